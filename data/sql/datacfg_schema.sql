@@ -1,0 +1,336 @@
+-- Business data database (TP_datacfg). Keys are handed out by the program from
+-- xt_tablekey; only aa_stafflvcfg is numbered by the database. Texts compare
+-- without regard to letter case, as the statements of the program expect.
+
+-- Master data ---------------------------------------------------------------
+CREATE TABLE aa_goods (
+  goodsid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  tablecode TEXT COLLATE NOCASE,
+  goodsmodal TEXT COLLATE NOCASE,
+  providerno TEXT COLLATE NOCASE,
+  goodstypeid INTEGER DEFAULT 0,
+  texture_name TEXT COLLATE NOCASE,
+  parea_name TEXT COLLATE NOCASE,
+  unit_name TEXT COLLATE NOCASE,
+  brand_name TEXT COLLATE NOCASE,
+  color_name TEXT COLLATE NOCASE,
+  pdays TEXT COLLATE NOCASE,
+  price REAL DEFAULT 0,
+  barcode TEXT COLLATE NOCASE,
+  suserdef1 TEXT COLLATE NOCASE,
+  suserdef2 TEXT COLLATE NOCASE,
+  suserdef3 TEXT COLLATE NOCASE,
+  suserdef4 TEXT COLLATE NOCASE,
+  suserdef5 TEXT COLLATE NOCASE,
+  suserdef6 TEXT COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  picfile TEXT COLLATE NOCASE,
+  useflag INTEGER DEFAULT 0,
+  startdate DATETIME,
+  updatetime DATETIME,
+  updateop TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_goods_tablecode ON aa_goods(tablecode);
+CREATE INDEX ix_goods_name ON aa_goods(name);
+CREATE INDEX ix_goods_namecode ON aa_goods(namecode);
+CREATE INDEX ix_goods_barcode ON aa_goods(barcode);
+CREATE INDEX ix_goods_type ON aa_goods(goodstypeid);
+
+CREATE TABLE aa_goodstype (
+  goodstypeid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  parentid INTEGER DEFAULT -1,
+  levelcode TEXT COLLATE NOCASE,
+  tablecode TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_goodstype_levelcode ON aa_goodstype(levelcode);
+CREATE INDEX ix_goodstype_parent ON aa_goodstype(parentid);
+
+CREATE TABLE aa_company (
+  companyid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  tablecode TEXT COLLATE NOCASE,
+  phone TEXT COLLATE NOCASE,
+  linkman TEXT COLLATE NOCASE,
+  companytypeid INTEGER,
+  wxcode TEXT COLLATE NOCASE,
+  zip TEXT COLLATE NOCASE,
+  adr TEXT COLLATE NOCASE,
+  url TEXT COLLATE NOCASE,
+  e_mail TEXT COLLATE NOCASE,
+  qq TEXT COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  useflag INTEGER DEFAULT 0,
+  startdate DATETIME,
+  updatetime DATETIME,
+  updateop TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_company_tablecode ON aa_company(tablecode);
+CREATE INDEX ix_company_name ON aa_company(name);
+CREATE INDEX ix_company_namecode ON aa_company(namecode);
+CREATE INDEX ix_company_type ON aa_company(companytypeid);
+
+CREATE TABLE aa_companytype (
+  companytypeid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  parentid INTEGER DEFAULT -1,
+  levelcode TEXT COLLATE NOCASE,
+  tablecode TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_companytype_levelcode ON aa_companytype(levelcode);
+CREATE INDEX ix_companytype_parent ON aa_companytype(parentid);
+
+CREATE TABLE aa_staff (
+  staffid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  tablecode TEXT COLLATE NOCASE,
+  phone TEXT COLLATE NOCASE,
+  birthday DATETIME,
+  sex TEXT COLLATE NOCASE,
+  place TEXT COLLATE NOCASE,
+  education TEXT COLLATE NOCASE,
+  professional TEXT COLLATE NOCASE,
+  school TEXT COLLATE NOCASE,
+  job TEXT COLLATE NOCASE,
+  department_name TEXT COLLATE NOCASE,
+  entrydate DATETIME,
+  leavedate DATETIME,
+  idcard TEXT COLLATE NOCASE,
+  zip TEXT COLLATE NOCASE,
+  adr TEXT COLLATE NOCASE,
+  wxcode TEXT COLLATE NOCASE,
+  e_mail TEXT COLLATE NOCASE,
+  qq TEXT COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  useflag INTEGER DEFAULT 0,
+  loginflag INTEGER DEFAULT 0,
+  zg_flag INTEGER DEFAULT 0,
+  kj_flag INTEGER DEFAULT 0,
+  sk_flag INTEGER DEFAULT 0,
+  ywy_flag INTEGER DEFAULT 0,
+  gly_flag INTEGER DEFAULT 0,
+  loginpwd TEXT,
+  idlemin INTEGER DEFAULT 0,
+  printpreview INTEGER DEFAULT 0,
+  defaultprint INTEGER DEFAULT 0,
+  startdate DATETIME,
+  updatetime DATETIME,
+  updateop TEXT COLLATE NOCASE
+);
+CREATE INDEX ix_staff_name ON aa_staff(name);
+CREATE INDEX ix_staff_tablecode ON aa_staff(tablecode);
+CREATE INDEX ix_staff_namecode ON aa_staff(namecode);
+
+CREATE TABLE aa_department (
+  departmentid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  controller TEXT COLLATE NOCASE,
+  billmark TEXT COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  useflag INTEGER DEFAULT 0
+);
+CREATE INDEX ix_department_name ON aa_department(name);
+
+CREATE TABLE aa_texture (textureid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE TABLE aa_parea (pareaid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE TABLE aa_unit (unitid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE TABLE aa_brand (brandid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE TABLE aa_color (colorid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE TABLE aa_chargetype (chargetypeid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
+CREATE INDEX ix_texture_name ON aa_texture(name);
+CREATE INDEX ix_parea_name ON aa_parea(name);
+CREATE INDEX ix_unit_name ON aa_unit(name);
+CREATE INDEX ix_brand_name ON aa_brand(name);
+CREATE INDEX ix_color_name ON aa_color(name);
+CREATE INDEX ix_chargetype_name ON aa_chargetype(name);
+
+CREATE TABLE aa_remark (
+  remarkid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE NOT NULL,
+  namecode TEXT COLLATE NOCASE,
+  typeflag INTEGER DEFAULT 0,
+  defaultflag INTEGER DEFAULT 0,
+  useflag INTEGER DEFAULT 0
+);
+CREATE INDEX ix_remark_type_name ON aa_remark(typeflag, name);
+
+-- Per-operator grid layouts: the database numbers the key.
+CREATE TABLE aa_stafflvcfg (
+  stafflvcfgid INTEGER PRIMARY KEY AUTOINCREMENT,
+  staffid INTEGER,
+  gridname TEXT COLLATE NOCASE,
+  d_colcaption TEXT COLLATE NOCASE,
+  s_truecolname TEXT COLLATE NOCASE,
+  s_bycolname TEXT COLLATE NOCASE,
+  m_colcaption TEXT COLLATE NOCASE,
+  m_colwidth INTEGER,
+  m_colno INTEGER,
+  m_showflag INTEGER,
+  d_colwidth INTEGER,
+  d_colno INTEGER,
+  d_showflag INTEGER,
+  d_colproperties INTEGER,
+  d_readonly INTEGER,
+  d_decimalplaces INTEGER,
+  d_coldisplayformat TEXT COLLATE NOCASE,
+  d_popupcontrolflag INTEGER,
+  d_footer INTEGER,
+  d_totalfooterkind INTEGER,
+  d_totalfooterposition INTEGER,
+  d_groupfooter INTEGER,
+  d_groupfooterkind INTEGER,
+  d_groupfooterposition INTEGER
+);
+CREATE INDEX ix_stafflvcfg_staff_grid ON aa_stafflvcfg(staffid, gridname);
+
+-- Receipts and printing -------------------------------------------------------
+CREATE TABLE ss_sale (
+  saleid INTEGER PRIMARY KEY,
+  billcode TEXT COLLATE NOCASE,
+  billdate DATETIME,
+  op_name TEXT COLLATE NOCASE,
+  billsource INTEGER DEFAULT 0,
+  billtype INTEGER DEFAULT 0,
+  billstate INTEGER DEFAULT 0,
+  zf_name TEXT COLLATE NOCASE,
+  zfdate DATETIME,
+  kh_name TEXT COLLATE NOCASE NOT NULL,
+  linkman TEXT COLLATE NOCASE,
+  phone TEXT COLLATE NOCASE,
+  adr TEXT COLLATE NOCASE,
+  zg_name TEXT COLLATE NOCASE,
+  kj_name TEXT COLLATE NOCASE,
+  skr_name TEXT COLLATE NOCASE,
+  ywy_name TEXT COLLATE NOCASE,
+  department_name TEXT COLLATE NOCASE,
+  skfs_name TEXT COLLATE NOCASE,
+  m_remark TEXT COLLATE NOCASE,
+  totalqty REAL DEFAULT 0,
+  totalamt REAL DEFAULT 0,
+  cnamt TEXT,
+  f1 TEXT, j1 TEXT, y1 TEXT, s1 TEXT, b1 TEXT, q1 TEXT, w1 TEXT,
+  sw1 TEXT, bw1 TEXT, qw1 TEXT, yy1 TEXT, sy1 TEXT, by1 TEXT, qy1 TEXT,
+  printqty INTEGER DEFAULT 0
+);
+CREATE INDEX ix_sale_billdate ON ss_sale(billdate);
+CREATE INDEX ix_sale_billcode ON ss_sale(billcode);
+CREATE INDEX ix_sale_type_code ON ss_sale(billtype, billcode);
+CREATE INDEX ix_sale_state ON ss_sale(billstate);
+CREATE INDEX ix_sale_customer ON ss_sale(kh_name);
+CREATE INDEX ix_sale_zfdate ON ss_sale(zfdate);
+
+CREATE TABLE ss_saledetail (
+  saledetailid INTEGER PRIMARY KEY,
+  saleid INTEGER,
+  tablecode TEXT COLLATE NOCASE,
+  name TEXT COLLATE NOCASE,
+  goodsmodal TEXT COLLATE NOCASE,
+  texture_name TEXT COLLATE NOCASE,
+  parea_name TEXT COLLATE NOCASE,
+  unit_name TEXT COLLATE NOCASE,
+  brand_name TEXT COLLATE NOCASE,
+  color_name TEXT COLLATE NOCASE,
+  barcode TEXT COLLATE NOCASE,
+  suserdef1 TEXT COLLATE NOCASE,
+  suserdef2 TEXT COLLATE NOCASE,
+  suserdef3 TEXT COLLATE NOCASE,
+  suserdef4 TEXT COLLATE NOCASE,
+  suserdef5 TEXT COLLATE NOCASE,
+  suserdef6 TEXT COLLATE NOCASE,
+  pdays TEXT COLLATE NOCASE,
+  qty REAL DEFAULT 0,
+  price REAL DEFAULT 0,
+  amt REAL DEFAULT 0,
+  d_remark TEXT COLLATE NOCASE,
+  f1 TEXT, j1 TEXT, y1 TEXT, s1 TEXT, b1 TEXT, q1 TEXT, w1 TEXT,
+  sw1 TEXT, bw1 TEXT, qw1 TEXT, yy1 TEXT, sy1 TEXT, by1 TEXT, qy1 TEXT
+);
+CREATE INDEX ix_saledetail_sale ON ss_saledetail(saleid);
+CREATE INDEX ix_saledetail_tablecode ON ss_saledetail(tablecode);
+CREATE INDEX ix_saledetail_name ON ss_saledetail(name);
+
+CREATE TABLE pr_printcfg (
+  printcfgid INTEGER PRIMARY KEY,
+  stylename TEXT COLLATE NOCASE,
+  DefaultName TEXT COLLATE NOCASE,
+  MydefineName TEXT COLLATE NOCASE,
+  remark TEXT COLLATE NOCASE,
+  PrintFile TEXT COLLATE NOCASE,
+  curno INTEGER DEFAULT 0,
+  flag INTEGER DEFAULT 0,
+  defaultstyle INTEGER DEFAULT 0
+);
+CREATE INDEX ix_printcfg_flag ON pr_printcfg(flag, stylename);
+
+-- System tables ----------------------------------------------------------------
+CREATE TABLE xt_tablekey (
+  tablename TEXT COLLATE NOCASE PRIMARY KEY,
+  maxkey INTEGER
+);
+
+CREATE TABLE xt_billconfig (
+  billconfigid INTEGER PRIMARY KEY,
+  billtype TEXT COLLATE NOCASE,
+  billmark TEXT COLLATE NOCASE,
+  codetype TEXT COLLATE NOCASE,
+  separator TEXT,
+  startno TEXT,
+  dateseparator INTEGER DEFAULT 0,
+  notype INTEGER DEFAULT 0,
+  departmentlimit INTEGER DEFAULT 0,
+  example TEXT,
+  tablename TEXT COLLATE NOCASE
+);
+
+CREATE TABLE xt_accountset (
+  accountsetid INTEGER PRIMARY KEY,
+  typeflag INTEGER DEFAULT 0,
+  cfgkey TEXT,
+  cfgvalues TEXT,
+  name TEXT,
+  remark TEXT
+);
+CREATE INDEX ix_accountset_type ON xt_accountset(typeflag, cfgkey);
+
+CREATE TABLE xt_log (
+  logid INTEGER PRIMARY KEY,
+  op_name TEXT COLLATE NOCASE,
+  opdate DATETIME,
+  opcontent TEXT COLLATE NOCASE,
+  billcode TEXT COLLATE NOCASE,
+  billid INTEGER,
+  logflag INTEGER DEFAULT 0
+);
+CREATE INDEX ix_log_bill ON xt_log(logflag, billid);
+CREATE INDEX ix_log_opdate ON xt_log(opdate);
+
+CREATE TABLE xt_userinfo (
+  userinfoid INTEGER PRIMARY KEY,
+  username TEXT COLLATE NOCASE NOT NULL,
+  linkman TEXT COLLATE NOCASE,
+  phone TEXT COLLATE NOCASE,
+  fax TEXT COLLATE NOCASE,
+  zip TEXT COLLATE NOCASE,
+  adr TEXT COLLATE NOCASE,
+  remark TEXT
+);
+
+CREATE TABLE xt_userloginpwd (
+  userloginpwdid INTEGER PRIMARY KEY,
+  name TEXT COLLATE NOCASE,
+  pwd TEXT
+);
+
+CREATE TABLE xt_authoritydetail (
+  authoritydetailid INTEGER PRIMARY KEY,
+  staffid INTEGER,
+  tablecode TEXT
+);
+CREATE INDEX ix_authoritydetail_staff ON xt_authoritydetail(staffid);

@@ -1,0 +1,1 @@
+-- Delivered default grid layouts (added with the grids).

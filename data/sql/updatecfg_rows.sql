@@ -1,0 +1,1 @@
+-- Delivered upgrade scripts; this release ships none.

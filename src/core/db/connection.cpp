@@ -1,0 +1,202 @@
+#include "core/db/connection.h"
+
+#include "core/db/jet_sql.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+ColumnType TypeFromDecl(const char* decl, int valueType)
+{
+    if (decl) {
+        const QByteArray d = QByteArray(decl).toUpper();
+        if (d.contains("INT"))
+            return ColumnType::Integer;
+        if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM"))
+            return ColumnType::Float;
+        if (d.contains("DATE") || d.contains("TIME"))
+            return ColumnType::DateTime;
+        if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+            return ColumnType::Text;
+        if (d.contains("BLOB"))
+            return ColumnType::Blob;
+    }
+    switch (valueType) {
+    case SQLITE_INTEGER: return ColumnType::Integer;
+    case SQLITE_FLOAT: return ColumnType::Float;
+    case SQLITE_TEXT: return ColumnType::Text;
+    case SQLITE_BLOB: return ColumnType::Blob;
+    default: return ColumnType::Unknown;
+    }
+}
+
+QVariant ReadValue(sqlite3_stmt* st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(st, col);
+        if (v >= INT_MIN && v <= INT_MAX)
+            return QVariant(int(v));
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                          sqlite3_column_bytes(st, col)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)),
+                                   sqlite3_column_bytes(st, col)));
+    default:
+        return QVariant();
+    }
+}
+
+// Finalizes a prepared statement when it leaves scope.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
+        | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray path = file.toUtf8();
+    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(rc, msg + " (" + file + ")");
+    }
+    std::unique_ptr<DbConnection> con(new DbConnection(db, file));
+    const QByteArray key = password.toUtf8();
+    rc = sqlite3_key(db, key.constData(), key.size());
+    if (rc != SQLITE_OK)
+        con->fail(rc, QStringLiteral("key"));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The first read proves that the password fits; nothing is written.
+    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        con->fail(rc, file);
+    RegisterJetFunctions(db);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    return con;
+}
+
+DbConnection::~DbConnection()
+{
+    if (db_) {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+}
+
+void DbConnection::fail(int rc, const QString& context) const
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    throw DbError(rc, context.isEmpty() ? msg : msg + " [" + context + "]");
+}
+
+int DbConnection::exec(const QString& sql)
+{
+    const QByteArray text = TranslateJetSql(sql).toUtf8();
+    Statement s;
+    int rc = sqlite3_prepare_v2(db_, text.constData(), text.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, {});
+    if (!s.st)
+        return 0;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, {});
+    return sqlite3_changes(db_);
+}
+
+void DbConnection::query(const QString& sql, RowSet& target)
+{
+    target.close();
+    const QByteArray text = TranslateJetSql(sql).toUtf8();
+    Statement s;
+    int rc = sqlite3_prepare_v2(db_, text.constData(), text.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, {});
+    if (!s.st)
+        fail(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    const int n = sqlite3_column_count(s.st);
+    QVector<RowSetColumn> columns(n);
+    for (int c = 0; c < n; ++c)
+        columns[c].name = QString::fromUtf8(sqlite3_column_name(s.st, c));
+    QVector<QVector<QVariant>> rows;
+    bool typed = false;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c)
+            row[c] = ReadValue(s.st, c);
+        if (!typed) {
+            for (int c = 0; c < n; ++c)
+                columns[c].type = TypeFromDecl(sqlite3_column_decltype(s.st, c), sqlite3_column_type(s.st, c));
+            typed = true;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, {});
+    if (!typed)
+        for (int c = 0; c < n; ++c)
+            columns[c].type = TypeFromDecl(sqlite3_column_decltype(s.st, c), SQLITE_NULL);
+    target.assign(std::move(columns), std::move(rows));
+}
+
+RowSet DbConnection::query(const QString& sql)
+{
+    RowSet rs;
+    query(sql, rs);
+    return rs;
+}
+
+QVariant DbConnection::scalar(const QString& sql)
+{
+    const RowSet rs = query(sql);
+    return rs.rowCount() > 0 ? rs.value(0, 0) : QVariant();
+}
+
+void DbConnection::execScript(const QString& sql)
+{
+    char* err = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DbError(rc, msg);
+    }
+}
+
+void DbConnection::begin()
+{
+    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void DbConnection::commit()
+{
+    execScript(QStringLiteral("COMMIT"));
+}
+
+void DbConnection::rollback()
+{
+    if (inTransaction())
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool DbConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}

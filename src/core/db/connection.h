@@ -1,0 +1,62 @@
+#pragma once
+// One open SQLCipher database: opened with the database password, a busy
+// timeout and the Jet functions; runs statements of the Access dialect, which
+// it translates just before preparing them.
+
+#include "core/db/row_set.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+
+class DbError : public std::runtime_error {
+public:
+    DbError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), code_(code) {}
+    int code() const { return code_; }
+    QString message() const { return QString::fromStdString(what()); }
+
+private:
+    int code_;
+};
+
+class DbConnection {
+public:
+    enum class OpenMode { Existing, Create };
+
+    // Opens the file and checks that the password reads it; throws DbError
+    // (a wrong password or a file that is no database fails with SQLITE_NOTADB).
+    static std::unique_ptr<DbConnection> open(const QString& file, const QString& password,
+                                              OpenMode mode = OpenMode::Existing);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Runs one statement of the Access dialect; returns the rows it changed.
+    int exec(const QString& sql);
+    // Runs one statement of the Access dialect and copies its whole result.
+    RowSet query(const QString& sql);
+    void query(const QString& sql, RowSet& target);
+    // First column of the first row, or a null value when there is no row.
+    QVariant scalar(const QString& sql);
+    // Runs native SQLite text (schema scripts, pragmas) without translation.
+    void execScript(const QString& sql);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    QString file() const { return file_; }
+    sqlite3* handle() const { return db_; }
+
+private:
+    DbConnection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
+    [[noreturn]] void fail(int rc, const QString& context) const;
+
+    sqlite3* db_;
+    QString file_;
+};

@@ -1,0 +1,124 @@
+#include "core/db/connection_pool.h"
+
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+#include "core/state/app_state.h"
+
+#include <sqlite3.h>
+
+void ConnectionPool::define(const QString& name, Definition definition)
+{
+    std::lock_guard lock(mutex_);
+    Entry& e = entries_[name];
+    e.definition = std::move(definition);
+    e.idle.clear();
+    ++e.generation;
+}
+
+bool ConnectionPool::isDefined(const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    return entries_.count(name) > 0;
+}
+
+QString ConnectionPool::fileOf(const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    return it == entries_.end() ? QString() : it->second.definition.file;
+}
+
+std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
+{
+    QString file;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(name);
+        if (it == entries_.end())
+            throw DbError(SQLITE_MISUSE, "no connection definition " + name);
+        const auto now = std::chrono::steady_clock::now();
+        auto& idle = it->second.idle;
+        while (!idle.empty()) {
+            Idle item = std::move(idle.back());
+            idle.pop_back();
+            if (now - item.since < it->second.definition.expireTimeout)
+                return std::move(item.connection);
+        }
+        file = it->second.definition.file;
+    }
+    return DbConnection::open(file, DatabasePassword());
+}
+
+void ConnectionPool::release(const QString& name, std::unique_ptr<DbConnection> connection)
+{
+    if (!connection)
+        return;
+    connection->rollback();
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.definition.file != connection->file())
+        return; // redefined meanwhile: the connection closes here
+    if (int(it->second.idle.size()) >= it->second.definition.maximumItems)
+        return;
+    it->second.idle.push_back({std::move(connection), std::chrono::steady_clock::now()});
+}
+
+void ConnectionPool::closeIdle(const QString& name)
+{
+    std::vector<Idle> closing;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(name);
+        if (it != entries_.end())
+            closing.swap(it->second.idle);
+    }
+}
+
+void ConnectionPool::closeAll()
+{
+    std::vector<Idle> closing;
+    std::lock_guard lock(mutex_);
+    for (auto& [name, e] : entries_) {
+        for (auto& i : e.idle)
+            closing.push_back(std::move(i));
+        e.idle.clear();
+    }
+}
+
+PooledConnection::~PooledConnection()
+{
+    if (connection_ && App().connectionPool)
+        App().connectionPool->release(definition_, std::move(connection_));
+}
+
+void DefineConnectionPool()
+{
+    try {
+        AppState& s = App();
+        if (s.connectionPool)
+            s.connectionPool->closeAll();
+        else
+            s.connectionPool = std::make_shared<ConnectionPool>();
+        s.connectionPool->define(s.poolData, {DataDatabasePath(s.appDir)});
+        s.connectionPool->define(s.poolGrid, {GridDatabasePath(s.appDir)});
+        s.connectionPool->define(s.poolUpdate, {UpdateDatabasePath(s.appDir)});
+    } catch (...) {
+        // A broken definition surfaces when the first connection is opened.
+    }
+}
+
+PooledConnection OpenPooledConnection(const QString& definition)
+{
+    auto pool = App().connectionPool;
+    if (!pool)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("connection pool not defined"));
+    return PooledConnection(definition, pool->acquire(definition));
+}
+
+std::unique_ptr<DbConnection> OpenFreshConnection(const QString& definition)
+{
+    auto pool = App().connectionPool;
+    if (!pool || !pool->isDefined(definition))
+        throw DbError(SQLITE_MISUSE, "no connection definition " + definition);
+    return DbConnection::open(pool->fileOf(definition), DatabasePassword());
+}

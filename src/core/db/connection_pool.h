@@ -1,0 +1,76 @@
+#pragma once
+// Named connection definitions with a pool of open connections each. An
+// operation takes a connection for itself (PooledConnection) and gives it back
+// when it ends, so any thread may run database work and no two threads ever
+// use one connection at the same time. Keeping connections open spares the
+// key derivation of the encrypted files on every operation.
+
+#include "core/db/connection.h"
+
+#include <unordered_map>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ConnectionPool {
+public:
+    struct Definition {
+        QString file;
+        int maximumItems = 1000;
+        std::chrono::milliseconds expireTimeout{600000};
+    };
+
+    void define(const QString& name, Definition definition);
+    bool isDefined(const QString& name) const;
+    QString fileOf(const QString& name) const;
+
+    // Takes an idle connection of the definition or opens a new one; throws DbError.
+    std::unique_ptr<DbConnection> acquire(const QString& name);
+    // Gives a connection back; one still in a transaction is rolled back first.
+    void release(const QString& name, std::unique_ptr<DbConnection> connection);
+    // Closes every idle connection of a definition (before its file is replaced).
+    void closeIdle(const QString& name);
+    void closeAll();
+
+private:
+    struct Idle {
+        std::unique_ptr<DbConnection> connection;
+        std::chrono::steady_clock::time_point since;
+    };
+    struct Entry {
+        Definition definition;
+        std::vector<Idle> idle;
+        quint64 generation = 0;
+    };
+    mutable std::mutex mutex_;
+    std::unordered_map<QString, Entry> entries_;
+};
+
+// A connection borrowed from the pool for one operation.
+class PooledConnection {
+public:
+    PooledConnection(QString definition, std::unique_ptr<DbConnection> connection)
+        : definition_(std::move(definition)), connection_(std::move(connection)) {}
+    PooledConnection(PooledConnection&&) = default;
+    ~PooledConnection();
+
+    DbConnection* operator->() const { return connection_.get(); }
+    DbConnection& operator*() const { return *connection_; }
+
+private:
+    QString definition_;
+    std::unique_ptr<DbConnection> connection_;
+};
+
+// (Re)defines poolData, poolGrid and poolUpdate of the application state on the
+// three database files of its program folder. Never throws: a broken
+// definition shows up when a connection is opened.
+void DefineConnectionPool();
+
+// Opens (or takes from the pool) a connection of a definition; throws DbError.
+PooledConnection OpenPooledConnection(const QString& definition);
+
+// Opens a connection of a definition outside the pool (the start-up check).
+std::unique_ptr<DbConnection> OpenFreshConnection(const QString& definition);

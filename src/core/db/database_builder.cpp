@@ -1,0 +1,22 @@
+#include "core/db/database_builder.h"
+
+#include "core/db/connection.h"
+
+#include <QFile>
+
+void BuildDatabase(const QString& path, const QString& password, const QStringList& scripts)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+    auto con = DbConnection::open(path, password, DbConnection::OpenMode::Create);
+    con->execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+    con->begin();
+    try {
+        for (const QString& script : scripts)
+            con->execScript(script);
+        con->commit();
+    } catch (...) {
+        con->rollback();
+        throw;
+    }
+}

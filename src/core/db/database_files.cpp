@@ -1,0 +1,21 @@
+#include "core/db/database_files.h"
+
+#include "core/state/app_state.h"
+
+#include <QDir>
+
+namespace {
+QString DbPath(const QString& appDir, const char* stem)
+{
+    return QDir(appDir).filePath(QLatin1String(stem) + App().versionText() + ".db");
+}
+} // namespace
+
+QString DataDatabasePath(const QString& appDir) { return DbPath(appDir, "TP_datacfg"); }
+QString GridDatabasePath(const QString& appDir) { return DbPath(appDir, "TP_gridcfg"); }
+QString UpdateDatabasePath(const QString& appDir) { return DbPath(appDir, "TP_updatecfg"); }
+
+QString AppSubfolder(const QString& appDir, const QString& name)
+{
+    return QDir(appDir).filePath(name);
+}

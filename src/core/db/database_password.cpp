@@ -1,0 +1,12 @@
+#include "core/db/database_password.h"
+
+#include <QByteArray>
+#include <cstdlib>
+
+QString DatabasePassword()
+{
+    const char* fromEnvironment = std::getenv("VELTRIM_DB_PASSWORD");
+    if (fromEnvironment && *fromEnvironment)
+        return QString::fromUtf8(fromEnvironment);
+    return QStringLiteral("mivepra");
+}

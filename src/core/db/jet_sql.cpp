@@ -1,0 +1,200 @@
+#include "core/db/jet_sql.h"
+
+#include <QDateTime>
+#include <QVector>
+
+namespace {
+
+enum class TokenKind { Word, Number, Text, DateLiteral, Space, Punct };
+
+struct Token {
+    TokenKind kind;
+    QString text;
+};
+
+bool IsWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c.unicode() > 127;
+}
+
+bool IsWordPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() > 127;
+}
+
+// Splits a statement into tokens; quoted texts, bracketed names and date
+// literals stay whole, so nothing inside them is ever rewritten.
+QVector<Token> Tokenize(const QString& sql)
+{
+    QVector<Token> out;
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace())
+                ++i;
+            out.push_back({TokenKind::Space, sql.mid(start, i - start)});
+        } else if (c == u'\'' || c == u'"') {
+            // A doubled quote inside stays part of the text.
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({TokenKind::Text, sql.mid(start, i - start)});
+        } else if (c == u'[') {
+            while (i < n && sql[i] != u']')
+                ++i;
+            if (i < n)
+                ++i;
+            out.push_back({TokenKind::Word, sql.mid(start, i - start)});
+        } else if (c == u'#') {
+            int j = i + 1;
+            while (j < n && sql[j] != u'#' && sql[j] != u'\n')
+                ++j;
+            if (j < n && sql[j] == u'#') {
+                out.push_back({TokenKind::DateLiteral, sql.mid(i + 1, j - i - 1)});
+                i = j + 1;
+            } else {
+                out.push_back({TokenKind::Punct, QString(c)});
+                ++i;
+            }
+        } else if (c.isDigit()) {
+            while (i < n && (sql[i].isDigit() || sql[i] == u'.'))
+                ++i;
+            out.push_back({TokenKind::Number, sql.mid(start, i - start)});
+        } else if (IsWordStart(c)) {
+            while (i < n && IsWordPart(sql[i]))
+                ++i;
+            out.push_back({TokenKind::Word, sql.mid(start, i - start)});
+        } else {
+            ++i;
+            out.push_back({TokenKind::Punct, QString(c)});
+        }
+    }
+    return out;
+}
+
+bool IsWord(const Token& t, const char* word)
+{
+    return t.kind == TokenKind::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+int NextNonSpace(const QVector<Token>& tokens, int i)
+{
+    while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
+        ++i;
+    return i;
+}
+
+QString DateLiteralToText(const QString& inner)
+{
+    const QString t = inner.trimmed();
+    static const char* const withTime[] = {"yyyy-M-d H:m:s", "yyyy/M/d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m"};
+    for (const char* f : withTime) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return "'" + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + "'";
+    }
+    static const char* const dateOnly[] = {"yyyy-M-d", "yyyy/M/d", "M/d/yyyy"};
+    for (const char* f : dateOnly) {
+        const QDate d = QDate::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return "'" + d.toString(QStringLiteral("yyyy-MM-dd")) + "'";
+    }
+    QString quoted = t;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return "'" + quoted + "'";
+}
+
+} // namespace
+
+QString TranslateJetSql(const QString& jetSql)
+{
+    const QVector<Token> tokens = Tokenize(jetSql);
+    QString out;
+    out.reserve(jetSql.size() + 16);
+
+    struct PendingLimit {
+        int depth;
+        QString count;
+    };
+    QVector<PendingLimit> pending;
+    int depth = 0;
+
+    auto flushLimits = [&](int atDepth) {
+        while (!pending.isEmpty() && pending.last().depth >= atDepth) {
+            out += " limit " + pending.last().count;
+            pending.removeLast();
+        }
+    };
+
+    for (int i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        switch (t.kind) {
+        case TokenKind::Word:
+            if (IsWord(t, "select")) {
+                out += t.text;
+                // An optional distinct/all, then "top N".
+                int j = NextNonSpace(tokens, i + 1);
+                if (j < tokens.size() && (IsWord(tokens[j], "distinct") || IsWord(tokens[j], "all"))) {
+                    out += " " + tokens[j].text;
+                    i = j;
+                    j = NextNonSpace(tokens, j + 1);
+                }
+                if (j < tokens.size() && IsWord(tokens[j], "top")) {
+                    const int k = NextNonSpace(tokens, j + 1);
+                    if (k < tokens.size() && tokens[k].kind == TokenKind::Number) {
+                        pending.push_back({depth, tokens[k].text});
+                        i = k; // the following blank is copied as it stands
+                    }
+                }
+            } else if ((IsWord(t, "right") || IsWord(t, "left")) && NextNonSpace(tokens, i + 1) < tokens.size()
+                       && tokens[NextNonSpace(tokens, i + 1)].text == u"(") {
+                // RIGHT and LEFT are join words to SQLite: the functions go by other names.
+                out += "jet_" + t.text.toLower();
+            } else if ((IsWord(t, "true") || IsWord(t, "false"))
+                       && !(i > 0 && tokens[i - 1].kind == TokenKind::Punct && tokens[i - 1].text == u".")) {
+                out += IsWord(t, "true") ? QStringLiteral("1") : QStringLiteral("0");
+            } else {
+                out += t.text;
+            }
+            break;
+        case TokenKind::DateLiteral:
+            out += DateLiteralToText(t.text);
+            break;
+        case TokenKind::Punct:
+            if (t.text == u"(") {
+                ++depth;
+                out += t.text;
+            } else if (t.text == u")") {
+                flushLimits(depth);
+                if (depth > 0)
+                    --depth;
+                out += t.text;
+            } else if (t.text == u";") {
+                flushLimits(depth);
+                out += t.text;
+            } else if (t.text == u"&") {
+                out += QStringLiteral("||");
+            } else {
+                out += t.text;
+            }
+            break;
+        default:
+            out += t.text;
+            break;
+        }
+    }
+    flushLimits(0);
+    return out;
+}

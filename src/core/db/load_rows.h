@@ -1,0 +1,26 @@
+#pragma once
+// The one read path: builds a statement from table, columns, order, filter and
+// paging, runs it on a connection of its own and copies the result.
+
+#include "core/db/row_set.h"
+
+#include <QString>
+
+enum class QueryMode { PlainUncounted = -1, Plain = 0, Paged = 1, Unordered = 2 };
+
+struct LoadTotals {
+    int recordCount = 0;
+    int pageCount = 0;
+    bool ok = false;
+};
+
+// The statement LoadRows runs for these pieces ("" for an unknown mode).
+QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
+                          bool descending, const QString& keyColumn, int page, const QString& filter,
+                          int pageSize);
+
+// Replaces target with the rows; on failure logs "A_10000" and leaves target closed.
+// The totals also go to the application state's lastRecordCount/lastPageCount.
+LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const QString& columns,
+                    const QString& order, bool descending = false, const QString& keyColumn = {},
+                    int page = 1, const QString& filter = {});

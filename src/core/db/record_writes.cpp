@@ -1,0 +1,129 @@
+#include "core/db/record_writes.h"
+
+#include "core/db/connection_pool.h"
+#include "core/db/error_log.h"
+#include "core/db/load_rows.h"
+#include "core/receipts/numbering.h"
+#include "core/state/app_state.h"
+
+QString SqlQuote(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return out;
+}
+
+int NextTableKey(const QString& table, DbConnection& connection)
+{
+    int key = 0;
+    try {
+        const QString name = SqlQuote(table);
+        const RowSet rs = connection.query("select maxkey from xt_tablekey where tablename='" + name + "'");
+        if (rs.rowCount() == 0) {
+            connection.exec("insert into xt_tablekey(tablename,maxkey)values('" + name + "',1)");
+            return 1;
+        }
+        key = rs.value(0, 0).toInt() + 1;
+        connection.exec("update xt_tablekey set maxkey=maxkey+1 where tablename='" + name + "'");
+        return key;
+    } catch (const std::exception&) {
+        return key;
+    }
+}
+
+namespace {
+int CountRows(DbConnection& con, const QString& keyColumn, const QString& table, const QString& condition)
+{
+    QString sql = "select count(" + keyColumn + ") as iCnt from " + table;
+    if (!condition.isEmpty())
+        sql += " where " + condition;
+    return con.scalar(sql).toInt();
+}
+} // namespace
+
+QString InsertRecord(const InsertRecordArgs& a)
+{
+    QString result;
+    int key = 0;
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
+            return a.duplicateLabel + QStringLiteral("重复！");
+        try {
+            con->begin();
+            key = NextTableKey(a.table, *con);
+            if (key <= 0)
+                throw DbError(0, "no key could be allocated for " + a.table);
+            QString values = a.values;
+            if (a.numbering > 0)
+                values += ",'" + SqlQuote(NextBillCode(a.numberingKind, *con)) + "'";
+            con->exec("insert into " + a.table + "(" + a.columns + "," + a.keyColumn + ")values(" + values + ","
+                      + QString::number(key) + ")");
+            con->commit();
+        } catch (...) {
+            con->rollback();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        LogError(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        return QStringLiteral("保存失败！");
+    }
+    if (a.newKey)
+        *a.newKey = key;
+    if (key > 0 && a.reloadFlag > 0 && a.reloadTarget)
+        LoadRows(*a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
+                 1, a.keyColumn + "=" + QString::number(key));
+    return result;
+}
+
+QString UpdateRecord(const UpdateRecordArgs& a)
+{
+    const bool printStyles = a.table == u"pr_printcfg";
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        if (CountRows(*con, a.keyColumn, a.table, a.existCondition) == 0)
+            return printStyles ? QStringLiteral("保存失败！该样式不存在！") : QStringLiteral("保存失败！该资料不存在！");
+        if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
+            return printStyles ? QStringLiteral("保存失败！样式名称重复！") : QStringLiteral("保存失败！该资料已存在！");
+        try {
+            con->begin();
+            QString sql = "update " + a.table + " set " + a.assignments;
+            if (!a.updateCondition.isEmpty())
+                sql += " where " + a.updateCondition;
+            con->exec(sql);
+            con->commit();
+        } catch (...) {
+            con->rollback();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        LogError(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
+        return QStringLiteral("保存失败！");
+    }
+    if (a.reloadFlag > 0 && a.reloadTarget)
+        LoadRows(*a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
+                 1, a.updateCondition);
+    return {};
+}
+
+QString DeleteRecord(const QString& table, const QString& condition)
+{
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        try {
+            con->begin();
+            QString sql = "delete from " + table;
+            if (!condition.isEmpty())
+                sql += " where " + condition;
+            con->exec(sql);
+            con->commit();
+        } catch (...) {
+            con->rollback();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        LogError(0, -1, 0, QStringLiteral("A_10003"), QString::fromUtf8(e.what()));
+        return QStringLiteral("删除失败！");
+    }
+    return {};
+}

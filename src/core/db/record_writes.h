@@ -1,0 +1,50 @@
+#pragma once
+// Single-row writes of master data and settings, with duplicate and existence
+// checks, program-allocated keys from xt_tablekey and optional automatic codes.
+// Each returns the empty text on success, otherwise the message for the user.
+
+#include "core/db/row_set.h"
+
+#include <QString>
+
+class DbConnection;
+
+// Doubles every single quote, so the text can be enclosed in single quotes.
+QString SqlQuote(const QString& text);
+
+// Next key of table inside the caller's open transaction; 0 when allocation failed.
+int NextTableKey(const QString& table, DbConnection& connection);
+
+struct InsertRecordArgs {
+    int reloadFlag = 0;              // > 0: reload the new row into reloadTarget
+    RowSet* reloadTarget = nullptr;
+    QString table;
+    QString columns;                 // without the key column
+    QString values;                  // texts already quoted
+    QString duplicateCondition;      // empty: any row counts as a duplicate
+    QString duplicateLabel;          // put in front of "重复！"
+    QString keyColumn;
+    int numbering = 0;               // > 0: append a generated code as the last value
+    int numberingKind = 0;           // numbering rule id
+    QString reloadTable;
+    QString reloadColumns;
+    int* newKey = nullptr;           // receives the allocated key when given
+};
+QString InsertRecord(const InsertRecordArgs& args);
+
+struct UpdateRecordArgs {
+    int reloadFlag = 0;
+    RowSet* reloadTarget = nullptr;
+    QString table;
+    QString assignments;
+    QString existCondition;          // must find the row; empty: any row
+    QString duplicateCondition;      // must find nothing; empty: any row
+    QString updateCondition;         // empty updates every row
+    QString reloadTable;
+    QString keyColumn;
+    QString reloadColumns;
+};
+QString UpdateRecord(const UpdateRecordArgs& args);
+
+// Deletes the rows matching condition; an empty condition empties the table.
+QString DeleteRecord(const QString& table, const QString& condition);

@@ -1,0 +1,116 @@
+#include "core/receipts/numbering.h"
+
+#include "core/db/connection_pool.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+
+namespace {
+
+bool Flag(const RowSet& rs, const char* column)
+{
+    return rs.value(0, QLatin1String(column)).toInt() != 0;
+}
+
+} // namespace
+
+QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
+{
+    try {
+        const QString yyyy = today.toString(QStringLiteral("yyyy"));
+        const QString mm = today.toString(QStringLiteral("MM"));
+        const QString dd = today.toString(QStringLiteral("dd"));
+
+        const RowSet rule = con.query("select * from xt_billconfig where billconfigid=" + QString::number(ruleId));
+        if (rule.rowCount() == 0)
+            return {};
+        const QString mark = rule.text(0, QStringLiteral("billmark"));
+        const QString codeType = rule.text(0, QStringLiteral("codetype"));
+        const QString sep = rule.text(0, QStringLiteral("separator"));
+        const QString startNo = rule.text(0, QStringLiteral("startno"));
+        const QString table = rule.text(0, QStringLiteral("tablename"));
+        const bool dateSeparator = Flag(rule, "dateseparator");
+        const bool perPrefix = Flag(rule, "notype");
+        const bool departmentLimit = Flag(rule, "departmentlimit");
+        const int width = int(startNo.size());
+
+        QString typeCondition = QStringLiteral(" 1=1");
+        if (ruleId == 4)
+            typeCondition = QStringLiteral(" billtype=0");
+        else if (ruleId == 5)
+            typeCondition = QStringLiteral(" billtype=1");
+        const QString col = table.left(3) == u"aa_" ? QStringLiteral("tablecode") : QStringLiteral("billcode");
+        const QString ds = dateSeparator ? sep : QString();
+
+        QString prefix;
+        if (codeType == u"年")
+            prefix = mark + sep + yyyy + sep;
+        else if (codeType == u"年月")
+            prefix = mark + sep + yyyy + ds + mm + sep;
+        else if (codeType == u"月年")
+            prefix = mark + sep + mm + ds + yyyy + sep;
+        else if (codeType == u"年月日")
+            prefix = mark + sep + yyyy + ds + mm + ds + dd + sep;
+        else if (codeType == u"月日年")
+            prefix = mark + sep + mm + ds + dd + ds + yyyy + sep;
+        else
+            prefix = mark + sep;
+
+        const QString dept = App().operatorDept;
+        if (departmentLimit && !dept.isEmpty()) {
+            const QString deptMark = con.scalar("select billmark from aa_department where useflag=0 and name='"
+                                                + SqlQuote(dept) + "'").toString();
+            prefix = deptMark + ds + prefix;
+        }
+
+        QString sql;
+        if (prefix.isEmpty())
+            sql = "select max(" + col + ") as maxbillcode from " + table + " where " + typeCondition;
+        else if (perPrefix)
+            sql = "select max(Right(" + col + ",Len(" + col + ")-" + QString::number(prefix.size())
+                + ")) as maxbillcode from " + table + " where " + col + " like '%" + SqlQuote(prefix) + "%' and "
+                + typeCondition;
+        else
+            sql = "select max(Right(" + col + "," + QString::number(width) + ")) as maxbillcode from " + table
+                + " where " + typeCondition;
+
+        QString greatest = con.scalar(sql).toString();
+        if (greatest.size() < width)
+            greatest = QString(width - greatest.size(), u'0') + greatest;
+
+        // The trailing digits of the last `width` characters are the running number.
+        const QString tail = greatest.right(width);
+        int end = int(tail.size());
+        int start = end;
+        while (start > 0 && tail[start - 1] >= u'0' && tail[start - 1] <= u'9')
+            --start;
+        if (start == end)
+            return {};
+        bool ok = false;
+        const qint64 value = tail.mid(start).toLongLong(&ok);
+        if (!ok)
+            return {};
+        const qint64 next = value >= 1 ? value + 1 : 1;
+        QString digits = QString::number(next);
+        const int padTo = std::min(width, 15);
+        if (digits.size() < padTo)
+            digits = QString(padTo - digits.size(), u'0') + digits;
+        return prefix + digits;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString NextBillCode(int ruleId, DbConnection& connection)
+{
+    return NextBillCode(ruleId, connection, QDate::currentDate());
+}
+
+QString ProposeBillCode(int ruleId)
+{
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        return NextBillCode(ruleId, *con);
+    } catch (const std::exception&) {
+        return {};
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Codes of receipts and master records from the numbering rules of xt_billconfig.
+// Rules: 1 goods, 2 customers, 3 staff, 4 receipts with lines, 5 receipts without lines.
+
+#include <QDate>
+#include <QString>
+
+class DbConnection;
+
+// The next code of a rule, read on the caller's connection (inside its
+// transaction when it has one). Empty when anything fails. Writes nothing.
+QString NextBillCode(int ruleId, DbConnection& connection);
+QString NextBillCode(int ruleId, DbConnection& connection, const QDate& today);
+
+// The same on a connection of its own: the number an entry screen proposes.
+QString ProposeBillCode(int ruleId);

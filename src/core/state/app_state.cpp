@@ -1,0 +1,105 @@
+#include "core/state/app_state.h"
+
+#include "core/db/connection_pool.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace {
+
+const char* const kDigitAliases =
+    "qy1 as 千亿,by1 as 百亿,sy1 as 十亿,yy1 as 亿,qw1 as 千万,bw1 as 百万,sw1 as 十万,"
+    "w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,"
+    "j1 as 角,f1 as 分";
+
+QString MasterAliases()
+{
+    return QString::fromUtf8(
+               "billdate as 收款日期,billcode as 单据编号,op_name as 开单人,kh_name as 客户名称,"
+               "linkman as 联系人,phone as 联系电话,adr as 地址,"
+               "zg_name as 主管,kj_name as 会计,skr_name as 收款人,ywy_name as 业务员,"
+               "department_name as 业务部门,skfs_name as 收款方式,m_remark as 备注,"
+               "totalamt as 总金额,totalqty as 总数量,cnamt as 大写人民币,zf_name as 作废人,"
+               "zfdate as 作废时间,"
+               "format(billdate,'yyyy') as 年,format(billdate,'mm') as 月,"
+               "format(billdate,'dd') as 日,printqty as 打印次数,")
+        + QString::fromUtf8(kDigitAliases);
+}
+
+QString DetailAliases()
+{
+    return QString::fromUtf8(
+               "tablecode as 编号,name as 名称,goodsmodal as 规格型号,unit_name as 单位,"
+               "qty as 数量,price as 单价,amt as 金额,d_remark as 说明,barcode as 条码,"
+               "texture_name as 材质,parea_name as 产地,brand_name as 品牌,color_name as 颜色,"
+               "pdays as 保质期,"
+               "suserdef1 as 自定义1,suserdef2 as 自定义2,suserdef3 as 自定义3,"
+               "suserdef4 as 自定义4,suserdef5 as 自定义5,suserdef6 as 自定义6,")
+        + QString::fromUtf8(kDigitAliases);
+}
+
+} // namespace
+
+QString AppState::versionText() const
+{
+    return QString::number(version, 'f', 1);
+}
+
+AppState& App()
+{
+    static AppState state;
+    return state;
+}
+
+void InitAppState(const QString& appDir)
+{
+    AppState& s = App();
+    s.appDir = QDir::cleanPath(appDir);
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    const QString v = s.versionText();
+    s.poolData = guid + "_Pool_Clt_DBName_" + v;
+    s.poolGrid = guid + "_Pool_Clt_GridCfg_" + v;
+    s.poolUpdate = guid + "_Pool_Clt_UpdateCfg_" + v;
+    s.updaterPath = s.appDir + "/VltUpgrader";
+    s.noUpdatePending = true;
+    s.updateVersionNo = 2;
+    s.webSite = QStringLiteral("https://www.veltrim.example");
+    s.versionInfoUrl = s.webSite + "/down/upload/soft/x86/" + v + "/c/clt.ini";
+    s.updaterUrl = s.webSite + "/down/upload/soft/x86/" + v + "/c/cltupdate.exe";
+    s.billMasterAliases = MasterAliases();
+    s.billDetailAliases = DetailAliases();
+    s.loggedIn = false;
+    s.firstLoginDialog = true;
+    s.firstCompanyDialog = true;
+    DefineConnectionPool();
+}
+
+void ResetLoadedState()
+{
+    AppState& s = App();
+    s.pageSize = 30;
+    s.softName.clear();
+    s.amtMinus = false;
+    s.amtUnit.clear();
+    s.amtPoint = 0;
+    s.printFixed = s.repeatPrint = s.lower2Upper = s.editBillCode = s.editBillDate = false;
+    s.companyName.clear();
+    s.linkman.clear();
+    s.phone.clear();
+    s.fax.clear();
+    s.adr.clear();
+    s.zip.clear();
+    s.operatorId = 0;
+    s.operatorName.clear();
+    s.operatorDept.clear();
+    s.rightsClass.clear();
+    s.authorityCodes.clear();
+    s.idleMinutes = 0;
+    s.printPreview = s.printAfterSave = s.loggedIn = false;
+    s.defaultPayMethod.clear();
+    s.defaultSupervisor.clear();
+    s.defaultAccountant.clear();
+    s.defaultPayee.clear();
+    s.lastRecordCount = 0;
+    s.lastPageCount = 0;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The one process-wide record of the running program: paths, version data,
+// connection definition names, loaded settings and company data, the logged-in
+// operator, receipt defaults and the totals of the last paged query.
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class ConnectionPool;
+
+struct AppState {
+    // Fixed at start-up.
+    QString appDir;
+    QString productTitle = QStringLiteral("Veltrim通用收据打印软件");
+    double version = 8.1;
+    int buildNo = 2022031401;
+    int softRevision = 1;
+    int dbRevision = 2;
+    int updateVersionNo = 2;
+    QString poolData;
+    QString poolGrid;
+    QString poolUpdate;
+    QString updaterPath;
+    bool noUpdatePending = true;
+    QString webSite;
+    QString versionInfoUrl;
+    QString updaterUrl;
+    QString updateTitle;
+    QString updateContent;
+    QString updateVersion;
+    bool updateFromMenu = false;
+    QString customerFrom = QStringLiteral(
+        "(aa_company a left join aa_companytype b on a.companytypeid=b.companytypeid)");
+    QString customerFields = QStringLiteral("a.*,b.levelcode,b.name as by_companytype");
+    QString goodsFrom = QStringLiteral(
+        "(aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid)");
+    QString goodsFields = QStringLiteral("a.*,b.levelcode,b.name as by_goodstype");
+    QString msgLoading = QStringLiteral("正在加载数据，请稍候......");
+    QString msgSaving = QStringLiteral("正在保存数据，请稍候......");
+    QString msgDeleting = QStringLiteral("正在删除数据，请稍候......");
+    QString msgGridCfg = QStringLiteral("正在配置表格，请稍候......");
+    QString msgBackup = QStringLiteral("正在备份数据，请稍候......");
+    QString msgNoData = QStringLiteral("提示：当前没有可显示的数据！");
+
+    // Column lists with Chinese aliases used by printing and export.
+    QString billMasterAliases;
+    QString billDetailAliases;
+
+    // Loaded by LoadSettings.
+    int pageSize = 30;
+    QString softName;
+    bool amtMinus = false;
+    QString amtUnit;
+    int amtPoint = 0;
+    bool printFixed = false;
+    bool repeatPrint = false;
+    bool lower2Upper = false;
+    bool editBillCode = false;
+    bool editBillDate = false;
+    QString companyName;
+    QString linkman;
+    QString phone;
+    QString fax;
+    QString adr;
+    QString zip;
+
+    // Set by the login.
+    int operatorId = 0;
+    QString operatorName;
+    QString operatorDept;
+    QString rightsClass;
+    QString authorityCodes;
+    int idleMinutes = 0;
+    bool printPreview = false;
+    bool printAfterSave = false;
+    bool loggedIn = false;
+
+    // Set by LoadReceiptDefaults.
+    QString defaultPayMethod;
+    QString defaultSupervisor;
+    QString defaultAccountant;
+    QString defaultPayee;
+
+    // Working values.
+    std::atomic<int> lastRecordCount{0};
+    std::atomic<int> lastPageCount{0};
+    int mainClientWidth = 0;
+    int mainClientHeight = 0;
+    int receiptKind = 0;
+    bool firstLoginDialog = true;
+    bool firstCompanyDialog = true;
+    int copyHeaderFrom = 0;
+    int copyLinesFrom = 0;
+
+    // The pooled database connections of the three definitions.
+    std::shared_ptr<ConnectionPool> connectionPool;
+
+    // "8.1": the version as it appears in file names and captions.
+    QString versionText() const;
+};
+
+// The running program's state. Created on first use, lives until the process ends.
+AppState& App();
+
+// Fills the fixed fields for a program living in appDir: paths, the three
+// connection definition names (one new GUID per run), the web addresses and the
+// alias lists, and defines the connection pool. Settings keep their defaults.
+void InitAppState(const QString& appDir);
+
+// Clears everything a login or LoadSettings filled in, back to the values before loading.
+void ResetLoadedState();

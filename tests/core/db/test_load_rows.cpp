@@ -1,0 +1,149 @@
+#include "core/db/error_log.h"
+#include "core/db/load_rows.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <QDate>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fills xt_log with rows 1..count.
+void FillLog(const TestDatabases& dbs, int count)
+{
+    QString sql = "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) values ";
+    for (int i = 1; i <= count; ++i)
+        sql += QStringLiteral("(%1,'op','2024-01-01 00:00:00','x','c%1',%1,0)%2").arg(i).arg(i < count ? "," : "");
+    dbs.execData(sql);
+}
+
+QString TodaysLog()
+{
+    const QByteArray bytes = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+} // namespace
+
+TEST(LoadRowsStatement, BuildsTheStatementOfEachMode)
+{
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 3, "", 30),
+              QStringLiteral("select top 30 * from xt_log a where 1=1 and (logid <= (select min(logid) from (select "
+                             "top 61 logid from xt_log a where 1=1 order by logid desc) as t)) order by logid desc"));
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "aa_goods a", "*", "goodsid asc", false, "goodsid", 1, "useflag=0", 30),
+              QStringLiteral("select top 30 * from aa_goods a where useflag=0 and (goodsid >= (select max(goodsid) "
+                             "from (select top 1 goodsid from aa_goods a where useflag=0 order by goodsid asc) as t)) "
+                             "order by goodsid asc"));
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Plain, "t", "a,b", "a asc", false, {}, 1, "", 30),
+              QStringLiteral("select a,b from t where 1=1 order by a asc"));
+    EXPECT_EQ(LoadRowsStatement(QueryMode::PlainUncounted, "t", "*", "a asc", false, {}, 1, "x=1 and y=2", 30),
+              QStringLiteral("select * from t where x=1 and y=2 order by a asc"));
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Unordered, "t", "*", "a asc", false, {}, 1, "", 30),
+              QStringLiteral("select * from t where 1=1"));
+    EXPECT_TRUE(LoadRowsStatement(QueryMode(7), "t", "*", "a", false, {}, 1, "", 30).isEmpty());
+}
+
+class LoadRowsTest : public ::testing::Test {
+protected:
+    TestDatabases dbs;
+};
+
+TEST_F(LoadRowsTest, PagesThroughSixtyOneRowsInBothDirections)
+{
+    FillLog(dbs, 61);
+    struct Case {
+        bool descending;
+        int page;
+        int rows;
+        int firstKey;
+    };
+    const Case cases[] = {{true, 1, 30, 61}, {true, 2, 30, 31}, {true, 3, 1, 1},
+                          {false, 1, 30, 1}, {false, 2, 30, 31}, {false, 3, 1, 61}};
+    for (const Case& c : cases) {
+        RowSet rs;
+        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "*",
+                                      c.descending ? "logid desc" : "logid asc", c.descending, "logid", c.page);
+        EXPECT_TRUE(t.ok);
+        EXPECT_EQ(t.recordCount, 61);
+        EXPECT_EQ(t.pageCount, 3);
+        EXPECT_EQ(App().lastRecordCount, 61);
+        EXPECT_EQ(App().lastPageCount, 3);
+        ASSERT_EQ(rs.rowCount(), c.rows) << "page " << c.page;
+        EXPECT_EQ(rs.integer(0, "logid"), c.firstKey) << "page " << c.page;
+    }
+}
+
+TEST_F(LoadRowsTest, PagedWithFilterCountsOnlyMatchingRows)
+{
+    FillLog(dbs, 61);
+    RowSet rs;
+    const LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, "logid<=45");
+    EXPECT_EQ(t.recordCount, 45);
+    EXPECT_EQ(t.pageCount, 2);
+    EXPECT_EQ(rs.integer(0, "logid"), 45);
+}
+
+TEST_F(LoadRowsTest, TotalsOfEachModeOnEmptyAndFullTables)
+{
+    RowSet rs;
+    LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1);
+    EXPECT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.rowCount(), 0);
+    EXPECT_EQ(t.recordCount, 0);
+    EXPECT_EQ(t.pageCount, 0);
+
+    t = LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    EXPECT_TRUE(rs.isOpen());
+    EXPECT_EQ(t.recordCount, 0);
+    EXPECT_EQ(t.pageCount, 0);
+
+    FillLog(dbs, 5);
+    t = LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    EXPECT_EQ(t.recordCount, 5);
+    EXPECT_EQ(t.pageCount, 1);
+    EXPECT_EQ(App().lastRecordCount, 5);
+
+    for (QueryMode mode : {QueryMode::PlainUncounted, QueryMode::Unordered}) {
+        t = LoadRows(rs, mode, "xt_log a", "*", "logid asc");
+        EXPECT_EQ(rs.rowCount(), 5);
+        EXPECT_EQ(t.recordCount, 0);
+        EXPECT_EQ(t.pageCount, 0);
+        EXPECT_EQ(App().lastRecordCount, 0);
+    }
+}
+
+TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
+{
+    RowSet rs;
+    LoadRows(rs, QueryMode::Plain, App().goodsFrom, App().goodsFields, "a.goodsid asc");
+    ASSERT_TRUE(rs.isOpen());
+    EXPECT_TRUE(rs.hasColumn("by_goodstype"));
+    EXPECT_TRUE(rs.hasColumn("levelcode"));
+    EXPECT_EQ(rs.columns()[rs.columnIndex("price")].type, ColumnType::Float);
+    EXPECT_EQ(rs.columns()[rs.columnIndex("name")].type, ColumnType::Text);
+    EXPECT_EQ(rs.columns()[rs.columnIndex("startdate")].type, ColumnType::DateTime);
+}
+
+TEST_F(LoadRowsTest, FailingStatementLeavesTargetClosedAndLogsIt)
+{
+    RowSet rs;
+    LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    ASSERT_TRUE(rs.isOpen());
+    const LoadTotals t = LoadRows(rs, QueryMode::Plain, "xt_log a", "nosuchcolumn", "logid asc");
+    EXPECT_FALSE(t.ok);
+    EXPECT_FALSE(rs.isOpen());
+    const QString log = TodaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("code：A_10000")));
+    EXPECT_TRUE(log.contains(QStringLiteral("(select nosuchcolumn from xt_log a where 1=1 order by logid asc)\r\n")));
+}
+
+TEST_F(LoadRowsTest, ZeroPageSizeFailsPagedLoadsOnly)
+{
+    App().pageSize = 0;
+    RowSet rs;
+    EXPECT_FALSE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1).ok);
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_TRUE(LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid desc").ok);
+    App().pageSize = 30;
+}

@@ -1,0 +1,156 @@
+#include "core/db/connection_pool.h"
+#include "core/receipts/numbering.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rule {
+    QString mark = "SK";
+    QString codeType = "年月日";
+    QString separator = "-";
+    QString startNo = "0001";
+    bool dateSeparator = false;
+    bool perPrefix = true;
+    bool departmentLimit = false;
+};
+
+class Numbering : public ::testing::Test {
+protected:
+    TestDatabases dbs;
+    const QDate today{2024, 3, 15};
+
+    void setRule(int id, const Rule& r)
+    {
+        dbs.execData(QStringLiteral("update xt_billconfig set billmark='%1',codetype='%2',separator='%3',startno='%4',"
+                                    "dateseparator=%5,notype=%6,departmentlimit=%7 where billconfigid=%8")
+                         .arg(r.mark, r.codeType, r.separator, r.startNo)
+                         .arg(int(r.dateSeparator))
+                         .arg(int(r.perPrefix))
+                         .arg(int(r.departmentLimit))
+                         .arg(id));
+    }
+    void addReceipt(int id, const QString& code, int billtype = 0)
+    {
+        dbs.execData(QStringLiteral("insert into ss_sale(saleid,billcode,billtype,kh_name) values (%1,'%2',%3,'x')")
+                         .arg(id)
+                         .arg(code)
+                         .arg(billtype));
+    }
+    QString next(int rule, const QDate& day)
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        return NextBillCode(rule, *con, day);
+    }
+};
+
+} // namespace
+
+TEST_F(Numbering, ContinuesThePrefixOfToday)
+{
+    setRule(4, Rule{});
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0001"));
+    addReceipt(1, "SK-20240315-0001");
+    addReceipt(2, "SK-20240315-0002");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0003"));
+    Rule withDateSeparator;
+    withDateSeparator.dateSeparator = true;
+    setRule(4, withDateSeparator);
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-2024-03-15-0001"));
+}
+
+TEST_F(Numbering, DateParts)
+{
+    struct Case {
+        QString codeType;
+        bool dateSeparator;
+        QString expected;
+    };
+    const Case cases[] = {{"年", false, "SK-2024-0001"},         {"年月", false, "SK-202403-0001"},
+                          {"年月", true, "SK-2024-03-0001"},     {"月年", true, "SK-03-2024-0001"},
+                          {"月日年", false, "SK-03152024-0001"}, {"自定义", true, "SK-0001"},
+                          {"anything", false, "SK-0001"}};
+    for (const Case& c : cases) {
+        Rule r;
+        r.codeType = c.codeType;
+        r.dateSeparator = c.dateSeparator;
+        setRule(4, r);
+        EXPECT_EQ(next(4, today), c.expected) << c.codeType.toStdString();
+    }
+}
+
+TEST_F(Numbering, NewDayRestartsOnlyPerPrefix)
+{
+    addReceipt(1, "SK-20240314-0007");
+    Rule perPrefix;
+    setRule(4, perPrefix);
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0001"));
+    Rule continuous;
+    continuous.perPrefix = false;
+    setRule(4, continuous);
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0008"));
+}
+
+TEST_F(Numbering, WidthOverflowAndPadding)
+{
+    Rule r;
+    r.codeType = "自定义";
+    r.separator = "";
+    r.perPrefix = false;
+    setRule(4, r);
+    addReceipt(1, "SK9999");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK10000"));
+
+    r.startNo = "01";
+    setRule(5, r);
+    EXPECT_EQ(next(5, today), QStringLiteral("SK01"));
+}
+
+TEST_F(Numbering, ReceiptRulesCountOnlyTheirBillType)
+{
+    Rule r;
+    setRule(4, r);
+    r.mark = "SK";
+    setRule(5, r);
+    addReceipt(1, "SK-20240315-0005", 1);
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0001"));
+    EXPECT_EQ(next(5, today), QStringLiteral("SK-20240315-0006"));
+}
+
+TEST_F(Numbering, DepartmentMarkOnlyWhenAskedAndActive)
+{
+    dbs.execData("insert into aa_department(departmentid,name,billmark,useflag) values (1,'销售部','XS',0),(2,'旧部门','JB',1)");
+    Rule r;
+    r.departmentLimit = true;
+    r.dateSeparator = true;
+    setRule(4, r);
+    App().operatorDept = "销售部";
+    EXPECT_EQ(next(4, today), QStringLiteral("XS-SK-2024-03-15-0001"));
+    App().operatorDept = "旧部门";
+    EXPECT_EQ(next(4, today), QStringLiteral("-SK-2024-03-15-0001"));
+    App().operatorDept.clear();
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-2024-03-15-0001"));
+    r.departmentLimit = false;
+    setRule(4, r);
+    App().operatorDept = "销售部";
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-2024-03-15-0001"));
+    App().operatorDept.clear();
+}
+
+TEST_F(Numbering, GreatestCodeEndingInALetterGivesEmptyCodes)
+{
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode) values (1,'a','CP0001A')");
+    EXPECT_EQ(next(1, today), QString());
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode) values (2,'b','CP9999')");
+    // The last five characters compare as text: "0001A" < "P9999".
+    EXPECT_EQ(next(1, today), QStringLiteral("CP10000"));
+}
+
+TEST_F(Numbering, MissingRuleGivesEmptyAndProposeUsesItsOwnConnection)
+{
+    EXPECT_EQ(next(42, today), QString());
+    EXPECT_EQ(ProposeBillCode(42), QString());
+    EXPECT_EQ(ProposeBillCode(3), QStringLiteral("YG0002"));
+}

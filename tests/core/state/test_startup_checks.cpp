@@ -1,0 +1,72 @@
+#include "core/db/connection_pool.h"
+#include "core/db/database_files.h"
+#include "core/state/app_state.h"
+#include "core/state/startup_checks.h"
+#include "support/test_databases.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+class StartupChecks : public ::testing::Test {
+protected:
+    TestDatabases dbs;
+};
+
+TEST_F(StartupChecks, AllPresentAndReadable)
+{
+    EXPECT_EQ(CheckDatabaseFiles(dbs.appDir()), QString());
+    EXPECT_EQ(CheckDataDatabaseOpens(), QString());
+}
+
+TEST_F(StartupChecks, FirstMissingFileIsReported)
+{
+    const QString dir = dbs.appDir();
+    QFile::remove(GridDatabasePath(dir));
+    EXPECT_EQ(CheckDatabaseFiles(dir), QStringLiteral("表格文件丢失！"));
+    QFile::remove(UpdateDatabasePath(dir));
+    EXPECT_EQ(CheckDatabaseFiles(dir), QStringLiteral("表格文件丢失！"));
+    QFile::remove(DataDatabasePath(dir));
+    EXPECT_EQ(CheckDatabaseFiles(dir), QStringLiteral("数据文件丢失！"));
+}
+
+TEST_F(StartupChecks, OnlyTheUpdateFileMissing)
+{
+    QFile::remove(UpdateDatabasePath(dbs.appDir()));
+    EXPECT_EQ(CheckDatabaseFiles(dbs.appDir()), QStringLiteral("更新文件丢失！"));
+}
+
+TEST_F(StartupChecks, UnreadableDataFilesGiveTheEngineMessageWithTheCauseAndStayUntouched)
+{
+    const QString path = DataDatabasePath(dbs.appDir());
+    App().connectionPool->closeAll();
+    const QByteArray original = ReadFileBytes(path);
+    QByteArray damaged = original;
+    for (int i = 0; i < 4096 && i < damaged.size(); ++i)
+        damaged[i] = char(i * 7);
+    const QByteArray contents[] = {QByteArray("this is a text file, not a database\n"), damaged, QByteArray()};
+    for (const QByteArray& content : contents) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const QString message = CheckDataDatabaseOpens();
+        ASSERT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n"))) << message.toStdString();
+        EXPECT_GT(message.size(), QStringLiteral("当前操作系统未安装数据库引擎！\n").size());
+        EXPECT_EQ(ReadFileBytes(path), content);
+    }
+}
+
+TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
+{
+    const QString path = DataDatabasePath(dbs.appDir());
+    App().connectionPool->closeAll();
+    const QByteArray before = ReadFileBytes(path);
+    qputenv("VELTRIM_DB_PASSWORD", "not-the-password");
+    const QString message = CheckDataDatabaseOpens();
+    qunsetenv("VELTRIM_DB_PASSWORD");
+    EXPECT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n")));
+    EXPECT_TRUE(message.contains(QStringLiteral("not a database")));
+    EXPECT_FALSE(message.contains(QStringLiteral("not-the-password")));
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(CheckDataDatabaseOpens(), QString());
+}

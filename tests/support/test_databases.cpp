@@ -1,0 +1,51 @@
+#include "support/test_databases.h"
+
+#include "core/db/connection.h"
+#include "core/db/connection_pool.h"
+#include "core/db/database_builder.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+#include "core/state/app_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace {
+QString Script(const char* name)
+{
+    QFile f(QDir(QStringLiteral(VELTRIM_SQL_DIR)).filePath(QLatin1String(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("missing script ") + name);
+    return QString::fromUtf8(f.readAll());
+}
+} // namespace
+
+TestDatabases::TestDatabases()
+{
+    const QString dir = dir_.path();
+    const QString pw = DatabasePassword();
+    BuildDatabase(DataDatabasePath(dir), pw, {Script("datacfg_schema.sql"), Script("datacfg_rows.sql")});
+    BuildDatabase(GridDatabasePath(dir), pw, {Script("gridcfg_schema.sql"), Script("gridcfg_rows.sql")});
+    BuildDatabase(UpdateDatabasePath(dir), pw, {Script("updatecfg_schema.sql"), Script("updatecfg_rows.sql")});
+    ResetLoadedState();
+    InitAppState(dir);
+}
+
+TestDatabases::~TestDatabases()
+{
+    if (App().connectionPool)
+        App().connectionPool->closeAll();
+}
+
+void TestDatabases::execData(const QString& sql) const
+{
+    auto con = DbConnection::open(DataDatabasePath(appDir()), DatabasePassword());
+    con->execScript(sql);
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

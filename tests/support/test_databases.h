@@ -1,0 +1,28 @@
+#pragma once
+// A program folder in a temporary directory with freshly built delivered
+// databases; the application state points at it for the test's lifetime.
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TestDatabases {
+public:
+    TestDatabases();
+    ~TestDatabases();
+    QString appDir() const { return dir_.path(); }
+    // Runs native SQL on the data database (fixtures).
+    void execData(const QString& sql) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Reads a whole file as bytes.
+QByteArray ReadFileBytes(const QString& path);
+
+#include <ostream>
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Generate src/core/master/name_code_table.cpp, the level-2 initials table.
+
+The table holds one byte per level-2 character of GB2312 (zones 56-87,
+positions 1-94, bytes D8A1..F7FE), in code order: the capital first letter of
+the character's Mandarin reading, or "[" for a character that has no reading
+of its own.
+
+Source: the Unihan database of the Debian package unicode-data
+(apt-get install unicode-data), read from /usr/share/unicode:
+  - Unihan_Readings.txt(.bz2)       kMandarin, kTGHZ2013, kXHC1983
+  - EquivalentUnifiedIdeograph.txt  radical forms and their ideographs
+
+Rules:
+  - The letter is the first letter of the first kMandarin value (the reading
+    Unihan lists first for the mainland standard), upper-cased.
+  - "[" marks the radical and stroke forms that are not characters of their
+    own: the ideograph is the equivalent of a Kangxi radical, a radical
+    supplement form or a CJK stroke (EquivalentUnifiedIdeograph.txt), and
+    neither the Table of General Standard Chinese Characters (kTGHZ2013) nor
+    the Xiandai Hanyu Cidian (kXHC1983) gives it a reading.
+
+Usage:
+  python3 tools/gen_namecode_table.py [UNICODE_DIR] > src/core/master/name_code_table.cpp
+"""
+
+import bz2
+import os
+import sys
+import unicodedata
+import zipfile
+
+LEVEL2_FIRST_ZONE = 56
+LEVEL2_LAST_ZONE = 87
+POSITIONS = 94
+NO_READING = "["
+
+READING_FIELDS = ("kMandarin", "kTGHZ2013", "kXHC1983")
+
+# Radical and stroke blocks whose characters name an equivalent ideograph.
+RADICAL_BLOCKS = (
+    (0x2E80, 0x2EFF),  # CJK Radicals Supplement
+    (0x2F00, 0x2FDF),  # Kangxi Radicals
+    (0x31C0, 0x31EF),  # CJK Strokes
+)
+
+
+def open_unihan_file(unicode_dir, name):
+    """Open one Unihan_*.txt, plain, bz2-compressed or inside Unihan.zip."""
+    plain = os.path.join(unicode_dir, name)
+    if os.path.exists(plain):
+        return open(plain, encoding="utf-8")
+    if os.path.exists(plain + ".bz2"):
+        return bz2.open(plain + ".bz2", "rt", encoding="utf-8")
+    archive = os.path.join(unicode_dir, "Unihan.zip")
+    if os.path.exists(archive):
+        with zipfile.ZipFile(archive) as zf:
+            return iter(zf.read(name).decode("utf-8").splitlines())
+    sys.exit(f"gen_namecode_table: {name} not found in {unicode_dir} "
+             "(apt-get install unicode-data)")
+
+
+def read_readings(unicode_dir):
+    """{field: {code point: value}} for the reading fields."""
+    readings = {field: {} for field in READING_FIELDS}
+    for line in open_unihan_file(unicode_dir, "Unihan_Readings.txt"):
+        if line.startswith("#") or not line.strip():
+            continue
+        code, field, value = line.rstrip("\n").split("\t", 2)
+        if field in readings:
+            readings[field][int(code[2:], 16)] = value
+    return readings
+
+
+def read_radical_forms(unicode_dir):
+    """Ideographs that some radical or stroke character is equivalent to."""
+    path = os.path.join(unicode_dir, "EquivalentUnifiedIdeograph.txt")
+    if not os.path.exists(path):
+        sys.exit(f"gen_namecode_table: {path} not found (apt-get install unicode-data)")
+    forms = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            source, ideograph = (part.strip() for part in line.split(";"))
+            if ".." in source:
+                first, last = (int(x, 16) for x in source.split(".."))
+            else:
+                first = last = int(source, 16)
+            if any(lo <= first and last <= hi for lo, hi in RADICAL_BLOCKS):
+                forms.add(int(ideograph, 16))
+    return forms
+
+
+def level2_characters():
+    """The 3008 level-2 characters in code order."""
+    chars = []
+    for zone in range(LEVEL2_FIRST_ZONE, LEVEL2_LAST_ZONE + 1):
+        for position in range(1, POSITIONS + 1):
+            chars.append(bytes([0xA0 + zone, 0xA0 + position]).decode("gb2312"))
+    return chars
+
+
+def initial(reading):
+    # Strip the tone mark: "è" -> "e", "ǎ" -> "a".
+    letter = unicodedata.normalize("NFD", reading.split()[0])[0].upper()
+    if not ("A" <= letter <= "Z"):
+        sys.exit(f"gen_namecode_table: reading {reading!r} does not start with a letter")
+    return letter
+
+
+def build_table(unicode_dir):
+    readings = read_readings(unicode_dir)
+    radical_forms = read_radical_forms(unicode_dir)
+    table = []
+    for ch in level2_characters():
+        cp = ord(ch)
+        standalone = cp in readings["kTGHZ2013"] or cp in readings["kXHC1983"]
+        if cp in radical_forms and not standalone:
+            table.append(NO_READING)
+        elif cp in readings["kMandarin"]:
+            table.append(initial(readings["kMandarin"][cp]))
+        else:
+            table.append(NO_READING)
+    return "".join(table)
+
+
+def render(table):
+    zones = LEVEL2_LAST_ZONE - LEVEL2_FIRST_ZONE + 1
+    out = [
+        "// Generated by tools/gen_namecode_table.py from the Unihan database of the",
+        "// Debian package unicode-data. Do not edit by hand; to regenerate run",
+        "//   apt-get install unicode-data",
+        "//   python3 tools/gen_namecode_table.py > src/core/master/name_code_table.cpp",
+        "//",
+        "// One byte per level-2 GB2312 character (zones 56-87, positions 1-94), in",
+        "// code order: the capital initial of its Mandarin reading, or \"[\" for a",
+        f"// radical or stroke form without a reading of its own ({table.count(NO_READING)} entries).",
+        "",
+        '#include "core/master/name_code.h"',
+        "",
+        "namespace {",
+        "",
+        f"constexpr char kLevel2Initials[{len(table)} + 1] =",
+    ]
+    for z in range(zones):
+        row = table[z * POSITIONS:(z + 1) * POSITIONS]
+        terminator = ";" if z == zones - 1 else ""
+        out.append(f'    "{row}"{terminator}  // zone {LEVEL2_FIRST_ZONE + z}')
+    out += [
+        "",
+        "}  // namespace",
+        "",
+        "std::string_view NameCodeLevel2Table() {",
+        "    return {kLevel2Initials, sizeof(kLevel2Initials) - 1};",
+        "}",
+        "",
+    ]
+    return "\n".join(out)
+
+
+def main():
+    unicode_dir = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
+    table = build_table(unicode_dir)
+    if len(table) != (LEVEL2_LAST_ZONE - LEVEL2_FIRST_ZONE + 1) * POSITIONS:
+        sys.exit("gen_namecode_table: wrong table size")
+    sys.stdout.write(render(table))
+
+
+if __name__ == "__main__":
+    main()
