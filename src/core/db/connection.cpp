@@ -86,6 +86,8 @@ std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QStr
         con->fail(rc, file);
     RegisterJetFunctions(db);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Pooled connections keep their decrypted pages: repeated page loads skip the decryption.
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     return con;
 }
 
@@ -104,15 +106,29 @@ void DbConnection::fail(int rc, const QString& context) const
     throw DbError(rc, context.isEmpty() ? msg : msg + " [" + context + "]");
 }
 
-int DbConnection::exec(const QString& sql)
+sqlite3_stmt* DbConnection::prepare(const QString& sql) const
 {
     const QByteArray text = TranslateJetSql(sql).toUtf8();
-    Statement s;
-    int rc = sqlite3_prepare_v2(db_, text.constData(), text.size(), &s.st, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), text.size(), &st, &tail);
     if (rc != SQLITE_OK)
         fail(rc, {});
-    if (!s.st)
-        return 0;
+    if (!st)
+        fail(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    // One call runs one statement: a second one would otherwise be dropped silently.
+    const QByteArray rest = QByteArray(tail, int(text.constData() + text.size() - tail)).trimmed();
+    if (!rest.isEmpty() && rest != ";") {
+        sqlite3_finalize(st);
+        fail(SQLITE_MISUSE, "more than one statement: " + QString::fromUtf8(rest.left(80)));
+    }
+    return st;
+}
+
+int DbConnection::exec(const QString& sql)
+{
+    Statement s{prepare(sql)};
+    int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
@@ -123,13 +139,8 @@ int DbConnection::exec(const QString& sql)
 void DbConnection::query(const QString& sql, RowSet& target)
 {
     target.close();
-    const QByteArray text = TranslateJetSql(sql).toUtf8();
-    Statement s;
-    int rc = sqlite3_prepare_v2(db_, text.constData(), text.size(), &s.st, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc, {});
-    if (!s.st)
-        fail(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    Statement s{prepare(sql)};
+    int rc;
     const int n = sqlite3_column_count(s.st);
     QVector<RowSetColumn> columns(n);
     for (int c = 0; c < n; ++c)
@@ -166,6 +177,21 @@ QVariant DbConnection::scalar(const QString& sql)
 {
     const RowSet rs = query(sql);
     return rs.rowCount() > 0 ? rs.value(0, 0) : QVariant();
+}
+
+void DbConnection::setTimeBudget(int milliseconds)
+{
+    if (milliseconds <= 0) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    budgetEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    sqlite3_progress_handler(
+        db_, 1000,
+        [](void* self) -> int {
+            return std::chrono::steady_clock::now() > static_cast<DbConnection*>(self)->budgetEnd_ ? 1 : 0;
+        },
+        this);
 }
 
 void DbConnection::execScript(const QString& sql)

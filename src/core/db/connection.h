@@ -7,10 +7,12 @@
 
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
@@ -49,6 +51,23 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // Runs work between begin and commit; rolls back and rethrows when it throws.
+    template <typename Work>
+    void inTransactionDo(Work&& work)
+    {
+        begin();
+        try {
+            work();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Statements run after this are interrupted (SQLITE_INTERRUPT) once the
+    // time is up; 0 lifts the limit.
+    void setTimeBudget(int milliseconds);
 
     QString file() const { return file_; }
     sqlite3* handle() const { return db_; }
@@ -56,7 +75,10 @@ public:
 private:
     DbConnection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
     [[noreturn]] void fail(int rc, const QString& context) const;
+    // Translates and prepares one statement; the caller finalizes it.
+    sqlite3_stmt* prepare(const QString& sql) const;
 
     sqlite3* db_;
     QString file_;
+    std::chrono::steady_clock::time_point budgetEnd_;
 };

@@ -10,13 +10,8 @@ void BuildDatabase(const QString& path, const QString& password, const QStringLi
         QFile::remove(path + QLatin1String(suffix));
     auto con = DbConnection::open(path, password, DbConnection::OpenMode::Create);
     con->execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
-    con->begin();
-    try {
+    con->inTransactionDo([&] {
         for (const QString& script : scripts)
             con->execScript(script);
-        con->commit();
-    } catch (...) {
-        con->rollback();
-        throw;
-    }
+    });
 }

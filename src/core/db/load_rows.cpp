@@ -4,11 +4,48 @@
 #include "core/db/error_log.h"
 #include "core/state/app_state.h"
 
+#include <QRegularExpression>
+#include <sqlite3.h>
+
 namespace {
+
 QString WherePart(const QString& filter)
 {
     return filter.isEmpty() ? QStringLiteral("where 1=1") : "where " + filter;
 }
+
+// "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
+bool IsPlainTable(const QString& table)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+[A-Za-z_][A-Za-z0-9_]*)?\\s*$"));
+    return plain.match(table).hasMatch();
+}
+
+// How long a page may walk the table in key order before the indexed plan takes over.
+constexpr int kKeyOrderBudgetMs = 8;
+
+// Runs the page statement. Pages sorted by their key come fastest by walking the
+// key in order while the filter matches densely (a date range of recent
+// receipts); a sparse filter is better served by its index. The key-order walk
+// is tried first within a small time budget; when the budget runs out the
+// statement runs as written. Both give the same rows.
+void QueryPage(DbConnection& con, const QString& statement, const QString& hinted, RowSet& target)
+{
+    if (!hinted.isEmpty()) {
+        con.setTimeBudget(kKeyOrderBudgetMs);
+        try {
+            con.query(hinted, target);
+            con.setTimeBudget(0);
+            return;
+        } catch (const DbError& e) {
+            con.setTimeBudget(0);
+            if (e.code() != SQLITE_INTERRUPT)
+                throw;
+        }
+    }
+    con.query(statement, target);
+}
+
 } // namespace
 
 QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
@@ -58,7 +95,13 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
         }
         if (statement.isEmpty())
             throw DbError(0, QStringLiteral("unknown query mode"));
-        con->query(statement, target);
+        if (mode == QueryMode::Paged && IsPlainTable(table))
+            QueryPage(*con, statement,
+                      LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending, keyColumn,
+                                        page, filter, pageSize),
+                      target);
+        else
+            con->query(statement, target);
         if (mode == QueryMode::Plain) {
             totals.recordCount = target.rowCount();
             totals.pageCount = totals.recordCount > 0 ? 1 : 0;

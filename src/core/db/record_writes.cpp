@@ -49,8 +49,7 @@ QString InsertRecord(const InsertRecordArgs& a)
         PooledConnection con = OpenPooledConnection(App().poolData);
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
             return a.duplicateLabel + QStringLiteral("重复！");
-        try {
-            con->begin();
+        con->inTransactionDo([&] {
             key = NextTableKey(a.table, *con);
             if (key <= 0)
                 throw DbError(0, "no key could be allocated for " + a.table);
@@ -59,11 +58,7 @@ QString InsertRecord(const InsertRecordArgs& a)
                 values += ",'" + SqlQuote(NextBillCode(a.numberingKind, *con)) + "'";
             con->exec("insert into " + a.table + "(" + a.columns + "," + a.keyColumn + ")values(" + values + ","
                       + QString::number(key) + ")");
-            con->commit();
-        } catch (...) {
-            con->rollback();
-            throw;
-        }
+        });
     } catch (const std::exception& e) {
         LogError(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
@@ -85,17 +80,10 @@ QString UpdateRecord(const UpdateRecordArgs& a)
             return printStyles ? QStringLiteral("保存失败！该样式不存在！") : QStringLiteral("保存失败！该资料不存在！");
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
             return printStyles ? QStringLiteral("保存失败！样式名称重复！") : QStringLiteral("保存失败！该资料已存在！");
-        try {
-            con->begin();
-            QString sql = "update " + a.table + " set " + a.assignments;
-            if (!a.updateCondition.isEmpty())
-                sql += " where " + a.updateCondition;
-            con->exec(sql);
-            con->commit();
-        } catch (...) {
-            con->rollback();
-            throw;
-        }
+        QString sql = "update " + a.table + " set " + a.assignments;
+        if (!a.updateCondition.isEmpty())
+            sql += " where " + a.updateCondition;
+        con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
         LogError(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
@@ -110,17 +98,10 @@ QString DeleteRecord(const QString& table, const QString& condition)
 {
     try {
         PooledConnection con = OpenPooledConnection(App().poolData);
-        try {
-            con->begin();
-            QString sql = "delete from " + table;
-            if (!condition.isEmpty())
-                sql += " where " + condition;
-            con->exec(sql);
-            con->commit();
-        } catch (...) {
-            con->rollback();
-            throw;
-        }
+        QString sql = "delete from " + table;
+        if (!condition.isEmpty())
+            sql += " where " + condition;
+        con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
         LogError(0, -1, 0, QStringLiteral("A_10003"), QString::fromUtf8(e.what()));
         return QStringLiteral("删除失败！");

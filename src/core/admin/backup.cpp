@@ -1,0 +1,343 @@
+#include "core/admin/backup.h"
+
+#include "core/db/connection.h"
+#include "core/db/connection_pool.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+#include "core/state/app_state.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr int kBusyRetries = 200;     // backup steps retried while the source is busy
+constexpr int kBusyRetryDelayMs = 50;
+
+QString DataFile() { return DataDatabasePath(App().appDir); }
+
+std::filesystem::path FsPath(const QString& file)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(file.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+#endif
+}
+
+// The files SQLite keeps beside a database while it is open or after a crash.
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+void RemoveSidecars(const QString& file)
+{
+    for (const char* suffix : kSidecars)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+void RemoveDatabaseFiles(const QString& file)
+{
+    QFile::remove(file);
+    RemoveSidecars(file);
+}
+
+// Renames from over to in one step (replacing an existing file). Sidecars of
+// the replaced file are removed first: a WAL left beside the new file would be
+// replayed into it.
+void ReplaceFile(const QString& from, const QString& to)
+{
+    RemoveSidecars(to);
+    std::error_code ec;
+    std::filesystem::rename(FsPath(from), FsPath(to), ec);
+    if (ec)
+        throw std::runtime_error("cannot rename " + from.toStdString() + " to " + to.toStdString() + ": "
+                                 + ec.message());
+}
+
+void CloseIdleDataConnections()
+{
+    if (auto pool = App().connectionPool)
+        pool->closeIdle(App().poolData);
+}
+
+// Runs a native statement and returns the first column of every row.
+QStringList PragmaRows(DbConnection& con, const char* sql)
+{
+    sqlite3* db = con.handle();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw DbError(rc, msg);
+    }
+    QStringList rows;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(rc, msg);
+    return rows;
+}
+
+// Moves every committed page of the WAL into the database file and empties the
+// WAL. False when another connection kept it from finishing.
+bool CheckpointTruncate(DbConnection& con)
+{
+    const QStringList rows = PragmaRows(con, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return !rows.isEmpty() && rows.first() == QLatin1String("0");
+}
+
+// Copies the database open on source into target with the online backup API:
+// the copy is one snapshot of the source, keyed with the database password.
+void OnlineCopy(DbConnection& source, const QString& target)
+{
+    const QString work = target + QStringLiteral(".writing");
+    RemoveDatabaseFiles(work);
+    try {
+        {
+            auto dest = DbConnection::open(work, DatabasePassword(), DbConnection::OpenMode::Create);
+            sqlite3_backup* backup = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
+            if (!backup)
+                throw DbError(sqlite3_errcode(dest->handle()), QString::fromUtf8(sqlite3_errmsg(dest->handle())));
+            // All pages in one step: the source stays in one read transaction,
+            // so concurrent commits can neither tear nor restart the copy.
+            int rc = SQLITE_OK;
+            for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                sqlite3_sleep(kBusyRetryDelayMs);
+            }
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE)
+                throw DbError(rc, QStringLiteral("backup: ") + QString::fromUtf8(sqlite3_errstr(rc)));
+            if (finished != SQLITE_OK)
+                throw DbError(finished, QString::fromUtf8(sqlite3_errmsg(dest->handle())));
+        }
+        RemoveSidecars(work);
+        ReplaceFile(work, target);
+    } catch (...) {
+        RemoveDatabaseFiles(work);
+        throw;
+    }
+}
+
+bool IsDamage(const DbError& e)
+{
+    const int primary = e.code() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A file that does not exist yet in folder, from name; "_2", "_3" ... before
+// the ending when the name is taken.
+QString FreeFileName(const QDir& folder, const QString& name)
+{
+    const QString ending = QStringLiteral("_data.bak");
+    QString candidate = folder.filePath(name);
+    const QString stem = name.endsWith(ending) ? name.left(name.size() - ending.size()) : name;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = folder.filePath(stem + "_" + QString::number(n) + (name.endsWith(ending) ? ending : QString()));
+    return candidate;
+}
+
+QDir EnsureBackupFolder()
+{
+    const QString folder = BackupFolder(App().appDir);
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create the backup folder " + folder.toStdString());
+    return QDir(folder);
+}
+
+// Checks that file is a data database that opens with the password, and
+// leaves it in WAL mode as the live database is.
+void CheckDataDatabase(const QString& file)
+{
+    auto con = DbConnection::open(file, DatabasePassword());
+    const QStringList problems = PragmaRows(*con, "PRAGMA integrity_check");
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
+    con->scalar(QStringLiteral("select count(*) from xt_accountset"));
+    con->execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
+// Keeps a copy of the live data database before it is replaced; returns its
+// path. A live database too damaged for the online backup is kept as its raw
+// bytes (with its WAL, if any), which is all there is to keep of it.
+QString KeepReplacedDatabase(const QString& data, const QDateTime& now)
+{
+    if (!QFileInfo::exists(data))
+        return {};
+    const QString keep = FreeFileName(EnsureBackupFolder(), ReplacedDatabaseFileName(App().operatorName, now));
+    try {
+        auto con = DbConnection::open(data, DatabasePassword());
+        // With the WAL emptied nothing is lost when its file is removed below.
+        if (!CheckpointTruncate(*con))
+            throw DbError(SQLITE_BUSY, QStringLiteral("the data database is in use"));
+        OnlineCopy(*con, keep);
+    } catch (const DbError& e) {
+        if (!IsDamage(e))
+            throw;
+        RemoveDatabaseFiles(keep);
+        if (!QFile::copy(data, keep))
+            throw std::runtime_error("cannot keep a copy of the damaged data database");
+        const QString wal = data + QStringLiteral("-wal");
+        if (QFileInfo::exists(wal) && !QFile::copy(wal, keep + QStringLiteral("-wal")))
+            throw std::runtime_error("cannot keep the WAL of the damaged data database");
+    }
+    return keep;
+}
+
+QString BackupName(const QString& operatorName, const char* kind, const QString& stamp)
+{
+    return App().versionText() + "_" + FileNamePart(operatorName) + "_" + QString::fromUtf8(kind) + "_" + stamp
+        + QStringLiteral("_data.bak");
+}
+
+QString DateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); }
+
+QString DetailOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+QString BackupFolder(const QString& appDir)
+{
+    return AppSubfolder(appDir, QStringLiteral("自动备份数据"));
+}
+
+QString FileNamePart(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const bool unsafe = c.unicode() < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*'
+            || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+        out += unsafe ? QChar(u'_') : c;
+    }
+    // Dots stay: between the fixed parts of a backup name they cannot form "..".
+    return out;
+}
+
+QString AutoBackupFileName(const QString& operatorName, const QDate& day)
+{
+    return BackupName(operatorName, "退出备份", DateStamp(day));
+}
+
+QString ManualBackupFileName(const QString& operatorName, const QDate& day)
+{
+    return BackupName(operatorName, "手动备份", DateStamp(day));
+}
+
+QString CompactBackupFileName(const QString& operatorName, const QDate& day)
+{
+    return BackupName(operatorName, "压缩前备份", DateStamp(day));
+}
+
+QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& moment)
+{
+    return BackupName(operatorName, "恢复前备份", moment.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+void BackupDataDatabase(const QString& target)
+{
+    PooledConnection source = OpenPooledConnection(App().poolData);
+    OnlineCopy(*source, target);
+}
+
+QString AutoBackup(const QDate& day)
+{
+    try {
+        const QString target = EnsureBackupFolder().filePath(AutoBackupFileName(App().operatorName, day));
+        BackupDataDatabase(target);
+        return target;
+    } catch (...) {
+        return {};
+    }
+}
+
+QString ManualBackup(const QString& target)
+{
+    try {
+        if (target.isEmpty())
+            return {};
+        BackupDataDatabase(target);
+        return kBackupSucceeded;
+    } catch (...) {
+        return {};
+    }
+}
+
+RestoreResult RestoreDataDatabase(const QString& backupFile, const QDateTime& now)
+{
+    RestoreResult result;
+    if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
+        return result;
+    const QString data = DataFile();
+    const QString work = data + QStringLiteral(".restoring");
+
+    // 1. The chosen file is copied beside the data database and checked there;
+    //    until it passes nothing touches the live database.
+    try {
+        if (QFileInfo(backupFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
+            throw std::runtime_error("the chosen file is the data database itself");
+        RemoveDatabaseFiles(work);
+        if (!QFile::copy(backupFile, work)) {
+            result.message = kRestoreFailed;
+            result.detail = "cannot copy " + backupFile + " to " + work;
+            RemoveDatabaseFiles(work);
+            return result;
+        }
+        QFile::setPermissions(work, QFile::permissions(work) | QFile::ReadOwner | QFile::WriteOwner);
+        CheckDataDatabase(work);
+        RemoveSidecars(work);
+    } catch (const std::exception& e) {
+        RemoveDatabaseFiles(work);
+        result.message = kRestoreNotABackup;
+        result.detail = DetailOf(e);
+        return result;
+    }
+
+    // 2. Keep the live database, then put the checked file in its place.
+    try {
+        CloseIdleDataConnections();
+        result.replacedCopy = KeepReplacedDatabase(data, now);
+        // Connections given back to the pool meanwhile would still read the old file.
+        CloseIdleDataConnections();
+        ReplaceFile(work, data);
+        CloseIdleDataConnections();
+    } catch (const std::exception& e) {
+        RemoveDatabaseFiles(work);
+        result.message = kRestoreFailed;
+        result.detail = DetailOf(e);
+        return result;
+    }
+    result.restored = true;
+    result.message = kRestoreSucceeded;
+    return result;
+}
+
+QString CompactDataDatabase(const QDate& day)
+{
+    try {
+        // Idle pooled connections would keep the checkpoint from shrinking the file.
+        CloseIdleDataConnections();
+        auto con = DbConnection::open(DataFile(), DatabasePassword());
+        const QString backup = EnsureBackupFolder().filePath(CompactBackupFileName(App().operatorName, day));
+        OnlineCopy(*con, backup);
+        con->execScript(QStringLiteral("VACUUM"));
+        // VACUUM wrote the new pages into the WAL; the checkpoint moves them into
+        // the file and truncates it. A reader elsewhere may delay that, which
+        // changes only when the space is handed back.
+        CheckpointTruncate(*con);
+        return kCompactSucceeded;
+    } catch (...) {
+        return kCompactFailed;
+    }
+}

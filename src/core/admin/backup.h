@@ -1,0 +1,98 @@
+#pragma once
+// Backup, restore and compaction of the data database. (The grid layout and
+// upgrade-script databases are delivered files and are not backed up.)
+//
+// Every copy of the data database is taken with SQLite's online backup: a
+// connection reads one consistent snapshot of the live database (WAL
+// included, whatever other connections are writing) and writes it into a new
+// file keyed with the database password. The copy is first written under a
+// work name beside its target and then renamed over it, so a target name never
+// holds a half-written file.
+//
+// Backup files end in "_data.bak": the automatic one of every exit lives in
+// "自动备份数据" below the program folder, one file per operator and day; the
+// manual one goes wherever the operator chooses.
+//
+// All functions here run without windows and return what the caller shows.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Texts shown by the backup windows.
+inline const QString kBackupSucceeded = QStringLiteral("备份成功！");
+inline const QString kRestoreQuestion = QStringLiteral(
+    "只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
+    "数据更新将会覆盖现有所有数据，确定继续吗？");
+inline const QString kRestoreSucceeded = QStringLiteral("恢复成功！系统将重启！");
+inline const QString kRestoreFailed = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
+inline const QString kRestoreNotABackup = QStringLiteral(
+    "所选文件不是本系统的有效备份数据（文件已损坏、不是数据库或密码不符），不能恢复！现有数据未做任何改动。");
+inline const QString kCompactWaitText = QStringLiteral("正在压缩，请稍候......");
+inline const QString kCompactSucceeded = QStringLiteral("压缩成功！");
+inline const QString kCompactFailed = QStringLiteral("压缩失败！");
+
+// Filter of the save and open dialogs (Qt's form of "*.bak|*.BAK").
+inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
+
+// appDir + "/自动备份数据".
+QString BackupFolder(const QString& appDir);
+
+// The operator's name as it may appear inside a file name: path separators,
+// characters Windows does not allow in names and control characters become
+// "_", so a name can never lead the file out of its folder.
+QString FileNamePart(const QString& text);
+
+// versionText + "_" + operator + "_退出备份_" + yyyyMMdd + "_data.bak".
+QString AutoBackupFileName(const QString& operatorName, const QDate& day);
+// versionText + "_" + operator + "_手动备份_" + yyyyMMdd + "_data.bak" (the suggested name).
+QString ManualBackupFileName(const QString& operatorName, const QDate& day);
+// Copy made before a compaction, one per operator and day, in the backup folder.
+QString CompactBackupFileName(const QString& operatorName, const QDate& day);
+// Copy of the database a restore replaced, one per restore, in the backup folder.
+QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& moment);
+
+// Writes a consistent copy of the live data database to target, replacing a
+// file of that name. Throws DbError or std::runtime_error; on failure target is
+// left as it was.
+void BackupDataDatabase(const QString& target);
+
+// The backup of every exit (run by the shutdown on its background thread):
+// the automatic file of the logged-in operator and that day, replacing an
+// earlier one of the same day. Never throws; returns the file written, or the
+// empty text when the backup failed.
+QString AutoBackup(const QDate& day = QDate::currentDate());
+
+// Backup to the file the operator chose: kBackupSucceeded when the copy was
+// made, the empty text (nothing to show) when it failed.
+QString ManualBackup(const QString& target);
+
+struct RestoreResult {
+    // True when the data database was replaced: show message, then restart the program.
+    bool restored = false;
+    // What to show: kRestoreSucceeded, kRestoreNotABackup, kRestoreFailed, or
+    // empty when the chosen file does not exist (passed over without a message).
+    QString message;
+    // Where the database that was replaced has been kept.
+    QString replacedCopy;
+    // Technical cause of a refusal or failure (never contains the password).
+    QString detail;
+};
+
+// Puts the backup file in place of the data database. The file is first
+// copied into a work file beside the data database and checked there: it must
+// open with the database password, pass SQLite's integrity check and hold the
+// settings table of a data database; otherwise the restore is refused and the
+// live database is not touched. Then the live database is copied into the
+// backup folder (ReplacedDatabaseFileName), the pool's idle connections are
+// closed, stale -wal/-shm files removed and the work file renamed over the
+// data database in one step.
+RestoreResult RestoreDataDatabase(const QString& backupFile,
+                                  const QDateTime& now = QDateTime::currentDateTime());
+
+// Compaction (run on a background thread while the main window is disabled):
+// a backup into the backup folder first (CompactBackupFileName), then VACUUM,
+// which rebuilds the file through a temporary copy inside one transaction, and
+// a checkpoint that hands the freed space back. Returns kCompactSucceeded or
+// kCompactFailed; when the backup cannot be made nothing is compacted.
+QString CompactDataDatabase(const QDate& day = QDate::currentDate());

@@ -1,0 +1,59 @@
+#include "core/receipts/receipt_state.h"
+
+#include "core/db/connection_pool.h"
+#include "core/db/error_log.h"
+#include "core/db/record_writes.h"
+#include "core/receipts/document_log.h"
+#include "core/state/app_state.h"
+
+#include <QDateTime>
+
+QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
+{
+    const QString id = QString::number(saleId);
+    QString message;
+    switch (operation) {
+    case ReceiptStateChange::Void: message = QStringLiteral("作废失败！"); break;
+    case ReceiptStateChange::Restore: message = QStringLiteral("反作废失败！"); break;
+    case ReceiptStateChange::Delete: message = QStringLiteral("删除失败！"); break;
+    }
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        con->inTransactionDo([&] {
+            const QString billCode = con->scalar("select billcode from ss_sale where saleid=" + id).toString();
+            const int requiredState = operation == ReceiptStateChange::Restore ? 2 : 0;
+            const int count = con->scalar("select count(*) as iCnt from ss_sale where billstate="
+                                          + QString::number(requiredState) + " and saleid=" + id).toInt();
+            if (count <= 0) {
+                message = operation == ReceiptStateChange::Delete ? QStringLiteral("单据已作废或已删除！")
+                                                                  : QStringLiteral("单据状态已改变或已删除！");
+                throw AbortMarker();
+            }
+            QString logText;
+            const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            switch (operation) {
+            case ReceiptStateChange::Void:
+                con->exec("update ss_sale set billstate=2,zf_name='" + SqlQuote(App().operatorName) + "',zfdate='"
+                          + now + "' where saleid=" + id);
+                logText = QStringLiteral("【作废】单据");
+                break;
+            case ReceiptStateChange::Restore:
+                con->exec("update ss_sale set billstate=0,zf_name='',zfdate=null where saleid=" + id);
+                logText = QStringLiteral("【反作废】单据");
+                break;
+            case ReceiptStateChange::Delete:
+                con->exec("delete from ss_saledetail where saleid=" + id);
+                con->exec("delete from ss_sale where saleid=" + id);
+                logText = QStringLiteral("【删除】单据");
+                break;
+            }
+            WriteDocumentLog(*con, logText, billCode, saleId, 0);
+        });
+    } catch (const AbortMarker&) {
+        return message;
+    } catch (const std::exception& e) {
+        LogError(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
+        return message;
+    }
+    return {};
+}

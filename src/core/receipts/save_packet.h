@@ -1,0 +1,52 @@
+#pragma once
+// One document (a master row and rows of its detail tables) written in one
+// transaction. A screen describes the change in a SavePacket; ExecuteSavePacket
+// runs it on a connection of its own, allocates keys, numbers a new master row,
+// checks duplicate codes of master data and writes the operation log entry.
+
+#include "core/db/row_set.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class SavePacket {
+public:
+    // Text values under their keys ("modalflag", "m_tbname", "insertcnt0", ...).
+    void set(const QString& key, const QString& value) { texts_[key] = value; }
+    QString text(const QString& key) const { return texts_.value(key); }
+    bool has(const QString& key) const { return texts_.contains(key); }
+    // Array values of the row entries ("insertdata0", "editdata3", "deldata1").
+    void setArray(const QString& key, const QStringList& value) { arrays_[key] = value; }
+    QStringList array(const QString& key) const { return arrays_.value(key); }
+    bool hasArray(const QString& key) const { return arrays_.contains(key); }
+
+    // Running numbers of the insert, edit and delete entries across the detail
+    // tables of this packet. Each packet counts for itself.
+    int nextInsert = 0;
+    int nextEdit = 0;
+    int nextDelete = 0;
+
+private:
+    QHash<QString, QString> texts_;
+    QHash<QString, QStringList> arrays_;
+};
+
+struct SaveAnswer {
+    QString msg;        // empty on success, else the message for the user
+    QString m_pkid;     // key of the master row; "0" after a failure
+    QString m_billcode; // the code used for the master row
+};
+
+// Adds the pending changes of rows as detail table s (name, key column) to the packet.
+void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QString& table, const QString& keyColumn);
+
+SaveAnswer ExecuteSavePacket(const SavePacket& packet);
+
+// Sets the running entry numbers back to 0; called after every save.
+void ResetDetailChanges(SavePacket& packet);
+
+// The text a field of a detail row takes in a value list ("'a''b'", "12.5",
+// "null", "'2024-03-15'"); an empty optional when the field is left out.
+std::optional<QString> EncodeDetailValue(const RowSetColumn& column, const QVariant& value, bool isForeignKey);
