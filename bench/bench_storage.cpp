@@ -7,48 +7,12 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/state/app_state.h"
+#include "bench_folder.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <memory>
 
 namespace {
-
-// The program folder the storage benchmarks run on.
-class BenchFolder {
-public:
-    static BenchFolder& get()
-    {
-        static BenchFolder folder;
-        return folder;
-    }
-    int receipts() const { return receipts_; }
-
-private:
-    BenchFolder()
-    {
-        const char* dir = std::getenv("VELTRIM_BENCH_DIR");
-        QString path;
-        if (dir && *dir) {
-            path = QString::fromLocal8Bit(dir);
-        } else {
-            temp_ = std::make_unique<QTemporaryDir>();
-            path = temp_->path();
-            const QString tool = QStringLiteral(VELTRIM_TOOLS_DIR "/fill_bench_database");
-            QProcess::execute(tool, {path, "40000", "5", "5000", "2000"});
-        }
-        InitAppState(path);
-        PooledConnection con = OpenPooledConnection(App().poolData);
-        receipts_ = con->scalar("select count(*) from ss_sale").toInt();
-    }
-    std::unique_ptr<QTemporaryDir> temp_;
-    int receipts_ = 0;
-};
 
 QString LastYearFilter()
 {

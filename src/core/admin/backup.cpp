@@ -130,10 +130,11 @@ void OnlineCopy(DbConnection& source, const QString& target)
     }
 }
 
-bool IsDamage(const DbError& e)
+// Another connection holds the database: waiting may help, copying raw bytes would not be safe.
+bool IsContention(const DbError& e)
 {
     const int primary = e.code() & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // A file that does not exist yet in folder, from name; "_2", "_3" ... before
@@ -169,8 +170,9 @@ void CheckDataDatabase(const QString& file)
 }
 
 // Keeps a copy of the live data database before it is replaced; returns its
-// path. A live database too damaged for the online backup is kept as its raw
-// bytes (with its WAL, if any), which is all there is to keep of it.
+// path. A live database the online backup cannot read (a damaged file is the
+// usual reason to restore) is kept as its raw bytes with its WAL, if any:
+// that is all there is to keep of it, and the pool's connections are closed.
 QString KeepReplacedDatabase(const QString& data, const QDateTime& now)
 {
     if (!QFileInfo::exists(data))
@@ -183,7 +185,7 @@ QString KeepReplacedDatabase(const QString& data, const QDateTime& now)
             throw DbError(SQLITE_BUSY, QStringLiteral("the data database is in use"));
         OnlineCopy(*con, keep);
     } catch (const DbError& e) {
-        if (!IsDamage(e))
+        if (IsContention(e))
             throw;
         RemoveDatabaseFiles(keep);
         if (!QFile::copy(data, keep))
@@ -247,6 +249,13 @@ QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& m
 
 void BackupDataDatabase(const QString& target)
 {
+    // The program's own database files are never a backup target: replacing one
+    // under its open connections would lose it.
+    const QString chosen = QFileInfo(target).absoluteFilePath();
+    const QString appDir = App().appDir;
+    for (const QString& own : {DataDatabasePath(appDir), GridDatabasePath(appDir), UpdateDatabasePath(appDir)})
+        if (chosen.compare(QFileInfo(own).absoluteFilePath(), Qt::CaseInsensitive) == 0)
+            throw std::runtime_error("a database file of the program cannot be a backup target");
     PooledConnection source = OpenPooledConnection(App().poolData);
     OnlineCopy(*source, target);
 }

@@ -79,6 +79,8 @@ std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QStr
     rc = sqlite3_key(db, key.constData(), key.size());
     if (rc != SQLITE_OK)
         con->fail(rc, QStringLiteral("key"));
+    // 4 KiB pages: a quarter of the per-page decryption work of the 1 KiB default.
+    sqlite3_exec(db, "PRAGMA cipher_page_size=4096", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The first read proves that the password fits; nothing is written.
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);

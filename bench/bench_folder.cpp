@@ -1,0 +1,31 @@
+#include "bench_folder.h"
+
+#include "core/db/connection_pool.h"
+#include "core/state/app_state.h"
+
+#include <QProcess>
+#include <cstdlib>
+
+BenchFolder& BenchFolder::get()
+{
+    static BenchFolder folder;
+    return folder;
+}
+
+BenchFolder::BenchFolder()
+{
+    const char* dir = std::getenv("VELTRIM_BENCH_DIR");
+    QString path;
+    if (dir && *dir) {
+        path = QString::fromLocal8Bit(dir);
+    } else {
+        temp_ = std::make_unique<QTemporaryDir>();
+        path = temp_->path();
+        QProcess::execute(QStringLiteral(VELTRIM_TOOLS_DIR "/fill_bench_database"),
+                          {path, "40000", "5", "5000", "2000"});
+    }
+    InitAppState(path);
+    App().operatorName = QStringLiteral("管理员");
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    receipts_ = con->scalar("select count(*) from ss_sale").toInt();
+}

@@ -1,0 +1,410 @@
+#include "core/admin/backup.h"
+#include "core/db/connection.h"
+#include "core/db/connection_pool.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString DataFile() { return DataDatabasePath(App().appDir); }
+
+std::unique_ptr<DbConnection> Open(const QString& file) { return DbConnection::open(file, DatabasePassword()); }
+
+// Names of aa_color in key order, read from a database file.
+QStringList ColorsIn(const QString& file)
+{
+    auto con = Open(file);
+    const RowSet rs = con->query("select name from aa_color order by colorid");
+    QStringList names;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        names << rs.text(r, "name");
+    return names;
+}
+
+QStringList LiveColors()
+{
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    const RowSet rs = con->query("select name from aa_color order by colorid");
+    QStringList names;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        names << rs.text(r, "name");
+    return names;
+}
+
+void LiveExec(const QString& sql)
+{
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    con->exec(sql);
+}
+
+// "ok" for a sound database file.
+QString IntegrityOf(const QString& file)
+{
+    auto con = Open(file);
+    return con->scalar("pragma integrity_check").toString();
+}
+
+int CountIn(const QString& file, const QString& sql)
+{
+    auto con = Open(file);
+    return con->scalar(sql).toInt();
+}
+
+// Closes every pooled connection, so the WAL is checkpointed and removed and
+// the data file alone holds the database.
+void CloseConnections() { App().connectionPool->closeAll(); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override { App().operatorName = QStringLiteral("张三"); }
+    QString path(const QString& name) const { return QDir(dbs.appDir()).filePath(name); }
+    QString backupFolder() const { return BackupFolder(dbs.appDir()); }
+
+    TestDatabases dbs;
+};
+
+class RestoreTest : public BackupTest {};
+class CompactTest : public BackupTest {};
+
+} // namespace
+
+TEST(BackupNames, AreBuiltFromVersionOperatorKindAndDate)
+{
+    struct Case {
+        QString operatorName;
+        QDate day;
+        QString manual;
+        QString automatic;
+    };
+    const Case cases[] = {
+        {"张三", QDate(2022, 3, 14), "8.1_张三_手动备份_20220314_data.bak", "8.1_张三_退出备份_20220314_data.bak"},
+        {"李四", QDate(2023, 12, 1), "8.1_李四_手动备份_20231201_data.bak", "8.1_李四_退出备份_20231201_data.bak"},
+        {"", QDate(2024, 1, 9), "8.1__手动备份_20240109_data.bak", "8.1__退出备份_20240109_data.bak"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ManualBackupFileName(c.operatorName, c.day), c.manual);
+        EXPECT_EQ(AutoBackupFileName(c.operatorName, c.day), c.automatic);
+    }
+}
+
+TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
+{
+    const QString names[] = {"../../outside", "a/b", "a\\b", "c:d", "x*?\"<>|y", "tab\tname", ".."};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        App().operatorName = name;
+        const QString file = AutoBackup(QDate(2022, 3, 14));
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
+        EXPECT_TRUE(FolderEntries(backupFolder()).contains(QFileInfo(file).fileName()));
+        EXPECT_TRUE(file.endsWith("_退出备份_20220314_data.bak"));
+    }
+    EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(QDir(dbs.appDir()).filePath("../outside")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dbs.appDir()).filePath("outside")));
+}
+
+TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
+{
+    // A connection kept open stops the commit below from being checkpointed:
+    // the committed row lives only in the WAL, as it does while the program runs.
+    auto holder = Open(DataFile());
+    dbs.execData("insert into aa_color(colorid,name) values(900,'已提交')");
+    ASSERT_GT(QFileInfo(DataFile() + "-wal").size(), 0);
+    const QString rawCopy = path("raw_copy.db");
+    ASSERT_TRUE(QFile::copy(DataFile(), rawCopy));
+    ASSERT_EQ(ColorsIn(rawCopy), QStringList()) << "a plain file copy would miss the committed row";
+
+    auto writer = Open(DataFile());
+    writer->begin();
+    writer->exec("insert into aa_color(colorid,name) values(901,'未提交')");
+    writer->execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                       "INSERT INTO aa_goods(goodsid,name,remark) SELECT i, 'goods'||i, hex(randomblob(100)) FROM n");
+
+    const QString target = path("while_writing_data.bak");
+    EXPECT_EQ(ManualBackup(target), kBackupSucceeded);
+    writer->commit(); // the backup did not get in the writer's way
+
+    EXPECT_EQ(ColorsIn(target), QStringList{"已提交"});
+    EXPECT_EQ(CountIn(target, "select count(*) from aa_goods"), 0);
+    EXPECT_EQ(IntegrityOf(target), "ok");
+    auto copy = Open(target);
+    EXPECT_EQ(copy->scalar("select count(*) from xt_accountset").toInt(), 11);
+    EXPECT_THROW(DbConnection::open(target, DatabasePassword() + "x"), DbError);
+    EXPECT_FALSE(QFileInfo::exists(target + ".writing"));
+}
+
+TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
+{
+    const QDate day(2022, 3, 14);
+    const QString first = AutoBackup(day);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(dbs.appDir()).filePath("自动备份数据"));
+    EXPECT_EQ(QFileInfo(first).fileName(), AutoBackupFileName("张三", day));
+    EXPECT_EQ(ColorsIn(first), QStringList());
+
+    // A later exit the same day replaces the file with the newer data.
+    dbs.execData("insert into aa_color(colorid,name) values(1,'红')");
+    EXPECT_EQ(AutoBackup(day), first);
+    EXPECT_EQ(FolderEntries(backupFolder()), QStringList{QFileInfo(first).fileName()});
+    EXPECT_EQ(ColorsIn(first), QStringList{"红"});
+
+    App().operatorName = QStringLiteral("李四");
+    const QString second = AutoBackup(day);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(AutoBackup(day.addDays(1)).isEmpty(), false);
+    EXPECT_EQ(FolderEntries(backupFolder()).size(), 3);
+    EXPECT_EQ(ColorsIn(second), QStringList{"红"});
+}
+
+TEST_F(BackupTest, ManualBackupOverwritesTheChosenFile)
+{
+    const QString target = path("chosen_data.bak");
+    ASSERT_TRUE(WriteFile(target, "an older file of that name"));
+    dbs.execData("insert into aa_color(colorid,name) values(1,'蓝')");
+    EXPECT_EQ(ManualBackup(target), kBackupSucceeded);
+    EXPECT_EQ(ColorsIn(target), QStringList{"蓝"});
+}
+
+TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
+{
+    // The automatic backup cannot make its folder when a file has its name.
+    ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
+    EXPECT_EQ(AutoBackup(QDate(2022, 3, 14)), QString());
+
+    dbs.execData("insert into aa_color(colorid,name) values(1,'白')");
+    CloseConnections();
+    const QByteArray liveBytes = ReadFileBytes(DataFile());
+    const QByteArray gridBytes = ReadFileBytes(GridDatabasePath(App().appDir));
+
+    const QString missingFolder = path("no/such/folder/x_data.bak");
+    const std::pair<QString, QString> targets[] = {{"no folder", missingFolder},
+                                                   {"no name", QString()},
+                                                   {"the data database", DataFile()},
+                                                   {"the grid database", GridDatabasePath(App().appDir)}};
+    for (const auto& [what, target] : targets) {
+        SCOPED_TRACE(what.toStdString());
+        EXPECT_EQ(ManualBackup(target), QString());
+    }
+    CloseConnections();
+    EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
+    EXPECT_EQ(ReadFileBytes(GridDatabasePath(App().appDir)), gridBytes);
+    EXPECT_FALSE(QFileInfo::exists(missingFolder));
+    EXPECT_FALSE(QFileInfo::exists(missingFolder + ".writing"));
+}
+
+// --- Restore ---------------------------------------------------------------
+
+TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'备份前')");
+    const QString bak = path("round_data.bak");
+    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+    const QByteArray bakBytes = ReadFileBytes(bak);
+    // Written after the backup through the pool, which keeps the connection idle.
+    LiveExec("insert into aa_color(colorid,name) values(2,'备份后')");
+
+    const QDateTime now(QDate(2022, 3, 14), QTime(10, 20, 30));
+    const RestoreResult r = RestoreDataDatabase(bak, now);
+    EXPECT_TRUE(r.restored) << r.detail.toStdString();
+    EXPECT_EQ(r.message, kRestoreSucceeded);
+
+    EXPECT_EQ(LiveColors(), QStringList{"备份前"});
+    EXPECT_EQ(r.replacedCopy, QDir(backupFolder()).filePath(ReplacedDatabaseFileName("张三", now)));
+    EXPECT_EQ(ColorsIn(r.replacedCopy), (QStringList{"备份前", "备份后"}));
+    EXPECT_EQ(ReadFileBytes(bak), bakBytes);
+    EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        EXPECT_EQ(con->scalar("pragma journal_mode").toString(), "wal");
+    }
+
+    // A second restore in the same second keeps its own copy of what it replaced.
+    LiveExec("insert into aa_color(colorid,name) values(3,'再次写入')");
+    const RestoreResult again = RestoreDataDatabase(bak, now);
+    EXPECT_TRUE(again.restored);
+    EXPECT_NE(again.replacedCopy, r.replacedCopy);
+    EXPECT_EQ(ColorsIn(again.replacedCopy), (QStringList{"备份前", "再次写入"}));
+    EXPECT_EQ(ColorsIn(r.replacedCopy), (QStringList{"备份前", "备份后"}));
+    EXPECT_EQ(LiveColors(), QStringList{"备份前"});
+}
+
+TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
+    const QString good = path("good_data.bak");
+    ASSERT_EQ(ManualBackup(good), kBackupSucceeded);
+    const QByteArray goodBytes = ReadFileBytes(good);
+    ASSERT_GT(goodBytes.size(), 8192);
+
+    const std::pair<const char*, std::function<void(const QString&)>> cases[] = {
+        {"text file", [](const QString& f) { WriteFile(f, QString("这不是数据库\r\n第二行").toUtf8()); }},
+        {"empty file", [](const QString& f) { WriteFile(f, {}); }},
+        {"truncated backup", [&](const QString& f) { WriteFile(f, goodBytes.left(goodBytes.size() / 2)); }},
+        {"overwritten page",
+         [&](const QString& f) {
+             QByteArray b = goodBytes;
+             b.replace(b.size() / 2, 512, QByteArray(512, 'Z'));
+             WriteFile(f, b);
+         }},
+        {"overwritten first page",
+         [&](const QString& f) {
+             QByteArray b = goodBytes;
+             b.replace(100, 64, QByteArray(64, '\0'));
+             WriteFile(f, b);
+         }},
+        {"other password",
+         [](const QString& f) {
+             auto con = DbConnection::open(f, "别的密码", DbConnection::OpenMode::Create);
+             con->execScript("create table xt_accountset(accountsetid integer primary key, cfgkey text);"
+                             "insert into xt_accountset values(1,'pagesize')");
+         }},
+        {"grid layout database", [](const QString& f) { QFile::copy(GridDatabasePath(App().appDir), f); }},
+    };
+    int caseNo = 0;
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        const QString file = path(QString("case%1_data.bak").arg(++caseNo));
+        make(file);
+        ASSERT_TRUE(QFileInfo::exists(file));
+
+        CloseConnections();
+        const QByteArray liveBytes = ReadFileBytes(DataFile());
+        ASSERT_FALSE(QFileInfo::exists(DataFile() + "-wal"));
+
+        const RestoreResult r = RestoreDataDatabase(file);
+        EXPECT_FALSE(r.restored);
+        EXPECT_EQ(r.message, kRestoreNotABackup);
+        EXPECT_FALSE(r.detail.isEmpty());
+        EXPECT_FALSE(r.detail.contains(DatabasePassword()));
+        EXPECT_EQ(r.replacedCopy, QString());
+
+        EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
+        EXPECT_FALSE(QFileInfo::exists(DataFile() + "-wal"));
+        EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
+        EXPECT_FALSE(QFileInfo::exists(backupFolder()));
+
+        // Still in use as before.
+        LiveExec(QString("insert into aa_color(colorid,name) values(%1,'用例%1')").arg(100 + caseNo));
+        EXPECT_EQ(LiveColors().size(), 1 + caseNo);
+    }
+}
+
+TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
+{
+    const QString bak = path("good_data.bak");
+    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+
+    auto writer = Open(DataFile());
+    writer->begin();
+    writer->exec("insert into aa_color(colorid,name) values(1,'正在写入')");
+    const RestoreResult r = RestoreDataDatabase(bak); // waits out the busy timeout
+    EXPECT_FALSE(r.restored);
+    EXPECT_EQ(r.message, kRestoreFailed);
+    EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
+
+    writer->commit();
+    writer.reset();
+    EXPECT_EQ(LiveColors(), QStringList{"正在写入"});
+}
+
+TEST_F(RestoreTest, MissingFileIsPassedOverSilently)
+{
+    const QByteArray liveBytes = (CloseConnections(), ReadFileBytes(DataFile()));
+    const RestoreResult r = RestoreDataDatabase(path("gone_data.bak"));
+    EXPECT_FALSE(r.restored);
+    EXPECT_EQ(r.message, QString());
+    EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
+}
+
+TEST_F(RestoreTest, TheLiveDatabaseItselfIsRefused)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
+    const RestoreResult r = RestoreDataDatabase(DataFile());
+    EXPECT_FALSE(r.restored);
+    EXPECT_EQ(r.message, kRestoreNotABackup);
+    EXPECT_EQ(LiveColors(), QStringList{"现有"});
+}
+
+TEST_F(RestoreTest, ReplacesADamagedLiveDatabaseAndKeepsItsBytes)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'完好')");
+    const QString bak = path("good_data.bak");
+    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+    CloseConnections();
+    const QByteArray sound = ReadFileBytes(DataFile());
+
+    const std::pair<const char*, int> damages[] = {{"first page", 0}, {"middle page", int(sound.size() / 2)}};
+    for (const auto& [what, offset] : damages) {
+        SCOPED_TRACE(what);
+        CloseConnections();
+        QByteArray damaged = sound;
+        damaged.replace(offset, 64, QByteArray(64, 'X'));
+        ASSERT_TRUE(WriteFile(DataFile(), damaged));
+
+        const RestoreResult r = RestoreDataDatabase(bak);
+        EXPECT_TRUE(r.restored) << r.detail.toStdString();
+        EXPECT_EQ(LiveColors(), QStringList{"完好"});
+        EXPECT_EQ(IntegrityOf(DataFile()), "ok");
+        EXPECT_EQ(ReadFileBytes(r.replacedCopy), damaged);
+    }
+}
+
+// --- Compaction --------------------------------------------------------------
+
+TEST_F(CompactTest, BacksUpFirstThenShrinksTheFileAndKeepsTheData)
+{
+    dbs.execData("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                 "INSERT INTO aa_goods(goodsid,name,remark) SELECT i, '产品'||i, hex(randomblob(200)) FROM n");
+    dbs.execData("delete from aa_goods where goodsid>100");
+    CloseConnections();
+    const qint64 sizeBefore = QFileInfo(DataFile()).size();
+
+    const QDate day(2022, 3, 14);
+    EXPECT_EQ(CompactDataDatabase(day), kCompactSucceeded);
+    CloseConnections();
+
+    const qint64 sizeAfter = QFileInfo(DataFile()).size();
+    EXPECT_LT(sizeAfter, sizeBefore / 2);
+    EXPECT_EQ(CountIn(DataFile(), "select count(*) from aa_goods"), 100);
+    EXPECT_EQ(CountIn(DataFile(), "select count(*) from aa_goods where name='产品'||goodsid"), 100);
+    EXPECT_EQ(IntegrityOf(DataFile()), "ok");
+
+    const QString backup = QDir(backupFolder()).filePath(CompactBackupFileName("张三", day));
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(QFileInfo(backup).fileName(), "8.1_张三_压缩前备份_20220314_data.bak");
+    EXPECT_EQ(CountIn(backup, "select count(*) from aa_goods"), 100);
+    EXPECT_EQ(IntegrityOf(backup), "ok");
+}
+
+TEST_F(CompactTest, WithoutItsBackupLeavesTheDatabaseUntouched)
+{
+    ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
+    dbs.execData("insert into aa_color(colorid,name) values(1,'黑')");
+    CloseConnections();
+    const QByteArray liveBytes = ReadFileBytes(DataFile());
+
+    EXPECT_EQ(CompactDataDatabase(QDate(2022, 3, 14)), kCompactFailed);
+    CloseConnections();
+    EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
+    EXPECT_EQ(LiveColors(), QStringList{"黑"});
+}
