@@ -15,7 +15,6 @@ QString SqlQuote(const QString& text)
 
 int NextTableKey(const QString& table, DbConnection& connection)
 {
-    int key = 0;
     try {
         const QString name = SqlQuote(table);
         const RowSet rs = connection.query("select maxkey from xt_tablekey where tablename='" + name + "'");
@@ -23,11 +22,12 @@ int NextTableKey(const QString& table, DbConnection& connection)
             connection.exec("insert into xt_tablekey(tablename,maxkey)values('" + name + "',1)");
             return 1;
         }
-        key = rs.value(0, 0).toInt() + 1;
+        const int key = rs.value(0, 0).toInt() + 1;
         connection.exec("update xt_tablekey set maxkey=maxkey+1 where tablename='" + name + "'");
         return key;
     } catch (const std::exception&) {
-        return key;
+        // A key whose counter was not advanced would be handed out twice: report no key.
+        return 0;
     }
 }
 

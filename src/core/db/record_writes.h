@@ -12,7 +12,8 @@ class DbConnection;
 // Doubles every single quote, so the text can be enclosed in single quotes.
 QString SqlQuote(const QString& text);
 
-// Next key of table inside the caller's open transaction; 0 when allocation failed.
+// Next key of table inside the caller's open transaction; 0 when the allocation failed
+// (also when the counter could not be advanced, so no key is ever handed out twice).
 int NextTableKey(const QString& table, DbConnection& connection);
 
 struct InsertRecordArgs {

@@ -18,25 +18,22 @@ QString DataFile() { return DataDatabasePath(App().appDir); }
 
 std::unique_ptr<DbConnection> Open(const QString& file) { return DbConnection::open(file, DatabasePassword()); }
 
-// Names of aa_color in key order, read from a database file.
-QStringList ColorsIn(const QString& file)
+// Names of aa_color in key order.
+QStringList Colors(DbConnection& con)
 {
-    auto con = Open(file);
-    const RowSet rs = con->query("select name from aa_color order by colorid");
+    const RowSet rs = con.query("select name from aa_color order by colorid");
     QStringList names;
     for (int r = 0; r < rs.rowCount(); ++r)
         names << rs.text(r, "name");
     return names;
 }
 
+QStringList ColorsIn(const QString& file) { return Colors(*Open(file)); }
+
 QStringList LiveColors()
 {
     PooledConnection con = OpenPooledConnection(App().poolData);
-    const RowSet rs = con->query("select name from aa_color order by colorid");
-    QStringList names;
-    for (int r = 0; r < rs.rowCount(); ++r)
-        names << rs.text(r, "name");
-    return names;
+    return Colors(*con);
 }
 
 void LiveExec(const QString& sql)

@@ -1,0 +1,163 @@
+#include "ui/common/wait_window.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+// A ring of dots turning once a second.
+class BusyIndicator : public QWidget {
+public:
+    explicit BusyIndicator(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            step_ = (step_ + 1) % 12;
+            update();
+        });
+    }
+    void start() { timer_.start(83); }
+    void stop() { timer_.stop(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        for (int i = 0; i < 12; ++i) {
+            QColor c(Qt::white);
+            c.setAlphaF(0.15 + 0.85 * ((i + 12 - step_) % 12) / 11.0);
+            p.setBrush(c);
+            p.setPen(Qt::NoPen);
+            p.save();
+            p.rotate(-30.0 * i);
+            p.drawEllipse(QPointF(0, -17), 3.5, 3.5);
+            p.restore();
+        }
+    }
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+{
+    setObjectName(QStringLiteral("TFrm_WaitLoading1"));
+    setFixedSize(450, 180);
+    setWindowOpacity(0.92);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x1E, 0x5A, 0xA8));
+    setPalette(pal);
+
+    indicator_ = new BusyIndicator(this);
+    content_ = new QLabel(QStringLiteral("正在加载数据，请稍候......"), this);
+    content_->setObjectName(QStringLiteral("LB_Content"));
+    content_->setWordWrap(true);
+    QFont bold = content_->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    content_->setFont(bold);
+    content_->setStyleSheet(QStringLiteral("color: white;"));
+    time_ = new QLabel(ElapsedText(0), this);
+    time_->setObjectName(QStringLiteral("LB_Time"));
+    time_->setStyleSheet(QStringLiteral("color: white;"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(indicator_, 0, Qt::AlignVCenter);
+    row->addSpacing(16);
+    row->addWidget(content_, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 24, 28, 16);
+    column->addLayout(row, 1);
+    column->addWidget(time_, 0, Qt::AlignRight);
+
+    timer_.setInterval(1000);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &TFrm_WaitLoading1::tick);
+}
+
+QString TFrm_WaitLoading1::ElapsedText(qint64 milliseconds)
+{
+    return QStringLiteral("用时") + QString::number(milliseconds / 1000) + QStringLiteral("秒");
+}
+
+void TFrm_WaitLoading1::start(const QString& text)
+{
+    clock_.start();
+    time_->setText(ElapsedText(0));
+    timer_.start();
+    indicator_->start();
+    content_->setText(text);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    raise();
+    repaint();
+}
+
+void TFrm_WaitLoading1::stop()
+{
+    timer_.stop();
+    time_->setText(ElapsedText(0));
+    indicator_->stop();
+    hide();
+}
+
+void TFrm_WaitLoading1::tick()
+{
+    time_->setText(ElapsedText(clock_.elapsed()));
+}
+
+QString TFrm_WaitLoading1::contentText() const
+{
+    return content_->text();
+}
+
+QString TFrm_WaitLoading1::timeText() const
+{
+    return time_->text();
+}
+
+namespace {
+// A dialog that works in the background has its own wait window, a child named so.
+TFrm_WaitLoading1* WaitWindowFor(QWidget* owner)
+{
+    if (owner)
+        if (auto* own = owner->findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly))
+            return own;
+    return SharedWaitWindow();
+}
+} // namespace
+
+TFrm_WaitLoading1* SharedWaitWindow()
+{
+    static QPointer<TFrm_WaitLoading1> shared;
+    if (!shared) {
+        shared = new TFrm_WaitLoading1;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, shared.data(), &QObject::deleteLater);
+    }
+    return shared;
+}
+
+void ShowWait(QWidget* owner, const QString& text)
+{
+    WaitWindowFor(owner)->start(text);
+    if (owner)
+        owner->setEnabled(false);
+}
+
+void HideWait(QWidget* owner)
+{
+    WaitWindowFor(owner)->stop();
+    if (owner) {
+        owner->setEnabled(true);
+        owner->setFocus();
+    }
+}

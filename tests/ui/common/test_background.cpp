@@ -1,0 +1,59 @@
+#include "ui/common/background.h"
+#include "ui/common/wait_window.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <atomic>
+
+TEST(WaitWindow, ElapsedTextCountsWholeSeconds)
+{
+    const std::pair<qint64, const char*> cases[] = {{0, "用时0秒"}, {999, "用时0秒"}, {1000, "用时1秒"}, {65000, "用时65秒"}, {65999, "用时65秒"}};
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(TFrm_WaitLoading1::ElapsedText(ms), QString::fromUtf8(text));
+}
+
+TEST(WaitWindow, ShowDisablesTheOwnerAndHideRestartsTheClock)
+{
+    QWidget owner;
+    owner.show();
+    ShowWait(&owner, QStringLiteral("正在保存数据，请稍候......"));
+    TFrm_WaitLoading1* wait = SharedWaitWindow();
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_EQ(wait->contentText(), QStringLiteral("正在保存数据，请稍候......"));
+    EXPECT_EQ(wait->size(), QSize(450, 180));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wait->timeText() == QStringLiteral("用时1秒"); }, 3000));
+    HideWait(&owner);
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(wait->timeText(), QStringLiteral("用时0秒"));
+}
+
+TEST(Background, TaskRunsOffTheUiThreadAndFinishesOnIt)
+{
+    QWidget owner;
+    owner.show();
+    QThread* workThread = nullptr;
+    QThread* doneThread = nullptr;
+    bool ownerEnabledWhileWorking = true;
+    std::atomic<bool> finished{false};
+    RunTask(&owner, QStringLiteral("正在加载数据，请稍候......"),
+            [&] {
+                workThread = QThread::currentThread();
+                RunOnUiThread([&] { ownerEnabledWhileWorking = owner.isEnabled(); });
+                throw std::runtime_error("a failing task still ends cleanly");
+            },
+            [&] {
+                doneThread = QThread::currentThread();
+                finished = true;
+            });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 5000));
+    EXPECT_NE(workThread, qApp->thread());
+    EXPECT_EQ(doneThread, qApp->thread());
+    EXPECT_FALSE(ownerEnabledWhileWorking);
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_FALSE(SharedWaitWindow()->isVisible());
+}
