@@ -116,6 +116,7 @@ CREATE TABLE aa_staff (
   ywy_flag INTEGER DEFAULT 0,
   gly_flag INTEGER DEFAULT 0,
   loginpwd TEXT,
+  logintoken TEXT,
   idlemin INTEGER DEFAULT 0,
   printpreview INTEGER DEFAULT 0,
   defaultprint INTEGER DEFAULT 0,

@@ -1,13 +1,317 @@
 #include "ui/app/main_window.h"
 
 #include "core/state/app_state.h"
+#include "core/state/settings.h"
+#include "ui/app/command_icons.h"
+#include "ui/app/command_table.h"
+#include "ui/app/document_area.h"
+#include "ui/app/idle_lock.h"
+#include "ui/app/ribbon.h"
+#include "ui/app/shutdown.h"
+#include "ui/app/status_panels.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/wait_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Ribbon colours by tab, so the icons of one tab belong together.
+QColor TabColor(const QString& name)
+{
+    if (name.startsWith(QLatin1String("B_B_")))
+        return QColor(0x2E, 0x7D, 0x32);
+    if (name.startsWith(QLatin1String("B_Y_")))
+        return QColor(0x1E, 0x5A, 0xA8);
+    if (name.startsWith(QLatin1String("B_T_")))
+        return QColor(0xE0, 0x7A, 0x10);
+    if (name.startsWith(QLatin1String("B_C_")))
+        return QColor(0x6A, 0x4C, 0x9C);
+    if (name.startsWith(QLatin1String("B_M_")))
+        return QColor(0x00, 0x83, 0x8F);
+    return QColor(0x55, 0x5F, 0x6D);
+}
+
+} // namespace
 
 TFrm_Main::TFrm_Main(QWidget* parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Main"));
-    const AppState& s = App();
-    setWindowTitle(s.softName.trimmed().isEmpty() ? s.productTitle + s.versionText() : s.softName);
+    setObjectName(QStringLiteral("TFrm_Main"));
     setMinimumSize(835, 500);
-    resize(1024, 700);
+    const AppState& s = App();
+    setWindowTitle(MainCaption(s.softName, s.productTitle, s.versionText()));
+
+    buildActions();
+    ribbon_ = new Ribbon(actions_, this);
+    documents_ = new DocumentArea(this);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(ribbon_);
+    column->addWidget(documents_, 1);
+    setCentralWidget(central);
+
+    status_ = new StatusPanels(this);
+    statusBar()->addWidget(status_, 1);
+    connect(status_, &StatusPanels::installFolderClicked, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(App().appDir));
+    });
+    connect(status_, &StatusPanels::webSiteClicked, this, [] { QDesktopServices::openUrl(QUrl(App().webSite)); });
+
+    idle_ = new IdleMonitor(this);
+    lockTimer_.setInterval(10000);
+    connect(&lockTimer_, &QTimer::timeout, this, &TFrm_Main::checkIdle);
+
+    registerShellCommands();
+    resize(1200, 800);
+}
+
+TFrm_Main::~TFrm_Main() = default;
+
+QString TFrm_Main::MainCaption(const QString& softName, const QString& productTitle, const QString& versionText)
+{
+    return softName.trimmed().isEmpty() ? productTitle + versionText : softName;
+}
+
+QString TFrm_Main::NotYetAvailableText(const QString& caption)
+{
+    return QStringLiteral("【") + caption + QStringLiteral("】功能尚未开放，敬请期待！");
+}
+
+void TFrm_Main::buildActions()
+{
+    for (const Command& c : MainCommands()) {
+        auto* a = new QAction(CommandIcon(c.caption, TabColor(c.name)), c.caption, this);
+        a->setObjectName(c.name);
+        connect(a, &QAction::triggered, this, [this, name = c.name] { runCommand(name); });
+        actions_.insert(c.name, a);
+        addAction(a);
+    }
+    actions_.value(QStringLiteral("B_S_Lock"))->setShortcut(Qt::Key_F12);
+    actions_.value(QStringLiteral("B_S_Lock"))->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void TFrm_Main::registerDocument(const QString& caption, WindowFactory factory)
+{
+    documentFactories_.insert(caption, std::move(factory));
+}
+
+void TFrm_Main::registerHandler(const QString& commandName, std::function<void()> handler)
+{
+    handlers_.insert(commandName, std::move(handler));
+}
+
+bool TFrm_Main::hasHandler(const QString& commandName) const
+{
+    return handlers_.contains(commandName);
+}
+
+void TFrm_Main::runCommandByCaption(const QString& caption)
+{
+    if (const Command* c = FindCommandByCaption(caption))
+        runCommand(c->name);
+}
+
+void TFrm_Main::runCommand(const QString& name)
+{
+    const Command* command = FindCommandByName(name);
+    if (!command)
+        return;
+    const QString refusal = CommandRefusal(*command, OperatorRights::current());
+    if (!refusal.isEmpty()) {
+        showInfo(refusal);
+        return;
+    }
+    if (auto handler = handlers_.value(name)) {
+        handler();
+        return;
+    }
+    if (command->kind == CommandKind::Tab) {
+        openDocument(command->caption);
+        return;
+    }
+    showInfo(NotYetAvailableText(command->caption));
+}
+
+void TFrm_Main::openDocument(const QString& caption)
+{
+    if (documents_->openOrActivate(caption))
+        return;
+    const WindowFactory factory = documentFactories_.value(caption);
+    if (!factory) {
+        showInfo(NotYetAvailableText(caption));
+        return;
+    }
+    QWidget* window = factory();
+    if (!window)
+        return;
+    window->setWindowTitle(caption);
+    documents_->addDocument(window);
+}
+
+void TFrm_Main::registerShellCommands()
+{
+    auto open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    registerHandler("B_B_Close1", [this] { close(); });
+    registerHandler("B_S_Close2", [this] { close(); });
+    registerHandler("B_T_Azml", [open] { open(App().appDir); });
+    registerHandler("B_T_Cwrz", [open] {
+        const QString folder = App().appDir + "/ErrorLog";
+        QDir().mkpath(folder);
+        open(folder);
+    });
+    registerHandler("B_M_Zswj", [open] { open(App().appDir + QStringLiteral("/自述文件.txt")); });
+    registerHandler("B_M_URL", [] { QDesktopServices::openUrl(QUrl(App().webSite)); });
+    registerHandler("B_C_Cd", [this] { documents_->cascade(); });
+    registerHandler("B_C_Pp", [this] { documents_->tile(); });
+    registerHandler("B_C_Pltb", [this] { documents_->arrangeIcons(); });
+    registerHandler("B_C_Qbgb", [this] {
+        if (askQuestion(QStringLiteral("是否确定全部关闭当前子窗口？")))
+            documents_->closeAllButWelcome();
+    });
+    registerHandler("B_C_Qbzxh", [this] { documents_->minimizeAllButWelcome(); });
+    registerHandler("B_S_ChangeOP", [this] { changeOperator(); });
+    registerHandler("B_S_Lock", [this] { lock(); });
+}
+
+void TFrm_Main::changeOperator()
+{
+    if (documents_->documentCount() >= 2) {
+        showInfo(QStringLiteral("请先关闭除【导航窗口】外的所有子窗口！"));
+        return;
+    }
+    lockTimer_.stop();
+    bool exitRequested = false;
+    if (runLogin(2, &exitRequested)) {
+        reloadFlag_ = true;
+        reload();
+    }
+}
+
+void TFrm_Main::lock()
+{
+    lockTimer_.stop();
+    bool exitRequested = false;
+    const bool loggedIn = runLogin(3, &exitRequested);
+    if (exitRequested) {
+        shutDown();
+        return;
+    }
+    if (loggedIn) {
+        reloadFlag_ = true;
+        reload();
+    }
+}
+
+void TFrm_Main::checkIdle()
+{
+    if (ShouldLock(App().idleMinutes, idle_->idleSeconds()))
+        lock();
+}
+
+void TFrm_Main::reload()
+{
+    QPointer<TFrm_Main> self(this);
+    const bool first = !reloadFlag_;
+    ShowWait(this, App().msgLoading);
+    RunInBackground([self, first] {
+        try {
+            LoadSettings();
+            if (first) {
+                LoadReceiptDefaults();
+                RunOnUiThread([&] {
+                    if (self && !self->documents_->openOrActivate(kWelcomeCaption))
+                        self->openDocument(kWelcomeCaption);
+                });
+            }
+            RunOnUiThread([&] {
+                if (self)
+                    self->applyLoadedState();
+            });
+        } catch (...) {
+        }
+        RunOnUiThread([&] {
+            if (!self)
+                return;
+            HideWait(self.data());
+            emit self->reloaded();
+        });
+    });
+}
+
+void TFrm_Main::applyLoadedState()
+{
+    const AppState& s = App();
+    setWindowTitle(MainCaption(s.softName, s.productTitle, s.versionText()));
+    status_->setTexts(StatusPanelTexts(QDate::currentDate(), s.appDir, s.operatorName, s.rightsClass, s.webSite));
+    lockTimer_.start();
+}
+
+void TFrm_Main::showInfo(const QString& text)
+{
+    ShowInfo(text, this);
+}
+
+bool TFrm_Main::askQuestion(const QString& text)
+{
+    return AskQuestion(text, this);
+}
+
+bool TFrm_Main::runLogin(int, bool*)
+{
+    showInfo(NotYetAvailableText(QStringLiteral("系统登陆")));
+    return false;
+}
+
+void TFrm_Main::shutDown()
+{
+    shuttingDown_ = true;
+    ShutDown(this);
+}
+
+void TFrm_Main::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (shuttingDown_)
+        return;
+    lockTimer_.stop();
+    const AppState& s = App();
+    if (QFileInfo::exists(s.updaterPath) && !s.noUpdatePending) {
+        shutDown();
+        return;
+    }
+    if (askQuestion(QStringLiteral("是否确定退出系统？")))
+        shutDown();
+    else
+        lockTimer_.start();
+}
+
+void TFrm_Main::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (QWidget* c = centralWidget()) {
+        App().mainClientWidth = c->width();
+        App().mainClientHeight = c->height();
+    }
+}
+
+void TFrm_Main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (firstShow_) {
+        firstShow_ = false;
+        reloadFlag_ = false;
+        reload();
+    }
 }

@@ -1,9 +1,96 @@
 #pragma once
-#include <QMainWindow>
+// The main window: ribbon with every command, document windows with their tabs
+// at the bottom, status bar, idle lock, the loading of the application state
+// after each login, and the exit question.
 
-// The main window of the program; its ribbon, tabs and status bar come with the shell.
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class DocumentArea;
+class IdleMonitor;
+class Ribbon;
+class StatusPanels;
+
 class TFrm_Main : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrm_Main(QWidget* parent = nullptr);
+    ~TFrm_Main() override;
+
+    // Runs a command by its name (B_B_GoodsList ...) with its authority test.
+    void runCommand(const QString& name);
+    // Runs a command by its caption (the welcome page's links).
+    void runCommandByCaption(const QString& caption);
+
+    // A document window opened by a command: made on demand, one per caption.
+    using WindowFactory = std::function<QWidget*()>;
+    void registerDocument(const QString& caption, WindowFactory factory);
+    // What a modal or action command does once its authority test passed.
+    void registerHandler(const QString& commandName, std::function<void()> handler);
+    bool hasHandler(const QString& commandName) const;
+
+    // Opens the document window with that caption, or activates it when open.
+    void openDocument(const QString& caption);
+
+    // Fills the application state again on a background thread (first time:
+    // also the receipt defaults and the welcome page).
+    void reload();
+    bool reloadFlag() const { return reloadFlag_; }
+    void setReloadFlag(bool on) { reloadFlag_ = on; }
+
+    // The idle test that runs every 10 seconds while the lock timer is on.
+    void checkIdle();
+    QTimer& lockTimer() { return lockTimer_; }
+    IdleMonitor& idleMonitor() { return *idle_; }
+
+    DocumentArea* documents() const { return documents_; }
+    StatusPanels* statusPanels() const { return status_; }
+    Ribbon* ribbon() const { return ribbon_; }
+    QAction* action(const QString& name) const { return actions_.value(name); }
+
+    // Change of operator and lock, as the commands run them.
+    void changeOperator();
+    void lock();
+
+    // The caption rule: the configured name, or product title and version.
+    static QString MainCaption(const QString& softName, const QString& productTitle, const QString& versionText);
+    // The text shown for a command whose window is not part of this build yet.
+    static QString NotYetAvailableText(const QString& caption);
+
+signals:
+    void reloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Message boxes and dialogs go through these, so tests can answer them.
+    virtual void showInfo(const QString& text);
+    virtual bool askQuestion(const QString& text);
+    // Opens the login dialog in a mode; true when a login succeeded. Sets
+    // *exitRequested when the operator chose to leave the program.
+    virtual bool runLogin(int mode, bool* exitRequested);
+    // Ends the program (automatic backup and so on).
+    virtual void shutDown();
+
+private:
+    void buildActions();
+    void registerShellCommands();
+    void applyLoadedState();
+
+    QHash<QString, QAction*> actions_;
+    QHash<QString, WindowFactory> documentFactories_;
+    QHash<QString, std::function<void()>> handlers_;
+    Ribbon* ribbon_ = nullptr;
+    DocumentArea* documents_ = nullptr;
+    StatusPanels* status_ = nullptr;
+    IdleMonitor* idle_ = nullptr;
+    QTimer lockTimer_;
+    bool reloadFlag_ = false;
+    bool firstShow_ = true;
+    bool shuttingDown_ = false;
 };
