@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,6 +44,16 @@ QColor TabColor(const QString& name)
 }
 
 } // namespace
+
+QString FindDesktopCalculator()
+{
+    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
 
 TFrm_Main::TFrm_Main(QWidget* parent)
     : QMainWindow(parent)
@@ -181,6 +193,11 @@ void TFrm_Main::registerShellCommands()
             documents_->closeAllButWelcome();
     });
     registerHandler("B_C_Qbzxh", [this] { documents_->minimizeAllButWelcome(); });
+    registerHandler("B_T_Jsq", [this] {
+        const QString calculator = FindDesktopCalculator();
+        if (calculator.isEmpty() || !QProcess::startDetached(calculator, {}))
+            showInfo(QStringLiteral("未找到计算器程序，请先安装桌面计算器（例如 gnome-calculator 或 galculator）。"));
+    });
     registerHandler("B_S_ChangeOP", [this] { changeOperator(); });
     registerHandler("B_S_Lock", [this] { lock(); });
 }

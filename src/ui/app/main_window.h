@@ -9,6 +9,9 @@
 #include <functional>
 
 class QAction;
+
+// The desktop's calculator program, or empty when none is installed.
+QString FindDesktopCalculator();
 class DocumentArea;
 class IdleMonitor;
 class Ribbon;

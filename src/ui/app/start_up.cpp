@@ -1,17 +1,81 @@
 #include "ui/app/start_up.h"
 
+#include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "core/state/startup_checks.h"
+#include "ui/admin/maintenance_commands.h"
+#include "ui/app/command_icons.h"
+#include "ui/app/company_dialog.h"
+#include "ui/app/login_dialog.h"
 #include "ui/app/main_window.h"
+#include "ui/app/shell_dialogs.h"
 #include "ui/common/message_boxes.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+// One instance per user: a second start finds the lock taken and ends silently.
+// After a restore the program starts itself again and waits for the old one.
+std::unique_ptr<QLockFile> TakeInstanceLock(const QString& title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(title + ".lock"));
+    lock->setStaleLockTime(0);
+    const int wait = qEnvironmentVariableIsSet("VELTRIM_RESTART") ? 15000 : 0;
+    qunsetenv("VELTRIM_RESTART");
+    if (!lock->tryLock(wait))
+        return nullptr;
+    return lock;
+}
+
+// An administrator whose company name still contains "Veltrim" is asked for it.
+void PromptForCompany()
+{
+    if (!App().rightsClass.contains(QStringLiteral("管理员权限")))
+        return;
+    RowSet company;
+    LoadRows(company, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("username"),
+             QStringLiteral("userinfoid asc"));
+    if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
+        return;
+    TFrm_Clt_UserInfo dialog(0);
+    dialog.exec();
+}
+
+// The main window of the running program, with its login dialog.
+class ProgramMainWindow : public TFrm_Main {
+protected:
+    bool runLogin(int mode, bool* exitRequested) override
+    {
+        TFrm_Clt_LoginUser dialog(mode, this);
+        dialog.exec();
+        if (exitRequested)
+            *exitRequested = dialog.exitRequested();
+        return App().loggedIn;
+    }
+};
+
+} // namespace
 
 int StartUp(int argc, char** argv)
 {
     QApplication application(argc, argv);
     InitAppState(QCoreApplication::applicationDirPath());
-    QApplication::setApplicationName(App().productTitle + App().versionText());
+    const QString title = App().productTitle + App().versionText();
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    QApplication::setWindowIcon(CommandIcon(QStringLiteral("收"), QColor(0x1E, 0x5A, 0xA8)));
+
+    const auto instanceLock = TakeInstanceLock(title);
+    if (!instanceLock)
+        return 0;
 
     QString message = CheckDatabaseFiles(App().appDir);
     if (message.isEmpty())
@@ -21,7 +85,17 @@ int StartUp(int argc, char** argv)
         return 0;
     }
 
-    TFrm_Main mainWindow;
-    mainWindow.show();
+    {
+        TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+        login.exec();
+        if (!App().loggedIn)
+            return 0;
+    }
+    PromptForCompany();
+
+    ProgramMainWindow mainWindow;
+    RegisterShellDialogs(mainWindow);
+    RegisterMaintenanceCommands(mainWindow);
+    mainWindow.showMaximized();
     return application.exec();
 }

@@ -49,6 +49,8 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("TFrm_WaitLoading1"));
+    // Showing it must not take the focus from the window whose task it reports.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(450, 180);
     setWindowOpacity(0.92);
     setAutoFillBackground(true);

@@ -1,0 +1,219 @@
+#include "core/auth/login.h"
+
+#include "core/auth/authority.h"
+#include "core/auth/passwords.h"
+#include "core/db/connection_pool.h"
+#include "core/db/error_log.h"
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+namespace {
+
+const QString kStaffTable = QStringLiteral("aa_staff");
+const QString kRememberTable = QStringLiteral("xt_userloginpwd");
+const QString kSaveFailed = QStringLiteral("保存失败！");
+const QString kRowMissing = QStringLiteral("保存失败！该资料不存在！");
+
+QString NameCondition(const QString& name)
+{
+    return "name='" + SqlQuote(name) + "'";
+}
+
+// The operator who may log in under name: allowed to log in and not disabled.
+QString LoginCondition(const QString& name)
+{
+    return NameCondition(name) + " and loginflag=1 and useflag=0";
+}
+
+bool Flag(const QVariant& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number != 0 : value.toBool();
+}
+
+// Candidates for a login under name; empty when the query failed (already logged).
+RowSet LoginCandidates(const QString& name)
+{
+    RowSet rows;
+    if (!LoadRows(rows, QueryMode::Plain, kStaffTable, QStringLiteral("*"), QStringLiteral("name asc"), false, {}, 1,
+                  LoginCondition(name))
+             .ok)
+        rows.close();
+    return rows;
+}
+
+// The operator fields of the application state from row r, then the authority
+// codes of an operator who is no administrator.
+void TakeOperator(const RowSet& rows, int r)
+{
+    AppState& s = App();
+    s.operatorName = rows.text(r, QStringLiteral("name"));
+    s.rightsClass = Flag(rows.value(r, QStringLiteral("gly_flag"))) ? kAdministratorRights : kOtherRights;
+    s.operatorId = rows.integer(r, QStringLiteral("staffid"));
+    s.operatorDept = rows.text(r, QStringLiteral("department_name"));
+    s.idleMinutes = rows.integer(r, QStringLiteral("idlemin"));
+    s.printPreview = Flag(rows.value(r, QStringLiteral("printpreview")));
+    s.printAfterSave = Flag(rows.value(r, QStringLiteral("defaultprint")));
+    s.authorityCodes.clear();
+    if (IsAdministrator(s.rightsClass))
+        return;
+    RowSet codes;
+    LoadRows(codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("tablecode"),
+             QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(s.operatorId));
+    QStringList list;
+    for (int i = 0; i < codes.rowCount(); ++i)
+        list << codes.text(i, QStringLiteral("tablecode"));
+    s.authorityCodes = list.join(u'-');
+}
+
+QString UpdateStaff(const QString& assignments, const QString& condition)
+{
+    UpdateRecordArgs a;
+    a.table = kStaffTable;
+    a.assignments = assignments;
+    a.existCondition = condition;
+    a.duplicateCondition = QStringLiteral("staffid<0");
+    a.updateCondition = condition;
+    a.keyColumn = QStringLiteral("staffid");
+    return UpdateRecord(a);
+}
+
+// Replaces the stored password of a staff row with a fresh hash of password.
+void StoreHash(int staffId, const QString& password)
+{
+    const QString hash = HashPassword(password);
+    if (!hash.isEmpty())
+        UpdateStaff("loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId));
+}
+
+// Runs statements on the data database in one transaction; "保存失败！" (logged) when it fails.
+template <typename Work>
+QString InDataTransaction(Work&& work)
+{
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        con->inTransactionDo([&] { work(*con); });
+    } catch (const std::exception& e) {
+        LogError(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
+        return kSaveFailed;
+    }
+    return {};
+}
+
+const QString kClearTokens = QStringLiteral("update aa_staff set logintoken=null where logintoken is not null");
+
+} // namespace
+
+QString CheckLogin(const QString& name, const QString& password)
+{
+    const RowSet rows = LoginCandidates(name);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        switch (CheckStoredPassword(rows.value(r, QStringLiteral("loginpwd")), password)) {
+        case PasswordMatch::Rejected:
+            continue;
+        case PasswordMatch::AcceptedRehash:
+            StoreHash(rows.integer(r, QStringLiteral("staffid")), password);
+            [[fallthrough]];
+        case PasswordMatch::Accepted:
+            TakeOperator(rows, r);
+            return {};
+        }
+    }
+    return kLoginFailedMessage;
+}
+
+QString LoginWithRememberedToken(const QString& name, const QString& token)
+{
+    if (!IsLoginTokenFormat(token))
+        return kLoginFailedMessage;
+    const RowSet rows = LoginCandidates(name);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (VerifyLoginToken(token, rows.text(r, QStringLiteral("logintoken")))) {
+            TakeOperator(rows, r);
+            return {};
+        }
+    }
+    return kLoginFailedMessage;
+}
+
+QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name)
+{
+    if (mode == kClearPassword) {
+        const QString result = UpdateStaff(QStringLiteral("loginpwd='',logintoken=null"), NameCondition(name));
+        return result == kRowMissing ? QStringLiteral("操作员不存在！") : result;
+    }
+    if (mode != kSetPassword)
+        return kSaveFailed;
+
+    const QString wrongOld = QStringLiteral("旧密码错误！");
+    RowSet rows;
+    if (!LoadRows(rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
+                  false, {}, 1, NameCondition(name))
+             .ok)
+        return kSaveFailed;
+    int staffId = -1;
+    for (int r = 0; r < rows.rowCount() && staffId < 0; ++r)
+        if (CheckStoredPassword(rows.value(r, QStringLiteral("loginpwd")), oldPwd) != PasswordMatch::Rejected)
+            staffId = rows.integer(r, QStringLiteral("staffid"));
+    if (staffId < 0)
+        return wrongOld;
+    const QString hash = HashPassword(newPwd);
+    if (hash.isEmpty())
+        return kSaveFailed;
+    const QString result
+        = UpdateStaff("loginpwd='" + SqlQuote(hash) + "',logintoken=null", "staffid=" + QString::number(staffId));
+    return result == kRowMissing ? wrongOld : result;
+}
+
+RememberedLogin ReadRememberedLogin()
+{
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
+    bool plainPassword = false;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString pwd = rows.text(r, QStringLiteral("pwd"));
+        plainPassword = plainPassword || (!pwd.isEmpty() && !IsLoginTokenFormat(pwd));
+    }
+    if (plainPassword) {
+        // An older release remembered the password itself; it must not stay on disk.
+        UpdateRecordArgs a;
+        a.table = kRememberTable;
+        a.assignments = QStringLiteral("pwd=''");
+        a.duplicateCondition = QStringLiteral("userloginpwdid<0");
+        a.keyColumn = QStringLiteral("userloginpwdid");
+        UpdateRecord(a);
+    }
+    if (rows.rowCount() == 0)
+        return {};
+    RememberedLogin login{rows.text(0, QStringLiteral("name")), rows.text(0, QStringLiteral("pwd"))};
+    if (login.name.isEmpty() || !IsLoginTokenFormat(login.token))
+        login.token.clear();
+    return login;
+}
+
+QString RememberLogin(const QString& name)
+{
+    const QString token = NewLoginToken();
+    const QString hash = LoginTokenHash(token);
+    if (token.isEmpty() || hash.isEmpty())
+        return kSaveFailed;
+    return InDataTransaction([&](DbConnection& con) {
+        con.exec(kClearTokens);
+        if (con.exec("update aa_staff set logintoken='" + hash + "' where " + LoginCondition(name)) == 0)
+            throw std::runtime_error("no operator to remember under this name");
+        con.exec("update xt_userloginpwd set name='" + SqlQuote(name) + "',pwd='" + token + "'");
+    });
+}
+
+QString ForgetRememberedLogin()
+{
+    return InDataTransaction([](DbConnection& con) {
+        con.exec(kClearTokens);
+        con.exec(QStringLiteral("update xt_userloginpwd set name='',pwd=''"));
+    });
+}

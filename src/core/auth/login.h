@@ -1,0 +1,56 @@
+#pragma once
+// Logging an operator in, changing his password and remembering the login.
+// Operators are aa_staff rows with loginflag 1; a disabled operator (useflag 1)
+// cannot log in. The operator is fetched by name and flags and his password is
+// checked in code (see passwords.h); passwords never appear in a statement.
+// Every operation may run on a background thread.
+
+#include <QString>
+
+// The one message of every failed login, whatever the reason.
+inline const QString kLoginFailedMessage = QStringLiteral("操作员或密码有误，请重新输入！");
+
+// Checks name and password. On success fills the operator fields of the
+// application state (operatorName, operatorId, operatorDept, rightsClass,
+// idleMinutes, printPreview, printAfterSave) and, for an operator who is no
+// administrator, authorityCodes (his codes ascending, joined by "-"; empty for
+// administrators) and returns the empty text; loggedIn is left to the caller.
+// A plain password stored by an older release is replaced by its hash.
+// Otherwise returns kLoginFailedMessage and the state is unchanged.
+QString CheckLogin(const QString& name, const QString& password);
+
+// The same with the token of a remembered login instead of the password.
+QString LoginWithRememberedToken(const QString& name, const QString& token);
+
+enum ChangePasswordMode {
+    kClearPassword = 0, // the password becomes empty; the old one is not asked for
+    kSetPassword = 2,   // oldPwd must be the current password; newPwd is stored as a hash
+};
+
+// Changes (mode 2) or clears (mode 0) the password of the operator name.
+// Returns the empty text on success, "旧密码错误！" when oldPwd is wrong or (in
+// mode 2) the operator is missing, "操作员不存在！" when the operator is missing
+// in mode 0, "保存失败！" when the database fails. Any remembered login of the
+// operator stops working.
+QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
+
+// The login remembered by "记住密码": the operator name and the token that
+// stands in for his password. Both empty when nothing is remembered.
+struct RememberedLogin {
+    QString name;
+    QString token;
+    bool isEmpty() const { return name.isEmpty(); }
+};
+
+// Reads the remembered login (the first xt_userloginpwd row by name). A row
+// written by an older release may hold a plain password instead of a token:
+// that password is wiped from the table and only the name is returned.
+RememberedLogin ReadRememberedLogin();
+
+// Remembers a login of the operator name with a new token; earlier tokens stop
+// working. Returns the empty text or "保存失败！" (logged). The table keeps its
+// one row: it is updated, never added to, so an empty table remembers nothing.
+QString RememberLogin(const QString& name);
+
+// Forgets the remembered login: the table row is emptied and its token stops working.
+QString ForgetRememberedLogin();

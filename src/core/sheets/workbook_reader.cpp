@@ -1,0 +1,248 @@
+#include "core/sheets/workbook_reader.h"
+
+#include "core/sheets/compound_file.h"
+#include "core/sheets/reader_support.h"
+#include "core/sheets/sheet_table.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sheets_detail {
+
+QString MissingFileText()
+{
+    return QStringLiteral("文件不存在或无法打开。");
+}
+
+QString NotAWorkbookText()
+{
+    return QStringLiteral("文件不是Excel工作簿（.xls或.xlsx格式），或者文件已损坏。");
+}
+
+QString PasswordProtectedText()
+{
+    return QStringLiteral("工作簿设有打开密码（文件已加密），请先在Excel中取消密码后再导入。");
+}
+
+QString DamagedText(const QString& detail)
+{
+    return QStringLiteral("工作簿已损坏，无法读取（%1）。").arg(detail);
+}
+
+QString NoSheetsText()
+{
+    return QStringLiteral("工作簿中没有工作表。");
+}
+
+QString NoSuchSheetText(const QString& name)
+{
+    return QStringLiteral("工作簿中没有名为“%1”的工作表。").arg(name);
+}
+
+QString EmptySheetText(const QString& name)
+{
+    return QStringLiteral("工作表“%1”中没有数据。").arg(name);
+}
+
+QString TooLargeText()
+{
+    return QStringLiteral("工作表太大，无法读取。");
+}
+
+QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out)
+{
+    out = SheetData{};
+    out.name = name;
+    if (cells.isEmpty())
+        return EmptySheetText(name);
+
+    int headerRow = INT_MAX;
+    int lastRow = 0;
+    int lastColumn = 0;
+    for (const auto& cell : cells) {
+        headerRow = std::min(headerRow, cell.row);
+        lastRow = std::max(lastRow, cell.row);
+        lastColumn = std::max(lastColumn, cell.column);
+    }
+    const int columns = lastColumn + 1;
+    const int records = lastRow - headerRow;
+    if (qint64(records + 1) * columns > kMaxSheetCells)
+        return TooLargeText();
+
+    QVector<QVariant> headings(columns);
+    out.rows.resize(records);
+    for (auto& row : out.rows)
+        row.resize(columns);
+    for (const auto& cell : cells) {
+        if (cell.row == headerRow)
+            headings[cell.column] = cell.value;
+        else
+            out.rows[cell.row - headerRow - 1][cell.column] = cell.value;
+    }
+
+    QSet<QString> taken;
+    for (int c = 0; c < columns; ++c) {
+        QString heading = SheetValueText(headings[c]).trimmed();
+        if (heading.isEmpty())
+            heading = QStringLiteral("F%1").arg(c + 1);
+        if (taken.contains(heading)) {
+            int n = 1;
+            while (taken.contains(heading + QString::number(n)))
+                ++n;
+            heading += QString::number(n);
+        }
+        taken.insert(heading);
+        out.columnNames.append(heading);
+    }
+    out.firstRowNumber = headerRow + 2;
+    return {};
+}
+
+} // namespace sheets_detail
+
+using namespace sheets_detail;
+
+namespace {
+
+// The globals of a workbook are read this far when looking for FILEPASS.
+constexpr qint64 kGlobalsProbeBytes = 1 << 16;
+
+// True when the records before the first EOF include FILEPASS (the record
+// headers of an encrypted workbook stay readable).
+bool HasFilePassRecord(const QByteArray& stream)
+{
+    qsizetype at = 0;
+    while (at + 4 <= stream.size()) {
+        const quint16 type = quint16(quint8(stream[at]) | quint8(stream[at + 1]) << 8);
+        const quint16 length = quint16(quint8(stream[at + 2]) | quint8(stream[at + 3]) << 8);
+        if (type == 0x002F)
+            return true;
+        if (type == 0x000A)
+            return false;
+        at += 4 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+QString Workbook::open(const QString& path)
+{
+    close();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return MissingFileText();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return MissingFileText();
+    const QByteArray head = file.read(8);
+    file.close();
+
+    QString error;
+    std::unique_ptr<Source> source;
+    if (HasCompoundFileSignature(head)) {
+        // Office 2007 files with an opening password are compound files too;
+        // an encrypted .xls has a FILEPASS record among its first records.
+        CompoundFileReader container;
+        if (container.open(path)) {
+            const QStringList entries = container.entryNames();
+            if (entries.contains(QStringLiteral("EncryptedPackage"), Qt::CaseInsensitive)
+                || entries.contains(QStringLiteral("EncryptionInfo"), Qt::CaseInsensitive))
+                return PasswordProtectedText();
+            QByteArray stream = container.readStream(QStringLiteral("Workbook"), kGlobalsProbeBytes);
+            if (stream.isEmpty())
+                stream = container.readStream(QStringLiteral("Book"), kGlobalsProbeBytes);
+            if (HasFilePassRecord(stream))
+                return PasswordProtectedText();
+        }
+        source = OpenXlsSource(path, &error);
+    } else if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) {
+        source = OpenXlsxSource(path, &error);
+    } else {
+        return NotAWorkbookText();
+    }
+    if (!source)
+        return error.isEmpty() ? NotAWorkbookText() : error;
+    if (source->sheetNames().isEmpty())
+        return NoSheetsText();
+    source_ = std::move(source);
+    path_ = path;
+    return {};
+}
+
+void Workbook::close()
+{
+    source_.reset();
+    path_.clear();
+}
+
+bool Workbook::isOpen() const
+{
+    return source_ != nullptr;
+}
+
+QString Workbook::path() const
+{
+    return path_;
+}
+
+QStringList Workbook::sheetNames() const
+{
+    return source_ ? source_->sheetNames() : QStringList{};
+}
+
+QString Workbook::readSheet(const QString& sheetName, SheetData& out) const
+{
+    out = SheetData{};
+    if (!source_)
+        return NotAWorkbookText();
+    const int index = int(source_->sheetNames().indexOf(sheetName));
+    if (index < 0)
+        return NoSuchSheetText(sheetName);
+    QVector<Source::Cell> cells;
+    if (QString error = source_->readCells(index, cells); !error.isEmpty())
+        return error;
+    return AssembleSheet(sheetName, cells, out);
+}
+
+QString SheetValueText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        double v = value.toDouble();
+        if (v == 0)
+            return QStringLiteral("0");
+        if (std::fabs(v) < 1e15 && v == std::trunc(v))
+            return QString::number(qint64(v));
+        return QString::number(v, 'g', 15);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDate:
+        return SheetDateText(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        return SheetDateTimeText(moment.date(), moment.time());
+    }
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+        return value.toString();
+    }
+}

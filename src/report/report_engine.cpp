@@ -1,0 +1,503 @@
+#include "report/report_engine.h"
+
+#include "report/display_format.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+const PreparedItem* PreparedPage::find(const QString& name) const
+{
+    for (const PreparedItem& item : items)
+        if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &item;
+    return nullptr;
+}
+
+void PreparedReport::append(const PreparedReport& other)
+{
+    if (pages.isEmpty()) {
+        printerName = other.printerName;
+        copies = other.copies;
+    }
+    pages += other.pages;
+}
+
+namespace {
+
+constexpr double kLineGap = 2.0; // pixels between the lines of a text
+constexpr int kMaxPages = 100000;
+
+struct CompiledObject {
+    const ReportObject* source = nullptr;
+    CompiledText text;
+    QFont font;
+    std::shared_ptr<QFontMetricsF> metrics;
+    QImage image;
+};
+
+struct CompiledBand {
+    const Band* source = nullptr;
+    QVector<CompiledObject> objects;
+};
+
+struct CompiledPage {
+    const Page* source = nullptr;
+    QVector<CompiledBand> bands; // sorted by design position
+};
+
+// Breaks one paragraph into lines no wider than width.
+void WrapParagraph(const QString& paragraph, const QFont& font, const QFontMetricsF& fm, double width, bool wrap,
+                   QVector<QPair<QString, double>>& out)
+{
+    const double natural = fm.horizontalAdvance(paragraph);
+    if (!wrap || natural <= width || paragraph.size() <= 1) {
+        out.append({paragraph, natural});
+        return;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1.0, width));
+        QString text = paragraph.mid(line.textStart(), line.textLength());
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        out.append({text, fm.horizontalAdvance(text)});
+    }
+    layout.endLayout();
+}
+
+void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& fm)
+{
+    const QRectF inner = item.rect.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
+    QVector<QPair<QString, double>> lines;
+    const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
+    for (const QString& p : paragraphs)
+        WrapParagraph(p, item.font, fm, inner.width(), o.wordWrap, lines);
+    // Trailing empty lines take no room.
+    while (lines.size() > 1 && lines.last().first.isEmpty())
+        lines.removeLast();
+    const double lineHeight = fm.ascent() + fm.descent();
+    const double total = lines.size() * lineHeight + (lines.size() - 1) * kLineGap;
+    double y = inner.top();
+    if (o.vAlign == VAlign::Center)
+        y = inner.top() + (inner.height() - total) / 2;
+    else if (o.vAlign == VAlign::Bottom)
+        y = inner.bottom() - total;
+    double widest = 0;
+    item.lines.reserve(lines.size());
+    for (const auto& [text, width] : lines) {
+        double x = inner.left();
+        if (o.hAlign == HAlign::Center)
+            x = inner.left() + (inner.width() - width) / 2;
+        else if (o.hAlign == HAlign::Right)
+            x = inner.right() - width;
+        widest = std::max(widest, width);
+        if (!text.isEmpty())
+            item.lines.append({QPointF(x, y + fm.ascent()), text, width});
+        y += lineHeight + kLineGap;
+    }
+    item.clip = o.clipped && (widest > inner.width() + 0.5 || total > item.rect.height() + 0.5);
+}
+
+class Layouter {
+public:
+    Layouter(const CompiledPage& page, const ReportData& data, const FunctionRegistry& functions, const QDateTime& now,
+             int totalPages)
+        : page_(page)
+    {
+        ctx_.data = &data;
+        ctx_.functions = &functions;
+        ctx_.now = now;
+        ctx_.totalPages = totalPages;
+        const Page& p = *page.source;
+        printable_ = p.printableRectPx();
+        for (const CompiledBand& b : page.bands)
+            if (b.source->isData() && !b.source->dataSet.isEmpty())
+                ctx_.bandDataSets.insert(b.source->name.toLower(), b.source->dataSet);
+    }
+
+    QVector<PreparedPage> run(int firstPageNumber, bool& usesTotalPages)
+    {
+        pageNumber_ = firstPageNumber;
+        const QVector<CompiledBand>& bands = page_.bands;
+        for (const CompiledBand& b : bands) {
+            if (!b.source->visible)
+                continue;
+            switch (b.source->kind) {
+            case BandKind::PageHeader: pageHeader_ = &b; break;
+            case BandKind::PageFooter: pageFooter_ = &b; break;
+            default: break;
+            }
+        }
+        // On the first page the report title comes before the page header.
+        startPage(true);
+        for (const CompiledBand& b : bands)
+            if (b.source->visible && b.source->kind == BandKind::ReportTitle)
+                place(b);
+        if (pageHeader_ && pageHeader_->source->printOnFirstPage)
+            put(*pageHeader_);
+        pageTop_ = y_;
+
+        // Data bands with their headers (before) and footers (after), in design order.
+        int i = 0;
+        while (i < bands.size()) {
+            const Band& b = *bands.at(i).source;
+            if (b.kind != BandKind::MasterData) {
+                ++i;
+                continue;
+            }
+            int start = i;
+            while (start > 0 && isHeader(bands.at(start - 1).source->kind))
+                --start;
+            int end = i + 1;
+            QVector<const CompiledBand*> details;
+            while (end < bands.size() && (bands.at(end).source->kind == BandKind::DetailData
+                                          || bands.at(end).source->kind == BandKind::Child)) {
+                if (bands.at(end).source->kind == BandKind::DetailData)
+                    details.append(&bands.at(end));
+                ++end;
+            }
+            int footerEnd = end;
+            while (footerEnd < bands.size() && isFooter(bands.at(footerEnd).source->kind))
+                ++footerEnd;
+            QVector<const CompiledBand*> headers;
+            for (int k = start; k < i; ++k)
+                headers.append(&bands.at(k));
+            dataBlock(headers, bands.at(i), details);
+            for (int k = end; k < footerEnd; ++k)
+                if (bands.at(k).source->visible)
+                    place(bands.at(k));
+            i = footerEnd;
+        }
+        // Headers and footers without a data band print once, in place.
+        for (int k = 0; k < bands.size(); ++k) {
+            const BandKind kind = bands.at(k).source->kind;
+            if ((isHeader(kind) || isFooter(kind)) && !attached(k) && bands.at(k).source->visible)
+                place(bands.at(k));
+        }
+        for (const CompiledBand& b : bands)
+            if (b.source->visible && b.source->kind == BandKind::ReportSummary)
+                place(b);
+        finishPage();
+        usesTotalPages = ctx_.usesTotalPages;
+        return pages_;
+    }
+
+private:
+    static bool isHeader(BandKind k) { return k == BandKind::ColumnHeader || k == BandKind::GroupHeader; }
+    static bool isFooter(BandKind k) { return k == BandKind::Footer || k == BandKind::GroupFooter; }
+
+    bool attached(int index) const
+    {
+        const auto& bands = page_.bands;
+        // A header is attached when only headers lie between it and a master band.
+        if (isHeader(bands.at(index).source->kind)) {
+            for (int k = index + 1; k < bands.size(); ++k) {
+                if (bands.at(k).source->kind == BandKind::MasterData)
+                    return true;
+                if (!isHeader(bands.at(k).source->kind))
+                    return false;
+            }
+            return false;
+        }
+        for (int k = index - 1; k >= 0; --k) {
+            const BandKind kind = bands.at(k).source->kind;
+            if (kind == BandKind::MasterData)
+                return true;
+            if (!isFooter(kind) && kind != BandKind::DetailData && kind != BandKind::Child)
+                return false;
+        }
+        return false;
+    }
+
+    int rowsOf(const Band& b) const
+    {
+        if (b.dataSet.isEmpty())
+            return b.rowCount;
+        const RowSet* rs = ctx_.data->dataSet(b.dataSet);
+        return rs ? rs->rowCount() : 0;
+    }
+
+    void dataBlock(const QVector<const CompiledBand*>& headers, const CompiledBand& master,
+                   const QVector<const CompiledBand*>& details)
+    {
+        for (const CompiledBand* h : headers)
+            if (h->source->visible)
+                place(*h);
+        columnHeaders_ = headers;
+        const Band& m = *master.source;
+        const int rows = m.visible ? rowsOf(m) : 0;
+        const QString key = m.dataSet.toLower();
+        for (int r = 0; r < rows; ++r) {
+            if (!key.isEmpty())
+                ctx_.rows[key] = r;
+            ctx_.line = r + 1;
+            place(master);
+            for (const CompiledBand* d : details) {
+                if (!d->source->visible)
+                    continue;
+                const int detailRows = rowsOf(*d->source);
+                const QString dkey = d->source->dataSet.toLower();
+                for (int k = 0; k < detailRows; ++k) {
+                    if (!dkey.isEmpty())
+                        ctx_.rows[dkey] = k;
+                    ctx_.line = k + 1;
+                    place(*d);
+                }
+            }
+        }
+        columnHeaders_.clear();
+    }
+
+    double footerHeight() const { return pageFooter_ ? pageFooter_->source->height : 0; }
+
+    void startPage(bool first = false)
+    {
+        PreparedPage p;
+        const Page& src = *page_.source;
+        p.widthMm = src.paperWidth;
+        p.heightMm = src.paperHeight;
+        p.landscape = src.landscape;
+        p.paperSize = src.paperSize;
+        pages_.append(std::move(p));
+        ctx_.page = pageNumber_ + int(pages_.size()) - 1;
+        y_ = 0;
+        if (first)
+            return;
+        if (pageHeader_)
+            put(*pageHeader_);
+        for (const CompiledBand* h : columnHeaders_)
+                if (h->source->reprintOnNewPage && h->source->visible)
+                    put(*h);
+        pageTop_ = y_;
+    }
+
+    void finishPage()
+    {
+        if (pageFooter_ && (pages_.size() > 1 || pageFooter_->source->printOnFirstPage)) {
+            const double saved = y_;
+            y_ = printable_.height() - footerHeight();
+            put(*pageFooter_);
+            y_ = saved;
+        }
+    }
+
+    void newPage()
+    {
+        finishPage();
+        if (pages_.size() >= kMaxPages)
+            return;
+        startPage();
+    }
+
+    void place(const CompiledBand& band)
+    {
+        const double h = band.source->height;
+        const double limit = printable_.height() - footerHeight();
+        if (y_ > pageTop_ && (band.source->startNewPage || y_ + h > limit + 0.01))
+            newPage();
+        put(band);
+    }
+
+    void put(const CompiledBand& band)
+    {
+        PreparedPage& page = pages_.last();
+        const QPointF origin(printable_.left(), printable_.top() + y_);
+        for (const CompiledObject& co : band.objects) {
+            const ReportObject& o = *co.source;
+            if (!o.visible)
+                continue;
+            PreparedItem item;
+            item.kind = o.kind;
+            item.name = o.name;
+            item.rect = o.rect.translated(origin);
+            item.frame = o.frame;
+            switch (o.kind) {
+            case ObjectKind::Text: {
+                item.fill = o.fill;
+                item.font = co.font;
+                item.color = o.font.color;
+                item.text = co.text.isConstant() ? o.text : co.text.evaluate(ctx_, o.format, o.hideZeros);
+                LayoutText(item, o, *co.metrics);
+                break;
+            }
+            case ObjectKind::Line: {
+                const QRectF r = item.rect;
+                item.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
+                if (!o.diagonal) {
+                    if (std::fabs(r.height()) < std::fabs(r.width()))
+                        item.line = QLineF(r.left(), r.top(), r.left() + r.width(), r.top());
+                    else
+                        item.line = QLineF(r.left(), r.top(), r.left(), r.top() + r.height());
+                }
+                break;
+            }
+            case ObjectKind::Shape:
+                item.fill = o.fill;
+                item.shape = o.shape;
+                break;
+            case ObjectKind::Picture:
+                item.fill = o.fill;
+                item.image = co.image;
+                item.stretched = o.stretched;
+                item.keepAspect = o.keepAspect;
+                item.centered = o.centered;
+                break;
+            case ObjectKind::Unknown:
+                continue;
+            }
+            page.items.append(std::move(item));
+        }
+        y_ += band.source->height;
+    }
+
+    const CompiledPage& page_;
+    EvalContext ctx_;
+    QRectF printable_;
+    QVector<PreparedPage> pages_;
+    const CompiledBand* pageHeader_ = nullptr;
+    const CompiledBand* pageFooter_ = nullptr;
+    QVector<const CompiledBand*> columnHeaders_;
+    double y_ = 0;
+    double pageTop_ = 0;
+    int pageNumber_ = 1;
+};
+
+} // namespace
+
+struct ReportEngine::Compiled {
+    QVector<CompiledPage> pages;
+};
+
+ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
+    : tmpl_(std::move(tmpl)), functions_(std::move(functions)), compiled_(std::make_unique<Compiled>())
+{
+    for (const Page& p : tmpl_.pages) {
+        CompiledPage cp;
+        cp.source = &p;
+        for (const Band& b : p.bands) {
+            CompiledBand cb;
+            cb.source = &b;
+            for (const ReportObject& o : b.objects) {
+                CompiledObject co;
+                co.source = &o;
+                if (o.kind == ObjectKind::Text) {
+                    QString text = o.text;
+                    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
+                        text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
+                    co.text = CompiledText::compile(text, o.allowExpressions || !o.dataField.isEmpty());
+                    co.font = o.font.toFont();
+                    co.metrics = std::make_shared<QFontMetricsF>(co.font);
+                }
+                if (o.kind == ObjectKind::Picture && !o.picture.isEmpty())
+                    co.image = QImage::fromData(o.picture);
+                cb.objects.append(std::move(co));
+            }
+            cp.bands.append(std::move(cb));
+        }
+        std::stable_sort(cp.bands.begin(), cp.bands.end(), [](const CompiledBand& a, const CompiledBand& b) {
+            return a.source->top < b.source->top;
+        });
+        compiled_->pages.append(std::move(cp));
+    }
+}
+
+ReportEngine::~ReportEngine() = default;
+
+PreparedReport ReportEngine::prepare(const ReportData& data, const QDateTime& now) const
+{
+    const QDateTime when = now.isValid() ? now : QDateTime::currentDateTime();
+    auto run = [&](int totalPages, bool& usesTotal) {
+        PreparedReport out;
+        usesTotal = false;
+        for (const CompiledPage& p : compiled_->pages) {
+            bool uses = false;
+            Layouter layouter(p, data, functions_, when, totalPages);
+            out.pages += layouter.run(int(out.pages.size()) + 1, uses);
+            usesTotal = usesTotal || uses;
+        }
+        return out;
+    };
+    bool usesTotal = false;
+    PreparedReport out = run(1, usesTotal);
+    if (usesTotal && out.pages.size() != 1)
+        out = run(int(out.pages.size()), usesTotal);
+    for (const Attribute& a : tmpl_.extraAttributes) {
+        if (a.name == QLatin1String("PrintOptions.Printer") && a.value != QLatin1String("Default"))
+            out.printerName = a.value;
+        if (a.name == QLatin1String("PrintOptions.Copies"))
+            out.copies = std::clamp(a.value.toInt(), 1, 99);
+    }
+    return out;
+}
+
+ReportJob::ReportJob(Template tmpl, FunctionRegistry functions)
+    : functions_(functions), engine_(std::make_unique<ReportEngine>(std::move(tmpl), std::move(functions)))
+{
+}
+
+void ReportJob::append(const ReportData& data, const QDateTime& now)
+{
+    sources_.append({data, now});
+    prepared_.append(engine_->prepare(data, now));
+}
+
+void ReportJob::setTemplate(Template tmpl)
+{
+    engine_ = std::make_unique<ReportEngine>(std::move(tmpl), functions_);
+    prepared_ = PreparedReport();
+    for (const auto& [data, now] : sources_)
+        prepared_.append(engine_->prepare(data, now));
+}
+
+PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const QString& text)
+{
+    PreparedItem item;
+    item.kind = o.kind;
+    item.name = o.name;
+    item.rect = o.rect.translated(origin);
+    item.frame = o.frame;
+    item.fill = o.fill;
+    item.shape = o.shape;
+    if (o.kind == ObjectKind::Text) {
+        item.font = o.font.toFont();
+        item.color = o.font.color;
+        item.text = text;
+        const QFontMetricsF fm(item.font);
+        LayoutText(item, o, fm);
+    } else if (o.kind == ObjectKind::Line) {
+        const QRectF r = item.rect;
+        if (o.diagonal)
+            item.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
+        else if (std::fabs(r.height()) < std::fabs(r.width()))
+            item.line = QLineF(r.left(), r.top(), r.left() + r.width(), r.top());
+        else
+            item.line = QLineF(r.left(), r.top(), r.left(), r.top() + r.height());
+    } else if (o.kind == ObjectKind::Picture) {
+        item.image = QImage::fromData(o.picture);
+        item.stretched = o.stretched;
+        item.keepAspect = o.keepAspect;
+        item.centered = o.centered;
+    }
+    return item;
+}
+
+PreparedReport PrepareReport(const Template& tmpl, const ReportData& data, const FunctionRegistry& functions,
+                             const QDateTime& now)
+{
+    ReportEngine engine(tmpl, functions);
+    return engine.prepare(data, now);
+}
+
+} // namespace report

@@ -1,0 +1,43 @@
+#pragma once
+// Drawing prepared pages with QPainter, and the outputs built on it: images,
+// PDF files and printers. Every output draws the same items in the same page
+// pixels; only the scale to the device differs.
+
+#include "report/report_engine.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Draws a page in page pixels (96 dpi) onto the painter's current coordinate system.
+void PaintPage(QPainter& painter, const PreparedPage& page);
+// Draws a page scaled into target (device coordinates), with a white paper background.
+void PaintPage(QPainter& painter, const PreparedPage& page, const QRectF& target);
+
+// The page as an image at dpi dots per inch.
+QImage RenderPageImage(const PreparedPage& page, double dpi = 96.0);
+
+// The paper of a page as printers and PDF files take it.
+QPageLayout PageLayoutOf(const PreparedPage& page);
+
+// Writes all pages into one PDF file. Empty text on success, else the reason.
+QString ExportPdf(const PreparedReport& report, const QString& path, const QString& title = {});
+
+// Image files of the pages: the first page at path, later pages with "_2",
+// "_3", ... before the suffix. The format follows the suffix (png, jpg/jpeg, bmp).
+QStringList ImageFileNames(const QString& path, int pageCount);
+QString ExportImages(const PreparedReport& report, const QString& path, double dpi = 150.0);
+
+// Prints every page on printer, each page on its own paper size. Empty text on success.
+QString PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName = {});
+// Prints on the printer the template names, else on the system's default
+// printer, without any dialog.
+QString PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName = {});
+
+} // namespace report

@@ -1,0 +1,85 @@
+#include "ui/admin/maintenance_commands.h"
+
+#include "core/admin/backup.h"
+#include "core/admin/maintenance.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+
+namespace {
+
+void ManualBackupCommand(TFrm_Main& window)
+{
+    const AppState& s = App();
+    const QString folder = BackupFolder(s.appDir);
+    QDir().mkpath(folder);
+    const QString target = QFileDialog::getSaveFileName(
+        &window, QStringLiteral("备份数据"), QDir(folder).filePath(ManualBackupFileName(s.operatorName, QDate::currentDate())),
+        kBackupFileFilter);
+    if (target.isEmpty())
+        return;
+    const QString message = ManualBackup(target);
+    ShowInfo(message.isEmpty() ? QStringLiteral("备份失败！请检查所选位置是否可以写入。") : message, &window);
+}
+
+void RestoreCommand(TFrm_Main& window)
+{
+    if (QMessageBox::information(&window, QStringLiteral("提示"), kRestoreQuestion, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Cancel)
+        != QMessageBox::Ok)
+        return;
+    const QString file = QFileDialog::getOpenFileName(&window, QStringLiteral("恢复数据"), BackupFolder(App().appDir),
+                                                      kBackupFileFilter);
+    if (file.isEmpty())
+        return;
+    const RestoreResult result = RestoreDataDatabase(file);
+    if (!result.message.isEmpty())
+        ShowInfo(result.message, &window);
+    if (result.restored) {
+        // The new process waits for this one to let go of the single-instance lock.
+        qputenv("VELTRIM_RESTART", "1");
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, App().appDir);
+        QCoreApplication::quit();
+    }
+}
+
+// A maintenance step on a background thread under the wait window; the idle
+// lock rests meanwhile and the result is shown at the end.
+void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<QString()> work)
+{
+    QPointer<TFrm_Main> self(&window);
+    window.lockTimer().stop();
+    auto result = std::make_shared<QString>();
+    RunTask(&window, waitText, [result, work = std::move(work)] { *result = work(); },
+            [self, result] {
+                if (!self)
+                    return;
+                ShowInfo(*result, self.data());
+                self->lockTimer().start();
+            });
+}
+
+} // namespace
+
+void RegisterMaintenanceCommands(TFrm_Main& window)
+{
+    window.registerHandler("B_T_Bfsj", [&window] { ManualBackupCommand(window); });
+    window.registerHandler("B_T_Hfsj", [&window] { RestoreCommand(window); });
+    window.registerHandler("B_T_Yssj", [&window] {
+        RunMaintenance(window, kCompactWaitText, [] { return CompactDataDatabase(); });
+    });
+    window.registerHandler("B_T_Sxzjz", [&window] {
+        RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Keys); });
+    });
+    window.registerHandler("B_T_Sxspm", [&window] {
+        RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Initials); });
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+// "关于我们...": product name, version label and how to reach the maker.
+
+#include <QDialog>
+
+class TFrm_About : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_About(QWidget* parent = nullptr);
+
+    // "V" + version + "(Build" + build + ")" + "[A" + database revision + "-S" + program revision + "]".
+    static QString VersionLabel();
+
+public slots:
+    // A click on the web address: copies it to the clipboard and opens it in the browser.
+    void openWebSite();
+};

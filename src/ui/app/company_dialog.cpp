@@ -1,0 +1,296 @@
+#include "ui/app/company_dialog.h"
+
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/wait_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kNameMarker = "Veltrim";
+
+QLabel* Caption(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* Field(const char* name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
+    : QDialog(parent)
+    , mode_(mode)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_UserInfo"));
+    setModal(true);
+    if (mode_ == StartUpPrompt) {
+        setWindowTitle(QStringLiteral("请填写您的公司或个人信息"));
+        // The prompt has a title but no system menu, hence no close box.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    } else {
+        setWindowTitle(QStringLiteral("公司信息"));
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
+
+    Edit3 = Field("Edit3", this);
+    Edit1 = Field("Edit1", this);
+    Edit2 = Field("Edit2", this);
+    Edit4 = Field("Edit4", this);
+    Edit5 = Field("Edit5", this);
+    Edit6 = Field("Edit6", this);
+    Memo1 = new QTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAcceptRichText(true);
+    Memo1->setTabChangesFocus(true);
+
+    BitBtn2 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1 = new QPushButton(mode_ == StartUpPrompt ? QStringLiteral("下次再说(&C)") : QStringLiteral("退出(&C)"),
+                              this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    for (QPushButton* b : {BitBtn2, BitBtn1}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(96, 30);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(Caption("公司名称：", this), 0, 0);
+    grid->addWidget(Edit3, 0, 1, 1, 3);
+    grid->addWidget(Caption("联系人：", this), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(Caption("联系电话：", this), 1, 2);
+    grid->addWidget(Edit2, 1, 3);
+    grid->addWidget(Caption("传真：", this), 2, 0);
+    grid->addWidget(Edit4, 2, 1);
+    grid->addWidget(Caption("邮编：", this), 2, 2);
+    grid->addWidget(Edit5, 2, 3);
+    grid->addWidget(Caption("地址：", this), 3, 0);
+    grid->addWidget(Edit6, 3, 1, 1, 3);
+    QLabel* memoCaption = Caption("公司简介：", this);
+    memoCaption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(memoCaption, 4, 0);
+    grid->addWidget(Memo1, 4, 1, 1, 3);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(14);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+    resize(560, 420);
+
+    // The order of Enter and Tab: 公司名称, 联系人, 联系电话, 传真, 邮编, 地址, 公司简介.
+    const QList<QWidget*> order = {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6, Memo1, BitBtn2, BitBtn1};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QLineEdit* e : {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6})
+        e->installEventFilter(this);
+
+    // A dialog that works in the background has a wait window of its own.
+    wait_ = new TFrm_WaitLoading1(this);
+
+    info_ = [this](const QString& text) { ShowInfo(text, this); };
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_UserInfo::save);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("公司名称不能为空，请重新输入！");
+    if (name.contains(QLatin1String(kNameMarker)))
+        return QStringLiteral("请正确填写您的公司或个人信息！");
+    return {};
+}
+
+QString TFrm_Clt_UserInfo::ProfileText(const QTextEdit* memo)
+{
+    const QString plain = memo->toPlainText();
+    QTextDocument unformatted;
+    unformatted.setDefaultFont(memo->document()->defaultFont());
+    unformatted.setPlainText(plain);
+    const QString html = memo->toHtml();
+    return html == unformatted.toHtml() ? plain : html;
+}
+
+void TFrm_Clt_UserInfo::SetProfileText(QTextEdit* memo, const QString& stored)
+{
+    if (Qt::mightBeRichText(stored))
+        memo->setHtml(stored);
+    else
+        memo->setPlainText(stored);
+}
+
+void TFrm_Clt_UserInfo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!loadStarted_) {
+        loadStarted_ = true;
+        load();
+    }
+}
+
+void TFrm_Clt_UserInfo::load()
+{
+    auto rows = std::make_shared<RowSet>();
+    QPointer<TFrm_Clt_UserInfo> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [rows] { LoadRows(*rows, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("*"),
+                          QStringLiteral("userinfoid asc")); },
+        [self, rows] {
+            if (self)
+                self->fill(*rows);
+        });
+}
+
+void TFrm_Clt_UserInfo::fill(const RowSet& rows)
+{
+    hasRow_ = rows.isOpen() && rows.rowCount() > 0;
+    rowKey_ = hasRow_ ? rows.integer(0, QStringLiteral("userinfoid")) : 0;
+    auto text = [&](const char* column) { return hasRow_ ? rows.text(0, QLatin1String(column)) : QString(); };
+    Edit3->setText(text("username"));
+    Edit1->setText(text("linkman"));
+    Edit2->setText(text("phone"));
+    Edit4->setText(text("fax"));
+    Edit5->setText(text("zip"));
+    Edit6->setText(text("adr"));
+    SetProfileText(Memo1, text("remark"));
+    loaded_ = true;
+    focusName();
+    emit loadFinished();
+}
+
+void TFrm_Clt_UserInfo::save()
+{
+    const QString refusal = CheckCompanyName(Edit3->text());
+    if (!refusal.isEmpty()) {
+        info(refusal);
+        Edit3->setFocus();
+        return;
+    }
+
+    // Every value is taken here, on the user-interface thread.
+    const QStringList columns = {"username", "linkman", "phone", "fax", "zip", "adr", "remark"};
+    const QStringList values = {Edit3->text(), Edit1->text(), Edit2->text(), Edit4->text(),
+                                Edit5->text(), Edit6->text(), ProfileText(Memo1)};
+    const bool update = hasRow_;
+    const int key = rowKey_;
+
+    auto result = std::make_shared<QString>();
+    QPointer<TFrm_Clt_UserInfo> self(this);
+    RunTask(
+        this, App().msgSaving,
+        [=] {
+            if (!update) {
+                InsertRecordArgs a;
+                a.table = QStringLiteral("xt_userinfo");
+                a.columns = columns.join(u',');
+                QStringList quoted;
+                for (const QString& v : values)
+                    quoted << "'" + SqlQuote(v) + "'";
+                a.values = quoted.join(u',');
+                a.duplicateCondition = QString();
+                a.duplicateLabel = QStringLiteral("公司名称");
+                a.keyColumn = QStringLiteral("userinfoid");
+                *result = InsertRecord(a);
+            } else {
+                UpdateRecordArgs a;
+                a.table = QStringLiteral("xt_userinfo");
+                QStringList assignments;
+                for (int i = 0; i < columns.size(); ++i)
+                    assignments << columns[i] + "='" + SqlQuote(values[i]) + "'";
+                a.assignments = assignments.join(u',');
+                a.existCondition = "userinfoid=" + QString::number(key);
+                a.updateCondition = a.existCondition;
+                a.duplicateCondition = QStringLiteral("userinfoid<0");
+                a.keyColumn = QStringLiteral("userinfoid");
+                *result = UpdateRecord(a);
+            }
+        },
+        [self, result] {
+            if (self)
+                self->saveFinished(*result);
+        });
+}
+
+void TFrm_Clt_UserInfo::saveFinished(const QString& result)
+{
+    if (!result.isEmpty()) {
+        info(result);
+        focusName();
+        return;
+    }
+    if (mode_ == Edit)
+        info(QStringLiteral("保存成功！"));
+    saved_ = true;
+    accept();
+}
+
+void TFrm_Clt_UserInfo::focusName()
+{
+    // The wait window may have taken the activation; the operator goes on here.
+    activateWindow();
+    Edit3->setFocus();
+    Edit3->end(false);
+}
+
+void TFrm_Clt_UserInfo::info(const QString& text)
+{
+    if (info_)
+        info_(text);
+}
+
+bool TFrm_Clt_UserInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QList<QWidget*> order = {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6, Memo1};
+            const int i = int(order.indexOf(static_cast<QWidget*>(watched)));
+            if (i >= 0 && i + 1 < order.size()) {
+                event->accept();
+                order[i + 1]->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_UserInfo::done(int result)
+{
+    App().firstCompanyDialog = false;
+    QDialog::done(result);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The company (or private person) that issues the receipts: one row of
+// xt_userinfo, shown and saved by this dialog. Mode 0 is the prompt at start-up
+// while the stored name still contains "Veltrim"; mode 1 is the edit dialog of
+// the application menu.
+
+#include "core/db/row_set.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class TFrm_WaitLoading1;
+
+class TFrm_Clt_UserInfo : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { StartUpPrompt = 0, Edit = 1 };
+
+    // With mode 0 the opener passes no parent (the main window does not exist yet).
+    explicit TFrm_Clt_UserInfo(int mode, QWidget* parent = nullptr);
+
+    int mode() const { return mode_; }
+    // True once a save succeeded; the opener of mode 1 then reloads the main window.
+    bool saved() const { return saved_; }
+    // True once the company row has been read after the first show.
+    bool isLoaded() const { return loaded_; }
+
+    // Where the dialog's messages go; the information box "提示" unless replaced.
+    void setInfoSink(std::function<void(const QString&)> sink) { info_ = std::move(sink); }
+
+    // Refusal for a company name, empty when it may be saved.
+    static QString CheckCompanyName(const QString& name);
+
+    // The text stored for the company profile: plain text while nothing is
+    // formatted, otherwise the document as HTML.
+    static QString ProfileText(const QTextEdit* memo);
+    static void SetProfileText(QTextEdit* memo, const QString& stored);
+
+public slots:
+    // "保存(&S)".
+    void save();
+
+signals:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void load();
+    void fill(const RowSet& rows);
+    void saveFinished(const QString& result);
+    void info(const QString& text);
+    void focusName();
+
+    int mode_;
+    bool saved_ = false;
+    bool loaded_ = false;
+    bool loadStarted_ = false;
+    bool hasRow_ = false;
+    int rowKey_ = 0;
+    std::function<void(const QString&)> info_;
+
+    QLineEdit* Edit3;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+    QTextEdit* Memo1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn1;
+    TFrm_WaitLoading1* wait_;
+};

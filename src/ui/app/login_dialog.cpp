@@ -1,0 +1,501 @@
+#include "ui/app/login_dialog.h"
+
+#include "core/admin/upgrade_database.h"
+#include "core/db/load_rows.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/wait_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kShadow = 12;       // room around the panel for the drop shadow
+constexpr int kRadius = 2;        // corner radius of the panel
+constexpr int kHeaderHeight = 96; // the coloured band with the program name
+
+const QColor kHeaderTop(0x2A, 0x6F, 0xC9);
+const QColor kHeaderBottom(0x1E, 0x5A, 0xA8);
+
+// What the password box shows while a remembered login stands in for the password.
+const QString kRememberedStandIn(8, u'*');
+
+const QString kUpgradingText = QStringLiteral("正在升级数据，请稍候......");
+const QString kLoggingInText = QStringLiteral("正在登陆系统，请稍候......");
+
+bool IsEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+QStringList LoadOperatorNames()
+{
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, QStringLiteral("aa_staff"),
+             QStringLiteral("staffid,tablecode,name,namecode,department_name"), QStringLiteral("name asc"), false,
+             QStringLiteral("staffid"), 1, QStringLiteral("loginflag=1"));
+    QStringList names;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        names << rows.text(r, QStringLiteral("name"));
+    return names;
+}
+
+} // namespace
+
+TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
+    : QDialog(App().firstLoginDialog ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , mode_(mode)
+{
+    App().loggedIn = false;
+    setObjectName(QStringLiteral("TFrm_Clt_LoginUser"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    ask_ = [this](const QString& text) { return AskQuestion(text, this); };
+    inform_ = [this](const QString& text) { ShowInfo(text, this); };
+    buildControls();
+
+    if (mode_ == Unlock) {
+        setWindowTitle(QStringLiteral("离开锁定"));
+        operatorBox_->setEditText(App().operatorName);
+        operatorBox_->setEnabled(false);
+        rememberBox_->setEnabled(false);
+    } else {
+        setWindowTitle(QStringLiteral("系统登陆"));
+    }
+    caption_->setText(windowTitle());
+}
+
+QString TFrm_Clt_LoginUser::VersionLabelText()
+{
+    const AppState& s = App();
+    return "V" + s.versionText() + "(Build" + QString::number(s.buildNo) + ")" + "[A" + QString::number(s.dbRevision)
+        + "-S" + QString::number(s.softRevision) + "]";
+}
+
+void TFrm_Clt_LoginUser::buildControls()
+{
+    QFont base = font();
+    base.setPointSize(10);
+    setFont(base);
+
+    auto* title = new QLabel(App().productTitle, this);
+    title->setObjectName(QStringLiteral("LB_Title"));
+    QFont titleFont = base;
+    titleFont.setPointSize(16);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("LB_Caption"));
+    QFont captionFont = base;
+    captionFont.setPointSize(11);
+    caption_->setFont(captionFont);
+    caption_->setStyleSheet(QStringLiteral("color: #DCE8F8;"));
+
+    auto* operatorLabel = new QLabel(QStringLiteral("操作员："), this);
+    operatorBox_ = new QComboBox(this);
+    operatorBox_->setObjectName(QStringLiteral("Box_LoginUser"));
+    operatorBox_->setEditable(true);
+    operatorBox_->setInsertPolicy(QComboBox::NoInsert);
+    operatorBox_->setToolTip(QStringLiteral("请选择操作员"));
+    operatorBox_->lineEdit()->setPlaceholderText(QStringLiteral("请选择操作员"));
+    operatorBox_->setMinimumHeight(30);
+    operatorLabel->setBuddy(operatorBox_);
+
+    auto* passwordLabel = new QLabel(QStringLiteral("密　码："), this);
+    passwordEdit_ = new QLineEdit(this);
+    passwordEdit_->setObjectName(QStringLiteral("MaskEdit1"));
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    passwordEdit_->setToolTip(QStringLiteral("请输入密码"));
+    passwordEdit_->setPlaceholderText(QStringLiteral("请输入密码"));
+    passwordEdit_->setMinimumHeight(30);
+    passwordLabel->setBuddy(passwordEdit_);
+
+    rememberBox_ = new QCheckBox(QStringLiteral("记住密码"), this);
+    rememberBox_->setObjectName(QStringLiteral("CheckBox1"));
+
+    loginButton_ = new QPushButton(QStringLiteral("登陆(&O)"), this);
+    loginButton_->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton_ = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {loginButton_, cancelButton_}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(96, 32);
+    }
+    loginButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: #1E5AA8; border: 1px solid #174A8C; border-radius: 2px; }"
+        "QPushButton:hover { background: #2A6FC9; } QPushButton:pressed { background: #174A8C; }"
+        "QPushButton:focus { border: 1px solid #0B2E5C; }"));
+
+    versionLabel_ = new QLabel(VersionLabelText(), this);
+    versionLabel_->setObjectName(QStringLiteral("LB_Ver"));
+    versionLabel_->setCursor(Qt::PointingHandCursor);
+    versionLabel_->setStyleSheet(QStringLiteral("color: #808080;"));
+    urlLabel_ = new QLabel(this);
+    urlLabel_->setObjectName(QStringLiteral("LB_OfficialURL"));
+    urlLabel_->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1E5AA8; text-decoration:none;\">官方网站</a>")
+                           .arg(App().webSite.toHtmlEscaped()));
+    urlLabel_->setOpenExternalLinks(true);
+    urlLabel_->setToolTip(App().webSite);
+
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(28, 20, 28, 0);
+    header->setSpacing(6);
+    header->addWidget(title);
+    header->addWidget(caption_);
+    header->addStretch(1);
+
+    auto* form = new QGridLayout;
+    form->setContentsMargins(48, 22, 48, 0);
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(12);
+    form->addWidget(operatorLabel, 0, 0);
+    form->addWidget(operatorBox_, 0, 1);
+    form->addWidget(passwordLabel, 1, 0);
+    form->addWidget(passwordEdit_, 1, 1);
+    form->addWidget(rememberBox_, 2, 1);
+    form->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(48, 14, 48, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(loginButton_);
+    buttons->addSpacing(12);
+    buttons->addWidget(cancelButton_);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 0, 16, 10);
+    footer->addWidget(versionLabel_);
+    footer->addStretch(1);
+    footer->addWidget(urlLabel_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kShadow, kShadow, kShadow, kShadow);
+    outer->setSpacing(0);
+    auto* headerHolder = new QWidget(this);
+    headerHolder->setFixedHeight(kHeaderHeight);
+    headerHolder->setLayout(header);
+    headerHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    outer->addWidget(headerHolder);
+    outer->addLayout(form);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+    outer->addLayout(footer);
+
+    setFixedSize(440 + 2 * kShadow, 340 + 2 * kShadow);
+
+    connect(loginButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::login);
+    connect(cancelButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::cancel);
+    connect(operatorBox_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (rememberedActive_ && text.trimmed() != remembered_.name)
+            dropRememberedPassword();
+    });
+    connect(passwordEdit_, &QLineEdit::textEdited, this, [this] {
+        if (rememberedActive_)
+            dropRememberedPassword();
+    });
+    operatorBox_->installEventFilter(this);
+    operatorBox_->lineEdit()->installEventFilter(this);
+    passwordEdit_->installEventFilter(this);
+    versionLabel_->installEventFilter(this);
+}
+
+void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (mode_ == Unlock) {
+        prepared_ = true;
+        passwordEdit_->setFocus();
+        emit prepared();
+        return;
+    }
+    if (!prepared_ && !preparing_)
+        prepare();
+}
+
+// Start-up and change of operator: bring the database up to date (start-up
+// only), then list the operators and read the remembered login.
+void TFrm_Clt_LoginUser::prepare()
+{
+    preparing_ = true;
+    const bool upgrade = mode_ == StartUp;
+    showOwnWait(upgrade ? kUpgradingText : App().msgLoading);
+    QPointer<TFrm_Clt_LoginUser> self(this);
+    RunInBackground([self, upgrade] {
+        QStringList names;
+        RememberedLogin remembered;
+        try {
+            if (upgrade) {
+                UpgradeDatabase();
+                RunOnUiThread([&] {
+                    if (self)
+                        self->showOwnWait(App().msgLoading);
+                });
+            }
+            names = LoadOperatorNames();
+            remembered = ReadRememberedLogin();
+        } catch (...) {
+        }
+        RunOnUiThread([&] {
+            if (!self)
+                return;
+            self->hideOwnWait();
+            self->fillOperators(names);
+            self->applyRemembered(remembered);
+            self->preparing_ = false;
+            self->prepared_ = true;
+            if (self->operatorBox_->currentText().isEmpty())
+                self->operatorBox_->setFocus();
+            else
+                self->passwordEdit_->setFocus();
+            emit self->prepared();
+        });
+    });
+}
+
+void TFrm_Clt_LoginUser::fillOperators(const QStringList& names)
+{
+    const QString typed = operatorBox_->currentText();
+    const QSignalBlocker block(operatorBox_);
+    operatorBox_->clear();
+    operatorBox_->addItems(names);
+    operatorBox_->setCurrentIndex(-1);
+    operatorBox_->setEditText(typed);
+}
+
+void TFrm_Clt_LoginUser::applyRemembered(const RememberedLogin& remembered)
+{
+    if (remembered.name.isEmpty())
+        return;
+    operatorBox_->setEditText(remembered.name);
+    if (!remembered.token.isEmpty()) {
+        remembered_ = remembered;
+        rememberedActive_ = true;
+        passwordEdit_->setText(kRememberedStandIn);
+    }
+    rememberBox_->setChecked(true);
+}
+
+void TFrm_Clt_LoginUser::dropRememberedPassword()
+{
+    rememberedActive_ = false;
+    remembered_ = {};
+    passwordEdit_->clear();
+}
+
+void TFrm_Clt_LoginUser::login()
+{
+    if (!isEnabled() || preparing_)
+        return;
+    const QString name = operatorBox_->currentText().trimmed();
+    if (name.isEmpty()) {
+        showInfo(QStringLiteral("操作员不能为空，请重新选择！"));
+        operatorBox_->setFocus();
+        return;
+    }
+    const bool useToken = rememberedActive_ && name == remembered_.name;
+    const QString secret = useToken ? remembered_.token : passwordEdit_->text();
+    // The remembered login is only written at start-up and change of operator.
+    const bool writeRemembered = mode_ != Unlock;
+    const bool remember = rememberBox_->isChecked();
+
+    showOwnWait(kLoggingInText);
+    QPointer<TFrm_Clt_LoginUser> self(this);
+    RunInBackground([self, name, secret, useToken, writeRemembered, remember] {
+        QString message = kLoginFailedMessage;
+        try {
+            message = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
+        } catch (...) {
+        }
+        if (message.isEmpty() && writeRemembered) {
+            try {
+                if (remember)
+                    RememberLogin(name);
+                else
+                    ForgetRememberedLogin();
+            } catch (...) {
+            }
+        }
+        RunOnUiThread([&] {
+            if (!self)
+                return;
+            self->hideOwnWait();
+            if (!message.isEmpty()) {
+                // A remembered login that no longer works must be replaced by the password.
+                if (useToken)
+                    self->dropRememberedPassword();
+                self->showInfo(message);
+                self->passwordEdit_->setFocus();
+                self->passwordEdit_->selectAll();
+                return;
+            }
+            App().loggedIn = true;
+            self->QDialog::accept();
+        });
+    });
+}
+
+void TFrm_Clt_LoginUser::cancel()
+{
+    if (!isEnabled() || preparing_)
+        return;
+    const QString question = mode_ == ChangeOperator ? QStringLiteral("是否确定取消更换操作员？")
+                                                     : QStringLiteral("是否确定退出系统？");
+    if (!askQuestion(question))
+        return;
+    exitRequested_ = mode_ != ChangeOperator;
+    QDialog::reject();
+}
+
+void TFrm_Clt_LoginUser::reject()
+{
+    cancel();
+}
+
+void TFrm_Clt_LoginUser::done(int result)
+{
+    App().firstLoginDialog = false;
+    QDialog::done(result);
+}
+
+void TFrm_Clt_LoginUser::showOwnWait(const QString& text)
+{
+    if (!findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly))
+        new TFrm_WaitLoading1(this);
+    ShowWait(this, text);
+}
+
+void TFrm_Clt_LoginUser::hideOwnWait()
+{
+    HideWait(this);
+    delete findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool TFrm_Clt_LoginUser::askQuestion(const QString& text)
+{
+    return ask_ && ask_(text);
+}
+
+void TFrm_Clt_LoginUser::showInfo(const QString& text)
+{
+    if (inform_)
+        inform_(text);
+}
+
+bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == versionLabel_) {
+        if (event->type() == QEvent::MouseButtonPress)
+            versionPress_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        else if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - versionPress_;
+            if (moved.manhattanLength() < QApplication::startDragDistance())
+                showInfo(VersionLabelText());
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == operatorBox_ || watched == operatorBox_->lineEdit()) {
+        if (IsEnter(key)) {
+            passwordEdit_->setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            operatorBox_->showPopup();
+            return true;
+        }
+    } else if (watched == passwordEdit_) {
+        if (IsEnter(key)) {
+            loginButton_->click();
+            return true;
+        }
+        if (rememberedActive_) {
+            // Typing replaces the stand-in of a remembered login with a password.
+            const bool erase = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+            const bool types = !key->text().isEmpty() && key->text().at(0).isPrint()
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (erase || types || key->matches(QKeySequence::Paste)) {
+                dropRememberedPassword();
+                return erase;
+            }
+        }
+    }
+    return false;
+}
+
+void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+
+    // Drop shadow: rings of growing size and fading strength, a little lower than the panel.
+    p.setPen(Qt::NoPen);
+    for (int i = kShadow; i > 0; --i) {
+        QColor c(0, 0, 0);
+        c.setAlpha(int(36.0 * (1.0 - double(i) / kShadow) * (1.0 - double(i) / kShadow)) + 2);
+        p.setBrush(c);
+        p.drawRoundedRect(panel.adjusted(-i, -i + 2, i, i + 2), kRadius + i, kRadius + i);
+    }
+
+    QPainterPath outline;
+    outline.addRoundedRect(panel, kRadius, kRadius);
+    p.fillPath(outline, QColor(0xF7, 0xF9, 0xFC));
+    p.save();
+    p.setClipPath(outline);
+    const QRectF band(panel.left(), panel.top(), panel.width(), kHeaderHeight);
+    QLinearGradient gradient(band.topLeft(), band.bottomLeft());
+    gradient.setColorAt(0, kHeaderTop);
+    gradient.setColorAt(1, kHeaderBottom);
+    p.fillRect(band, gradient);
+    p.restore();
+    p.setPen(QColor(0xB8, 0xC4, 0xD4));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+}
+
+void TFrm_Clt_LoginUser::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void TFrm_Clt_LoginUser::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void TFrm_Clt_LoginUser::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}

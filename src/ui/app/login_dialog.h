@@ -1,0 +1,100 @@
+#pragma once
+// The login dialog "系统登陆": at start-up, to change the operator, and to unlock
+// the program after the idle lock ("离开锁定"). A successful login fills the
+// operator fields of the application state and sets App().loggedIn; the
+// dialog sets loggedIn to false when it is created, so after exec() it tells
+// the opener whether a login succeeded.
+
+#include "core/auth/login.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFrm_Clt_LoginUser : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { StartUp = 1, ChangeOperator = 2, Unlock = 3 };
+
+    // While App().firstLoginDialog is true (the start-up login) the dialog has
+    // no owner and parent is ignored.
+    explicit TFrm_Clt_LoginUser(int mode, QWidget* parent = nullptr);
+
+    int mode() const { return mode_; }
+
+    // True when the operator cancelled in start-up or unlock mode and agreed to
+    // leave: the opener ends the program (after the unlock it runs ShutDown).
+    bool exitRequested() const { return exitRequested_; }
+
+    // True once the work done on showing (database upgrade in start-up mode,
+    // operator list and remembered login) has finished; prepared() is emitted then.
+    bool isPrepared() const { return prepared_; }
+
+    // "V8.1(Build2022031401)[A2-S1]" from the application state.
+    static QString VersionLabelText();
+
+    // The question and information boxes; tests replace them so nothing blocks.
+    using QuestionHook = std::function<bool(const QString&)>;
+    using InfoHook = std::function<void(const QString&)>;
+    void setQuestionHook(QuestionHook hook) { ask_ = std::move(hook); }
+    void setInfoHook(InfoHook hook) { inform_ = std::move(hook); }
+
+    // Escape and the window manager's close go through the cancel question.
+    void reject() override;
+    void done(int result) override;
+
+signals:
+    void prepared();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void prepare();
+    void fillOperators(const QStringList& names);
+    void applyRemembered(const RememberedLogin& remembered);
+    void dropRememberedPassword();
+    void login();
+    void cancel();
+    void showOwnWait(const QString& text);
+    void hideOwnWait();
+    bool askQuestion(const QString& text);
+    void showInfo(const QString& text);
+
+    int mode_;
+    bool exitRequested_ = false;
+    bool prepared_ = false;
+    bool preparing_ = false;
+    // A remembered login fills the password box with a stand-in; the token
+    // is used instead until the operator edits the password or the name.
+    RememberedLogin remembered_;
+    bool rememberedActive_ = false;
+
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    QPoint versionPress_;
+
+    QLabel* caption_ = nullptr;
+    QComboBox* operatorBox_ = nullptr;
+    QLineEdit* passwordEdit_ = nullptr;
+    QCheckBox* rememberBox_ = nullptr;
+    QPushButton* loginButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* urlLabel_ = nullptr;
+
+    QuestionHook ask_;
+    InfoHook inform_;
+};

@@ -1,0 +1,173 @@
+#include "ui/app/my_settings_dialog.h"
+
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_MyCfg"));
+    setWindowTitle(QStringLiteral("我的设置"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaximumWidth(90);
+    CheckBox1 = new QCheckBox(QStringLiteral("打印单据前先预览"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {BitBtn1, BitBtn2}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(96, 30);
+    }
+
+    auto* minutesRow = new QHBoxLayout;
+    minutesRow->addWidget(new QLabel(QStringLiteral("离开锁定时间："), this));
+    minutesRow->addWidget(Edit1);
+    auto* hint = new QLabel(QStringLiteral("分钟（0 表示不自动锁定）"), this);
+    minutesRow->addWidget(hint);
+    minutesRow->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 12);
+    layout->setSpacing(12);
+    layout->addLayout(minutesRow);
+    layout->addWidget(CheckBox1);
+    layout->addWidget(CheckBox2);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    resize(400, 190);
+
+    setTabOrder(Edit1, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    const AppState& s = App();
+    Edit1->setText(QString::number(s.idleMinutes));
+    CheckBox1->setChecked(s.printPreview);
+    CheckBox2->setChecked(s.printAfterSave);
+
+    Edit1->installEventFilter(this);
+    info_ = [this](const QString& text) { ShowInfo(text, this); };
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::save);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFrm_Clt_MyCfg::CheckedMinutesText(const QString& text)
+{
+    bool ok = false;
+    const int minutes = text.trimmed().toInt(&ok);
+    return ok && minutes >= 0 ? text : QStringLiteral("0");
+}
+
+void TFrm_Clt_MyCfg::normalizeMinutes()
+{
+    const QString checked = CheckedMinutesText(Edit1->text());
+    if (checked != Edit1->text())
+        Edit1->setText(checked);
+}
+
+void TFrm_Clt_MyCfg::focusMinutes()
+{
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void TFrm_Clt_MyCfg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    focusMinutes();
+    // Showing a dialog gives its first field a focus event that selects the whole
+    // text; the caret goes back to the end once that has happened.
+    QMetaObject::invokeMethod(this, &TFrm_Clt_MyCfg::focusMinutes, Qt::QueuedConnection);
+}
+
+bool TFrm_Clt_MyCfg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1) {
+        if (event->type() == QEvent::FocusOut) {
+            normalizeMinutes();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                save();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_MyCfg::save()
+{
+    if (saving_)
+        return;
+    normalizeMinutes();
+    const int minutes = Edit1->text().trimmed().toInt();
+    const bool preview = CheckBox1->isChecked();
+    const bool printAfterSave = CheckBox2->isChecked();
+
+    UpdateRecordArgs a;
+    a.table = QStringLiteral("aa_staff");
+    a.assignments = "idlemin=" + QString::number(minutes) + ","
+        + (preview ? QStringLiteral("printpreview=1,") : QStringLiteral("printpreview=0,"))
+        + (printAfterSave ? QStringLiteral("defaultprint=1") : QStringLiteral("defaultprint=0"));
+    a.existCondition = "name='" + SqlQuote(App().operatorName) + "'";
+    a.updateCondition = a.existCondition;
+    a.duplicateCondition = QStringLiteral("staffid=0");
+    a.keyColumn = QStringLiteral("staffid");
+
+    saving_ = true;
+    auto result = std::make_shared<QString>();
+    QPointer<TFrm_Clt_MyCfg> self(this);
+    RunTask(
+        this, App().msgSaving, [a, result] { *result = UpdateRecord(a); },
+        [self, result, minutes, preview, printAfterSave] {
+            if (self)
+                self->saveFinished(*result, minutes, preview, printAfterSave);
+        });
+}
+
+void TFrm_Clt_MyCfg::saveFinished(const QString& result, int minutes, bool preview, bool printAfterSave)
+{
+    saving_ = false;
+    if (!result.isEmpty()) {
+        if (info_)
+            info_(result);
+        // The wait window may have taken the activation; the operator goes on here.
+        activateWindow();
+        focusMinutes();
+        return;
+    }
+    AppState& s = App();
+    s.idleMinutes = minutes;
+    s.printPreview = preview;
+    s.printAfterSave = printAfterSave;
+    accept();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// "我的设置": the logged-in operator's own preferences, kept in his aa_staff row
+// and in the application state: minutes before the idle lock, preview before
+// printing, print preview right after saving a receipt.
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class TFrm_Clt_MyCfg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_MyCfg(QWidget* parent = nullptr);
+
+    // Where the dialog's messages go; the information box "提示" unless replaced.
+    void setInfoSink(std::function<void(const QString&)> sink) { info_ = std::move(sink); }
+
+    // The text Edit1 keeps on leaving it: "0" for anything but a whole number
+    // that is not negative, otherwise the text unchanged.
+    static QString CheckedMinutesText(const QString& text);
+
+public slots:
+    // "保存(&S)"; also Enter in Edit1.
+    void save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void normalizeMinutes();
+    void saveFinished(const QString& result, int minutes, bool preview, bool printAfterSave);
+    void focusMinutes();
+
+    std::function<void(const QString&)> info_;
+    bool saving_ = false;
+
+    QLineEdit* Edit1;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The report designer: a template on its pages with bands and objects, the
+// field list of both receipt data sets and the report functions to drag onto
+// the page, the property panel, alignment tools, undo and saving to the
+// template file.
+
+#include "report/report_data.h"
+#include "report/report_template.h"
+#include "ui/printing/design_canvas.h"
+#include "ui/printing/design_document.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QTabBar;
+class QTreeWidget;
+class QAction;
+class PropertyPanel;
+
+class ReportDesigner : public QDialog {
+    Q_OBJECT
+public:
+    explicit ReportDesigner(QWidget* parent = nullptr);
+
+    // Opens a template file; returns the reason when it cannot be read (the
+    // designer then keeps its current template).
+    QString openFile(const QString& path);
+    // Starts with a template that is saved to path.
+    void setTemplate(const report::Template& tmpl, const QString& path);
+    // Data shown by the designer's preview (empty data sets when not given).
+    void setPreviewData(const report::ReportData& data) { previewData_ = data; }
+
+    const QString& filePath() const { return path_; }
+    DesignDocument* document() { return &doc_; }
+    DesignCanvas* canvas() { return canvas_; }
+    QTreeWidget* fieldList() { return fields_; }
+
+    // Writes the template to its file; empty text on success.
+    QString save();
+    // Inserts a field or function text: into the selected text object, or as
+    // a new text object in the selected band.
+    void insertText(const QString& text);
+
+    // Alignment of the selected objects to the first selected one.
+    enum class Align { Left, Right, Top, Bottom, CenterH, SameWidth, SameHeight };
+    void alignSelection(Align how);
+    void addBand(report::BandKind kind);
+    void deleteSelection();
+    void copySelection();
+    void paste();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildFieldList();
+    void updateTitle();
+    void updatePageTabs();
+    void preview();
+    void pageSetup();
+    void editText();
+    bool confirmClose();
+
+    DesignDocument doc_;
+    QString path_;
+    report::ReportData previewData_;
+    DesignCanvas* canvas_;
+    QScrollArea* scroll_;
+    PropertyPanel* properties_;
+    QTreeWidget* fields_;
+    QTabBar* pageTabs_;
+    QLabel* status_;
+    QComboBox* zoomBox_;
+    QAction* undoAction_;
+    QAction* redoAction_;
+    QVector<report::ReportObject> clipboard_;
+    bool closing_ = false;
+};
+
+// Opens the designer modally on a template file; the designer saves the file
+// itself. Returns the reason when the file cannot be read (nothing is shown
+// then; the caller says it).
+QString DesignTemplateFile(const QString& path, const report::ReportData& previewData = {}, QWidget* parent = nullptr);

@@ -1,0 +1,333 @@
+#include "core/auth/login.h"
+#include "core/auth/passwords.h"
+#include "core/db/connection_pool.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <QVariant>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAdmin = QStringLiteral("管理员");
+const QString kClerk = QStringLiteral("李四");
+
+class LoginTest : public ::testing::Test {
+protected:
+    TestDatabases dbs;
+
+    void SetUp() override
+    {
+        // A clerk who may log in, with a department and preferences of his own.
+        dbs.execData("insert into aa_staff(staffid,name,department_name,useflag,loginflag,gly_flag,idlemin,"
+                     "printpreview,defaultprint,loginpwd) values "
+                     "(2,'李四','财务部',0,1,0,15,0,1,NULL)");
+    }
+
+    QVariant scalar(const QString& sql) const
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        return con->scalar(sql);
+    }
+    QVariant storedPassword(const QString& name) const
+    {
+        return scalar("select loginpwd from aa_staff where name='" + SqlQuote(name) + "'");
+    }
+    void setStoredPassword(const QString& name, const QString& sqlValue) const
+    {
+        dbs.execData("update aa_staff set loginpwd=" + sqlValue + " where name='" + SqlQuote(name) + "'");
+    }
+    // Every text of the operator's row and of the remembered-login table, for leak checks.
+    QStringList storedTexts(const QString& name) const
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        QStringList texts;
+        for (const RowSet& rows : {con->query("select * from aa_staff where name='" + SqlQuote(name) + "'"),
+                                   con->query("select * from xt_userloginpwd")})
+            for (int r = 0; r < rows.rowCount(); ++r)
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    texts << rows.value(r, c).toString();
+        return texts;
+    }
+    static void forgetOperator()
+    {
+        App().operatorName = QStringLiteral("nobody");
+        App().operatorId = -1;
+        App().authorityCodes = QStringLiteral("untouched");
+    }
+};
+
+TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
+{
+    ASSERT_TRUE(storedPassword(kAdmin).isNull());
+    for (const QString& password : {QString(), QStringLiteral("anything"), QStringLiteral("x' or '1'='1")}) {
+        forgetOperator();
+        EXPECT_EQ(CheckLogin(kAdmin, password), QString()) << password.toStdString();
+        EXPECT_EQ(App().operatorName, kAdmin);
+    }
+    EXPECT_TRUE(storedPassword(kAdmin).isNull()) << "a login must not set a password";
+}
+
+TEST_F(LoginTest, ResetPasswordAcceptsOnlyTheEmptyPassword)
+{
+    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("first"), kClerk), QString());
+    ASSERT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk), QString());
+
+    const QVariant stored = storedPassword(kClerk);
+    EXPECT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.toString(), QString());
+    EXPECT_EQ(CheckLogin(kClerk, QString()), QString());
+    for (const QString& password : {QStringLiteral("first"), QStringLiteral(" "), QStringLiteral("anything")})
+        EXPECT_EQ(CheckLogin(kClerk, password), kLoginFailedMessage) << password.toStdString();
+}
+
+TEST_F(LoginTest, ChangedPasswordIsStoredHashedAndVerified)
+{
+    const QString password = QStringLiteral("Pa55-密码'x");
+    ASSERT_EQ(ChangePassword(kSetPassword, QStringLiteral("ignored while none is set"), password, kClerk), QString());
+
+    const QString stored = storedPassword(kClerk).toString();
+    EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$"))) << stored.toStdString();
+    EXPECT_EQ(CheckLogin(kClerk, password), QString());
+    const QString wrong[] = {QString(), QStringLiteral("pa55-密码'x"), password + " ", password.chopped(1), stored};
+    for (const QString& attempt : wrong)
+        EXPECT_EQ(CheckLogin(kClerk, attempt), kLoginFailedMessage) << attempt.toStdString();
+}
+
+TEST_F(LoginTest, PlainPasswordOfAnOlderReleaseIsAcceptedOnceAndRehashed)
+{
+    setStoredPassword(kClerk, "'old-plain'");
+
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong")), kLoginFailedMessage);
+    EXPECT_EQ(storedPassword(kClerk).toString(), QStringLiteral("old-plain")) << "a failed login changes nothing";
+
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain")), QString());
+    const QString stored = storedPassword(kClerk).toString();
+    EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QLatin1String("old-plain")));
+
+    // From now on the hash decides.
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain")), QString());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2")), kLoginFailedMessage);
+    EXPECT_EQ(storedPassword(kClerk).toString(), stored) << "a current hash is not rewritten at every login";
+}
+
+TEST_F(LoginTest, NamesWithQuotesAreMatchedExactly)
+{
+    const QString name = QStringLiteral("O'Brien");
+    dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (3,'O''Brien',0,1,0)");
+    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), name), QString());
+
+    EXPECT_EQ(CheckLogin(name, QStringLiteral("pw")), QString());
+    EXPECT_EQ(App().operatorName, name);
+    EXPECT_EQ(App().operatorId, 3);
+    for (const QString& attack : {QStringLiteral("O'Brien' or '1'='1"), QStringLiteral("' or 1=1 or name='")}) {
+        forgetOperator();
+        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw")), kLoginFailedMessage) << attack.toStdString();
+        EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
+    }
+}
+
+TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
+{
+    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("right"), kClerk), QString());
+    struct Case {
+        const char* what;
+        const char* fixture;
+        QString name;
+        QString password;
+    };
+    const Case cases[] = {
+        {"wrong password", "", kClerk, QStringLiteral("wrong")},
+        {"unknown operator", "", QStringLiteral("王五"), QStringLiteral("right")},
+        {"disabled operator", "update aa_staff set useflag=1 where staffid=2", kClerk, QStringLiteral("right")},
+        {"operator without login flag", "update aa_staff set loginflag=0 where staffid=2", kClerk,
+         QStringLiteral("right")},
+        {"disabled operator without password", "update aa_staff set useflag=1,loginpwd=null where staffid=1", kAdmin,
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.fixture)
+            dbs.execData(QString::fromUtf8(c.fixture));
+        forgetOperator();
+        EXPECT_EQ(CheckLogin(c.name, c.password), QStringLiteral("操作员或密码有误，请重新输入！"));
+        EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
+        EXPECT_EQ(App().authorityCodes, QStringLiteral("untouched"));
+    }
+}
+
+TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
+{
+    // Codes stored out of order, and codes of another operator that must not leak in.
+    dbs.execData("insert into xt_authoritydetail(authoritydetailid,staffid,tablecode) values "
+                 "(1,2,'0101002'),(2,2,'0100102'),(3,2,'0101202'),(4,1,'0100302'),(5,9,'0100502')");
+    struct Case {
+        QString name;
+        QString rights;
+        QString codes;
+        int id;
+        QString dept;
+        int idle;
+        bool preview;
+        bool printAfterSave;
+    };
+    const Case cases[] = {
+        {kClerk, QStringLiteral("其他权限"), QStringLiteral("0100102-0101002-0101202"), 2, QStringLiteral("财务部"), 15,
+         false, true},
+        {kAdmin, QStringLiteral("管理员权限"), QString(), 1, QString(), 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        forgetOperator();
+        ASSERT_EQ(CheckLogin(c.name, QString()), QString());
+        const AppState& s = App();
+        EXPECT_EQ(s.operatorName, c.name);
+        EXPECT_EQ(s.rightsClass, c.rights);
+        EXPECT_EQ(s.authorityCodes, c.codes);
+        EXPECT_EQ(s.operatorId, c.id);
+        EXPECT_EQ(s.operatorDept, c.dept);
+        EXPECT_EQ(s.idleMinutes, c.idle);
+        EXPECT_EQ(s.printPreview, c.preview);
+        EXPECT_EQ(s.printAfterSave, c.printAfterSave);
+    }
+
+    dbs.execData("delete from xt_authoritydetail where staffid=2");
+    ASSERT_EQ(CheckLogin(kClerk, QString()), QString());
+    EXPECT_EQ(App().authorityCodes, QString());
+}
+
+TEST_F(LoginTest, ChangePasswordMessages)
+{
+    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("current"), kClerk), QString());
+    struct Case {
+        const char* what;
+        int mode;
+        QString oldPwd;
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"wrong old password", kSetPassword, QStringLiteral("not current"), kClerk, QStringLiteral("旧密码错误！")},
+        {"empty old password", kSetPassword, QString(), kClerk, QStringLiteral("旧密码错误！")},
+        {"change for a missing operator", kSetPassword, QStringLiteral("current"), QStringLiteral("王五"),
+         QStringLiteral("旧密码错误！")},
+        {"reset of a missing operator", kClearPassword, QString(), QStringLiteral("王五"),
+         QStringLiteral("操作员不存在！")},
+    };
+    const QString before = storedPassword(kClerk).toString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChangePassword(c.mode, c.oldPwd, QStringLiteral("new"), c.name), c.message);
+    }
+    EXPECT_EQ(storedPassword(kClerk).toString(), before);
+
+    EXPECT_EQ(ChangePassword(kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk), QString());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("new")), QString());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current")), kLoginFailedMessage);
+}
+
+TEST_F(LoginTest, ChangePasswordReportsADatabaseFailure)
+{
+    dbs.execData("create trigger stop before update on aa_staff begin select raise(abort,'stopped'); end;");
+    EXPECT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("new"), kClerk), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk), QStringLiteral("保存失败！"));
+    EXPECT_TRUE(storedPassword(kClerk).isNull());
+}
+
+TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
+{
+    const QString password = QStringLiteral("remember-me");
+    ASSERT_EQ(ChangePassword(kSetPassword, QString(), password, kClerk), QString());
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+
+    const RememberedLogin remembered = ReadRememberedLogin();
+    EXPECT_EQ(remembered.name, kClerk);
+    EXPECT_TRUE(IsLoginTokenFormat(remembered.token));
+    const QString storedToken = scalar("select logintoken from aa_staff where staffid=2").toString();
+    EXPECT_FALSE(storedToken.isEmpty());
+    EXPECT_NE(storedToken, remembered.token) << "only the token's hash stays with the operator";
+    for (const QString& text : storedTexts(kClerk))
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
+
+    forgetOperator();
+    EXPECT_EQ(LoginWithRememberedToken(kClerk, remembered.token), QString());
+    EXPECT_EQ(App().operatorName, kClerk);
+    EXPECT_EQ(App().operatorId, 2);
+
+    // The token belongs to its operator and must be exact.
+    QString altered = remembered.token;
+    altered[0] = altered[0] == u'0' ? u'1' : u'0';
+    for (const auto& [name, token] : {std::pair{kAdmin, remembered.token}, std::pair{kClerk, altered},
+                                      std::pair{kClerk, password}, std::pair{kClerk, QString()}})
+        EXPECT_EQ(LoginWithRememberedToken(name, token), kLoginFailedMessage) << name.toStdString();
+}
+
+TEST_F(LoginTest, RememberedTokenStopsWorking)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"password changed", [] { ChangePassword(kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk); }},
+        {"password reset", [] { ChangePassword(kClearPassword, QString(), QString(), kClerk); }},
+        {"login remembered again", [] { RememberLogin(kClerk); }},
+        {"another operator remembered", [] { RememberLogin(kAdmin); }},
+        {"login forgotten", [] { ForgetRememberedLogin(); }},
+        {"operator disabled", [this] { dbs.execData("update aa_staff set useflag=1 where staffid=2"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbs.execData("update aa_staff set useflag=0,loginpwd=null,logintoken=null where staffid=2");
+        ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk), QString());
+        ASSERT_EQ(RememberLogin(kClerk), QString());
+        const QString token = ReadRememberedLogin().token;
+        ASSERT_EQ(LoginWithRememberedToken(kClerk, token), QString());
+        c.action();
+        EXPECT_EQ(LoginWithRememberedToken(kClerk, token), kLoginFailedMessage);
+    }
+}
+
+TEST_F(LoginTest, ForgettingEmptiesTheRememberedRow)
+{
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_EQ(ForgetRememberedLogin(), QString());
+    EXPECT_TRUE(ReadRememberedLogin().isEmpty());
+    EXPECT_EQ(scalar("select count(*) from xt_userloginpwd where name='' and pwd=''").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from xt_userloginpwd").toInt(), 1) << "the table keeps its one row";
+    EXPECT_EQ(scalar("select count(*) from aa_staff where logintoken is not null").toInt(), 0);
+}
+
+TEST_F(LoginTest, PlainPasswordRememberedByAnOlderReleaseIsWiped)
+{
+    dbs.execData("update xt_userloginpwd set name='李四',pwd='secret-of-old'");
+    const RememberedLogin remembered = ReadRememberedLogin();
+    EXPECT_EQ(remembered.name, kClerk);
+    EXPECT_EQ(remembered.token, QString());
+    EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
+    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old")), kLoginFailedMessage);
+}
+
+TEST_F(LoginTest, NoPasswordTextRemainsAfterChangesAndLogins)
+{
+    setStoredPassword(kClerk, "'legacy-pw'");
+    dbs.execData("update xt_userloginpwd set name='李四',pwd='legacy-pw'");
+    ASSERT_EQ(CheckLogin(kClerk, QStringLiteral("legacy-pw")), QString());
+    ReadRememberedLogin();
+    ASSERT_EQ(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk),
+              QString());
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_EQ(CheckLogin(kClerk, QStringLiteral("brand-new-pw")), QString());
+
+    const QStringList texts = storedTexts(kClerk);
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QLatin1String("legacy-pw"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("brand-new-pw"))) << text.toStdString();
+    }
+}
+
+} // namespace

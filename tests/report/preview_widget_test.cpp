@@ -1,0 +1,98 @@
+// The preview widget: pages of a job, navigation, page setup, exports and
+// the message shown instead of pages.
+#include "report/preview_widget.h"
+#include "report/receipt_fixture.h"
+#include "report/template_xml.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+std::shared_ptr<ReportJob> TwoReceipts()
+{
+    Template t;
+    EXPECT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), t), QString());
+    auto job = std::make_shared<ReportJob>(t);
+    job->append(fixture::Receipt("SK-A", "甲", 1));
+    job->append(fixture::Receipt("SK-B", "乙", 1));
+    return job;
+}
+
+} // namespace
+
+TEST(PreviewWidget, NavigatesThePagesOfAJob)
+{
+    ReportPreviewWidget w;
+    w.resize(900, 600);
+    w.setJob(TwoReceipts());
+    w.show();
+    EXPECT_EQ(w.pageCount(), 2);
+    EXPECT_EQ(w.findChild<QLabel*>("pageTotal")->text().trimmed(), "/ 共 2 页");
+    struct Step {
+        int request;
+        int expected;
+    };
+    for (const Step& s : {Step{1, 1}, Step{5, 1}, Step{-3, 0}, Step{1, 1}}) {
+        w.setCurrentPage(s.request);
+        EXPECT_EQ(w.currentPage(), s.expected);
+        EXPECT_EQ(w.findChild<QSpinBox*>("pageBox")->value(), s.expected + 1);
+    }
+    QTest::keyClick(&w, Qt::Key_PageUp);
+    EXPECT_EQ(w.currentPage(), 0);
+    QTest::keyClick(&w, Qt::Key_PageDown);
+    EXPECT_EQ(w.currentPage(), 1);
+}
+
+TEST(PreviewWidget, ZoomAndPageSetup)
+{
+    ReportPreviewWidget w;
+    w.resize(900, 600);
+    w.setJob(TwoReceipts());
+    w.show();
+    w.setZoom(1.5);
+    EXPECT_DOUBLE_EQ(w.zoom(), 1.5);
+    w.setZoom(100);
+    EXPECT_LE(w.zoom(), 8.0);
+    w.fitPage();
+    EXPECT_GT(w.zoom(), 0.1);
+    EXPECT_LT(w.zoom(), 8.0);
+
+    Page paper;
+    paper.paperWidth = 241;
+    paper.paperHeight = 140;
+    paper.leftMargin = paper.rightMargin = 12;
+    ASSERT_EQ(w.applyPageSetup(paper), QString());
+    ASSERT_EQ(w.pageCount(), 2);
+    EXPECT_DOUBLE_EQ(w.report().pages[1].heightMm, 140);
+    EXPECT_DOUBLE_EQ(w.report().pages[1].find("Customer")->rect.left(), MmToPx(12));
+
+    ReportPreviewWidget fixed;
+    fixed.setReport(TwoReceipts()->prepared());
+    EXPECT_FALSE(fixed.applyPageSetup(paper).isEmpty()) << "prepared pages alone cannot be laid out again";
+}
+
+TEST(PreviewWidget, ExportsAndErrors)
+{
+    QTemporaryDir dir;
+    ReportPreviewWidget w;
+    w.setJob(TwoReceipts());
+    EXPECT_EQ(w.exportPdfTo(dir.filePath("a.pdf")), QString());
+    EXPECT_TRUE(QFile::exists(dir.filePath("a.pdf")));
+    EXPECT_EQ(w.exportImagesTo(dir.filePath("a.png")), QString());
+    EXPECT_TRUE(QFile::exists(dir.filePath("a_2.png")));
+    EXPECT_FALSE(w.exportPdfTo("/nonexistent-folder/a.pdf").isEmpty());
+
+    w.setErrorText("模板文件格式错误（第3行第5列）");
+    EXPECT_EQ(w.pageCount(), 0);
+    auto* label = w.findChild<QLabel*>("errorLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "模板文件格式错误（第3行第5列）");
+    EXPECT_FALSE(w.exportPdfTo(dir.filePath("b.pdf")).isEmpty());
+}

@@ -1,0 +1,101 @@
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+#include "ui/app/about_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Receives the addresses the program hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Version data changed for one test.
+class VersionData {
+public:
+    VersionData(double version, int build, int db, int soft)
+        : saved_{App().version, App().buildNo, App().dbRevision, App().softRevision}
+    {
+        set(version, build, db, soft);
+    }
+    ~VersionData() { set(saved_.version, saved_.build, saved_.db, saved_.soft); }
+
+private:
+    struct Values {
+        double version;
+        int build, db, soft;
+    };
+    static void set(double version, int build, int db, int soft)
+    {
+        App().version = version;
+        App().buildNo = build;
+        App().dbRevision = db;
+        App().softRevision = soft;
+    }
+    Values saved_;
+};
+
+} // namespace
+
+TEST(AboutBox, ShowsTheVersionLabel)
+{
+    struct Case {
+        double version;
+        int build, db, soft;
+        const char* label;
+    };
+    const Case cases[] = {
+        {8.1, 2022031401, 2, 1, "V8.1(Build2022031401)[A2-S1]"},
+        {9.0, 7, 13, 4, "V9.0(Build7)[A13-S4]"},
+    };
+    for (const Case& c : cases) {
+        VersionData data(c.version, c.build, c.db, c.soft);
+        TFrm_About about;
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("关于我们..."));
+        const auto* label = about.findChild<QLabel*>(QStringLiteral("LB_Version"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.label));
+    }
+}
+
+TEST(AboutBox, ClickingTheWebAddressCopiesAndOpensIt)
+{
+    const QString saved = App().webSite;
+    App().webSite = QStringLiteral("https://www.veltrim.example/about?from=client");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    {
+        TFrm_About about;
+        auto* web = about.findChild<QLabel*>(QStringLiteral("LB_WebSite"));
+        ASSERT_NE(web, nullptr);
+        EXPECT_TRUE(web->text().contains(App().webSite.toHtmlEscaped()));
+        emit web->linkActivated(App().webSite);
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), App().webSite);
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(App().webSite)});
+    App().webSite = saved;
+}
+
+TEST(AboutBox, EscapeCloses)
+{
+    TFrm_About about;
+    about.show();
+    ASSERT_TRUE(about.isVisible());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+}
+
+#include "test_about_dialog.moc"

@@ -1,0 +1,337 @@
+#include "ui/app/login_dialog.h"
+
+#include "core/auth/login.h"
+#include "core/db/connection_pool.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+#include "ui/common/wait_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAdmin = QStringLiteral("管理员");
+const QString kClerk = QStringLiteral("李四");
+const QString kClerkPassword = QStringLiteral("clerk-pw");
+
+// Records the question and information boxes instead of showing them.
+struct Prompts {
+    QStringList questions;
+    QStringList infos;
+    bool answer = false;
+
+    void attach(TFrm_Clt_LoginUser& dialog)
+    {
+        dialog.setQuestionHook([this](const QString& text) {
+            questions << text;
+            return answer;
+        });
+        dialog.setInfoHook([this](const QString& text) { infos << text; });
+    }
+};
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    TestDatabases dbs;
+
+    void SetUp() override
+    {
+        dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0),"
+                     "(3,'停用者',1,1,0),(4,'非操作员',0,0,0)");
+        ASSERT_EQ(ChangePassword(kSetPassword, QString(), kClerkPassword, kClerk), QString());
+        App().operatorName.clear();
+    }
+
+    template <typename T>
+    static T* child(const TFrm_Clt_LoginUser& dialog, const char* name)
+    {
+        T* widget = dialog.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    static TFrm_WaitLoading1* ownWait(const TFrm_Clt_LoginUser& dialog)
+    {
+        return dialog.findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // Shows the dialog and waits until it is ready for the operator.
+    static void showPrepared(TFrm_Clt_LoginUser& dialog)
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isPrepared(); }, 10000));
+    }
+    // Presses "登陆(&O)" and waits until the dialog closed or said something.
+    static void pressLogin(TFrm_Clt_LoginUser& dialog, const Prompts& prompts)
+    {
+        const qsizetype before = prompts.infos.size();
+        child<QPushButton>(dialog, "BitBtn1")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible() || prompts.infos.size() > before; }, 10000));
+    }
+    QString revision() const
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        return con->scalar("select cfgvalues from xt_accountset where typeflag=1 and cfgkey='dbver'").toString();
+    }
+};
+
+TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
+{
+    struct Case {
+        TFrm_Clt_LoginUser::Mode mode;
+        QString firstWaitText;
+        QString revisionAfter;
+    };
+    const Case cases[] = {
+        {TFrm_Clt_LoginUser::StartUp, QStringLiteral("正在升级数据，请稍候......"), QStringLiteral("2")},
+        {TFrm_Clt_LoginUser::ChangeOperator, App().msgLoading, QStringLiteral("1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        dbs.execData("update xt_accountset set cfgvalues='1' where typeflag=1 and cfgkey='dbver'");
+        TFrm_Clt_LoginUser dialog(c.mode);
+        dialog.show();
+        TFrm_WaitLoading1* wait = ownWait(dialog);
+        ASSERT_NE(wait, nullptr) << "the dialog works behind a wait window of its own";
+        EXPECT_EQ(wait->contentText(), c.firstWaitText);
+        EXPECT_FALSE(dialog.isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isPrepared(); }, 10000));
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_EQ(ownWait(dialog), nullptr) << "the own wait window is freed when hidden";
+        EXPECT_EQ(revision(), c.revisionAfter);
+        // The operator list offers everyone who may log in.
+        QComboBox* box = child<QComboBox>(dialog, "Box_LoginUser");
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        EXPECT_TRUE(names.contains(kAdmin) && names.contains(kClerk)) << names.join(',').toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("非操作员")));
+    }
+}
+
+TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
+{
+    for (const auto mode : {TFrm_Clt_LoginUser::StartUp, TFrm_Clt_LoginUser::ChangeOperator,
+                            TFrm_Clt_LoginUser::Unlock}) {
+        SCOPED_TRACE(mode);
+        App().operatorName = kClerk; // the locked operator in unlock mode
+        App().loggedIn = true;
+        TFrm_Clt_LoginUser dialog(mode);
+        EXPECT_FALSE(App().loggedIn) << "a new dialog starts without a login";
+        Prompts prompts;
+        prompts.attach(dialog);
+        showPrepared(dialog);
+        child<QComboBox>(dialog, "Box_LoginUser")->setEditText(kClerk);
+        QTest::keyClicks(child<QLineEdit>(dialog, "MaskEdit1"), kClerkPassword);
+        pressLogin(dialog, prompts);
+        EXPECT_EQ(prompts.infos, QStringList());
+        EXPECT_TRUE(App().loggedIn);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(App().operatorName, kClerk);
+        EXPECT_EQ(App().operatorId, 2);
+        EXPECT_FALSE(dialog.exitRequested());
+        EXPECT_FALSE(App().firstLoginDialog);
+    }
+}
+
+TEST_F(LoginDialogTest, RefusedLoginsKeepTheDialogOpenWithTheirMessage)
+{
+    struct Case {
+        QString name;
+        QString password;
+        QString message;
+    };
+    const Case cases[] = {
+        {QString(), QString(), QStringLiteral("操作员不能为空，请重新选择！")},
+        {QStringLiteral("   "), QString(), QStringLiteral("操作员不能为空，请重新选择！")},
+        {kClerk, QStringLiteral("wrong"), QStringLiteral("操作员或密码有误，请重新输入！")},
+        {QStringLiteral("停用者"), QString(), QStringLiteral("操作员或密码有误，请重新输入！")},
+        {QStringLiteral("非操作员"), QString(), QStringLiteral("操作员或密码有误，请重新输入！")},
+        {QStringLiteral("x' or '1'='1"), QString(), QStringLiteral("操作员或密码有误，请重新输入！")},
+    };
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::ChangeOperator);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        prompts.infos.clear();
+        child<QComboBox>(dialog, "Box_LoginUser")->setEditText(c.name);
+        child<QLineEdit>(dialog, "MaskEdit1")->setText(c.password);
+        pressLogin(dialog, prompts);
+        EXPECT_EQ(prompts.infos, QStringList{c.message});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.isEnabled());
+        EXPECT_FALSE(App().loggedIn);
+        EXPECT_EQ(App().operatorName, QString());
+    }
+}
+
+TEST_F(LoginDialogTest, CancelAsksTheQuestionOfItsMode)
+{
+    struct Case {
+        TFrm_Clt_LoginUser::Mode mode;
+        bool answer;
+        QString question;
+        bool closes;
+        bool exits;
+    };
+    const QString quit = QStringLiteral("是否确定退出系统？");
+    const Case cases[] = {
+        {TFrm_Clt_LoginUser::StartUp, true, quit, true, true},
+        {TFrm_Clt_LoginUser::StartUp, false, quit, false, false},
+        {TFrm_Clt_LoginUser::ChangeOperator, true, QStringLiteral("是否确定取消更换操作员？"), true, false},
+        {TFrm_Clt_LoginUser::ChangeOperator, false, QStringLiteral("是否确定取消更换操作员？"), false, false},
+        {TFrm_Clt_LoginUser::Unlock, true, quit, true, true},
+        {TFrm_Clt_LoginUser::Unlock, false, quit, false, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool byEscape : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " answer " << c.answer << " escape " << byEscape);
+            TFrm_Clt_LoginUser dialog(c.mode);
+            Prompts prompts;
+            prompts.answer = c.answer;
+            prompts.attach(dialog);
+            showPrepared(dialog);
+            if (byEscape)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                child<QPushButton>(dialog, "BitBtn2")->click();
+            EXPECT_EQ(prompts.questions, QStringList{c.question});
+            EXPECT_EQ(!dialog.isVisible(), c.closes);
+            EXPECT_EQ(dialog.exitRequested(), c.exits);
+            EXPECT_FALSE(App().loggedIn);
+        }
+    }
+}
+
+TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
+{
+    App().operatorName = kClerk;
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::Unlock);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    QComboBox* box = child<QComboBox>(dialog, "Box_LoginUser");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("离开锁定"));
+    EXPECT_EQ(box->currentText(), kClerk);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(dialog, "CheckBox1")->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), child<QLineEdit>(dialog, "MaskEdit1"));
+
+    child<QLineEdit>(dialog, "MaskEdit1")->setText(QStringLiteral("wrong"));
+    pressLogin(dialog, prompts);
+    EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
+    child<QLineEdit>(dialog, "MaskEdit1")->setText(kClerkPassword);
+    pressLogin(dialog, prompts);
+    EXPECT_TRUE(App().loggedIn);
+}
+
+TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
+{
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+    const QString token = ReadRememberedLogin().token;
+
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
+    EXPECT_EQ(child<QComboBox>(dialog, "Box_LoginUser")->currentText(), kClerk);
+    EXPECT_TRUE(child<QCheckBox>(dialog, "CheckBox1")->isChecked());
+    EXPECT_FALSE(password->text().isEmpty());
+    EXPECT_FALSE(password->text().contains(token));
+    EXPECT_NE(password->text(), kClerkPassword);
+
+    pressLogin(dialog, prompts);
+    EXPECT_TRUE(App().loggedIn);
+    EXPECT_EQ(App().operatorName, kClerk);
+    const RememberedLogin after = ReadRememberedLogin();
+    EXPECT_EQ(after.name, kClerk);
+    EXPECT_NE(after.token, token) << "every remembered login gets a new token";
+}
+
+TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
+{
+    struct Case {
+        const char* what;
+        TFrm_Clt_LoginUser::Mode mode;
+        bool ticked;
+        QString rememberedAfter;
+    };
+    const Case cases[] = {
+        {"start-up, ticked", TFrm_Clt_LoginUser::StartUp, true, kClerk},
+        {"start-up, unticked", TFrm_Clt_LoginUser::StartUp, false, QString()},
+        {"change of operator, unticked", TFrm_Clt_LoginUser::ChangeOperator, false, QString()},
+        {"unlock leaves it alone", TFrm_Clt_LoginUser::Unlock, false, kAdmin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RememberLogin(kAdmin), QString());
+        App().operatorName = kClerk;
+        TFrm_Clt_LoginUser dialog(c.mode);
+        Prompts prompts;
+        prompts.attach(dialog);
+        showPrepared(dialog);
+        if (c.mode != TFrm_Clt_LoginUser::Unlock)
+            child<QComboBox>(dialog, "Box_LoginUser")->setEditText(kClerk);
+        child<QCheckBox>(dialog, "CheckBox1")->setChecked(c.ticked);
+        QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
+        EXPECT_TRUE(password->text().isEmpty()) << "changing the name drops the remembered stand-in";
+        QTest::keyClicks(password, kClerkPassword);
+        pressLogin(dialog, prompts);
+        ASSERT_TRUE(App().loggedIn);
+        EXPECT_EQ(ReadRememberedLogin().name, c.rememberedAfter);
+    }
+}
+
+TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
+{
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    EXPECT_EQ(password->text(), QStringLiteral("wrong"));
+    pressLogin(dialog, prompts);
+    EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
+    EXPECT_FALSE(App().loggedIn);
+}
+
+TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
+{
+    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_EQ(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk), QString());
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    pressLogin(dialog, prompts);
+    EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
+    QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
+    EXPECT_TRUE(password->text().isEmpty());
+    QTest::keyClicks(password, QStringLiteral("changed"));
+    pressLogin(dialog, prompts);
+    EXPECT_TRUE(App().loggedIn);
+}
+
+TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)
+{
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::Unlock);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    QLabel* label = child<QLabel>(dialog, "LB_Ver");
+    EXPECT_EQ(label->text(), QStringLiteral("V8.1(Build2022031401)[A2-S1]"));
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(prompts.infos, QStringList{label->text()});
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+}
+
+} // namespace
