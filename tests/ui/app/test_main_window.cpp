@@ -255,3 +255,54 @@ TEST_F(MainWindowTest, ReloadLoadsTheStateAndFillsTheStatusBar)
     EXPECT_EQ(window.documents()->captions(), QStringList{kWelcomeCaption});
     window.grab().save("/tmp/veltrim_main_window.png");
 }
+
+#include "ui/app/shell_dialogs.h"
+#include "ui/app/welcome_page.h"
+#include "ui/common/wait_window.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+// Copies the shipped welcome page into the test's program folder.
+void CopyNavigator(const QString& appDir)
+{
+    const QString from = QStringLiteral(VELTRIM_SQL_DIR "/../Navigator");
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = appDir + "/Navigator/" + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+}
+} // namespace
+
+TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
+{
+    TestDatabases dbs;
+    CopyNavigator(dbs.appDir());
+    App().operatorName = QStringLiteral("李四");
+    App().rightsClass = kOtherRights;
+    App().authorityCodes.clear();
+    ScriptedMainWindow window;
+    RegisterShellDialogs(window);
+    bool done = false;
+    QObject::connect(&window, &TFrm_Main::reloaded, [&] { done = true; });
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    auto* welcome = qobject_cast<TFrm_XT_Welcome*>(window.documents()->document(kWelcomeCaption));
+    ASSERT_NE(welcome, nullptr);
+    QTest::qWaitFor([&] { return welcome->isLoaded(); }, 5000);
+    emit welcome->commandRequested(QStringLiteral("单据查询"));
+    ASSERT_EQ(window.infos.size(), 1);
+    EXPECT_TRUE(window.infos[0].contains(QStringLiteral("单据查询中添加【浏览】权限")));
+    EXPECT_EQ(window.documents()->documentCount(), 1);
+    window.grab().save("/tmp/veltrim_main_welcome.png");
+
+    ShowWait(&window, App().msgLoading);
+    SharedWaitWindow()->grab().save("/tmp/veltrim_wait_window.png");
+    HideWait(&window);
+}
