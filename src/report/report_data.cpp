@@ -126,47 +126,14 @@ QStringList AliasNames(const QString& aliasList)
     return out;
 }
 
-namespace {
-
-QStringList DigitFields()
-{
-    return {QStringLiteral("千亿"), QStringLiteral("百亿"), QStringLiteral("十亿"), QStringLiteral("亿"),
-            QStringLiteral("千万"), QStringLiteral("百万"), QStringLiteral("十万"), QStringLiteral("万"),
-            QStringLiteral("千"),   QStringLiteral("百"),   QStringLiteral("十"),   QStringLiteral("元"),
-            QStringLiteral("角"),   QStringLiteral("分")};
-}
-
-} // namespace
-
 QStringList ReceiptMasterFields()
 {
-    const QStringList fromState = AliasNames(App().billMasterAliases);
-    if (!fromState.isEmpty())
-        return fromState;
-    return QStringList{QStringLiteral("收款日期"), QStringLiteral("单据编号"), QStringLiteral("开单人"),
-                       QStringLiteral("客户名称"), QStringLiteral("联系人"),   QStringLiteral("联系电话"),
-                       QStringLiteral("地址"),     QStringLiteral("主管"),     QStringLiteral("会计"),
-                       QStringLiteral("收款人"),   QStringLiteral("业务员"),   QStringLiteral("业务部门"),
-                       QStringLiteral("收款方式"), QStringLiteral("备注"),     QStringLiteral("总金额"),
-                       QStringLiteral("总数量"),   QStringLiteral("大写人民币"), QStringLiteral("作废人"),
-                       QStringLiteral("作废时间"), QStringLiteral("年"),       QStringLiteral("月"),
-                       QStringLiteral("日"),       QStringLiteral("打印次数")}
-           + DigitFields();
+    return AliasNames(MasterAliases());
 }
 
 QStringList ReceiptDetailFields()
 {
-    const QStringList fromState = AliasNames(App().billDetailAliases);
-    if (!fromState.isEmpty())
-        return fromState;
-    return QStringList{QStringLiteral("编号"),    QStringLiteral("名称"),    QStringLiteral("规格型号"),
-                       QStringLiteral("单位"),    QStringLiteral("数量"),    QStringLiteral("单价"),
-                       QStringLiteral("金额"),    QStringLiteral("说明"),    QStringLiteral("条码"),
-                       QStringLiteral("材质"),    QStringLiteral("产地"),    QStringLiteral("品牌"),
-                       QStringLiteral("颜色"),    QStringLiteral("保质期"),  QStringLiteral("自定义1"),
-                       QStringLiteral("自定义2"), QStringLiteral("自定义3"), QStringLiteral("自定义4"),
-                       QStringLiteral("自定义5"), QStringLiteral("自定义6")}
-           + DigitFields();
+    return AliasNames(DetailAliases());
 }
 
 } // namespace report

@@ -10,13 +10,13 @@ QString DefaultFontFamily()
     return QStringLiteral("WenQuanYi Micro Hei");
 }
 
-int FontSpec::pixelSize() const
+int TextFont::pixelSize() const
 {
     const double px = pointSize / kPointsPerPixel;
     return std::max(1, int(std::lround(px)));
 }
 
-QFont FontSpec::toFont() const
+QFont TextFont::toFont() const
 {
     QFont f;
     QStringList families{family};

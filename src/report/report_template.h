@@ -61,7 +61,7 @@ struct DisplayFormat {
     bool operator==(const DisplayFormat&) const = default;
 };
 
-struct FontSpec {
+struct TextFont {
     QString family = DefaultFontFamily();
     double pointSize = 10.0;
     bool bold = false;
@@ -76,7 +76,7 @@ struct FontSpec {
     // The font to lay out and paint with; sized in 96-dpi pixels, unhinted,
     // falling back to a Chinese font for missing glyphs.
     QFont toFont() const;
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const TextFont&) const = default;
 };
 
 struct ReportObject {
@@ -91,7 +91,7 @@ struct ReportObject {
     QString dataSet;    // a text bound to one field shows that field
     QString dataField;
     bool allowExpressions = true;
-    FontSpec font;
+    TextFont font;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;

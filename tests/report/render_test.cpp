@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -344,4 +345,30 @@ TEST(Render, TemplatePreviewWithoutReceiptShowsTheForm)
     EXPECT_EQ(r.pages[0].find("Cell2"), nullptr) << "no detail lines";
     EXPECT_NE(r.pages[0].find("Head2"), nullptr);
     EXPECT_EQ(r.pages[0].find("Customer")->text, "客户名称：");
+}
+
+TEST(Render, PrinterGetsEachPageOnItsOwnPaper)
+{
+    // A printer writing to a file: the same path as a real printer, each page with its own paper.
+    QTemporaryDir dir;
+    PreparedReport job = PrepareReport(Sample("Y"), fixture::Receipt("SK-Y", "甲", 2));
+    job.append(PrepareReport(Sample("N"), fixture::Receipt("SK-N", "乙", 1)));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath("printed.pdf");
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(PrintReport(job, printer, "收据"), QString());
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+    QVector<QSizeF> sizes;
+    for (auto it = box.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext();) {
+        const auto m = it.next();
+        sizes.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0].height(), 140 / 25.4 * 72, 1.0);
+    EXPECT_NEAR(sizes[1].height(), 93 / 25.4 * 72, 1.0);
+    for (const QSizeF& s : sizes)
+        EXPECT_NEAR(s.width(), 241 / 25.4 * 72, 1.0);
 }

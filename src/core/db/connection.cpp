@@ -2,6 +2,7 @@
 
 #include "core/db/jet_sql.h"
 
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace {
@@ -52,6 +53,16 @@ QVariant ReadValue(sqlite3_stmt* st, int col)
     default:
         return QVariant();
     }
+}
+
+// A column taken unaliased from a derived table comes back as "x.name"; the
+// statements expect the bare name, as the Access engine gives it.
+QString ResultColumnName(const char* raw)
+{
+    static const QRegularExpression qualified(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\.([A-Za-z_][A-Za-z0-9_]*)$"));
+    const QString name = QString::fromUtf8(raw);
+    const QRegularExpressionMatch m = qualified.match(name);
+    return m.hasMatch() ? m.captured(1) : name;
 }
 
 // Finalizes a prepared statement when it leaves scope.
@@ -146,7 +157,7 @@ void DbConnection::query(const QString& sql, RowSet& target)
     const int n = sqlite3_column_count(s.st);
     QVector<RowSetColumn> columns(n);
     for (int c = 0; c < n; ++c)
-        columns[c].name = QString::fromUtf8(sqlite3_column_name(s.st, c));
+        columns[c].name = ResultColumnName(sqlite3_column_name(s.st, c));
     QVector<QVector<QVariant>> rows;
     bool typed = false;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {

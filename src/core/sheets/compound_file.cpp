@@ -166,6 +166,7 @@ bool CompoundFileReader::open(const QString& path)
     file_.close();
     entries_.clear();
     fatSectors_.clear();
+    fat_.clear();
     file_.setFileName(path);
     if (!file_.open(QIODevice::ReadOnly))
         return false;
@@ -196,6 +197,16 @@ bool CompoundFileReader::open(const QString& path)
         for (quint32 i = 0; i < perDifat && quint32(fatSectors_.size()) < fatCount; ++i)
             fatSectors_.append(Get32(sector, qsizetype(i) * 4));
         difat = Get32(sector, qsizetype(perDifat) * 4);
+    }
+
+    // The whole FAT in memory.
+    fat_.reserve(fatSectors_.size() * int(sectorSize_ / 4));
+    for (quint32 fatSector : fatSectors_) {
+        QByteArray block;
+        if (!readSector(fatSector, block))
+            return false;
+        for (qsizetype at = 0; at + 4 <= block.size(); at += 4)
+            fat_.append(Get32(block, at));
     }
 
     // The directory, following its chain through the FAT.
@@ -233,14 +244,7 @@ bool CompoundFileReader::readSector(quint32 sector, QByteArray& out) const
 
 quint32 CompoundFileReader::nextSector(quint32 sector) const
 {
-    const quint32 perSector = quint32(sectorSize_ / 4);
-    const quint32 fatIndex = sector / perSector;
-    if (fatIndex >= quint32(fatSectors_.size()))
-        return kEndOfChain;
-    QByteArray fatSector;
-    if (!readSector(fatSectors_[fatIndex], fatSector))
-        return kEndOfChain;
-    return Get32(fatSector, qsizetype(sector % perSector) * 4);
+    return sector < quint32(fat_.size()) ? fat_[sector] : kEndOfChain;
 }
 
 QByteArray CompoundFileReader::readChain(quint32 start, qint64 bytes) const
@@ -265,6 +269,15 @@ QStringList CompoundFileReader::entryNames() const
             names.append(entry.name);
     }
     return names;
+}
+
+qint64 CompoundFileReader::streamSize(const QString& name) const
+{
+    for (const Entry& entry : entries_) {
+        if (entry.type == 2 && entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return qint64(std::min<quint64>(entry.size, quint64(1) << 62));
+    }
+    return -1;
 }
 
 QByteArray CompoundFileReader::readStream(const QString& name, qint64 maxBytes) const

@@ -39,8 +39,11 @@ public:
     bool open(const QString& path);
     // The names of every stream and storage in the directory.
     QStringList entryNames() const;
+    // The size the directory gives the named stream; -1 when there is none.
+    qint64 streamSize(const QString& name) const;
     // The first maxBytes bytes of the named stream (mini stream included);
-    // empty when there is no such stream or it cannot be read.
+    // empty when there is no such stream or it cannot be read, shorter than
+    // its size when its sector chain ends early.
     QByteArray readStream(const QString& name, qint64 maxBytes) const;
 
 private:
@@ -60,6 +63,7 @@ private:
     quint32 miniCutoff_ = 4096;
     quint32 miniFatStart_ = 0;
     QVector<quint32> fatSectors_;
+    QVector<quint32> fat_;
     QVector<Entry> entries_;
 };
 

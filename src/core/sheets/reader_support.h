@@ -42,6 +42,18 @@ constexpr qint64 kMaxSheetCells = 20'000'000;
 std::unique_ptr<Workbook::Source> OpenXlsSource(const QString& path, QString* error);
 std::unique_ptr<Workbook::Source> OpenXlsxSource(const QString& path, QString* error);
 
+// What a number format shows, as far as dates go.
+enum class DateFormat { None, Date, DateTime, Time };
+// The built-in formats by number (14-22, 45-47 and the East Asian 27-36, 50-58).
+DateFormat BuiltInDateFormat(int id);
+// A format code: its first section without quoted text, escaped characters
+// and bracketed parts ([Red], [$-804]; [h] is elapsed time) shows a date when
+// it has year, day or month letters, a time when it has hours or seconds.
+DateFormat CodeDateFormat(const QString& code);
+// A number shown with such a format: QDate, QDateTime or QTime (the number
+// itself when it is no valid serial day).
+QVariant DateValue(double number, DateFormat format, bool date1904);
+
 // Lays the cells out as a sheet table (see workbook_reader.h).
 QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out);
 

@@ -217,9 +217,9 @@ QDateTime ParseSheetDateTime(const QString& text)
 SheetCell ResolveSheetCell(const SheetColumnKind& kind, const QVariant& value)
 {
     SheetCell cell;
-    if (!value.isValid() || value.isNull())
-        return cell;
     const int typeId = value.typeId();
+    if (!value.isValid() || value.isNull() || typeId == QMetaType::QByteArray)
+        return cell; // binary values (pictures) have no cell form
 
     switch (kind.type) {
     case SheetValueType::Text:

@@ -10,7 +10,7 @@
 //   Date      QDate, QDateTime or text "yyyy-mm-dd" (time part ignored);
 //   DateTime  QDateTime, QDate or text "yyyy-mm-dd hh:mm:ss";
 //   Boolean   bool, a number (0 is false) or text "1"/"0", "true"/"false", "是"/"否".
-// A null value or empty text is an empty cell. A value its kind cannot read
+// A null value, empty text or binary data (QByteArray) is an empty cell. A value its kind cannot read
 // (text in a number column, a date before 1900-03-01) is written as text.
 
 #include "core/db/row_set.h"

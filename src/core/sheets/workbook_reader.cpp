@@ -57,6 +57,90 @@ QString TooLargeText()
     return QStringLiteral("工作表太大，无法读取。");
 }
 
+DateFormat BuiltInDateFormat(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57
+        || id == 58)
+        return DateFormat::Date;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+        return DateFormat::Time;
+    if (id == 22)
+        return DateFormat::DateTime;
+    return DateFormat::None;
+}
+
+DateFormat CodeDateFormat(const QString& code)
+{
+    bool date = false;
+    bool month = false;
+    bool time = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u';')
+            break;
+        if (c == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            if (end < 0)
+                break;
+            i = end;
+            continue;
+        }
+        if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+            continue;
+        }
+        if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            if (end < 0)
+                break;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            if (inner == u"h" || inner == u"hh" || inner == u"mm" || inner == u"ss")
+                time = true;
+            i = end;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case u'y':
+        case u'd':
+            date = true;
+            break;
+        case u'm':
+            month = true;
+            break;
+        case u'h':
+        case u's':
+            time = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // A lone "m" is a month unless a time is shown (then it is minutes).
+    if (month && !time)
+        date = true;
+    if (date && time)
+        return DateFormat::DateTime;
+    if (date)
+        return DateFormat::Date;
+    if (time)
+        return DateFormat::Time;
+    return DateFormat::None;
+}
+
+QVariant DateValue(double number, DateFormat format, bool date1904)
+{
+    if (format == DateFormat::None)
+        return number;
+    const QDateTime moment = DateTimeFromSerial(number, date1904);
+    if (!moment.isValid())
+        return number;
+    switch (format) {
+    case DateFormat::Date: return moment.date();
+    case DateFormat::Time: return moment.time();
+    default: return moment;
+    }
+}
+
 QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out)
 {
     out = SheetData{};
@@ -110,29 +194,6 @@ QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>
 
 using namespace sheets_detail;
 
-namespace {
-
-// The globals of a workbook are read this far when looking for FILEPASS.
-constexpr qint64 kGlobalsProbeBytes = 1 << 16;
-
-// True when the records before the first EOF include FILEPASS (the record
-// headers of an encrypted workbook stay readable).
-bool HasFilePassRecord(const QByteArray& stream)
-{
-    qsizetype at = 0;
-    while (at + 4 <= stream.size()) {
-        const quint16 type = quint16(quint8(stream[at]) | quint8(stream[at + 1]) << 8);
-        const quint16 length = quint16(quint8(stream[at + 2]) | quint8(stream[at + 3]) << 8);
-        if (type == 0x002F)
-            return true;
-        if (type == 0x000A)
-            return false;
-        at += 4 + length;
-    }
-    return false;
-}
-
-} // namespace
 
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
@@ -154,18 +215,12 @@ QString Workbook::open(const QString& path)
     QString error;
     std::unique_ptr<Source> source;
     if (HasCompoundFileSignature(head)) {
-        // Office 2007 files with an opening password are compound files too;
-        // an encrypted .xls has a FILEPASS record among its first records.
+        // Office 2007 files with an opening password are compound files too.
         CompoundFileReader container;
         if (container.open(path)) {
             const QStringList entries = container.entryNames();
             if (entries.contains(QStringLiteral("EncryptedPackage"), Qt::CaseInsensitive)
                 || entries.contains(QStringLiteral("EncryptionInfo"), Qt::CaseInsensitive))
-                return PasswordProtectedText();
-            QByteArray stream = container.readStream(QStringLiteral("Workbook"), kGlobalsProbeBytes);
-            if (stream.isEmpty())
-                stream = container.readStream(QStringLiteral("Book"), kGlobalsProbeBytes);
-            if (HasFilePassRecord(stream))
                 return PasswordProtectedText();
         }
         source = OpenXlsSource(path, &error);

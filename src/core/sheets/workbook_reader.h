@@ -1,7 +1,8 @@
 #pragma once
-// Reading workbooks for the imports: Excel 97-2003 (.xls, through libfreexl)
-// and Excel 2007 and later (.xlsx, a zip of XML parts read with libzip and
-// pugixml). The format is told by the file's content, not its name.
+// Reading workbooks for the imports: Excel 97-2003 and Excel 5.0/95 (.xls, the
+// BIFF records of a compound file) and Excel 2007 and later (.xlsx, a zip of
+// XML parts read with libzip and pugixml). The format is told by the file's
+// content, not its name.
 //
 // A workbook lists its worksheets by name (hidden ones included, chart sheets
 // left out). A sheet is read as a table: its first row that holds anything
@@ -12,13 +13,16 @@
 // number (F1 for column A); a repeated heading gets "1", "2", ... appended.
 //
 // Cells come as QVariant: QString for text, double for numbers, bool for
-// booleans (xlsx; libfreexl reads .xls booleans as 1 and 0), QDate for a
-// number formatted as a date, QDateTime for a date with a time, QTime for a
-// time of day, and a null QVariant for an empty cell or an error value.
+// booleans, QDate for a number formatted as a date, QDateTime for a date with
+// a time, QTime for a time of day, and a null QVariant for an empty cell or an
+// error value. A formula cell gives the result the workbook saved with it.
 //
 // Failures give a message for the user (the import window puts it after its
-// own "您要导入的文件错误，请重新选择！详细信息："); nothing a damaged file holds
-// ends in a crash.
+// own "您要导入的文件错误，请重新选择！详细信息："): a missing file, a file that
+// is no workbook, a workbook with an opening password, a damaged one, an
+// empty or unknown sheet. Nothing a damaged file holds ends in a crash: every
+// length and offset read from the file is checked, and parts are read with a
+// size limit.
 
 #include <QString>
 #include <QStringList>

@@ -13,8 +13,11 @@
 //             of 32 (ROW records, then the cells: LABELSST for text, RK or
 //             NUMBER for numbers and dates, BOOLERR for booleans), WINDOW2, EOF.
 // Every text is written as Unicode (8-bit when all its characters are below
-// U+0100). A text longer than one record starts in a record of its own, so it
-// spans as few CONTINUE records as possible.
+// U+0100). A text that does not fit in what is left of the shared string
+// record starts in a new CONTINUE record, so only texts longer than a whole
+// record (about 4,100 Chinese characters) are split, each over as few records
+// as possible; readers that cope with a text split once (libfreexl) read
+// every text up to twice that length.
 
 #include "core/sheets/sheet_table.h"
 

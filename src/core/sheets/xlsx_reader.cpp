@@ -31,11 +31,9 @@ namespace sheets_detail {
 
 namespace {
 
-constexpr zip_uint64_t kMaxPartSize = 512ull << 20;
+constexpr zip_uint64_t kMaxPartSize = 256ull << 20;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
-
-enum class DateFormat { None, Date, DateTime, Time };
 
 const char* LocalName(const char* name)
 {
@@ -119,80 +117,6 @@ QString ItemText(const pugi::xml_node& item)
             text += Utf8(Child(child, "t").child_value());
     }
     return DecodeEscapes(text);
-}
-
-DateFormat BuiltInDateFormat(int id)
-{
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57
-        || id == 58)
-        return DateFormat::Date;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
-        return DateFormat::Time;
-    if (id == 22)
-        return DateFormat::DateTime;
-    return DateFormat::None;
-}
-
-// What a format code shows: its first section without quoted text, escaped
-// characters and bracketed parts ([Red], [$-804]; [h] is elapsed time).
-DateFormat CodeDateFormat(const QString& code)
-{
-    bool date = false;
-    bool month = false;
-    bool time = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == u';')
-            break;
-        if (c == u'"') {
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            if (end < 0)
-                break;
-            i = end;
-            continue;
-        }
-        if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-            continue;
-        }
-        if (c == u'[') {
-            const qsizetype end = code.indexOf(u']', i + 1);
-            if (end < 0)
-                break;
-            const QString inner = code.mid(i + 1, end - i - 1).toLower();
-            if (inner == u"h" || inner == u"hh" || inner == u"mm" || inner == u"ss")
-                time = true;
-            i = end;
-            continue;
-        }
-        switch (c.toLower().unicode()) {
-        case u'y':
-        case u'd':
-        case u'e': // year in some East Asian formats
-        case u'g':
-            date = true;
-            break;
-        case u'm':
-            month = true;
-            break;
-        case u'h':
-        case u's':
-            time = true;
-            break;
-        default:
-            break;
-        }
-    }
-    // A lone "m" is a month unless a time is shown (then it is minutes).
-    if (month && !time)
-        date = true;
-    if (date && time)
-        return DateFormat::DateTime;
-    if (date)
-        return DateFormat::Date;
-    if (time)
-        return DateFormat::Time;
-    return DateFormat::None;
 }
 
 // The 1-based column of a cell reference's letters ("AB12" -> 28), 0 when
@@ -454,16 +378,7 @@ QString XlsxSource::load(const QString& path)
 QVariant XlsxSource::numberValue(double number, int style) const
 {
     const DateFormat format = style >= 0 && style < styleFormats_.size() ? styleFormats_[style] : DateFormat::None;
-    if (format == DateFormat::None)
-        return number;
-    const QDateTime moment = DateTimeFromSerial(number, date1904_);
-    if (!moment.isValid())
-        return number;
-    switch (format) {
-    case DateFormat::Date: return moment.date();
-    case DateFormat::Time: return moment.time();
-    default: return moment;
-    }
+    return DateValue(number, format, date1904_);
 }
 
 QString XlsxSource::readCells(int index, QVector<Cell>& cells) const

@@ -58,7 +58,7 @@ public:
     ~XlsxBook()
     {
         if (book_)
-            workbook_close(book_); // only after a failure; the file is then removed
+            lxw_workbook_free(book_); // after a failure: nothing more is written
     }
     lxw_workbook* get() const { return book_; }
     lxw_error close()

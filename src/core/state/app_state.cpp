@@ -12,6 +12,8 @@ const char* const kDigitAliases =
     "w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,"
     "j1 as 角,f1 as 分";
 
+} // namespace
+
 QString MasterAliases()
 {
     return QString::fromUtf8(
@@ -37,8 +39,6 @@ QString DetailAliases()
                "suserdef4 as 自定义4,suserdef5 as 自定义5,suserdef6 as 自定义6,")
         + QString::fromUtf8(kDigitAliases);
 }
-
-} // namespace
 
 QString AppState::versionText() const
 {

@@ -109,5 +109,10 @@ AppState& App();
 // alias lists, and defines the connection pool. Settings keep their defaults.
 void InitAppState(const QString& appDir);
 
+// The column lists with Chinese aliases of the receipt master and lines that
+// printing and export use (also in the application state once it is set up).
+QString MasterAliases();
+QString DetailAliases();
+
 // Clears everything a login or LoadSettings filled in, back to the values before loading.
 void ResetLoadedState();

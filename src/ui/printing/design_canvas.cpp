@@ -1,5 +1,6 @@
 #include "ui/printing/design_canvas.h"
 
+#include "report/report_data.h"
 #include "report/report_engine.h"
 #include "report/report_render.h"
 
@@ -47,7 +48,13 @@ QString DisplayText(const ReportObject& o)
     if (!o.allowExpressions)
         return o.text;
     static const QRegularExpression field(QStringLiteral("<?\\s*frxDBDataset\\d+\\s*\\.\\s*\"([^\"]*)\"\\s*>?"));
+    static const QRegularExpression box(QStringLiteral("AmtToNum\\(\\s*(\\d)\\s*,[^)]*\\)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const char* const kBoxes[] = {"分", "角", "元", "拾", "佰", "仟", "万", "拾万", "佰万", "仟万"};
     QString text = o.text;
+    // A digit box shows the place it prints.
+    for (auto m = box.match(text); m.hasMatch(); m = box.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(), QString::fromUtf8(kBoxes[m.captured(1).toInt()]));
     text.replace(field, QStringLiteral("\\1"));
     return text;
 }
@@ -265,8 +272,16 @@ void DesignCanvas::paintEvent(QPaintEvent*)
         bf.setBold(selected);
         p.setFont(bf);
         QString text = BandKindCaption(b.kind);
-        if (b.isData())
-            text += QLatin1Char('\n') + (b.dataSet.isEmpty() ? QStringLiteral("%1 行").arg(b.rowCount) : b.dataSet);
+        if (b.isData()) {
+            QString source = b.dataSet;
+            if (source.compare(kMasterDataSet, Qt::CaseInsensitive) == 0)
+                source = QStringLiteral("主表");
+            else if (source.compare(kDetailDataSet, Qt::CaseInsensitive) == 0)
+                source = QStringLiteral("明细");
+            else if (source.isEmpty())
+                source = QStringLiteral("%1 行").arg(b.rowCount);
+            text += QStringLiteral("·") + source;
+        }
         if (!b.visible)
             text += QStringLiteral("（隐藏）");
         p.drawText(cap.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);

@@ -123,3 +123,15 @@ TEST_F(JetFunctions, FlagsAndDateLiteralsFilterStoredRows)
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where billtype=1").toInt(), 1);
     EXPECT_EQ(con->scalar("select top 1 billcode from ss_sale order by saleid desc").toString(), QStringLiteral("C"));
 }
+
+TEST_F(JetFunctions, ColumnsFromADerivedTableKeepTheirBareNames)
+{
+    dbs.execData("insert into ss_sale(saleid,billcode,kh_name) values (1,'A','甲'),(2,'B','甲')");
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    const RowSet rs = con->query("select x.by_name,x.n as cnt from (select kh_name as by_name,count(*) as n from "
+                                 "ss_sale b group by kh_name) x");
+    ASSERT_EQ(rs.columnCount(), 2);
+    EXPECT_EQ(rs.columns()[0].name, QStringLiteral("by_name"));
+    EXPECT_EQ(rs.columns()[1].name, QStringLiteral("cnt"));
+    EXPECT_EQ(rs.integer(0, "cnt"), 2);
+}

@@ -27,6 +27,7 @@ TEST(SheetCells, AreReadByTheirColumnKind)
         {"number in a text column", SheetColumnKind::text(), 2.5, Type::Text, "2.5"},
         {"empty text", SheetColumnKind::text(), QString(), Type::Empty, ""},
         {"null", SheetColumnKind::number(2), QVariant(), Type::Empty, ""},
+        {"picture", SheetColumnKind::text(), QByteArray("\x89PNG"), Type::Empty, ""},
         {"fixed decimals", SheetColumnKind::number(2), 12.5, Type::Number, "12.50"},
         {"no fixed decimals", SheetColumnKind::number(), 12.5, Type::Number, "12.5"},
         {"whole number", SheetColumnKind::number(), 3, Type::Number, "3"},

@@ -1,5 +1,5 @@
-// Excel 97-2003 export, proven by reading the files back with libfreexl, both
-// directly and through the workbook reader of the imports.
+// Excel 97-2003 export, proven by reading the files back with libfreexl and
+// with the workbook reader of the imports.
 
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/workbook_reader.h"
@@ -91,6 +91,26 @@ TEST(XlsExport, SeventyThousandRowsContinueOnASecondSheetAndReadBackExactly)
     // Beyond 109 FAT sectors (about 7 MB) the file needs DIFAT sectors.
     EXPECT_GT(QFileInfo(path).size(), 109 * 128 * 512);
 
+    // libfreexl reads every cell as written.
+    const QVector<FreexlSheet> direct = ReadWithFreexl(path);
+    ASSERT_EQ(direct.size(), 2);
+    EXPECT_EQ(direct[0].rows, 65536u);
+    EXPECT_EQ(direct[1].rows, unsigned(kRows - 65535 + 1));
+    int row = 0;
+    for (const FreexlSheet& sheet : direct) {
+        for (unsigned int r = 1; r < sheet.rows; ++r, ++row) {
+            const auto& cells = sheet.cells[int(r)];
+            ASSERT_EQ(cells[0].text, table.rows[row][0].toString()) << row;
+            ASSERT_EQ(cells[1].text, table.rows[row][1].toString()) << row;
+            ASSERT_DOUBLE_EQ(cells[2].number, row + 0.25) << row;
+            ASSERT_DOUBLE_EQ(cells[3].number, row * 1.1) << row;
+            ASSERT_DOUBLE_EQ(cells[4].number, row % 100) << row;
+            ASSERT_EQ(cells[5].text, table.rows[row][5].toString()) << row;
+        }
+    }
+    EXPECT_EQ(row, kRows);
+
+    // So does the reader of the imports.
     Workbook book;
     ASSERT_EQ(book.open(path), QString());
     ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("大表"), QStringLiteral("大表(2)")}));
@@ -141,6 +161,28 @@ TEST(XlsExport, TextsOfEveryLengthSurviveTheSharedStringTableBoundaries)
     ASSERT_EQ(sheets[0].rows, unsigned(table.rows.size() + 1));
     for (int r = 0; r < table.rows.size(); ++r)
         ASSERT_EQ(sheets[0].cells[r + 1][0].text, table.rows[r][0].toString()) << r;
+}
+
+TEST(XlsExport, TextsLongerThanACellHoldsAreCut)
+{
+    SheetTable table;
+    table.title = QStringLiteral("长文本");
+    table.captions = {QStringLiteral("说明")};
+    table.kinds = {SheetColumnKind::text()};
+    // 16-bit and 8-bit texts over several CONTINUE records each.
+    table.rows = {{QString(40000, u'长')}, {QString(70000, u'x')}, {QString(20000, u'中')}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xls"));
+    ASSERT_EQ(WriteXls(path, table), QString());
+
+    Workbook book;
+    ASSERT_EQ(book.open(path), QString());
+    SheetData sheet;
+    ASSERT_EQ(book.readSheet(QStringLiteral("长文本"), sheet), QString());
+    ASSERT_EQ(sheet.rows.size(), 3);
+    EXPECT_EQ(sheet.rows[0][0].toString(), QString(32767, u'长'));
+    EXPECT_EQ(sheet.rows[1][0].toString(), QString(32767, u'x'));
+    EXPECT_EQ(sheet.rows[2][0].toString(), QString(20000, u'中'));
 }
 
 TEST(XlsExport, RepeatedTextsAreStoredOnce)

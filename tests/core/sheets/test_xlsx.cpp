@@ -111,9 +111,12 @@ TEST(XlsxReader, ReadsSharedRichAndInlineStringsBooleansErrorsAndDatesByTheirFor
         "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm\"/>"
         "<numFmt numFmtId=\"167\" formatCode=\"0.00_);[Red](0.00)\"/>"
         "<numFmt numFmtId=\"168\" formatCode=\"&quot;day&quot;0\"/>"
-        "</numFmts><cellXfs count=\"8\">"
+        "<numFmt numFmtId=\"169\" formatCode=\"0.00E+00\"/>"
+        "<numFmt numFmtId=\"170\" formatCode=\"General\"/>"
+        "</numFmts><cellXfs count=\"10\">"
         "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
         "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/><xf numFmtId=\"22\"/>"
+        "<xf numFmtId=\"169\"/><xf numFmtId=\"170\"/>"
         "</cellXfs>";
     const std::string data =
         // Row 1 is empty: the headings are on row 2, with F6 empty and 编号 twice.
@@ -128,7 +131,8 @@ TEST(XlsxReader, ReadsSharedRichAndInlineStringsBooleansErrorsAndDatesByTheirFor
         "<row><c t=\"e\"><v>#N/A</v></c><c t=\"d\"><v>2024-03-01T08:00:00</v></c><c s=\"2\"><v>45352</v></c>"
         "<c s=\"4\"><v>45352.25</v></c><c s=\"6\"><v>7</v></c><c t=\"s\"><v>3</v></c><c s=\"7\"><v>45352.75</v></c>"
         "</row>"
-        "<row r=\"6\"><c r=\"A6\"><v>1e3</v></c><c r=\"B6\" t=\"s\"><v>99</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\"><v>1e3</v></c><c r=\"B6\" t=\"s\"><v>99</v></c>"
+        "<c r=\"C6\" s=\"8\"><v>12345</v></c><c r=\"D6\" s=\"9\"><v>7.5</v></c></row>"
         // Formatted but empty cells hold nothing.
         "<row r=\"8\"><c r=\"A8\" s=\"1\"/><c r=\"H8\" s=\"2\"><v></v></c></row>";
 
@@ -156,7 +160,8 @@ TEST(XlsxReader, ReadsSharedRichAndInlineStringsBooleansErrorsAndDatesByTheirFor
                Moment(2024, 3, 1, 18, 0)},
               1);
     ExpectRow(sheet.rows[2], QVector<QVariant>(7), 2);
-    ExpectRow(sheet.rows[3], {1000.0, none, none, none, none, none, none}, 3);
+    // Scientific and general formats hold letters of dates but show numbers.
+    ExpectRow(sheet.rows[3], {1000.0, none, 12345.0, 7.5, none, none, none}, 3);
 }
 
 TEST(XlsxReader, FollowsRelationshipsAndPrefixedElements)

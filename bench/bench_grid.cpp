@@ -1,0 +1,53 @@
+// Opening a grid window: loading its column layout (operator rows, else the
+// delivered ones), building the select list and loading the first page of
+// rows through the layout's columns. The widget part (model and view over the
+// loaded page) needs the ui library, which this benchmark does not link.
+
+#include "bench_folder.h"
+
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/state/app_state.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The goods list: the delivered layout, its select list, one page of goods.
+void BM_GoodsGridLayoutAndFirstPage(benchmark::State& state)
+{
+    BenchFolder::get();
+    App().operatorId = 1;
+    for (auto _ : state) {
+        const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::Goods, true);
+        const QString list = GridSelectList(QStringLiteral("goodsid"), layout);
+        RowSet rows;
+        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, App().goodsFrom, App().goodsFields,
+                                           QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
+                                           QStringLiteral("1=1"));
+        benchmark::DoNotOptimize(list);
+        benchmark::DoNotOptimize(totals);
+        benchmark::DoNotOptimize(rows.rowCount());
+    }
+}
+BENCHMARK(BM_GoodsGridLayoutAndFirstPage)->Unit(benchmark::kMillisecond);
+
+// The bill query master grid: its select list is the layout's, on the largest table.
+void BM_BillQueryGridLayoutAndFirstPage(benchmark::State& state)
+{
+    BenchFolder::get();
+    App().operatorId = 1;
+    for (auto _ : state) {
+        const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::BillMaster, true);
+        const QString list = GridSelectList(QStringLiteral("saleid,billtype"), layout);
+        RowSet rows;
+        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, QStringLiteral("ss_sale a"), list,
+                                           QStringLiteral("saleid desc"), true, QStringLiteral("saleid"), 1,
+                                           QStringLiteral("1=1"));
+        benchmark::DoNotOptimize(totals);
+        benchmark::DoNotOptimize(rows.rowCount());
+    }
+}
+BENCHMARK(BM_BillQueryGridLayoutAndFirstPage)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// The cell delegate of the grids: draws and edits each column with the editor
+// of its kind (text, picture, check box, value list, money, lookup popup,
+// date, calculator, proposals) and draws selected cells in bold.
+
+#include "ui/grids/grid_model.h"
+
+#include <QHash>
+#include <QLineEdit>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+// What a lookup popup editor asks for: the cell, its data column, the lookup
+// panel of the layout (0 one-list, 1 two-list) and the editor whose text the
+// lookup may set. The lookup frames answer it.
+struct GridPopupRequest {
+    QModelIndex index;
+    QString column;
+    int panel = 0;
+    QLineEdit* editor = nullptr;
+};
+using GridPopupHook = std::function<void(const GridPopupRequest&)>;
+
+// The line editor of lookup columns: text with a drop-down button.
+class GridPopupEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit GridPopupEdit(QWidget* parent = nullptr);
+signals:
+    void popupRequested();
+};
+
+// The line editor of calculator columns: takes arithmetic ("12*3+4").
+class GridCalcEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit GridCalcEdit(QWidget* parent = nullptr);
+};
+
+class GridItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // base: the model holding the column specs (the view's model or its source).
+    GridItemDelegate(GridTableModel* base, QObject* parent = nullptr);
+
+    void setPopupHook(GridPopupHook hook) { popupHook_ = std::move(hook); }
+    // Proposals of a kind-8 column, by data column.
+    void setProposals(const QString& column, const QStringList& items) { proposals_[column.toLower()] = items; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    const GridColumnSpec* specOf(const QModelIndex& index) const;
+
+    GridTableModel* base_;
+    GridPopupHook popupHook_;
+    QHash<QString, QStringList> proposals_;
+};
+
+// The pictures of the status value lists: voided receipt, receipt not yet printed.
+QIcon VoidedStatusIcon();
+QIcon NotPrintedStatusIcon();

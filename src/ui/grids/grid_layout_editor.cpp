@@ -1,0 +1,176 @@
+#include "ui/grids/grid_layout_editor.h"
+
+#include "core/auth/authority.h"
+#include "core/grids/grid_layout.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
+#include "ui/grids/grid_view.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+GridColumnLayout EditorColumn(const QString& caption, const QString& column, int width, int order, EditorKind kind,
+                              bool readOnly)
+{
+    GridColumnLayout c;
+    c.systemCaption = caption;
+    c.caption = caption;
+    c.trueColumn = column;
+    c.width = width;
+    c.order = order;
+    c.editorCode = int(kind);
+    c.readOnly = readOnly;
+    return c;
+}
+
+// The five columns the editor shows; whole numbers are money cells without decimals.
+QVector<GridColumnLayout> EditorLayout()
+{
+    return {
+        EditorColumn(QStringLiteral("系统列名"), QStringLiteral("d_colcaption"), 160, 1, EditorKind::Text, true),
+        EditorColumn(QStringLiteral("自定义列名"), QStringLiteral("m_colcaption"), 180, 2, EditorKind::Text, false),
+        EditorColumn(QStringLiteral("自定义列宽"), QStringLiteral("m_colwidth"), 100, 3, EditorKind::Money, false),
+        EditorColumn(QStringLiteral("自定义顺序"), QStringLiteral("m_colno"), 100, 4, EditorKind::Money, false),
+        EditorColumn(QStringLiteral("显示列"), QStringLiteral("m_showflag"), 70, 5, EditorKind::CheckBox, false),
+    };
+}
+
+} // namespace
+
+TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
+    : QDialog(parent), layoutName_(layoutName)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_GridCfg"));
+    setWindowTitle(QStringLiteral("表格列配置"));
+    info_ = [this](const QString& text) { ShowInfo(text, this); };
+    ask_ = [this](const QString& text) { return AskQuestion(text, this); };
+
+    auto* title = new QLabel(QStringLiteral("表格：") + layoutName, this);
+    title->setObjectName(QStringLiteral("LB_Fixed1"));
+    grid_ = new DataGrid(this);
+    grid_->build(EditorLayout());
+    grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->view()->horizontalHeader()->setSectionsMovable(false);
+    grid_->setRows(&rows_);
+
+    restoreButton_ = new QPushButton(QStringLiteral("恢复默认列配置"), this);
+    restoreButton_->setObjectName(QStringLiteral("SpeedButton7"));
+    restoreButton_->setAutoDefault(false);
+    saveButton_ = new QPushButton(QStringLiteral("保存(&S)"), this);
+    saveButton_->setObjectName(QStringLiteral("BitBtn1"));
+    saveButton_->setAutoDefault(false);
+    closeButton_ = new QPushButton(QStringLiteral("退出(&C)"), this);
+    closeButton_->setObjectName(QStringLiteral("BitBtn3"));
+    closeButton_->setAutoDefault(false);
+    connect(restoreButton_, &QPushButton::clicked, this, &TFrm_Clt_GridCfg::restoreDefaults);
+    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_GridCfg::save);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(restoreButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(closeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+
+    const AppState& app = App();
+    if (app.mainClientWidth > 0 && app.mainClientHeight > 0)
+        resize(std::min(app.mainClientWidth / 4 * 3, 760), app.mainClientHeight / 4 * 3);
+    else
+        resize(700, 520);
+    load();
+}
+
+void TFrm_Clt_GridCfg::setMessageHandlers(std::function<void(const QString&)> info,
+                                         std::function<bool(const QString&)> ask)
+{
+    info_ = std::move(info);
+    ask_ = std::move(ask);
+}
+
+void TFrm_Clt_GridCfg::showRows() { grid_->reload(); }
+
+void TFrm_Clt_GridCfg::load()
+{
+    busy_ = true;
+    auto loaded = std::make_shared<LoadedLayout>();
+    const QString name = layoutName_;
+    RunTask(
+        this, App().msgLoading, [loaded, name] { *loaded = LoadGridLayoutRows(name, false); },
+        [this, loaded] {
+            rows_ = std::move(loaded->rows);
+            showRows();
+            busy_ = false;
+            emit taskFinished();
+        });
+}
+
+void TFrm_Clt_GridCfg::save()
+{
+    // Post a pending cell edit first.
+    grid_->view()->setCurrentIndex(QModelIndex());
+    changed_ = true;
+    busy_ = true;
+    auto snapshot = std::make_shared<RowSet>(rows_);
+    auto message = std::make_shared<QString>();
+    const QString name = layoutName_;
+    RunTask(
+        this, App().msgSaving, [snapshot, message, name] { *message = SaveOperatorLayout(name, *snapshot); },
+        [this, message] {
+            if (message->isEmpty())
+                rows_.acceptChanges();
+            busy_ = false;
+            info_(message->isEmpty() ? QStringLiteral("保存成功！") : *message);
+            emit taskFinished();
+        });
+}
+
+void TFrm_Clt_GridCfg::restoreDefaults()
+{
+    if (!ask_(QStringLiteral("是否确定恢复默认列配置？")))
+        return;
+    changed_ = true;
+    busy_ = true;
+    auto message = std::make_shared<QString>();
+    const QString name = layoutName_;
+    RunTask(
+        this, QStringLiteral("正在恢复默认列配置，请稍候......"),
+        [message, name] { *message = ResetOperatorLayout(name); },
+        [this, message] {
+            if (!message->isEmpty()) {
+                busy_ = false;
+                info_(*message);
+                emit taskFinished();
+                return;
+            }
+            load();
+        });
+}
+
+QString GridLayoutEditorRefusal()
+{
+    return CheckAuthority(RefusalPath::StaffDirectory, AuthModule::GridLayouts, AuthOp::Add);
+}
+
+bool EditGridLayout(const QString& layoutName, QWidget* parent)
+{
+    const QString refusal = GridLayoutEditorRefusal();
+    if (!refusal.isEmpty()) {
+        ShowInfo(refusal, parent);
+        return false;
+    }
+    TFrm_Clt_GridCfg editor(layoutName, parent);
+    editor.exec();
+    return editor.changed();
+}

@@ -1,0 +1,406 @@
+#include "ui/grids/grid_model.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+
+GridTableModel::GridTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void GridTableModel::setRowSet(RowSet* rows)
+{
+    beginResetModel();
+    rows_ = rows;
+    resolveColumns();
+    checked_.clear();
+    endResetModel();
+    invalidateFooters();
+}
+
+void GridTableModel::reload()
+{
+    beginResetModel();
+    resolveColumns();
+    checked_.clear();
+    endResetModel();
+    invalidateFooters();
+}
+
+void GridTableModel::setColumns(QVector<GridColumnSpec> specs)
+{
+    beginResetModel();
+    specs_ = std::move(specs);
+    footers_.clear();
+    resolveColumns();
+    endResetModel();
+    invalidateFooters();
+}
+
+void GridTableModel::resolveColumns()
+{
+    source_.fill(-1, specs_.size());
+    visible_.clear();
+    const bool known = rows_ && rows_->isOpen();
+    for (int i = 0; i < specs_.size(); ++i) {
+        const int c = known ? rows_->columnIndex(specs_[i].layout.trueColumn) : -1;
+        source_[i] = c;
+        // Before the table is open every column shows (with no rows); afterwards
+        // a column naming a data column the table lacks is left out.
+        if (!known || c >= 0)
+            visible_.push_back(i);
+    }
+}
+
+int GridTableModel::specIndex(int column) const
+{
+    const int c = column - (checkColumn_ ? 1 : 0);
+    if (c < 0 || c >= visible_.size())
+        return -1;
+    return visible_[c];
+}
+
+const GridColumnSpec* GridTableModel::spec(int column) const
+{
+    const int s = specIndex(column);
+    return s < 0 ? nullptr : &specs_[s];
+}
+
+int GridTableModel::columnOfSpec(int specIndex) const
+{
+    const int c = int(visible_.indexOf(specIndex));
+    return c < 0 ? -1 : c + (checkColumn_ ? 1 : 0);
+}
+
+int GridTableModel::columnOf(const QString& dataColumn) const
+{
+    for (int i = 0; i < visible_.size(); ++i)
+        if (specs_[visible_[i]].layout.trueColumn.compare(dataColumn, Qt::CaseInsensitive) == 0)
+            return i + (checkColumn_ ? 1 : 0);
+    return -1;
+}
+
+QStringList GridTableModel::missingColumns() const
+{
+    QStringList out;
+    if (!rows_ || !rows_->isOpen())
+        return out;
+    for (int i = 0; i < specs_.size(); ++i)
+        if (source_[i] < 0)
+            out << specs_[i].layout.trueColumn;
+    return out;
+}
+
+void GridTableModel::setCheckColumn(bool on)
+{
+    if (on == checkColumn_)
+        return;
+    beginResetModel();
+    checkColumn_ = on;
+    endResetModel();
+}
+
+bool GridTableModel::isRowChecked(int row) const { return row >= 0 && row < checked_.size() && checked_[row]; }
+
+void GridTableModel::setRowChecked(int row, bool checked)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (checked_.size() < rowCount())
+        checked_.resize(rowCount());
+    checked_[row] = checked;
+    if (checkColumn_)
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+}
+
+void GridTableModel::setAllChecked(bool checked)
+{
+    checked_.fill(checked, rowCount());
+    if (checkColumn_ && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+QVector<int> GridTableModel::checkedRows() const
+{
+    QVector<int> out;
+    for (int r = 0; r < checked_.size() && r < rowCount(); ++r)
+        if (checked_[r])
+            out << r;
+    return out;
+}
+
+void GridTableModel::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void GridTableModel::setFooters(QVector<GridFooterSpec> footers)
+{
+    footers_ = std::move(footers);
+    invalidateFooters();
+}
+
+void GridTableModel::invalidateFooters()
+{
+    footersDirty_ = true;
+    emit footersChanged();
+}
+
+QString GridTableModel::footerText(int column) const
+{
+    const int s = specIndex(column);
+    if (s < 0)
+        return {};
+    if (footersDirty_) {
+        footerTexts_.fill(QString(), specs_.size());
+        for (const GridFooterSpec& f : footers_) {
+            if (f.column < 0 || f.column >= specs_.size())
+                continue;
+            SummaryAccumulator acc(f.kind);
+            const int src = source_[f.column];
+            if (src >= 0 && rows_)
+                for (int r = 0; r < rows_->rowCount(); ++r)
+                    acc.add(rows_->value(r, src));
+            if (const auto v = acc.result())
+                footerTexts_[f.column] = SummaryText(f.kind, *v, f.format);
+        }
+        footersDirty_ = false;
+    }
+    return footerTexts_.value(s);
+}
+
+int GridTableModel::appendRow()
+{
+    if (!rows_ || !rows_->isOpen())
+        return -1;
+    const int row = rows_->rowCount();
+    beginInsertRows({}, row, row);
+    rows_->appendRow();
+    if (checked_.size() == row)
+        checked_.push_back(false);
+    endInsertRows();
+    invalidateFooters();
+    return row;
+}
+
+void GridTableModel::removeRows(QVector<int> rows)
+{
+    if (!rows_)
+        return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows) {
+        if (r < 0 || r >= rows_->rowCount())
+            continue;
+        beginRemoveRows({}, r, r);
+        rows_->removeRow(r);
+        if (r < checked_.size())
+            checked_.remove(r);
+        endRemoveRows();
+    }
+    invalidateFooters();
+}
+
+int GridTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !rows_ || !rows_->isOpen())
+        return 0;
+    return rows_->rowCount();
+}
+
+int GridTableModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(visible_.size()) + (checkColumn_ ? 1 : 0);
+}
+
+namespace {
+
+bool IsNumberKind(EditorKind kind) { return kind == EditorKind::Money || kind == EditorKind::Calculator; }
+
+bool ValuesEqual(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    bool okA = false;
+    bool okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (okA && okB)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+QString GridTableModel::displayText(int row, int column) const
+{
+    const int s = specIndex(column);
+    if (s < 0 || !rows_ || source_[s] < 0)
+        return {};
+    const GridColumnSpec& sp = specs_[s];
+    const QVariant v = rows_->value(row, source_[s]);
+    switch (sp.kind) {
+    case EditorKind::CheckBox:
+    case EditorKind::Picture:
+        return {};
+    case EditorKind::ValueList:
+        for (const ValueListEntry& e : sp.valueList)
+            if (ValuesEqual(e.value, v))
+                return e.description;
+        return {};
+    case EditorKind::Money: {
+        if (v.isNull() || v.toString().isEmpty())
+            return {};
+        const double n = v.toDouble();
+        if (!sp.layout.displayFormat.isEmpty())
+            return FormatDisplayNumber(n, sp.layout.displayFormat);
+        return QString::number(n, 'f', std::max(0, sp.layout.decimals));
+    }
+    case EditorKind::Calculator:
+        if (v.isNull())
+            return {};
+        return QString::number(v.toDouble(), 'g', 15);
+    case EditorKind::Date: {
+        const QString t = v.toString();
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return t.left(10);
+    }
+    default:
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+}
+
+QVariant GridTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !rows_ || index.row() >= rowCount())
+        return {};
+    const int column = index.column();
+    if (checkColumn_ && column == 0) {
+        if (role == Qt::CheckStateRole)
+            return isRowChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (role == SpecRole)
+            return -1;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    const int s = specIndex(column);
+    if (s < 0)
+        return {};
+    const GridColumnSpec& sp = specs_[s];
+    const int src = source_[s];
+    switch (role) {
+    case SpecRole:
+        return s;
+    case Qt::DisplayRole:
+        return displayText(index.row(), column);
+    case Qt::EditRole:
+        return src < 0 ? QVariant() : rows_->value(index.row(), src);
+    case Qt::CheckStateRole:
+        if (sp.kind == EditorKind::CheckBox && src >= 0)
+            return rows_->value(index.row(), src).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (sp.kind == EditorKind::ValueList && src >= 0) {
+            const QVariant v = rows_->value(index.row(), src);
+            for (const ValueListEntry& e : sp.valueList)
+                if (ValuesEqual(e.value, v))
+                    return e.icon;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (IsNumberKind(sp.kind))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (sp.kind == EditorKind::CheckBox || sp.kind == EditorKind::ValueList || sp.kind == EditorKind::Date)
+            return int(Qt::AlignCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !rows_ || index.row() >= rowCount())
+        return false;
+    if (checkColumn_ && index.column() == 0) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        setRowChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    const int s = specIndex(index.column());
+    if (s < 0 || source_[s] < 0 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const GridColumnSpec& sp = specs_[s];
+    QVariant stored = value;
+    if (role == Qt::CheckStateRole) {
+        if (sp.kind != EditorKind::CheckBox)
+            return false;
+        stored = value.toInt() == Qt::Checked ? 1 : 0;
+    } else if (role != Qt::EditRole) {
+        return false;
+    } else if (IsNumberKind(sp.kind)) {
+        if (value.isNull() || value.toString().trimmed().isEmpty()) {
+            stored = QVariant();
+        } else {
+            bool ok = false;
+            const double n = value.toDouble(&ok);
+            if (!ok)
+                return false;
+            stored = n;
+        }
+    } else if (sp.kind == EditorKind::Date) {
+        if (value.typeId() == QMetaType::QDate)
+            stored = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (value.typeId() == QMetaType::QDateTime)
+            stored = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    rows_->setValue(index.row(), source_[s], stored);
+    emit dataChanged(index, index);
+    invalidateFooters();
+    return true;
+}
+
+Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (checkColumn_ && index.column() == 0)
+        return f | Qt::ItemIsUserCheckable;
+    const GridColumnSpec* sp = spec(index.column());
+    if (!sp || readOnly_ || sp->layout.readOnly)
+        return f;
+    if (sp->kind == EditorKind::CheckBox)
+        return f | Qt::ItemIsUserCheckable;
+    if (sp->kind != EditorKind::Picture)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return section + 1;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    if (checkColumn_ && section == 0)
+        return QString();
+    const GridColumnSpec* sp = spec(section);
+    return sp ? sp->layout.caption : QString();
+}

@@ -1,0 +1,165 @@
+#include "ui/grids/grouped_grid_model.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QHash>
+
+GroupedGridModel::GroupedGridModel(GridTableModel* source, QObject* parent)
+    : QAbstractTableModel(parent), source_(source)
+{
+    auto reset = [this] {
+        beginResetModel();
+        rebuild();
+        endResetModel();
+    };
+    connect(source_, &QAbstractItemModel::modelReset, this, reset);
+    connect(source_, &QAbstractItemModel::rowsInserted, this, reset);
+    connect(source_, &QAbstractItemModel::rowsRemoved, this, reset);
+    connect(source_, &QAbstractItemModel::dataChanged, this, reset);
+    rebuild();
+}
+
+void GroupedGridModel::setGrouping(int groupSpec, QVector<GroupSummarySpec> summaries)
+{
+    beginResetModel();
+    groupSpec_ = groupSpec;
+    summaries_ = std::move(summaries);
+    rebuild();
+    endResetModel();
+}
+
+void GroupedGridModel::rebuild()
+{
+    groups_.clear();
+    rows_.clear();
+    dataNumbers_.clear();
+    RowSet* set = source_->rowSet();
+    const int groupColumn = source_->columnOfSpec(groupSpec_);
+    const int n = source_->rowCount();
+    if (groupColumn < 0) {
+        for (int r = 0; r < n; ++r) {
+            rows_.push_back({RowKind::Data, r});
+            dataNumbers_.push_back(r + 1);
+        }
+        return;
+    }
+    QHash<QString, int> byValue;
+    for (int r = 0; r < n; ++r) {
+        const QString value = source_->displayText(r, groupColumn);
+        auto it = byValue.find(value);
+        if (it == byValue.end()) {
+            it = byValue.insert(value, int(groups_.size()));
+            groups_.push_back(Group{value, {}, {}, {}});
+        }
+        groups_[*it].rows.push_back(r);
+    }
+    bool anyFooter = false;
+    for (const GroupSummarySpec& s : summaries_)
+        anyFooter = anyFooter || s.position == SummaryPosition::Footer;
+    int number = 0;
+    for (int g = 0; g < groups_.size(); ++g) {
+        Group& group = groups_[g];
+        for (const GroupSummarySpec& s : summaries_) {
+            const int column = source_->columnOfSpec(s.column);
+            SummaryAccumulator acc(s.kind);
+            if (column >= 0 && set)
+                for (int r : group.rows)
+                    acc.add(source_->data(source_->index(r, column), Qt::EditRole));
+            const auto v = acc.result();
+            const QString text = v ? SummaryText(s.kind, *v, s.format) : QString();
+            if (s.position == SummaryPosition::GroupRow)
+                group.groupRowTexts[s.column] = text;
+            else
+                group.footerTexts[s.column] = text;
+        }
+        rows_.push_back({RowKind::Group, g});
+        dataNumbers_.push_back(0);
+        for (int r : group.rows) {
+            rows_.push_back({RowKind::Data, r});
+            dataNumbers_.push_back(++number);
+        }
+        if (anyFooter) {
+            rows_.push_back({RowKind::GroupFooter, g});
+            dataNumbers_.push_back(0);
+        }
+    }
+}
+
+int GroupedGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int GroupedGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : source_->columnCount();
+}
+
+QString GroupedGridModel::groupText(const Group& g, int column) const
+{
+    const int spec = source_->specIndex(column);
+    const int firstColumn = source_->hasCheckColumn() ? 1 : 0;
+    QString text = g.groupRowTexts.value(spec);
+    if (column == firstColumn) {
+        const GridColumnSpec* gs = groupSpec_ >= 0 ? &source_->specs()[groupSpec_] : nullptr;
+        QString head = (gs ? gs->layout.caption : QString()) + QStringLiteral("：") + g.value;
+        if (!text.isEmpty() && spec != groupSpec_)
+            head += QStringLiteral("  ") + text;
+        return head;
+    }
+    return text;
+}
+
+QVariant GroupedGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const Entry& e = rows_[index.row()];
+    if (e.kind == RowKind::Data)
+        return source_->data(source_->index(e.source, index.column()), role);
+    const Group& g = groups_[e.source];
+    const bool groupRow = e.kind == RowKind::Group;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (groupRow)
+            return groupText(g, index.column());
+        return g.footerTexts.value(source_->specIndex(index.column()));
+    case Qt::FontRole: {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    case Qt::ForegroundRole:
+        return QBrush(groupRow ? QColor(Qt::blue) : QColor(Qt::magenta));
+    case Qt::BackgroundRole:
+        return groupRow ? QBrush(QColor(0xF0, 0xF0, 0xF0)) : QBrush(QColor(0xFF, 0xFF, 0xE1));
+    case Qt::TextAlignmentRole: {
+        const GridColumnSpec* sp = source_->spec(index.column());
+        if (!groupRow && sp && (sp->kind == EditorKind::Money || sp->kind == EditorKind::Calculator))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags GroupedGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (rows_[index.row()].kind != RowKind::Data)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant GroupedGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole) {
+            const int n = dataNumbers_.value(section);
+            return n > 0 ? QVariant(n) : QVariant(QString());
+        }
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    return source_->headerData(section, orientation, role);
+}

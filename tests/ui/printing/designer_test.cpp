@@ -1,0 +1,165 @@
+// The report designer without a screen: moving and resizing with keys and
+// mouse on the grid, dropping fields, properties, undo and saving.
+#include "ui/printing/property_panel.h"
+#include "ui/printing/report_designer.h"
+
+#include "report/template_xml.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath("style.fr3");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_EQ(designer.openFile(path), QString());
+        designer.resize(1300, 800);
+        designer.show();
+        doc = designer.document();
+    }
+
+    ObjectRef find(const QString& name) const
+    {
+        const Page& p = doc->page();
+        for (int b = 0; b < p.bands.size(); ++b)
+            for (int o = 0; o < p.bands[b].objects.size(); ++o)
+                if (p.bands[b].objects[o].name == name)
+                    return {b, o};
+        return {};
+    }
+    QRectF rectOf(const QString& name) const { return doc->object(find(name))->rect; }
+
+    QTemporaryDir dir;
+    QString path;
+    ReportDesigner designer;
+    DesignDocument* doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(Designer, ArrowKeysMoveAndResizeByTheGridAndUndoTakesItBack)
+{
+    const QRectF start = rectOf("Customer");
+    doc->select({find("Customer")});
+    DesignCanvas* canvas = designer.canvas();
+    const double g = doc->gridPx();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QRectF expected; // relative to the start
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, start.translated(g, 0)},
+        {Qt::Key_Down, Qt::NoModifier, start.translated(g, g)},
+        {Qt::Key_Left, Qt::ControlModifier, start.translated(g - 1, g)},
+        {Qt::Key_Right, Qt::ShiftModifier, start.translated(g - 1, g).adjusted(0, 0, g, 0)},
+        {Qt::Key_Down, Qt::ShiftModifier, start.translated(g - 1, g).adjusted(0, 0, g, g)},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(canvas, s.key, s.mods);
+        const QRectF r = rectOf("Customer");
+        EXPECT_NEAR(r.left(), s.expected.left(), 1e-6);
+        EXPECT_NEAR(r.top(), s.expected.top(), 1e-6);
+        EXPECT_NEAR(r.width(), s.expected.width(), 1e-6);
+        EXPECT_NEAR(r.height(), s.expected.height(), 1e-6);
+    }
+    EXPECT_TRUE(doc->isModified());
+    while (doc->undoStack()->canUndo())
+        doc->undoStack()->undo();
+    EXPECT_EQ(rectOf("Customer"), start);
+    EXPECT_FALSE(doc->isModified());
+}
+
+TEST_F(Designer, MouseDragMovesOntoTheGrid)
+{
+    DesignCanvas* canvas = designer.canvas();
+    const QRectF start = rectOf("PayMethod");
+    const QPoint from = canvas->objectRect(find("PayMethod")).center().toPoint();
+    const QPoint to = from + QPoint(23, 9);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), canvas->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    const QRectF r = rectOf("PayMethod");
+    const double g = doc->gridPx();
+    EXPECT_NEAR(std::fmod(r.left() + 1e-9, g), 0, 1e-6) << "left edge on the grid";
+    EXPECT_NEAR(r.left() - start.left(), 23 / canvas->zoom(), g);
+    EXPECT_NEAR(r.top() - start.top(), 9 / canvas->zoom(), g);
+    EXPECT_EQ(r.size(), start.size());
+    EXPECT_EQ(doc->undoStack()->count(), 1) << "one drag, one undo step";
+}
+
+TEST_F(Designer, DroppedFieldsBecomeTextObjects)
+{
+    DesignCanvas* canvas = designer.canvas();
+    const int band = 0;
+    const QRectF bandRect = canvas->bandRect(band);
+    const QPointF at = bandRect.topLeft() + QPointF(200, 190) * canvas->zoom();
+    const int before = int(doc->page().bands[band].objects.size());
+    ASSERT_TRUE(canvas->dropText("[frxDBDataset1.\"联系人\"]", at));
+    ASSERT_EQ(doc->page().bands[band].objects.size(), before + 1);
+    const ReportObject& o = doc->page().bands[band].objects.last();
+    EXPECT_EQ(o.text, "[frxDBDataset1.\"联系人\"]");
+    EXPECT_NEAR(o.rect.left(), doc->snapped(200), 1e-6);
+    EXPECT_EQ(doc->selection().size(), 1);
+    EXPECT_FALSE(canvas->dropText("[x]", QPointF(5, 5))) << "outside every band";
+
+    // Double-clicking a field inserts it into the selected text.
+    QTreeWidget* fields = designer.fieldList();
+    QTreeWidgetItem* customer = fields->findItems("客户名称", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(customer, nullptr);
+    designer.insertText(customer->data(0, Qt::UserRole + 1).toString());
+    EXPECT_EQ(doc->page().bands[band].objects.last().text, "[frxDBDataset1.\"联系人\"][frxDBDataset1.\"客户名称\"]");
+    EXPECT_FALSE(fields->findItems("AmtToCN", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
+}
+
+TEST_F(Designer, PropertiesInMillimetresAndSaving)
+{
+    doc->select({find("Remark")});
+    auto* width = designer.findChild<QDoubleSpinBox*>("propWidth");
+    ASSERT_NE(width, nullptr);
+    width->setValue(50);
+    EXPECT_NEAR(rectOf("Remark").width(), MmToPx(50), 1e-6);
+
+    designer.addBand(BandKind::PageHeader);
+    EXPECT_EQ(doc->page().bands[1].kind, BandKind::PageHeader) << "a page header goes below the report title";
+    ASSERT_EQ(designer.save(), QString());
+    EXPECT_FALSE(doc->isModified());
+    Template saved;
+    ASSERT_EQ(LoadTemplate(path, saved), QString());
+    EXPECT_EQ(WriteTemplate(saved), WriteTemplate(doc->tmpl()));
+    EXPECT_NEAR(saved.findObject("Remark")->rect.width(), MmToPx(50), 1e-3);
+
+    designer.setTemplate(doc->tmpl(), "/nonexistent-folder/style.fr3");
+    doc->select({find("Remark")});
+    width->setValue(60);
+    EXPECT_TRUE(designer.save().startsWith("保存失败！")) << "a file that cannot be written is reported";
+    EXPECT_TRUE(doc->isModified());
+    doc->setClean();
+}
+
+TEST_F(Designer, UnreadableFilesAreReportedAndTheTemplateKept)
+{
+    QFile bad(dir.filePath("bad.fr3"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<TfrxReport><TfrxReportPage>");
+    bad.close();
+    const QByteArray before = WriteTemplate(doc->tmpl());
+    EXPECT_TRUE(designer.openFile(bad.fileName()).contains("格式错误"));
+    EXPECT_TRUE(designer.openFile(dir.filePath("none.fr3")).contains("不存在"));
+    EXPECT_EQ(WriteTemplate(doc->tmpl()), before);
+    EXPECT_EQ(designer.filePath(), path);
+    EXPECT_FALSE(DesignTemplateFile(bad.fileName()).isEmpty());
+}
