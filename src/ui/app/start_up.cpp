@@ -10,6 +10,7 @@
 #include "ui/app/main_window.h"
 #include "ui/app/shell_dialogs.h"
 #include "ui/common/message_boxes.h"
+#include "ui/master/master_windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +97,7 @@ int StartUp(int argc, char** argv)
     ProgramMainWindow mainWindow;
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow);
+    RegisterMasterDataWindows(mainWindow);
     mainWindow.showMaximized();
     return application.exec();
 }

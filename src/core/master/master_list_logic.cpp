@@ -1,0 +1,165 @@
+#include "core/master/master_list_logic.h"
+
+#include "core/db/record_writes.h"
+
+#include <algorithm>
+#include <exception>
+
+QString LikeText(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return SqlQuote(escaped);
+}
+
+QString LikeContains(const QString& column, const QString& text)
+{
+    return column + " like '%" + LikeText(text) + "%' escape '\\'";
+}
+
+QString StatusCondition(StatusFilter filter)
+{
+    switch (filter) {
+    case StatusFilter::InUse:
+        return QStringLiteral(" and a.useflag=0");
+    case StatusFilter::Stopped:
+        return QStringLiteral(" and a.useflag=1");
+    case StatusFilter::All:
+        break;
+    }
+    return {};
+}
+
+QString CategoryCondition(const QString& levelCode)
+{
+    if (levelCode.isEmpty())
+        return {};
+    return " and b.levelcode like '" + LikeText(levelCode) + "%' escape '\\'";
+}
+
+PagingResult PagingAfterLoad(int page, PageAction action, int totalPages, int totalRecords, bool allEnabledBefore)
+{
+    PagingResult r;
+    r.page = page;
+    r.totalPages = totalPages;
+    r.totalRecords = totalRecords;
+    PagingButtons& b = r.buttons;
+    b.all = allEnabledBefore;
+    if (r.page == 1) {
+        const bool more = totalPages > 1;
+        b.next = b.last = b.all = more;
+        b.first = b.previous = false;
+    }
+    switch (action) {
+    case PageAction::First:
+        b.first = b.previous = false;
+        b.next = b.last = r.page < totalPages;
+        break;
+    case PageAction::Previous:
+        if (r.page <= 1) {
+            b.first = b.previous = false;
+            r.page = std::max(r.page, 1);
+        } else {
+            b.first = b.previous = true;
+        }
+        b.next = b.last = r.page < totalPages;
+        break;
+    case PageAction::Next:
+        if (r.page >= totalPages) {
+            b.next = b.last = false;
+            r.page = std::max(1, std::min(r.page, totalPages));
+        } else {
+            b.next = b.last = true;
+        }
+        b.first = b.previous = r.page > 1;
+        break;
+    case PageAction::Last:
+        b.next = b.last = false;
+        b.first = b.previous = r.page > 1;
+        break;
+    case PageAction::All:
+        b = PagingButtons{};
+        break;
+    }
+    return r;
+}
+
+PageRequest PageForAction(PageAction action, int currentPage, int totalPages)
+{
+    switch (action) {
+    case PageAction::First:
+        return {1, true};
+    case PageAction::Previous:
+        return {std::max(1, currentPage - 1), true};
+    case PageAction::Next:
+        return {currentPage + 1, true};
+    case PageAction::Last:
+        return {std::max(1, totalPages), true};
+    case PageAction::All:
+        return {1, false};
+    }
+    return {1, true};
+}
+
+QString TotalRecordsText(int records)
+{
+    return QStringLiteral("总记录：") + QString::number(records);
+}
+
+QString TotalPagesText(int pages)
+{
+    return QStringLiteral("总页数：") + QString::number(pages);
+}
+
+QString CurrentPageText(int page)
+{
+    return QStringLiteral("当前页：") + QString::number(page);
+}
+
+QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
+                      const std::function<QString(const QString&)>& deleteRow, const std::function<void(int)>& deleted)
+{
+    QVector<DeleteWalkRow> ordered = rows;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const DeleteWalkRow& a, const DeleteWalkRow& b) { return a.position > b.position; });
+    QString report;
+    for (const DeleteWalkRow& row : ordered) {
+        try {
+            const QString message = deleteRow(keyColumn + "=" + QString::number(row.key));
+            if (message.isEmpty()) {
+                if (deleted)
+                    deleted(row.position);
+            } else {
+                report += QStringLiteral("序号") + QString::number(row.position + 1) + QStringLiteral("：") + message
+                    + "\r\n";
+            }
+        } catch (const std::exception& e) {
+            report += QStringLiteral("操作失败：") + QString::fromUtf8(e.what()) + QStringLiteral("！\r\n");
+            break;
+        } catch (...) {
+            report += QStringLiteral("操作失败：未知错误！\r\n");
+            break;
+        }
+    }
+    return report;
+}
+
+void CopyRecordToListRow(const RowSet& record, RowSet& list, int row, const QStringList& skip)
+{
+    if (record.rowCount() < 1 || row < 0 || row >= list.rowCount())
+        return;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        const QString name = list.columns().at(c).name;
+        if (skip.contains(name, Qt::CaseInsensitive))
+            continue;
+        const int source = record.columnIndex(name);
+        if (source < 0)
+            break;
+        list.setValue(row, c, record.value(0, source));
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What the master lists share apart from their widgets: search conditions with
+// safe like patterns, the status and category filters, the paging buttons
+// after a load, the delete walk and copying a saved record into a list row.
+
+#include "core/db/row_set.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+// The search text as it goes between "like '%" and "%'": the like wildcards
+// "%" and "_" and the escape character "\" escaped with "\", quotes doubled.
+QString LikeText(const QString& text);
+// column + " like '%" + LikeText(text) + "%' escape '\'": a plain substring match
+// whatever the text holds.
+QString LikeContains(const QString& column, const QString& text);
+
+// The status filter: 0 all ("全部"), 1 in use ("正常"), 2 stopped ("停用").
+enum class StatusFilter { All = 0, InUse = 1, Stopped = 2 };
+// "" / " and a.useflag=0" / " and a.useflag=1".
+QString StatusCondition(StatusFilter filter);
+// " and b.levelcode like '<code>%'" (the category and everything below it);
+// empty for an empty level code (no node or the root).
+QString CategoryCondition(const QString& levelCode);
+
+// Navigation actions of the paging bar.
+enum class PageAction { First = 0, Previous = 1, Next = 2, Last = 3, All = 4 };
+
+struct PagingButtons {
+    bool first = false;
+    bool previous = false;
+    bool next = false;
+    bool last = false;
+    bool all = false;
+};
+
+struct PagingResult {
+    int page = 1;         // the current page after the load
+    int totalPages = 0;
+    int totalRecords = 0;
+    PagingButtons buttons;
+};
+
+// The paging state after a load of page `page` with the given action and totals.
+PagingResult PagingAfterLoad(int page, PageAction action, int totalPages, int totalRecords, bool allEnabledBefore);
+
+// The page to load for a paging command, and whether it is paged (false for "全部").
+struct PageRequest {
+    int page = 1;
+    bool paged = true;
+};
+PageRequest PageForAction(PageAction action, int currentPage, int totalPages);
+
+// Status bar texts: "总记录：" n, "总页数：" n, "当前页：" n.
+QString TotalRecordsText(int records);
+QString TotalPagesText(int pages);
+QString CurrentPageText(int page);
+
+// One row to delete: its position in the list (0-based) and its key.
+struct DeleteWalkRow {
+    int position = 0;
+    int key = 0;
+};
+
+// Walks the rows from the last to the first: delete(condition) for each row
+// with keyColumn + "=" + key; an empty answer calls deleted(position), a
+// message adds "序号" + (position + 1) + "：" + message + "\r\n" to the report;
+// an exception adds "操作失败：" + what + "！\r\n" and ends the walk.
+// Returns the report (empty when every row went).
+QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
+                      const std::function<QString(const QString& condition)>& deleteRow,
+                      const std::function<void(int position)>& deleted);
+
+// Copies a saved record (row 0 of record) into row `row` of list, column by
+// column in the list's order, matching names; the copy ends at the first list
+// column the record lacks; columns named in skip are passed over.
+void CopyRecordToListRow(const RowSet& record, RowSet& list, int row, const QStringList& skip = {});

@@ -1,0 +1,134 @@
+#include "core/printing/receipt_printing.h"
+
+#include "core/db/connection.h"
+#include "core/db/connection_pool.h"
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace printing {
+
+PrintStyle LoadPrintStyle(int styleKey)
+{
+    PrintStyle style;
+    style.key = styleKey;
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+             QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"), QStringLiteral("defaultstyle,curno asc"),
+             false, {}, 1, "printcfgid=" + QString::number(styleKey));
+    if (rows.isOpen() && rows.rowCount() > 0) {
+        style.found = true;
+        style.printFile = rows.text(0, QStringLiteral("PrintFile"));
+        style.headerText = rows.text(0, QStringLiteral("MydefineName"));
+        style.styleName = rows.text(0, QStringLiteral("stylename"));
+    }
+    return style;
+}
+
+QString PrintFolder()
+{
+    return App().appDir + QStringLiteral("/Print");
+}
+
+bool IsPlainFileName(const QString& fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    if (name.contains('/') || name.contains('\\') || name.contains(':'))
+        return false;
+    return true;
+}
+
+QString StyleFilePath(const QString& printFile)
+{
+    if (!IsPlainFileName(printFile))
+        return {};
+    return PrintFolder() + '/' + printFile.trimmed();
+}
+
+ReceiptPrintData LoadReceiptPrintData(int receiptKey)
+{
+    ReceiptPrintData data;
+    const QString filter = "saleid=" + QString::number(receiptKey);
+    const LoadTotals m = LoadRows(data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().billMasterAliases,
+                                  QStringLiteral("saleid asc"), false, {}, 1, filter);
+    const LoadTotals d = LoadRows(data.lines, QueryMode::Plain, QStringLiteral("ss_saledetail"),
+                                  App().billDetailAliases, QStringLiteral("saledetailid asc"), false, {}, 1, filter);
+    data.ok = m.ok && d.ok;
+    if (data.master.isOpen() && data.master.rowCount() > 0)
+        data.billCode = data.master.text(0, QStringLiteral("单据编号"));
+    return data;
+}
+
+QString TitleText(const QString& companyName, const QString& headerText)
+{
+    return companyName + headerText;
+}
+
+QString PrintLogText(const QString& styleName)
+{
+    return QStringLiteral("【打印】单据【") + styleName + QStringLiteral("】");
+}
+
+QString PrintLogStatement(const QString& operatorName, const QDateTime& when, const QString& styleName,
+                          const QString& billCode, qint64 receiptKey, int logKey)
+{
+    return "insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)values('"
+        + SqlQuote(operatorName) + "','" + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + "','"
+        + SqlQuote(PrintLogText(styleName)) + "','" + SqlQuote(billCode) + "'," + QString::number(receiptKey)
+        + ",0," + QString::number(logKey) + ")";
+}
+
+QString PrintCountStatement(qint64 receiptKey)
+{
+    return "update ss_sale set printqty=printqty+1 where saleid=" + QString::number(receiptKey);
+}
+
+void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const QString& styleName,
+                 const QDateTime& when)
+{
+    const int logKey = NextTableKey(QStringLiteral("xt_log"), connection);
+    if (logKey <= 0)
+        throw DbError(0, QStringLiteral("no key could be allocated for xt_log"));
+    connection.exec(PrintLogStatement(App().operatorName, when, styleName, receipt.billCode, receipt.receiptKey,
+                                      logKey));
+    connection.exec(PrintCountStatement(receipt.receiptKey));
+}
+
+QString RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName)
+{
+    if (receipts.isEmpty())
+        return {};
+    try {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        con->inTransactionDo([&] {
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const PrintedReceipt& r : receipts)
+                RecordPrint(*con, r, styleName, now);
+        });
+        return {};
+    } catch (const DbError& e) {
+        return e.message().isEmpty() ? QStringLiteral("database error") : e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+bool BumpPrintCount(RowSet& table, qint64 receiptKey)
+{
+    if (!table.isOpen() || !table.hasColumn(QStringLiteral("printqty")) || !table.hasColumn(QStringLiteral("saleid")))
+        return false;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.value(row, QStringLiteral("saleid")).toLongLong() == receiptKey) {
+            table.setValue(row, QStringLiteral("printqty"), table.integer(row, QStringLiteral("printqty")) + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace printing

@@ -1,0 +1,61 @@
+#include "ui/master/grid_export.h"
+
+#include "core/sheets/sheet_export.h"
+#include "ui/grids/grid_model.h"
+#include "ui/master/master_prompts.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <algorithm>
+
+SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QString& title)
+{
+    QVector<QPair<QString, QString>> columns;
+    QHeaderView* header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const GridColumnSpec* spec = model->spec(column);
+        if (!spec)
+            continue;
+        columns.append({spec->layout.trueColumn, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()});
+    }
+    QVector<int> rows;
+    if (QItemSelectionModel* selection = view->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedRows())
+            rows.append(index.row());
+    }
+    if (rows.size() <= 1)
+        rows.clear();
+    std::sort(rows.begin(), rows.end());
+    SheetTable table = SheetTableFromRowSet(*model->rowSet(), columns, rows);
+    table.title = title;
+    return table;
+}
+
+QString ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent)
+{
+    if (!model->rowSet() || model->rowCount() == 0)
+        return {};
+    QString filter = ExportFilterEntries().first();
+    const QString chosen =
+        MasterSaveFile(parent, ExportFileName(caption, QDateTime::currentDateTime()), ExportFileFilter(), &filter);
+    if (chosen.isEmpty())
+        return {};
+    const ExportFormat format =
+        ExportFormatForFilter(filter).value_or(ExportFormatForFileName(chosen).value_or(ExportFormat::Xlsx));
+    const QString path = ExportFileNameWithExtension(chosen, format);
+    if (QFileInfo::exists(path) && !MasterAsk(kExportOverwriteQuestion, parent))
+        return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString failure = WriteSheetFile(path, format, GridExportTable(view, model, caption));
+    QApplication::restoreOverrideCursor();
+    const QString message = failure.isEmpty() ? ExportSucceededText(path) : failure;
+    MasterInfo(message, parent);
+    return message;
+}

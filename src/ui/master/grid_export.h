@@ -1,0 +1,20 @@
+#pragma once
+// Export of a grid to a file: asks the file with the proposed name and the
+// five formats, asks before overwriting, writes what the grid shows and
+// reports the outcome. Shared by every grid of the program.
+
+#include "core/sheets/sheet_table.h"
+
+#include <QString>
+
+class QTableView;
+class GridTableModel;
+
+// The table an export writes: the visible layout columns of the view in their
+// shown order with their captions; the selected rows when more than one is
+// selected, else every row.
+SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QString& title);
+
+// Runs the export with the master windows' prompts. Returns the message shown
+// ("" when nothing was exported: no rows, cancelled, overwrite refused).
+QString ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent);

@@ -1,0 +1,178 @@
+#include "ui/master/master_edit_dialog.h"
+
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/master/master_list_logic.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/common/wait_window.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/master_prompts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <memory>
+
+MasterEditDialog::MasterEditDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, QWidget* parent)
+    : QDialog(parent)
+    , config_(std::move(config))
+    , openMode_(openMode)
+    , listGrid_(listGrid)
+{
+    setWindowTitle(config_.caption);
+    setModal(true);
+    buttonBar_ = new QWidget(this);
+    auto* buttons = new QHBoxLayout(buttonBar_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    saveNew_ = new QPushButton(QStringLiteral("保存新增(&S)"), buttonBar_);
+    saveExit_ = new QPushButton(QStringLiteral("保存退出(&A)"), buttonBar_);
+    cancel_ = new QPushButton(QStringLiteral("取消退出(&C)"), buttonBar_);
+    for (QPushButton* b : {saveNew_, saveExit_, cancel_}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    connect(saveNew_, &QPushButton::clicked, this, &MasterEditDialog::saveNew);
+    connect(saveExit_, &QPushButton::clicked, this, &MasterEditDialog::saveAndClose);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MasterEditDialog::start()
+{
+    saveNew_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Add).isEmpty());
+    saveExit_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Change).isEmpty());
+    recordKey_ = 0;
+    if (openMode_ == 1 && listGrid_) {
+        const QModelIndex current = listGrid_->view()->currentIndex();
+        RowSet* rows = listGrid_->model()->rowSet();
+        if (current.isValid() && rows)
+            recordKey_ = rows->integer(current.row(), config_.keyColumn);
+    }
+    if (openMode_ != 1)
+        clearForNew();
+    busy_ = true;
+    const MasterEditConfig config = config_;
+    const int key = recordKey_;
+    const bool loadRecord = openMode_ == 1;
+    auto loaded = std::make_shared<RowSet>();
+    auto labels = std::make_shared<QVector<GridColumnLayout>>();
+    QPointer<MasterEditDialog> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            *labels = LoadLabelLayout(config.layoutName);
+            if (loadRecord)
+                LoadRows(*loaded, QueryMode::Plain, config.source, config.columns, config.keyColumn, false,
+                         config.keyColumn, 1, config.keyColumn + "=" + QString::number(key));
+        },
+        [self, loaded, labels, loadRecord] {
+            if (!self)
+                return;
+            for (QLabel* label :
+                 self->labelContainer()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (LabelKeepsCaption(label->objectName()) || label->text().isEmpty())
+                    continue;
+                const QString renamed = RenamedLabelCaption(*labels, label->text());
+                if (!renamed.isEmpty())
+                    label->setText(renamed);
+            }
+            if (loadRecord) {
+                self->record_ = std::move(*loaded);
+                if (self->record_.rowCount() > 0)
+                    self->showRecord();
+            }
+            self->busy_ = false;
+            if (QWidget* first = self->firstField())
+                first->setFocus();
+            emit self->taskFinished();
+        });
+}
+
+void MasterEditDialog::saveNew()
+{
+    save(0);
+}
+
+void MasterEditDialog::saveAndClose()
+{
+    save(openMode_ + 1);
+}
+
+void MasterEditDialog::save(int saveMode)
+{
+    if (busy_)
+        return;
+    saveMode_ = saveMode;
+    if (!validate())
+        return;
+    std::function<QString()> work = prepareSave(saveMode);
+    busy_ = true;
+    auto answer = std::make_shared<QString>();
+    QPointer<MasterEditDialog> self(this);
+    ShowWait(this, App().msgSaving);
+    RunInBackground([self, work, answer] {
+        try {
+            *answer = work();
+        } catch (...) {
+            *answer = QStringLiteral("保存失败！");
+        }
+        RunOnUiThread([&] {
+            if (!self)
+                return;
+            MasterEditDialog& d = *self;
+            d.busy_ = false;
+            d.lastAnswer_ = *answer;
+            if (!answer->isEmpty() && *answer != kNothingChanged) {
+                HideWait(&d);
+                MasterInfo(*answer, &d);
+                if (QWidget* first = d.firstField()) {
+                    first->setFocus();
+                    if (auto* edit = qobject_cast<QLineEdit*>(first))
+                        edit->selectAll();
+                }
+                emit d.taskFinished();
+                return;
+            }
+            d.copyToList();
+            HideWait(&d);
+            if (d.saveMode_ == 0) {
+                d.clearForNew();
+                d.record_.close();
+                if (QWidget* first = d.firstField())
+                    first->setFocus();
+                emit d.taskFinished();
+            } else {
+                emit d.taskFinished();
+                d.accept();
+            }
+        });
+    });
+}
+
+void MasterEditDialog::copyToList()
+{
+    if (!listGrid_ || record_.rowCount() == 0)
+        return;
+    GridTableModel* model = listGrid_->model();
+    RowSet* rows = model->rowSet();
+    if (!rows || !rows->isOpen())
+        return;
+    int row = -1;
+    if (saveMode_ == 2) {
+        row = listGrid_->view()->currentIndex().row();
+        if (row < 0)
+            return;
+        CopyRecordToListRow(record_, *rows, row, config_.copySkip);
+        model->reload();
+    } else {
+        row = model->appendRow();
+        if (row < 0)
+            return;
+        CopyRecordToListRow(record_, *rows, row, config_.copySkip);
+        model->reload();
+    }
+    listGrid_->view()->selectRow(row);
+}

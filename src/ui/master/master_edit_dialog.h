@@ -1,0 +1,94 @@
+#pragma once
+// The edit-dialog pattern of the master data: the record is loaded in the
+// background, checked on the user-interface thread, saved in the background,
+// and the saved row is copied into the list's grid without reloading it.
+// "保存新增(&S)" saves a new record and stays open, "保存退出(&A)" saves
+// (new or changed, by the open mode) and closes, "取消退出(&C)" closes.
+
+#include "core/auth/authority.h"
+#include "core/db/row_set.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "ui/grids/grid_view.h"
+class QPushButton;
+class QWidget;
+
+struct MasterEditConfig {
+    QString caption;
+    QString source;      // from-expression of the record
+    QString columns;     // its select list
+    QString keyColumn;
+    QString layoutName;  // the labels take their captions from this layout
+    AuthModule module = AuthModule::Goods;
+    QStringList copySkip; // list columns never copied back
+};
+
+class MasterEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The answer of a save that changed nothing.
+    static inline const QString kNothingChanged = QStringLiteral("no");
+
+    // openMode 0 adds, 1 changes the list grid's current row.
+    MasterEditDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
+
+    int openMode() const { return openMode_; }
+    int saveMode() const { return saveMode_; }
+    int recordKey() const { return recordKey_; }
+    RowSet& record() { return record_; }
+    bool busy() const { return busy_; }
+    QPushButton* saveNewButton() const { return saveNew_; }
+    QPushButton* saveExitButton() const { return saveExit_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    // The answer of the last save ("" saved, "no" nothing changed, else its message).
+    QString lastAnswer() const { return lastAnswer_; }
+
+public slots:
+    // Loads the record (or clears the fields) and the label captions.
+    void start();
+    void saveNew();
+    void saveAndClose();
+
+signals:
+    void taskFinished();
+
+protected:
+    // Checks the input; shows the message and focuses the field on failure.
+    virtual bool validate() = 0;
+    // Collects the input (user-interface thread) and returns the save that runs
+    // on the background thread: "" saved, "no" nothing changed, else a message.
+    // It refreshes record() with the saved row.
+    virtual std::function<QString()> prepareSave(int saveMode) = 0;
+    // Shows the loaded record (row 0 of record()).
+    virtual void showRecord() = 0;
+    // Clears every field as for a new record.
+    virtual void clearForNew() = 0;
+    virtual QWidget* firstField() const = 0;
+    // The container whose direct labels are renamed from the layout.
+    virtual QWidget* labelContainer() const { return const_cast<MasterEditDialog*>(this); }
+    // The row of buttons, for the concrete dialog's layout.
+    QWidget* buttonBar() const { return buttonBar_; }
+    const MasterEditConfig& config() const { return config_; }
+    DataGrid* listGrid() const { return listGrid_; }
+
+private:
+    void save(int saveMode);
+    void copyToList();
+
+    MasterEditConfig config_;
+    int openMode_ = 0;
+    int saveMode_ = 0;
+    int recordKey_ = 0;
+    RowSet record_;
+    QPointer<DataGrid> listGrid_;
+    QWidget* buttonBar_;
+    QPushButton* saveNew_;
+    QPushButton* saveExit_;
+    QPushButton* cancel_;
+    bool busy_ = false;
+    QString lastAnswer_;
+};

@@ -1,0 +1,518 @@
+#include "ui/master/master_list.h"
+
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/grids/grid_layout.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/grids/grid_layout_editor.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/grid_export.h"
+#include "ui/master/master_prompts.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+QPushButton* Button(const QString& text, QWidget* parent, QLayout* layout)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+constexpr int kCategoryIdRole = Qt::UserRole + 1;
+constexpr int kLevelCodeRole = Qt::UserRole + 2;
+
+} // namespace
+
+MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
+    : QWidget(parent)
+    , config_(std::move(config))
+{
+    setWindowTitle(config_.caption);
+    setMinimumSize(835, 500);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    // Search bar, status filter and commands.
+    auto* top = new QHBoxLayout;
+    searchField_ = new QComboBox(this);
+    searchField_->addItems(config_.searchItems);
+    searchField_->setMinimumWidth(140);
+    searchField_->installEventFilter(this);
+    top->addWidget(searchField_);
+    searchText_ = new QLineEdit(this);
+    searchText_->setPlaceholderText(QStringLiteral("请输入查询条件"));
+    searchText_->setMinimumWidth(180);
+    top->addWidget(searchText_);
+    searchButton_ = Button(QStringLiteral("查询"), this, top);
+    top->addSpacing(12);
+    statusAll_ = new QRadioButton(QStringLiteral("全部"), this);
+    statusInUse_ = new QRadioButton(QStringLiteral("正常"), this);
+    statusStopped_ = new QRadioButton(QStringLiteral("停用"), this);
+    statusAll_->setChecked(true);
+    auto* statusGroup = new QButtonGroup(this);
+    statusGroup->addButton(statusAll_, int(StatusFilter::All));
+    statusGroup->addButton(statusInUse_, int(StatusFilter::InUse));
+    statusGroup->addButton(statusStopped_, int(StatusFilter::Stopped));
+    top->addWidget(statusAll_);
+    top->addWidget(statusInUse_);
+    top->addWidget(statusStopped_);
+    top->addSpacing(12);
+    commandBar_ = new QWidget(this);
+    auto* commands = new QHBoxLayout(commandBar_);
+    commands->setContentsMargins(0, 0, 0, 0);
+    auto* add = Button(QStringLiteral("新增"), commandBar_, commands);
+    auto* edit = Button(QStringLiteral("修改"), commandBar_, commands);
+    auto* remove = Button(QStringLiteral("删除"), commandBar_, commands);
+    auto* exportButton = Button(QStringLiteral("导出数据"), commandBar_, commands);
+    auto* refreshButton = Button(QStringLiteral("刷新"), commandBar_, commands);
+    top->addWidget(commandBar_);
+    top->addStretch();
+    outer->addLayout(top);
+
+    // Tree and grid.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    if (!config_.categoryTable.isEmpty()) {
+        tree_ = new QTreeWidget(splitter);
+        tree_->setHeaderHidden(true);
+        tree_->setMinimumWidth(160);
+        tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeItemChosen(item); });
+        connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("刷新"), this, &MasterListWindow::start);
+            menu.addAction(QStringLiteral("展开"), tree_, &QTreeWidget::expandAll);
+            menu.addAction(QStringLiteral("收拢"), tree_, &QTreeWidget::collapseAll);
+            menu.exec(tree_->viewport()->mapToGlobal(at));
+        });
+    }
+    grid_ = new DataGrid(splitter);
+    grid_->setRows(&rows_);
+    QTableView* view = grid_->view();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    splitter->setStretchFactor(splitter->count() - 1, 1);
+    if (tree_)
+        splitter->setSizes({180, 900});
+    outer->addWidget(splitter, 1);
+
+    // Paging bar and status texts.
+    auto* bottom = new QHBoxLayout;
+    first_ = Button(QStringLiteral("首页"), this, bottom);
+    previous_ = Button(QStringLiteral("上一页"), this, bottom);
+    next_ = Button(QStringLiteral("下一页"), this, bottom);
+    last_ = Button(QStringLiteral("尾页"), this, bottom);
+    all_ = Button(QStringLiteral("全部"), this, bottom);
+    bottom->addSpacing(16);
+    recordsLabel_ = new QLabel(TotalRecordsText(0), this);
+    pagesLabel_ = new QLabel(TotalPagesText(0), this);
+    pageLabel_ = new QLabel(CurrentPageText(1), this);
+    for (QLabel* label : {recordsLabel_, pagesLabel_, pageLabel_}) {
+        label->setMinimumWidth(110);
+        bottom->addWidget(label);
+    }
+    bottom->addStretch();
+    outer->addLayout(bottom);
+    for (QPushButton* b : {first_, previous_, next_, last_, all_})
+        b->setEnabled(false);
+
+    connect(searchButton_, &QPushButton::clicked, this, &MasterListWindow::search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &MasterListWindow::search);
+    connect(searchField_, qOverload<int>(&QComboBox::activated), this, &MasterListWindow::searchItemChosen);
+    connect(statusGroup, &QButtonGroup::idClicked, this, [this](int id) { setStatusFilter(StatusFilter(id)); });
+    connect(first_, &QPushButton::clicked, this, &MasterListWindow::firstPage);
+    connect(previous_, &QPushButton::clicked, this, &MasterListWindow::previousPage);
+    connect(next_, &QPushButton::clicked, this, &MasterListWindow::nextPage);
+    connect(last_, &QPushButton::clicked, this, &MasterListWindow::lastPage);
+    connect(all_, &QPushButton::clicked, this, &MasterListWindow::allRows);
+    connect(add, &QPushButton::clicked, this, &MasterListWindow::addRecord);
+    connect(edit, &QPushButton::clicked, this, &MasterListWindow::editRecord);
+    connect(remove, &QPushButton::clicked, this, &MasterListWindow::deleteRecords);
+    connect(exportButton, &QPushButton::clicked, this, &MasterListWindow::exportRows);
+    connect(refreshButton, &QPushButton::clicked, this, &MasterListWindow::refresh);
+    connect(view, &QTableView::doubleClicked, this, [this] { editRecord(); });
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("刷新"), this, &MasterListWindow::refresh)->setShortcut(Qt::Key_F5);
+        menu.addAction(QStringLiteral("导出数据"), this, &MasterListWindow::exportRows);
+        menu.addAction(QStringLiteral("表格列配置"), this, &MasterListWindow::editLayout);
+        menu.exec(view->viewport()->mapToGlobal(at));
+    });
+}
+
+MasterListWindow::~MasterListWindow()
+{
+    rows_.close();
+}
+
+void MasterListWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5) {
+        refresh();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MasterListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == searchField_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            searchText_->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString MasterListWindow::refused(AuthOp op) const
+{
+    return CheckAuthority(RefusalPath::MasterData, config_.module, op);
+}
+
+PagingButtons MasterListWindow::pagingButtons() const
+{
+    return {first_->isEnabled(), previous_->isEnabled(), next_->isEnabled(), last_->isEnabled(), all_->isEnabled()};
+}
+
+QStringList MasterListWindow::statusTexts() const
+{
+    return {recordsLabel_->text(), pagesLabel_->text(), pageLabel_->text()};
+}
+
+QString MasterListWindow::effectiveCondition() const
+{
+    StatusFilter status = StatusFilter::All;
+    if (statusInUse_->isChecked())
+        status = StatusFilter::InUse;
+    else if (statusStopped_->isChecked())
+        status = StatusFilter::Stopped;
+    return baseCondition_ + StatusCondition(status) + CategoryCondition(categoryLevel_);
+}
+
+void MasterListWindow::start()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    started_ = true;
+    searchField_->setCurrentIndex(0);
+    auto layout = std::make_shared<QVector<GridColumnLayout>>();
+    auto categories = std::make_shared<RowSet>();
+    const MasterListConfig config = config_;
+    QPointer<MasterListWindow> self(this);
+    RunTask(
+        this, App().msgGridCfg,
+        [layout, categories, config] {
+            *layout = LoadGridLayout(config.layoutName);
+            if (!config.categoryTable.isEmpty())
+                LoadRows(*categories, QueryMode::Plain, config.categoryTable, QStringLiteral("*"),
+                         QStringLiteral("tablecode asc"));
+        },
+        [self, layout, categories] {
+            if (!self)
+                return;
+            const GridBuildResult built = self->grid_->build(*layout, GridBuildOptions{.readOnly = true});
+            self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            if (self->tree_)
+                self->buildTree(*categories);
+            self->busy_ = false;
+            if (!built.message.isEmpty())
+                MasterInfo(built.message, self);
+            self->load(PageAction::First);
+        });
+}
+
+void MasterListWindow::buildTree(const RowSet& categories)
+{
+    tree_->clear();
+    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("全部")});
+    root->setData(0, kCategoryIdRole, 0);
+    root->setData(0, kLevelCodeRole, QString());
+    QHash<int, QTreeWidgetItem*> items;
+    QVector<QPair<int, int>> parents;
+    for (int r = 0; r < categories.rowCount(); ++r) {
+        const int id = categories.integer(r, config_.categoryKey);
+        auto* item = new QTreeWidgetItem({categories.text(r, QStringLiteral("name"))});
+        item->setData(0, kCategoryIdRole, id);
+        item->setData(0, kLevelCodeRole, categories.text(r, QStringLiteral("levelcode")));
+        items.insert(id, item);
+        parents.append({id, categories.integer(r, QStringLiteral("parentid"))});
+    }
+    for (const auto& [id, parent] : parents) {
+        QTreeWidgetItem* parentItem = items.value(parent, root);
+        if (parentItem == items.value(id))
+            parentItem = root;
+        parentItem->addChild(items.value(id));
+    }
+    tree_->expandItem(root);
+    tree_->setCurrentItem(root);
+}
+
+void MasterListWindow::treeItemChosen(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const int id = item->data(0, kCategoryIdRole).toInt();
+    setCategory(id, id > 0 ? item->data(0, kLevelCodeRole).toString() : QString(), id > 0 ? item->text(0) : QString());
+}
+
+void MasterListWindow::setCategory(int id, const QString& levelCode, const QString& name)
+{
+    categoryId_ = id;
+    categoryLevel_ = id > 0 ? levelCode : QString();
+    categoryName_ = id > 0 ? name : QString();
+    baseCondition_ = QStringLiteral("1=1");
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void MasterListWindow::setStatusFilter(StatusFilter filter)
+{
+    QRadioButton* button = filter == StatusFilter::InUse ? statusInUse_
+        : filter == StatusFilter::Stopped                ? statusStopped_
+                                                         : statusAll_;
+    button->setChecked(true);
+    baseCondition_ = QStringLiteral("1=1");
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void MasterListWindow::searchItemChosen(int item)
+{
+    if (item == config_.searchItems.size() - 1) {
+        baseCondition_ = QStringLiteral("1=1");
+        page_ = 1;
+        paged_ = true;
+        load(PageAction::First);
+    } else {
+        searchText_->setFocus();
+    }
+}
+
+void MasterListWindow::search()
+{
+    const int item = searchField_->currentIndex();
+    if (item == config_.searchItems.size() - 1)
+        return;
+    if (item >= 0 && config_.searchCondition) {
+        if (const std::optional<QString> condition = config_.searchCondition(item, searchText_->text()))
+            baseCondition_ = *condition;
+    }
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void MasterListWindow::refresh()
+{
+    if (!started_) {
+        start();
+        return;
+    }
+    load(action_);
+}
+
+void MasterListWindow::firstPage()
+{
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void MasterListWindow::previousPage()
+{
+    page_ = PageForAction(PageAction::Previous, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Previous);
+}
+
+void MasterListWindow::nextPage()
+{
+    page_ = PageForAction(PageAction::Next, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Next);
+}
+
+void MasterListWindow::lastPage()
+{
+    page_ = PageForAction(PageAction::Last, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Last);
+}
+
+void MasterListWindow::allRows()
+{
+    page_ = 1;
+    paged_ = false;
+    load(PageAction::All);
+}
+
+void MasterListWindow::load(PageAction action)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    action_ = action;
+    const QString filter = effectiveCondition();
+    const QueryMode mode = paged_ ? QueryMode::Paged : QueryMode::Plain;
+    const int page = page_;
+    const MasterListConfig config = config_;
+    auto loaded = std::make_shared<RowSet>();
+    auto totals = std::make_shared<LoadTotals>();
+    QPointer<MasterListWindow> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            *totals = LoadRows(*loaded, mode, config.source, config.columns, config.order, false, config.keyColumn,
+                               page, filter);
+        },
+        [self, loaded, totals, action] {
+            if (!self)
+                return;
+            MasterListWindow& w = *self;
+            w.busy_ = false;
+            if (totals->ok) {
+                w.rows_ = std::move(*loaded);
+                w.grid_->reload();
+                w.totalPages_ = totals->pageCount;
+                w.totalRecords_ = totals->recordCount;
+                w.applyPaging(action);
+                QTableView* view = w.grid_->view();
+                if (w.rows_.rowCount() > 0) {
+                    view->setFocus();
+                    view->scrollToTop();
+                    view->selectRow(0);
+                }
+            }
+            emit w.taskFinished();
+        });
+}
+
+void MasterListWindow::applyPaging(PageAction action)
+{
+    const PagingResult r = PagingAfterLoad(page_, action, totalPages_, totalRecords_, all_->isEnabled());
+    page_ = r.page;
+    first_->setEnabled(r.buttons.first);
+    previous_->setEnabled(r.buttons.previous);
+    next_->setEnabled(r.buttons.next);
+    last_->setEnabled(r.buttons.last);
+    all_->setEnabled(r.buttons.all);
+    recordsLabel_->setText(TotalRecordsText(totalRecords_));
+    pagesLabel_->setText(TotalPagesText(totalPages_));
+    pageLabel_->setText(CurrentPageText(page_));
+}
+
+void MasterListWindow::addRecord()
+{
+    if (const QString refusal = refused(AuthOp::Add); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    openEditor(0);
+}
+
+void MasterListWindow::editRecord()
+{
+    if (const QString refusal = refused(AuthOp::Change); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (rows_.rowCount() == 0 || !grid_->view()->currentIndex().isValid())
+        return;
+    openEditor(1);
+}
+
+void MasterListWindow::deleteRecords()
+{
+    if (const QString refusal = refused(AuthOp::Delete); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (rows_.rowCount() == 0 || busy_)
+        return;
+    if (!MasterAsk(QStringLiteral("是否确定删除？"), this))
+        return;
+    QVector<DeleteWalkRow> walk;
+    QTableView* view = grid_->view();
+    QModelIndexList selected = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
+    if (selected.isEmpty() && view->currentIndex().isValid())
+        selected.append(view->currentIndex());
+    for (const QModelIndex& index : selected)
+        walk.append({index.row(), rows_.integer(index.row(), config_.keyColumn)});
+    if (walk.isEmpty())
+        return;
+    busy_ = true;
+    auto report = std::make_shared<QString>();
+    const QString table = config_.table;
+    const QString keyColumn = config_.keyColumn;
+    QPointer<MasterListWindow> self(this);
+    RunTask(
+        this, App().msgDeleting,
+        [=] {
+            *report = RunDeleteWalk(
+                walk, keyColumn, [&](const QString& condition) { return DeleteRecord(table, condition); },
+                [&](int position) {
+                    RunOnUiThread([&] {
+                        if (!self)
+                            return;
+                        self->grid_->model()->removeRows({position});
+                        self->totalRecords_ = std::max(0, self->totalRecords_ - 1);
+                    });
+                });
+        },
+        [self, report] {
+            if (!self)
+                return;
+            self->busy_ = false;
+            self->recordsLabel_->setText(TotalRecordsText(self->totalRecords_));
+            if (!report->isEmpty())
+                MasterReport(*report, self);
+            emit self->taskFinished();
+        });
+}
+
+void MasterListWindow::exportRows()
+{
+    if (const QString refusal = refused(AuthOp::Export); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    ExportGrid(grid_->view(), grid_->model(), config_.caption, this);
+}
+
+void MasterListWindow::editLayout()
+{
+    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (EditGridLayout(config_.layoutName, this))
+        start();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The window pattern of the master lists (goods, customers, staff): category
+// tree on the left, a paged grid built from its layout, the search bar, the
+// status filter, the paging bar and the add / edit / delete / export commands
+// with their authorities. A concrete list gives its configuration and opens
+// its own edit dialog.
+
+#include "core/auth/authority.h"
+#include "core/db/row_set.h"
+#include "core/master/master_list_logic.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DataGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+struct MasterListConfig {
+    QString caption;        // window caption, also the export file name's start
+    QString source;         // from-expression of the rows
+    QString columns;        // select list
+    QString table;          // table the delete walk deletes from
+    QString keyColumn;
+    QString order;
+    QString layoutName;     // grid layout
+    AuthModule module = AuthModule::Goods;
+    QStringList searchItems; // the last one shows everything again
+    std::function<std::optional<QString>(int item, const QString& text)> searchCondition;
+    QString categoryTable;  // category tree source ("" for none)
+    QString categoryKey;
+};
+
+class MasterListWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MasterListWindow(MasterListConfig config, QWidget* parent = nullptr);
+    ~MasterListWindow() override;
+
+    const MasterListConfig& config() const { return config_; }
+    DataGrid* grid() const { return grid_; }
+    RowSet& rows() { return rows_; }
+    bool busy() const { return busy_; }
+
+    // State of the paging bar and the filters.
+    int currentPage() const { return page_; }
+    int totalPages() const { return totalPages_; }
+    int totalRecords() const { return totalRecords_; }
+    bool isPaged() const { return paged_; }
+    PagingButtons pagingButtons() const;
+    QStringList statusTexts() const;
+    QString baseCondition() const { return baseCondition_; }
+    // Base condition plus the status and category filters.
+    QString effectiveCondition() const;
+    QComboBox* searchField() const { return searchField_; }
+    QLineEdit* searchText() const { return searchText_; }
+    QTreeWidget* categoryTree() const { return tree_; }
+
+    // Selected category: key, level code and name; key 0 for none or the root.
+    int categoryId() const { return categoryId_; }
+    QString categoryName() const { return categoryName_; }
+    QString categoryLevelCode() const { return categoryLevel_; }
+
+public slots:
+    // Starts the first build: tree, layout and the first page.
+    void start();
+    void refresh();
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void allRows();
+    void search();
+    void searchItemChosen(int item);
+    void setStatusFilter(StatusFilter filter);
+    // The category filter: a level code and the category (empty code and key 0 for all).
+    void setCategory(int id, const QString& levelCode, const QString& name);
+    void addRecord();
+    void editRecord();
+    void deleteRecords();
+    void exportRows();
+    void editLayout();
+
+signals:
+    // A load, delete or layout build has finished.
+    void taskFinished();
+
+protected:
+    // Opens the edit dialog: openMode 0 adds, 1 changes the current row.
+    virtual void openEditor(int openMode) = 0;
+    // Extra commands of the concrete list go into this row of buttons.
+    QWidget* commandBar() const { return commandBar_; }
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load(PageAction action);
+    void applyPaging(PageAction action);
+    void buildTree(const RowSet& categories);
+    void treeItemChosen(QTreeWidgetItem* item);
+    QString refused(AuthOp op) const;
+
+    MasterListConfig config_;
+    RowSet rows_;
+    DataGrid* grid_;
+    QTreeWidget* tree_ = nullptr;
+    QWidget* commandBar_;
+    QComboBox* searchField_;
+    QLineEdit* searchText_;
+    QPushButton* searchButton_;
+    QRadioButton* statusAll_;
+    QRadioButton* statusInUse_;
+    QRadioButton* statusStopped_;
+    QPushButton* first_;
+    QPushButton* previous_;
+    QPushButton* next_;
+    QPushButton* last_;
+    QPushButton* all_;
+    QLabel* recordsLabel_;
+    QLabel* pagesLabel_;
+    QLabel* pageLabel_;
+
+    QString baseCondition_ = QStringLiteral("1=1");
+    bool paged_ = true;
+    int page_ = 1;
+    int totalPages_ = 0;
+    int totalRecords_ = 0;
+    PageAction action_ = PageAction::First;
+    int categoryId_ = 0;
+    QString categoryLevel_;
+    QString categoryName_;
+    bool busy_ = false;
+    bool started_ = false;
+};

@@ -1,0 +1,9 @@
+#include "ui/master/master_windows.h"
+
+#include "ui/app/main_window.h"
+#include "ui/master/goods_list.h"
+
+void RegisterMasterDataWindows(TFrm_Main& main)
+{
+    main.registerDocument(QStringLiteral("产品目录"), [] { return new TFrm_AA_GoodsList; });
+}

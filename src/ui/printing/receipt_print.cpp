@@ -1,0 +1,193 @@
+#include "ui/printing/receipt_print.h"
+
+#include "core/db/load_rows.h"
+#include "core/printing/receipt_printing.h"
+#include "core/state/app_state.h"
+#include "report/preview_widget.h"
+#include "report/report_render.h"
+#include "report/template_xml.h"
+#include "ui/common/background.h"
+#include "ui/common/wait_window.h"
+#include "ui/printing/printing_hooks.h"
+#include "ui/printing/report_designer.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+using namespace printing;
+
+namespace {
+
+void Preview(std::shared_ptr<report::ReportJob> job, QWidget* parent)
+{
+    if (PrintingUi().preview)
+        PrintingUi().preview(std::move(job), parent);
+    else
+        report::ShowPreview(std::move(job), parent);
+}
+
+QString Print(const report::PreparedReport& prepared, const QString& jobName)
+{
+    if (PrintingUi().print)
+        return PrintingUi().print(prepared, jobName);
+    return report::PrintToDefaultPrinter(prepared, jobName);
+}
+
+QString Design(const QString& path, const report::ReportData& data, QWidget* parent)
+{
+    if (PrintingUi().design)
+        return PrintingUi().design(path, data, parent);
+    return DesignTemplateFile(path, data, parent);
+}
+
+QString JobName(const QString& billCode)
+{
+    return QStringLiteral("收据") + billCode;
+}
+
+// The style and its template, ready for filling. Empty text when loaded.
+QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
+{
+    style = LoadPrintStyle(styleKey);
+    if (!style.found)
+        return QStringLiteral("print style not found");
+    path = StyleFilePath(style.printFile);
+    if (path.isEmpty())
+        return QStringLiteral("print style has no usable file name");
+    return report::LoadTemplate(path, tmpl);
+}
+
+} // namespace
+
+QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
+                     QWidget* parent)
+{
+    try {
+        PrintStyle style;
+        QString path;
+        report::Template tmpl;
+        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty())
+            return error;
+        const ReceiptPrintData data = LoadReceiptPrintData(int(receiptKey));
+        if (!data.ok)
+            return QStringLiteral("receipt could not be read");
+        const report::ReportData reportData = report::ReceiptData(data.master, data.lines);
+
+        if (design)
+            return Design(path, reportData, parent);
+
+        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
+        auto job = std::make_shared<report::ReportJob>(tmpl);
+        job->append(reportData);
+
+        if (receiptKey < 1) {
+            Preview(job, parent);
+            return {};
+        }
+        if (data.master.rowCount() == 0)
+            return QStringLiteral("receipt not found");
+
+        // The print counts only once it is written; the list follows the database.
+        if (QString error = RecordPrints({{receiptKey, data.billCode}}, style.styleName); !error.isEmpty())
+            return error;
+        if (updateGrid == 1 && gridTable)
+            BumpPrintCount(*gridTable, receiptKey);
+
+        if (App().printPreview) {
+            Preview(job, parent);
+            return {};
+        }
+        if (job->prepared().isEmpty())
+            return QStringLiteral("nothing to print");
+        return Print(job->prepared(), JobName(data.billCode));
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("print failed");
+    }
+}
+
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, RowSet* table, int styleKey)
+{
+    BatchPrintResult result;
+    try {
+        PrintStyle style;
+        QString path;
+        report::Template tmpl;
+        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty()) {
+            result.error = error;
+            return result;
+        }
+        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
+        auto job = std::make_shared<report::ReportJob>(tmpl);
+        QVector<PrintedReceipt> printed;
+        for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
+            const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
+            if (!data.ok) {
+                result.error = QStringLiteral("receipt could not be read");
+                return result;
+            }
+            if (data.master.rowCount() == 0)
+                continue;
+            job->append(report::ReceiptData(data.master, data.lines));
+            printed.append({*it, data.billCode});
+        }
+        result.job = job;
+        result.error = RecordPrints(printed, style.styleName);
+        if (result.error.isEmpty() && table) {
+            RunOnUiThread([&] {
+                for (const PrintedReceipt& r : printed)
+                    BumpPrintCount(*table, r.receiptKey);
+            });
+        }
+    } catch (const std::exception& e) {
+        result.error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        result.error = QStringLiteral("print failed");
+    }
+    return result;
+}
+
+void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, RowSet* table, int styleKey,
+                           std::function<void()> done)
+{
+    if (!App().printFixed) {
+        for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it)
+            PrintReceipt(false, *it, table, 1, styleKey, owner);
+        if (done)
+            done();
+        return;
+    }
+    auto result = std::make_shared<BatchPrintResult>();
+    RunTask(owner, QStringLiteral("正在加载打印报表，请稍候......"),
+            [=] { *result = PrintReceiptBatch(selectedKeys, table, styleKey); },
+            [=, guard = QPointer<QWidget>(owner)] {
+                // Whatever was prepared is shown or printed, as one job.
+                if (result->job && !result->job->prepared().isEmpty()) {
+                    if (App().printPreview)
+                        Preview(result->job, guard.data());
+                    else
+                        Print(result->job->prepared(), QStringLiteral("收据"));
+                }
+                if (done)
+                    done();
+            });
+}
+
+void ShowPrintStyleMenu(QWidget* button, const std::function<void(int)>& chosen)
+{
+    RowSet styles;
+    LoadRows(styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
+             QStringLiteral("defaultstyle desc,flag,curno asc"), false, {}, 1, {});
+    if (!styles.isOpen() || styles.isEmpty())
+        return;
+    QMenu menu(button);
+    for (int row = 0; row < styles.rowCount(); ++row) {
+        QAction* action = menu.addAction(styles.text(row, QStringLiteral("stylename")));
+        action->setData(styles.integer(row, QStringLiteral("printcfgid")));
+    }
+    QAction* picked = menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint());
+    if (picked && chosen)
+        chosen(picked->data().toInt());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Printing receipts on print styles: one receipt previewed, printed or its
+// template opened in the designer; many receipts as one job.
+#include "core/db/row_set.h"
+#include "report/report_engine.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// Prints the receipt receiptKey (saleid) on the style styleKey (printcfgid):
+// the template of the style is filled with the receipt, its "Title" object
+// gets the company name and the style's header text, then the job is
+// previewed (AppState.printPreview) or printed on the default printer. Every
+// such print writes one xt_log row and adds one to printqty; with updateGrid 1
+// the receipt's row of gridTable is counted too (after the database write
+// succeeded). design opens the template in the designer instead; a
+// receiptKey below 1 previews the template with empty data and counts nothing.
+// Shows nothing on failure: the return value is empty when the operation ran,
+// otherwise the reason, for callers and tests that want it.
+QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
+                     QWidget* parent = nullptr);
+
+struct BatchPrintResult {
+    std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
+    QString error;                          // empty when the job and its counters were written
+};
+
+// Prepares one job with all receipts (walked from the last selected to the
+// first), writing their log rows and counters in one transaction. The rows of
+// table are counted on the user-interface thread once the transaction is
+// committed. May run on a background thread; shows nothing.
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, RowSet* table, int styleKey);
+
+// The print command of a receipt list for the chosen style: with
+// AppState.printFixed one job on a background thread (wait window showing
+// "正在加载打印报表，请稍候......"), then previewed or printed; otherwise each
+// receipt on its own, last selected first. done runs afterwards on the
+// user-interface thread (refresh the grid there).
+void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, RowSet* table, int styleKey,
+                           std::function<void()> done = {});
+
+// The popup menu of all print styles of both kinds, directly below button;
+// chosen gets the printcfgid of the picked style.
+void ShowPrintStyleMenu(QWidget* button, const std::function<void(int styleKey)>& chosen);

@@ -1,0 +1,33 @@
+#include "printing_fixture.h"
+
+#include "ui/app/main_window.h"
+#include "ui/printing/print_style_windows.h"
+#include "ui/printing/printing_commands.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace printing_test;
+
+TEST_F(PrintingFixture, RibbonCommandOpensThePrintStyleWindowModally)
+{
+    TFrm_Main main;
+    RegisterPrintingCommands(main);
+    ASSERT_TRUE(main.hasHandler("B_T_Dypz"));
+    int seenRows = -1;
+    QString seenTitle;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TFrm_PR_PrintCfgList*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        seenTitle = window->windowTitle();
+        QSignalSpy loaded(window, &TFrm_PR_PrintCfgList::listLoaded);
+        if (window->rows().isEmpty())
+            loaded.wait(5000);
+        seenRows = window->rows().rowCount();
+        window->reject();
+    });
+    main.runCommand("B_T_Dypz");
+    EXPECT_EQ(seenTitle, QStringLiteral("打印配置"));
+    EXPECT_EQ(seenRows, 1);
+}

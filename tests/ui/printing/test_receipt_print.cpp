@@ -1,0 +1,158 @@
+#include "printing_fixture.h"
+
+#include "report/report_render.h"
+#include "ui/printing/receipt_print.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using namespace printing_test;
+
+namespace {
+
+class ReceiptPrint : public PrintingFixture {
+protected:
+    RowSet listRows;
+    void SetUp() override
+    {
+        PrintingFixture::SetUp();
+        listRows.assign({{"saleid", ColumnType::Integer}, {"printqty", ColumnType::Integer}}, {{7, 2}, {8, 0}});
+    }
+};
+
+} // namespace
+
+TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
+{
+    App().printPreview = false;
+    QTemporaryDir out;
+    const QString pdf = out.filePath("receipt.pdf");
+    PrintingUi().print = [&](const report::PreparedReport& r, const QString& job) {
+        printed << r;
+        EXPECT_TRUE(job.contains("SK-0007"));
+        return report::ExportPdf(r, pdf);
+    };
+    ASSERT_EQ(PrintReceipt(false, 7, &listRows, 1, 1), QString());
+
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(previews, 0);
+    ASSERT_EQ(printed[0].pages.size(), 1);
+    const QStringList texts = PageTexts(printed[0].pages[0]);
+    EXPECT_TRUE(texts.join('|').contains("甲公司")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('|').contains("办公桌"));
+    const report::PreparedItem* title = printed[0].pages[0].find("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, QStringLiteral("杭州示例贸易有限公司收据"));
+    EXPECT_TRUE(ReadFileBytes(pdf).startsWith("%PDF"));
+    // Set PRINTING_SCREENSHOTS to a folder to keep the printout.
+    if (const QString shots = qEnvironmentVariable("PRINTING_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(pdf, shots + "/printed_receipt.pdf");
+    EXPECT_EQ(ReadFileBytes(pdf).count("/Type /Page\n") + ReadFileBytes(pdf).count("/Type /Page\r"), 1);
+
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from xt_log where billid=7 and logflag=0 and billcode='SK-0007' and "
+                     "op_name='O''Hara'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(Scalar("select opcontent from xt_log where billid=7").toString(),
+              QStringLiteral("【打印】单据【标准收据(有明细)】"));
+    EXPECT_EQ(listRows.integer(0, "printqty"), 3);
+    EXPECT_EQ(listRows.integer(1, "printqty"), 0);
+    EXPECT_TRUE(infos.isEmpty());
+}
+
+TEST_F(ReceiptPrint, PreviewCountsToo)
+{
+    App().printPreview = true;
+    ASSERT_EQ(PrintReceipt(false, 7, nullptr, 0, 1), QString());
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(printed.isEmpty());
+    ASSERT_TRUE(lastPreview);
+    // The printout shows the count before this print.
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 2); // no grid given
+}
+
+TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
+{
+    ASSERT_EQ(PrintReceipt(false, 0, nullptr, 0, 2), QString());
+    EXPECT_EQ(previews, 1);
+    ASSERT_TRUE(lastPreview);
+    EXPECT_EQ(lastPreview->prepared().pages.size(), 1);
+
+    ASSERT_EQ(PrintReceipt(true, 0, nullptr, 0, 2), QString());
+    ASSERT_EQ(designed.size(), 1);
+    EXPECT_EQ(designed[0], dbs.appDir() + "/Print/ss_receipt_n1.fr3");
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_EQ(Scalar("select sum(printqty) from ss_sale").toInt(), 2);
+}
+
+TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
+{
+    const BatchPrintResult result = PrintReceiptBatch({7, 8}, &listRows, 1);
+    ASSERT_EQ(result.error, QString());
+    ASSERT_TRUE(result.job);
+    EXPECT_EQ(result.job->reportCount(), 2);
+    const auto& pages = result.job->prepared().pages;
+    ASSERT_EQ(pages.size(), 2);
+    // Walked from the last selected to the first.
+    EXPECT_TRUE(PageTexts(pages[0]).join('|').contains("乙公司"));
+    EXPECT_TRUE(PageTexts(pages[1]).join('|').contains("甲公司"));
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 2);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 3);
+    EXPECT_EQ(listRows.integer(1, "printqty"), 1);
+
+    QTemporaryDir out;
+    EXPECT_EQ(report::ExportPdf(result.job->prepared(), out.filePath("batch.pdf")), QString());
+}
+
+TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
+{
+    WriteFile(dbs.appDir() + "/Print/broken.fr3", "<TfrxReport><not closed");
+    WriteFile(dbs.appDir() + "/Print/empty.fr3", "");
+    dbs.execData("insert into pr_printcfg(printcfgid,stylename,PrintFile,flag) values"
+                 " (10,'缺文件','gone.fr3',0),(11,'坏文件','broken.fr3',0),(12,'空文件','empty.fr3',0),"
+                 " (13,'越界','../TP_datacfg8.1.db',0),(14,'无名','',0);");
+    App().printPreview = false;
+    for (int style : {10, 11, 12, 13, 14, 99}) {
+        EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style), QString()) << style;
+        EXPECT_TRUE(PrintReceiptBatch({7, 8}, &listRows, style).error.size() > 0) << style;
+    }
+    EXPECT_TRUE(infos.isEmpty());
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 2);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 2);
+}
+
+TEST_F(ReceiptPrint, ListPrintIsOneJobOnlyWhenPrintFixed)
+{
+    App().printPreview = false;
+    for (bool fixed : {false, true}) {
+        printed.clear();
+        App().printFixed = fixed;
+        QWidget owner;
+        bool done = false;
+        PrintSelectedReceipts(&owner, {7, 8}, &listRows, 1, [&] { done = true; });
+        for (int i = 0; i < 500 && !done; ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(done) << fixed;
+        ASSERT_EQ(printed.size(), fixed ? 1 : 2) << fixed;
+        if (fixed) {
+            EXPECT_EQ(printed[0].pages.size(), 2);
+        } else {
+            // One after the other, last selected first.
+            EXPECT_TRUE(PageTexts(printed[0].pages[0]).join('|').contains("乙公司"));
+            EXPECT_TRUE(PageTexts(printed[1].pages[0]).join('|').contains("甲公司"));
+        }
+    }
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 4);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 2);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 4);
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 4);
+}
