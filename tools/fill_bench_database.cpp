@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         QDir().mkpath(dir);
         const QDir sql(QStringLiteral(VELTRIM_SQL_DIR));
         BuildDatabase(DataDatabasePath(dir), DatabasePassword(),
-                      {ReadScript(sql.filePath("datacfg_schema.sql")), ReadScript(sql.filePath("datacfg_rows.sql"))});
+                      {ReadScript(sql.filePath("datacfg_schema.sql")), ReadScript(sql.filePath("datacfg_rows.sql")),
+                       ReadScript(sql.filePath("printcfg_rows.sql"))});
         BuildDatabase(GridDatabasePath(dir), DatabasePassword(),
                       {ReadScript(sql.filePath("gridcfg_schema.sql")), ReadScript(sql.filePath("gridcfg_rows.sql"))});
         BuildDatabase(UpdateDatabasePath(dir), DatabasePassword(),

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
         QDir().mkpath(out);
         const QString password = DatabasePassword();
         BuildDatabase(DataDatabasePath(out), password,
-                      {ReadScript(sql, "datacfg_schema.sql"), ReadScript(sql, "datacfg_rows.sql")});
+                      {ReadScript(sql, "datacfg_schema.sql"), ReadScript(sql, "datacfg_rows.sql"),
+                       ReadScript(sql, "printcfg_rows.sql")});
         BuildDatabase(GridDatabasePath(out), password,
                       {ReadScript(sql, "gridcfg_schema.sql"), ReadScript(sql, "gridcfg_rows.sql")});
         BuildDatabase(UpdateDatabasePath(out), password,

@@ -13,6 +13,6 @@ void WriteDocumentLog(DbConnection& con, const QString& text, const QString& bil
         throw DbError(0, QStringLiteral("no key could be allocated for xt_log"));
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     con.exec("insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)values('"
-             + SqlQuote(App().operatorName) + "','" + now + "','" + text + "','" + SqlQuote(billCode) + "',"
+             + SqlQuote(App().operatorName) + "','" + now + "','" + SqlQuote(text) + "','" + SqlQuote(billCode) + "',"
              + QString::number(billId) + "," + QString::number(logFlag) + "," + QString::number(logId) + ")");
 }

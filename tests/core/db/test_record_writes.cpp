@@ -131,12 +131,12 @@ TEST_F(RecordWrites, UpdateMessagesDependOnTheTable)
     u.existCondition = u.updateCondition = "unitid=99";
     EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！该资料不存在！"));
 
-    dbs.execData("insert into pr_printcfg(printcfgid,stylename,flag) values (1,'A',0),(2,'B',0)");
+    dbs.execData("insert into pr_printcfg(printcfgid,stylename,flag) values (101,'A',0),(102,'B',0)");
     u.table = "pr_printcfg";
     u.keyColumn = "printcfgid";
     u.assignments = "stylename='B'";
-    u.existCondition = u.updateCondition = "printcfgid=1";
-    u.duplicateCondition = "stylename='B' and flag=0 and printcfgid<>1";
+    u.existCondition = u.updateCondition = "printcfgid=101";
+    u.duplicateCondition = "stylename='B' and flag=0 and printcfgid<>101";
     EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！样式名称重复！"));
     u.table = "aa_unit";
     u.keyColumn = "unitid";
