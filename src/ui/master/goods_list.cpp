@@ -244,6 +244,14 @@ bool TFrm_AA_GoodsEdit1::eventFilter(QObject* watched, QEvent* event)
     return MasterEditDialog::eventFilter(watched, event);
 }
 
+TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
+{
+    // Closing a visible dialog moves the focus out of a field after this
+    // object's members are gone: the fields must not call back any more.
+    for (QLineEdit* field : std::as_const(fields_))
+        field->disconnect(this);
+}
+
 void TFrm_AA_GoodsEdit1::fillNameCode()
 {
     QLineEdit* name = fields_.value("Edit1");

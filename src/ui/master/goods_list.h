@@ -39,6 +39,7 @@ class TFrm_AA_GoodsEdit1 : public MasterEditDialog {
 public:
     TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
                        QWidget* parent = nullptr);
+    ~TFrm_AA_GoodsEdit1() override;
 
     // Fields by their control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
     // Box_Goodstype, Box_Texture, Box_Parea, Box_Unit, Box_Brand, Box_Color.

@@ -686,3 +686,12 @@ void PropertyPanel::loadPicture()
             o.picture = data;
     });
 }
+
+PropertyPanel::~PropertyPanel()
+{
+    // Editors finishing while the designer closes must not reach this panel
+    // or its document any more.
+    const QList<QObject*> editors = findChildren<QObject*>();
+    for (QObject* editor : editors)
+        editor->disconnect(this);
+}

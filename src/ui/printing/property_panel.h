@@ -23,6 +23,7 @@ class PropertyPanel : public QWidget {
     Q_OBJECT
 public:
     explicit PropertyPanel(DesignDocument* doc, QWidget* parent = nullptr);
+    ~PropertyPanel() override;
 
     // Commits a pending text edit (the text box applies when it loses the focus).
     void commitText();
