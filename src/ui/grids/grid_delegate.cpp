@@ -31,21 +31,21 @@ GridCalcEdit::GridCalcEdit(QWidget* parent) : QLineEdit(parent)
 
 GridItemDelegate::GridItemDelegate(GridTableModel* base, QObject* parent) : QStyledItemDelegate(parent), base_(base) {}
 
-const GridColumnSpec* GridItemDelegate::specOf(const QModelIndex& index) const
+const GridColumnDef* GridItemDelegate::defOf(const QModelIndex& index) const
 {
-    const QVariant s = index.data(GridTableModel::SpecRole);
+    const QVariant s = index.data(GridTableModel::DefRole);
     if (!s.isValid() || !base_)
         return nullptr;
     const int i = s.toInt();
-    if (i < 0 || i >= base_->specs().size())
+    if (i < 0 || i >= base_->defs().size())
         return nullptr;
-    return &base_->specs()[i];
+    return &base_->defs()[i];
 }
 
 QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
-    const GridColumnSpec* sp = specOf(index);
+    const GridColumnDef* sp = defOf(index);
     if (!sp)
         return QStyledItemDelegate::createEditor(parent, option, index);
     switch (sp->kind) {
@@ -159,7 +159,7 @@ void GridItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     if (option->state & QStyle::State_Selected)
         option->font.setBold(true);
-    const GridColumnSpec* sp = specOf(index);
+    const GridColumnDef* sp = defOf(index);
     if (sp && sp->kind == EditorKind::CheckBox) {
         // Drawn by paint() centred in the cell.
         option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
@@ -199,7 +199,7 @@ QRect CheckRect(const QStyleOptionViewItem& option)
 
 void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const GridColumnSpec* sp = specOf(index);
+    const GridColumnDef* sp = defOf(index);
     if (sp && (sp->kind == EditorKind::CheckBox || sp->kind == EditorKind::Picture)) {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -230,7 +230,7 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 bool GridItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    const GridColumnSpec* sp = specOf(index);
+    const GridColumnDef* sp = defOf(index);
     if (sp && sp->kind == EditorKind::CheckBox) {
         if (!(index.flags() & Qt::ItemIsUserCheckable))
             return false;

@@ -41,7 +41,7 @@ public:
 class GridItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // base: the model holding the column specs (the view's model or its source).
+    // base: the model holding the column defs (the view's model or its source).
     GridItemDelegate(GridTableModel* base, QObject* parent = nullptr);
 
     void setPopupHook(GridPopupHook hook) { popupHook_ = std::move(hook); }
@@ -59,7 +59,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    const GridColumnSpec* specOf(const QModelIndex& index) const;
+    const GridColumnDef* defOf(const QModelIndex& index) const;
 
     GridTableModel* base_;
     GridPopupHook popupHook_;

@@ -25,10 +25,10 @@ void GridTableModel::reload()
     invalidateFooters();
 }
 
-void GridTableModel::setColumns(QVector<GridColumnSpec> specs)
+void GridTableModel::setColumns(QVector<GridColumnDef> defs)
 {
     beginResetModel();
-    specs_ = std::move(specs);
+    defs_ = std::move(defs);
     footers_.clear();
     resolveColumns();
     endResetModel();
@@ -37,11 +37,11 @@ void GridTableModel::setColumns(QVector<GridColumnSpec> specs)
 
 void GridTableModel::resolveColumns()
 {
-    source_.fill(-1, specs_.size());
+    source_.fill(-1, defs_.size());
     visible_.clear();
     const bool known = rows_ && rows_->isOpen();
-    for (int i = 0; i < specs_.size(); ++i) {
-        const int c = known ? rows_->columnIndex(specs_[i].layout.trueColumn) : -1;
+    for (int i = 0; i < defs_.size(); ++i) {
+        const int c = known ? rows_->columnIndex(defs_[i].layout.trueColumn) : -1;
         source_[i] = c;
         // Before the table is open every column shows (with no rows); afterwards
         // a column naming a data column the table lacks is left out.
@@ -50,7 +50,7 @@ void GridTableModel::resolveColumns()
     }
 }
 
-int GridTableModel::specIndex(int column) const
+int GridTableModel::defIndex(int column) const
 {
     const int c = column - (checkColumn_ ? 1 : 0);
     if (c < 0 || c >= visible_.size())
@@ -58,22 +58,22 @@ int GridTableModel::specIndex(int column) const
     return visible_[c];
 }
 
-const GridColumnSpec* GridTableModel::spec(int column) const
+const GridColumnDef* GridTableModel::def(int column) const
 {
-    const int s = specIndex(column);
-    return s < 0 ? nullptr : &specs_[s];
+    const int s = defIndex(column);
+    return s < 0 ? nullptr : &defs_[s];
 }
 
-int GridTableModel::columnOfSpec(int specIndex) const
+int GridTableModel::columnOfDef(int defIndex) const
 {
-    const int c = int(visible_.indexOf(specIndex));
+    const int c = int(visible_.indexOf(defIndex));
     return c < 0 ? -1 : c + (checkColumn_ ? 1 : 0);
 }
 
 int GridTableModel::columnOf(const QString& dataColumn) const
 {
     for (int i = 0; i < visible_.size(); ++i)
-        if (specs_[visible_[i]].layout.trueColumn.compare(dataColumn, Qt::CaseInsensitive) == 0)
+        if (defs_[visible_[i]].layout.trueColumn.compare(dataColumn, Qt::CaseInsensitive) == 0)
             return i + (checkColumn_ ? 1 : 0);
     return -1;
 }
@@ -83,9 +83,9 @@ QStringList GridTableModel::missingColumns() const
     QStringList out;
     if (!rows_ || !rows_->isOpen())
         return out;
-    for (int i = 0; i < specs_.size(); ++i)
+    for (int i = 0; i < defs_.size(); ++i)
         if (source_[i] < 0)
-            out << specs_[i].layout.trueColumn;
+            out << defs_[i].layout.trueColumn;
     return out;
 }
 
@@ -134,7 +134,7 @@ void GridTableModel::setReadOnly(bool on)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void GridTableModel::setFooters(QVector<GridFooterSpec> footers)
+void GridTableModel::setFooters(QVector<GridFooterDef> footers)
 {
     footers_ = std::move(footers);
     invalidateFooters();
@@ -148,13 +148,13 @@ void GridTableModel::invalidateFooters()
 
 QString GridTableModel::footerText(int column) const
 {
-    const int s = specIndex(column);
+    const int s = defIndex(column);
     if (s < 0)
         return {};
     if (footersDirty_) {
-        footerTexts_.fill(QString(), specs_.size());
-        for (const GridFooterSpec& f : footers_) {
-            if (f.column < 0 || f.column >= specs_.size())
+        footerTexts_.fill(QString(), defs_.size());
+        for (const GridFooterDef& f : footers_) {
+            if (f.column < 0 || f.column >= defs_.size())
                 continue;
             SummaryAccumulator acc(f.kind);
             const int src = source_[f.column];
@@ -236,10 +236,10 @@ bool ValuesEqual(const QVariant& a, const QVariant& b)
 
 QString GridTableModel::displayText(int row, int column) const
 {
-    const int s = specIndex(column);
+    const int s = defIndex(column);
     if (s < 0 || !rows_ || source_[s] < 0)
         return {};
-    const GridColumnSpec& sp = specs_[s];
+    const GridColumnDef& sp = defs_[s];
     const QVariant v = rows_->value(row, source_[s]);
     switch (sp.kind) {
     case EditorKind::CheckBox:
@@ -285,19 +285,19 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
     if (checkColumn_ && column == 0) {
         if (role == Qt::CheckStateRole)
             return isRowChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
-        if (role == SpecRole)
+        if (role == DefRole)
             return -1;
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
         return {};
     }
-    const int s = specIndex(column);
+    const int s = defIndex(column);
     if (s < 0)
         return {};
-    const GridColumnSpec& sp = specs_[s];
+    const GridColumnDef& sp = defs_[s];
     const int src = source_[s];
     switch (role) {
-    case SpecRole:
+    case DefRole:
         return s;
     case Qt::DisplayRole:
         return displayText(index.row(), column);
@@ -336,10 +336,10 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
         setRowChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
-    const int s = specIndex(index.column());
+    const int s = defIndex(index.column());
     if (s < 0 || source_[s] < 0 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
-    const GridColumnSpec& sp = specs_[s];
+    const GridColumnDef& sp = defs_[s];
     QVariant stored = value;
     if (role == Qt::CheckStateRole) {
         if (sp.kind != EditorKind::CheckBox)
@@ -376,7 +376,7 @@ Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (checkColumn_ && index.column() == 0)
         return f | Qt::ItemIsUserCheckable;
-    const GridColumnSpec* sp = spec(index.column());
+    const GridColumnDef* sp = def(index.column());
     if (!sp || readOnly_ || sp->layout.readOnly)
         return f;
     if (sp->kind == EditorKind::CheckBox)
@@ -401,6 +401,6 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (checkColumn_ && section == 0)
         return QString();
-    const GridColumnSpec* sp = spec(section);
+    const GridColumnDef* sp = def(section);
     return sp ? sp->layout.caption : QString();
 }

@@ -21,14 +21,14 @@ struct ValueListEntry {
 };
 
 // A grid column as built from its layout row.
-struct GridColumnSpec {
+struct GridColumnDef {
     GridColumnLayout layout;
     EditorKind kind = EditorKind::Text;  // the editor built (kind 8 may be built as kind 0)
     QVector<ValueListEntry> valueList;   // kind 3
 };
 
-struct GridFooterSpec {
-    int column = -1;        // index into the model's column specs
+struct GridFooterDef {
+    int column = -1;        // index into the model's column defs
     SummaryKind kind = SummaryKind::None;
     QString format;         // display format; a text without placeholders is shown as it stands
 };
@@ -36,8 +36,8 @@ struct GridFooterSpec {
 class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Extra data role: the GridColumnSpec index of a model column (-1 for the check column).
-    static constexpr int SpecRole = Qt::UserRole + 1;
+    // Extra data role: the GridColumnDef index of a model column (-1 for the check column).
+    static constexpr int DefRole = Qt::UserRole + 1;
 
     explicit GridTableModel(QObject* parent = nullptr);
 
@@ -47,13 +47,13 @@ public:
     // Call after the table was reloaded or changed behind the model's back.
     void reload();
 
-    void setColumns(QVector<GridColumnSpec> specs);
-    const QVector<GridColumnSpec>& specs() const { return specs_; }
-    // The spec index of a model column, -1 for the check column or out of range.
-    int specIndex(int column) const;
-    const GridColumnSpec* spec(int column) const;
-    // The model column showing a spec, -1 when it is left out.
-    int columnOfSpec(int specIndex) const;
+    void setColumns(QVector<GridColumnDef> defs);
+    const QVector<GridColumnDef>& defs() const { return defs_; }
+    // The def index of a model column, -1 for the check column or out of range.
+    int defIndex(int column) const;
+    const GridColumnDef* def(int column) const;
+    // The model column showing a def, -1 when it is left out.
+    int columnOfDef(int defIndex) const;
     // The model column bound to a data column (case ignored), -1 when none.
     int columnOf(const QString& dataColumn) const;
     // Data columns of the layout the table does not have (left out).
@@ -71,8 +71,8 @@ public:
     void setReadOnly(bool on);
     bool isReadOnly() const { return readOnly_; }
 
-    void setFooters(QVector<GridFooterSpec> footers);
-    const QVector<GridFooterSpec>& footers() const { return footers_; }
+    void setFooters(QVector<GridFooterDef> footers);
+    const QVector<GridFooterDef>& footers() const { return footers_; }
     // The footer text under a model column (empty when it has none).
     QString footerText(int column) const;
 
@@ -98,13 +98,13 @@ private:
     void invalidateFooters();
 
     RowSet* rows_ = nullptr;
-    QVector<GridColumnSpec> specs_;
-    QVector<int> visible_; // model column (after the check column) -> spec index
-    QVector<int> source_;  // spec index -> RowSet column, -1 when absent
+    QVector<GridColumnDef> defs_;
+    QVector<int> visible_; // model column (after the check column) -> def index
+    QVector<int> source_;  // def index -> RowSet column, -1 when absent
     bool checkColumn_ = false;
     QVector<bool> checked_;
     bool readOnly_ = false;
-    QVector<GridFooterSpec> footers_;
+    QVector<GridFooterDef> footers_;
     mutable bool footersDirty_ = true;
     mutable QVector<QString> footerTexts_;
 };

@@ -73,7 +73,7 @@ public:
             QHeaderView* header = view_->horizontalHeader();
             const int columns = base_->columnCount();
             for (int c = 0; c < columns; ++c) {
-                const GridColumnSpec* sp = base_->spec(c);
+                const GridColumnDef* sp = base_->def(c);
                 const int width = sp ? sp->layout.width : 28; // the check column
                 if (width > 0)
                     header->resizeSection(c, width);
@@ -206,24 +206,24 @@ GridBuildResult BuildGrid(QTableView* view, const QVector<GridColumnLayout>& lay
             rows.push_back(row);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
 
-    QVector<GridColumnSpec> specs;
-    QVector<GridFooterSpec> footers;
-    QVector<GroupSummarySpec> groupSummaries;
-    int groupSpec = -1;
+    QVector<GridColumnDef> defs;
+    QVector<GridFooterDef> footers;
+    QVector<GroupSummaryDef> groupSummaries;
+    int groupDef = -1;
     for (int i = 0; i < rows.size(); ++i) {
-        GridColumnSpec spec;
-        spec.layout = rows[i];
-        spec.kind = rows[i].editorKind();
-        if (spec.kind == EditorKind::Combo && options.comboAsText)
-            spec.kind = EditorKind::Text;
-        if (spec.kind == EditorKind::ValueList && options.statusLists)
-            spec.valueList = StatusEntries(rows[i].trueColumn);
-        if (spec.kind != EditorKind::Money) {
-            spec.layout.decimals = 0;
+        GridColumnDef def;
+        def.layout = rows[i];
+        def.kind = rows[i].editorKind();
+        if (def.kind == EditorKind::Combo && options.comboAsText)
+            def.kind = EditorKind::Text;
+        if (def.kind == EditorKind::ValueList && options.statusLists)
+            def.valueList = StatusEntries(rows[i].trueColumn);
+        if (def.kind != EditorKind::Money) {
+            def.layout.decimals = 0;
         }
         if (!options.groupColumn.isEmpty()
             && rows[i].trueColumn.compare(options.groupColumn, Qt::CaseInsensitive) == 0)
-            groupSpec = i;
+            groupDef = i;
 
         bool groupAdded = false;
         if (options.groupSummaries && rows[i].groupFooter) {
@@ -243,11 +243,11 @@ GridBuildResult BuildGrid(QTableView* view, const QVector<GridColumnLayout>& lay
             if (options.groupSummaries)
                 groupSummaries.push_back({i, SummaryKind::Count, SummaryPosition::Footer, QStringLiteral("小计")});
         }
-        specs.push_back(spec);
+        defs.push_back(def);
     }
 
     model->setCheckColumn(options.checkColumn);
-    model->setColumns(specs);
+    model->setColumns(defs);
     model->setFooters(footers);
     model->setReadOnly(options.readOnly);
 
@@ -256,9 +256,9 @@ GridBuildResult BuildGrid(QTableView* view, const QVector<GridColumnLayout>& lay
         state->grouped->deleteLater();
         state->grouped = nullptr;
     }
-    if (groupSpec >= 0) {
+    if (groupDef >= 0) {
         auto* grouped = new GroupedGridModel(model, view);
-        grouped->setGrouping(groupSpec, options.groupSummaries ? groupSummaries : QVector<GroupSummarySpec>{});
+        grouped->setGrouping(groupDef, options.groupSummaries ? groupSummaries : QVector<GroupSummaryDef>{});
         state->grouped = grouped;
         shown = grouped;
     }
@@ -267,15 +267,15 @@ GridBuildResult BuildGrid(QTableView* view, const QVector<GridColumnLayout>& lay
     if (!state->delegate || state->delegate->parent() != view) {
         state->delegate = new GridItemDelegate(model, view);
     } else if (view->itemDelegate() == state->delegate) {
-        // The delegate knows the specs through the model it was made for.
+        // The delegate knows the defs through the model it was made for.
         state->delegate->deleteLater();
         state->delegate = new GridItemDelegate(model, view);
     }
     view->setItemDelegate(state->delegate);
 
-    result.columnCount = int(specs.size());
+    result.columnCount = int(defs.size());
     result.skippedColumns = model->missingColumns();
-    if (specs.isEmpty())
+    if (defs.isEmpty())
         result.message = EmptyLayoutMessage();
     state->attach(shown, model);
     state->setMessage(result.message);
@@ -336,7 +336,7 @@ void GridFooter::paintEvent(QPaintEvent*)
             continue;
         const int x = origin.x() + view_->columnViewportPosition(c);
         const QRect cell(x + 4, 1, view_->columnWidth(c) - 8, height() - 2);
-        const GridColumnSpec* sp = model_->spec(c);
+        const GridColumnDef* sp = model_->def(c);
         const bool number = sp && (sp->kind == EditorKind::Money || sp->kind == EditorKind::Calculator);
         p.setPen(Qt::red);
         p.drawText(cell, Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft), text);

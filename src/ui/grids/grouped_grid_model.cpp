@@ -19,10 +19,10 @@ GroupedGridModel::GroupedGridModel(GridTableModel* source, QObject* parent)
     rebuild();
 }
 
-void GroupedGridModel::setGrouping(int groupSpec, QVector<GroupSummarySpec> summaries)
+void GroupedGridModel::setGrouping(int groupDef, QVector<GroupSummaryDef> summaries)
 {
     beginResetModel();
-    groupSpec_ = groupSpec;
+    groupDef_ = groupDef;
     summaries_ = std::move(summaries);
     rebuild();
     endResetModel();
@@ -34,7 +34,7 @@ void GroupedGridModel::rebuild()
     rows_.clear();
     dataNumbers_.clear();
     RowSet* set = source_->rowSet();
-    const int groupColumn = source_->columnOfSpec(groupSpec_);
+    const int groupColumn = source_->columnOfDef(groupDef_);
     const int n = source_->rowCount();
     if (groupColumn < 0) {
         for (int r = 0; r < n; ++r) {
@@ -54,13 +54,13 @@ void GroupedGridModel::rebuild()
         groups_[*it].rows.push_back(r);
     }
     bool anyFooter = false;
-    for (const GroupSummarySpec& s : summaries_)
+    for (const GroupSummaryDef& s : summaries_)
         anyFooter = anyFooter || s.position == SummaryPosition::Footer;
     int number = 0;
     for (int g = 0; g < groups_.size(); ++g) {
         Group& group = groups_[g];
-        for (const GroupSummarySpec& s : summaries_) {
-            const int column = source_->columnOfSpec(s.column);
+        for (const GroupSummaryDef& s : summaries_) {
+            const int column = source_->columnOfDef(s.column);
             SummaryAccumulator acc(s.kind);
             if (column >= 0 && set)
                 for (int r : group.rows)
@@ -94,13 +94,13 @@ int GroupedGridModel::columnCount(const QModelIndex& parent) const
 
 QString GroupedGridModel::groupText(const Group& g, int column) const
 {
-    const int spec = source_->specIndex(column);
+    const int def = source_->defIndex(column);
     const int firstColumn = source_->hasCheckColumn() ? 1 : 0;
-    QString text = g.groupRowTexts.value(spec);
+    QString text = g.groupRowTexts.value(def);
     if (column == firstColumn) {
-        const GridColumnSpec* gs = groupSpec_ >= 0 ? &source_->specs()[groupSpec_] : nullptr;
+        const GridColumnDef* gs = groupDef_ >= 0 ? &source_->defs()[groupDef_] : nullptr;
         QString head = (gs ? gs->layout.caption : QString()) + QStringLiteral("：") + g.value;
-        if (!text.isEmpty() && spec != groupSpec_)
+        if (!text.isEmpty() && def != groupDef_)
             head += QStringLiteral("  ") + text;
         return head;
     }
@@ -120,7 +120,7 @@ QVariant GroupedGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (groupRow)
             return groupText(g, index.column());
-        return g.footerTexts.value(source_->specIndex(index.column()));
+        return g.footerTexts.value(source_->defIndex(index.column()));
     case Qt::FontRole: {
         QFont f;
         f.setBold(true);
@@ -131,7 +131,7 @@ QVariant GroupedGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         return groupRow ? QBrush(QColor(0xF0, 0xF0, 0xF0)) : QBrush(QColor(0xFF, 0xFF, 0xE1));
     case Qt::TextAlignmentRole: {
-        const GridColumnSpec* sp = source_->spec(index.column());
+        const GridColumnDef* sp = source_->def(index.column());
         if (!groupRow && sp && (sp->kind == EditorKind::Money || sp->kind == EditorKind::Calculator))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);

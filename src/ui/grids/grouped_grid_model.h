@@ -9,8 +9,8 @@
 
 #include <QVector>
 
-struct GroupSummarySpec {
-    int column = -1;  // spec index of the summed column
+struct GroupSummaryDef {
+    int column = -1;  // def index of the summed column
     SummaryKind kind = SummaryKind::None;
     SummaryPosition position = SummaryPosition::Footer;
     QString format;
@@ -23,8 +23,8 @@ public:
 
     explicit GroupedGridModel(GridTableModel* source, QObject* parent = nullptr);
 
-    // groupSpec: spec index of the grouping column.
-    void setGrouping(int groupSpec, QVector<GroupSummarySpec> summaries);
+    // groupDef: def index of the grouping column.
+    void setGrouping(int groupDef, QVector<GroupSummaryDef> summaries);
     GridTableModel* source() const { return source_; }
     int groupCount() const { return int(groups_.size()); }
 
@@ -46,15 +46,15 @@ private:
     struct Group {
         QString value;
         QVector<int> rows;
-        QHash<int, QString> groupRowTexts;  // spec index -> text in the group row
-        QHash<int, QString> footerTexts;    // spec index -> text in the footer row
+        QHash<int, QString> groupRowTexts;  // def index -> text in the group row
+        QHash<int, QString> footerTexts;    // def index -> text in the footer row
     };
     void rebuild();
     QString groupText(const Group& g, int column) const;
 
     GridTableModel* source_;
-    int groupSpec_ = -1;
-    QVector<GroupSummarySpec> summaries_;
+    int groupDef_ = -1;
+    QVector<GroupSummaryDef> summaries_;
     QVector<Group> groups_;
     QVector<Entry> rows_;
     QVector<int> dataNumbers_; // row -> 1-based number of a data row, 0 otherwise

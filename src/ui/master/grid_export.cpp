@@ -20,10 +20,10 @@ SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QStrin
         const int column = header->logicalIndex(visual);
         if (header->isSectionHidden(column))
             continue;
-        const GridColumnSpec* spec = model->spec(column);
-        if (!spec)
+        const GridColumnDef* def = model->def(column);
+        if (!def)
             continue;
-        columns.append({spec->layout.trueColumn, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()});
+        columns.append({def->layout.trueColumn, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()});
     }
     QVector<int> rows;
     if (QItemSelectionModel* selection = view->selectionModel()) {

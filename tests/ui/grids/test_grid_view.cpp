@@ -328,7 +328,7 @@ TEST(GridEditors, EachKindGetsItsEditor)
     for (const Case& c : cases) {
         int column = -1;
         for (int i = 0; i < model->columnCount(); ++i)
-            if (model->spec(i) && model->spec(i)->kind == c.kind)
+            if (model->def(i) && model->def(i)->kind == c.kind)
                 column = i;
         ASSERT_GE(column, 0) << int(c.kind);
         const QModelIndex index = model->index(0, column);
@@ -372,7 +372,7 @@ TEST(GridEditors, EachKindGetsItsEditor)
     }
     // Kind 8 built as plain text where the window says so.
     grid.build(layout, {.comboAsText = true});
-    EXPECT_EQ(grid.model()->spec(grid.model()->columnOf("d_remark"))->kind, EditorKind::Text);
+    EXPECT_EQ(grid.model()->def(grid.model()->columnOf("d_remark"))->kind, EditorKind::Text);
 }
 
 TEST(GridScreens, HundredRowsWithFootersAndLargeTablesScroll)
