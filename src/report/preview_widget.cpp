@@ -291,16 +291,8 @@ QString ReportPreviewWidget::applyPageSetup(const Page& paper)
     if (!job_)
         return QStringLiteral("此预览不能重新设置页面");
     Template t = job_->templ();
-    for (Page& p : t.pages) {
-        p.paperWidth = paper.paperWidth;
-        p.paperHeight = paper.paperHeight;
-        p.paperSize = paper.paperSize;
-        p.landscape = paper.landscape;
-        p.leftMargin = paper.leftMargin;
-        p.topMargin = paper.topMargin;
-        p.rightMargin = paper.rightMargin;
-        p.bottomMargin = paper.bottomMargin;
-    }
+    for (Page& p : t.pages)
+        p.takePaperFrom(paper);
     job_->setTemplate(std::move(t));
     refresh();
     return {};

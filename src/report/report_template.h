@@ -171,6 +171,18 @@ struct Page {
     QStringList extraChildren;
 
     QSizeF paperSizePx() const { return {MmToPx(paperWidth), MmToPx(paperHeight)}; }
+    // Takes paper size, orientation and margins from another page (page setup).
+    void takePaperFrom(const Page& other)
+    {
+        paperWidth = other.paperWidth;
+        paperHeight = other.paperHeight;
+        paperSize = other.paperSize;
+        landscape = other.landscape;
+        leftMargin = other.leftMargin;
+        topMargin = other.topMargin;
+        rightMargin = other.rightMargin;
+        bottomMargin = other.bottomMargin;
+    }
     // The printable area in page pixels.
     QRectF printableRectPx() const;
 };

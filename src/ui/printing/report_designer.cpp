@@ -581,17 +581,7 @@ void ReportDesigner::pageSetup()
         return;
     const Page paper = dialog.page();
     const int pageIndex = doc_.pageIndex();
-    doc_.edit(QStringLiteral("页面设置"), [&](Template& t) {
-        Page& p = t.pages[pageIndex];
-        p.paperWidth = paper.paperWidth;
-        p.paperHeight = paper.paperHeight;
-        p.paperSize = paper.paperSize;
-        p.landscape = paper.landscape;
-        p.leftMargin = paper.leftMargin;
-        p.topMargin = paper.topMargin;
-        p.rightMargin = paper.rightMargin;
-        p.bottomMargin = paper.bottomMargin;
-    });
+    doc_.edit(QStringLiteral("页面设置"), [&](Template& t) { t.pages[pageIndex].takePaperFrom(paper); });
 }
 
 bool ReportDesigner::confirmClose()
