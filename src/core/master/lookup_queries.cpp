@@ -1,0 +1,127 @@
+#include "core/master/lookup_queries.h"
+
+#include "core/db/record_writes.h"
+
+namespace {
+
+QString Like(const QString& column, const QString& s)
+{
+    return "a." + column + " like '%" + s + "%'";
+}
+
+bool Is(const QString& table, const char* name)
+{
+    return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const QString& text)
+{
+    const QString s = SqlQuote(text);
+    if (s.isEmpty())
+        return kLookupAllRows;
+    const QString nameOrInitials = Like("name", s) + " or " + Like("namecode", s);
+    if (kind == LookupFrameKind::TwoList && Is(table, "aa_goods"))
+        return " (" + Like("tablecode", s) + " or  (" + nameOrInitials + ") or " + Like("goodsmodal", s) + "  or "
+            + Like("providerno", s) + " or " + Like("texture_name", s) + " or " + Like("parea_name", s) + " or "
+            + Like("unit_name", s) + " or " + Like("brand_name", s) + " or " + Like("color_name", s) + " or "
+            + Like("barcode", s) + " or " + Like("remark", s) + ")";
+    if (kind == LookupFrameKind::TwoList && Is(table, "aa_company"))
+        return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("linkman", s) + " or "
+            + Like("phone", s) + " or " + Like("adr", s) + ")";
+    if (kind == LookupFrameKind::TwoList && Is(table, "aa_staff"))
+        return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("phone", s) + " or "
+            + Like("adr", s) + " or " + Like("remark", s) + ")";
+    return " (" + Like("name", s) + " or " + Like("namecode", s) + ")";
+}
+
+QString LookupLoadFilter(const QString& searchCondition, const QString& extraFilter)
+{
+    QString filter = searchCondition + QStringLiteral(" and a.useflag=0");
+    if (!extraFilter.isEmpty())
+        filter += " and " + extraFilter;
+    return filter;
+}
+
+QVector<LookupColumn> TwoListColumns(const QString& table)
+{
+    if (Is(table, "aa_goods"))
+        return {{"tablecode", "产品编号"}, {"name", "产品名称"}, {"goodsmodal", "规格型号"}, {"unit_name", "单位"},
+                {"price", "单价"}};
+    if (Is(table, "aa_company"))
+        return {{"tablecode", "客户编号"}, {"name", "客户名称"}, {"linkman", "联系人"}, {"phone", "联系电话"},
+                {"adr", "地址"}};
+    if (Is(table, "aa_staff"))
+        return {{"tablecode", "员工编号"}, {"name", "员工姓名"}, {"namecode", "助记码"}};
+    return OneListColumns();
+}
+
+QVector<LookupColumn> OneListColumns()
+{
+    return {{"name", "名称"}, {"namecode", "助记码"}};
+}
+
+int TwoListPanelWidth(LookupMode mode, const QString& table)
+{
+    return mode == LookupMode::Line || Is(table, "aa_goods") || Is(table, "aa_company") ? 600 : 400;
+}
+
+const QVector<DictionaryKind>& DictionaryKinds()
+{
+    static const QVector<DictionaryKind> kinds{
+        {"aa_texture", "textureid", "材质", "材质列表"},     {"aa_parea", "pareaid", "产地", "产地列表"},
+        {"aa_unit", "unitid", "单位", "计量单位"},           {"aa_brand", "brandid", "品牌", "品牌列表"},
+        {"aa_color", "colorid", "颜色", "颜色列表"},         {"aa_chargetype", "chargetypeid", "方式", "收款方式"},
+    };
+    return kinds;
+}
+
+const DictionaryKind* DictionaryKindOf(const QString& table)
+{
+    for (const DictionaryKind& kind : DictionaryKinds())
+        if (kind.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &kind;
+    return nullptr;
+}
+
+std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QString& table)
+{
+    if (kind == LookupFrameKind::OneList) {
+        if (Is(table, "aa_department"))
+            return LookupAddRule{LookupAddDialog::Department, AuthModule::Departments};
+        if (DictionaryKindOf(table))
+            return LookupAddRule{LookupAddDialog::Dictionary, AuthModule::Dictionaries};
+        return std::nullopt;
+    }
+    if (Is(table, "aa_staff"))
+        return LookupAddRule{LookupAddDialog::Staff, AuthModule::Staff};
+    if (Is(table, "aa_company"))
+        return LookupAddRule{LookupAddDialog::Customer, AuthModule::Customers};
+    if (Is(table, "aa_goods"))
+        return LookupAddRule{LookupAddDialog::Goods, AuthModule::Goods};
+    return std::nullopt;
+}
+
+bool LookupShowsAdd(const QString& extraFilter)
+{
+    return extraFilter != QLatin1String("loginflag=1");
+}
+
+QVector<QPair<QString, QVariant>> GoodsLineValues(const RowSet& goods, int row, LookupMode mode)
+{
+    QVector<QPair<QString, QVariant>> values;
+    const auto copy = [&](const QString& column) { values.append({column, goods.value(row, column)}); };
+    for (const char* column : {"tablecode", "name", "goodsmodal", "texture_name", "parea_name", "unit_name",
+                               "brand_name", "color_name"})
+        copy(QString::fromLatin1(column));
+    values.append({QStringLiteral("qty"), QStringLiteral("1")});
+    copy(QStringLiteral("price"));
+    copy(QStringLiteral("barcode"));
+    if (mode == LookupMode::Line) {
+        copy(QStringLiteral("pdays"));
+        for (int i = 1; i <= 6; ++i)
+            copy(QStringLiteral("suserdef%1").arg(i));
+    }
+    return values;
+}

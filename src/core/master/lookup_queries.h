@@ -1,0 +1,70 @@
+#pragma once
+// What the lookup frames read and write, apart from their widgets: the search
+// conditions, the load filter, the list columns, the width of the drop-down,
+// the dictionary tables, the rules of the "新增" button and the goods columns
+// a goods pick copies into a receipt line.
+
+#include "core/auth/authority.h"
+#include "core/db/row_set.h"
+
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+// The one-list lookup (departments, payment methods, goods dictionaries) and
+// the two-list lookup (customers, staff, goods).
+enum class LookupFrameKind { OneList, TwoList };
+
+// 0: the pick goes into a drop-down box; 1: into a column of the current line of a grid.
+enum class LookupMode { Header = 0, Line = 1 };
+
+// The condition of a fresh lookup (no search text).
+inline const QString kLookupAllRows = QStringLiteral(" 1=1");
+
+// The search condition for the text typed in the lookup (quotes doubled);
+// " 1=1" for an empty text.
+QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const QString& text);
+
+// The filter of every load: the search condition, rows in use only, and the
+// lookup's extra filter when there is one.
+QString LookupLoadFilter(const QString& searchCondition, const QString& extraFilter);
+
+struct LookupColumn {
+    QString field;
+    QString caption;
+};
+// The columns of the two-list lookup's list for a table.
+QVector<LookupColumn> TwoListColumns(const QString& table);
+// The one-list lookup's columns: name and initials.
+QVector<LookupColumn> OneListColumns();
+
+// Width of the two-list drop-down: 600 in line mode and for goods and customers, else 400.
+int TwoListPanelWidth(LookupMode mode, const QString& table);
+
+// The dictionary tables the one-list lookup can add to.
+struct DictionaryKind {
+    QString table;
+    QString keyColumn;
+    QString caption;      // "材质"
+    QString listCaption;  // "材质列表"
+};
+const QVector<DictionaryKind>& DictionaryKinds();
+const DictionaryKind* DictionaryKindOf(const QString& table);
+
+// What "新增" of a lookup opens for a table, and the module whose add
+// authority it needs; nothing when the button does nothing for that table.
+enum class LookupAddDialog { Department, Dictionary, Staff, Customer, Goods };
+struct LookupAddRule {
+    LookupAddDialog dialog;
+    AuthModule module;
+};
+std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QString& table);
+
+// Whether "新增" is shown: never for the operator picker (extra filter "loginflag=1").
+bool LookupShowsAdd(const QString& extraFilter);
+
+// The (line column, value) pairs a goods row sets in a receipt line; a line
+// pick also copies the shelf life and the six user fields. qty is "1".
+QVector<QPair<QString, QVariant>> GoodsLineValues(const RowSet& goods, int row, LookupMode mode);

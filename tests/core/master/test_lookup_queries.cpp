@@ -1,0 +1,162 @@
+#include "core/db/load_rows.h"
+#include "core/master/lookup_queries.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The rows a lookup lists: page 1 in key order, rows in use, search and extra filter.
+QStringList Listed(LookupFrameKind kind, const QString& table, const QString& key, const QString& search,
+                   const QString& extra = {})
+{
+    RowSet rows;
+    const LoadTotals totals = LoadRows(rows, QueryMode::Paged, table + " a", "*", key + " asc", false, key, 1,
+                                       LookupLoadFilter(LookupSearchCondition(kind, table, search), extra));
+    EXPECT_TRUE(totals.ok) << search.toStdString();
+    QStringList names;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        names << rows.text(r, "name");
+    return names;
+}
+
+class LookupQueries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().pageSize = 30;
+        QString sql;
+        // 40 supervisors in use with keys 100..139 (listed in key order, not name order),
+        // one stopped supervisor and one clerk who is no supervisor.
+        for (int i = 0; i < 40; ++i)
+            sql += QStringLiteral("insert into aa_staff(staffid,name,namecode,zg_flag,useflag,loginflag) values"
+                                  " (%1,'主管%2','ZG',1,0,%3);")
+                       .arg(100 + i)
+                       .arg(39 - i)
+                       .arg(i % 2);
+        sql += "insert into aa_staff(staffid,name,zg_flag,useflag) values (90,'停用主管',1,1),(91,'店员',0,0);";
+        sql += "insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
+               " (1,'北京五金','BJWJ','K001','张三','010-1234','朝阳路',0),"
+               " (2,'O''Neil Ltd','ONL','K002','李四','021-5555','Main St',0),"
+               " (3,'上海电器','SHDQ','K003','王五','021-7777','南京路',0),"
+               " (4,'停用客户','TYKH','K004','赵六','021-7777','南京路',1);";
+        dbs.execData(sql);
+    }
+    TestDatabases dbs;
+};
+
+} // namespace
+
+TEST_F(LookupQueries, SupervisorBoxListsOnePageOfSupervisorsInUseByKey)
+{
+    const QStringList names = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, "zg_flag=1");
+    ASSERT_EQ(names.size(), 30);
+    EXPECT_EQ(names.first(), "主管39"); // staffid 100
+    EXPECT_EQ(names.last(), "主管10");  // staffid 129
+    EXPECT_FALSE(names.contains("停用主管"));
+    EXPECT_FALSE(names.contains("店员"));
+    // A search reaches beyond the first page.
+    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", "主管3", "zg_flag=1").size(), 11); // 3, 30-39
+    // The operator picker sees only operators who may log in: the delivered administrator and every second supervisor.
+    const QStringList operators = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, "loginflag=1");
+    EXPECT_EQ(operators.size(), 21);
+    EXPECT_TRUE(operators.contains("管理员"));
+    EXPECT_FALSE(operators.contains("主管39"));
+}
+
+TEST_F(LookupQueries, CustomerSearchLooksAtNameInitialsCodeContactPhoneAndAddress)
+{
+    const struct {
+        QString text;
+        QStringList names;
+    } cases[] = {
+        {"五金", {"北京五金"}},
+        {"shdq", {"上海电器"}},         // initials, any case
+        {"K00", {"北京五金", "O'Neil Ltd", "上海电器"}},
+        {"李四", {"O'Neil Ltd"}},
+        {"021-7777", {"上海电器"}},    // the stopped customer with the same phone is not listed
+        {"南京路", {"上海电器"}},
+        {"O'N", {"O'Neil Ltd"}},       // a quote in the search text
+        {"", {"北京五金", "O'Neil Ltd", "上海电器"}},
+        {"没有", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_company", "companyid", c.text), c.names) << c.text.toStdString();
+}
+
+TEST(LookupQueryText, ConditionsByFrameAndTable)
+{
+    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_unit", ""), " 1=1");
+    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_unit", "箱"),
+              " (a.name like '%箱%' or a.namecode like '%箱%')");
+    // The one-list lookup searches name and initials only, whatever the table.
+    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_goods", "x"),
+              LookupSearchCondition(LookupFrameKind::TwoList, "aa_department", "x"));
+    EXPECT_TRUE(LookupSearchCondition(LookupFrameKind::TwoList, "aa_goods", "x").contains("a.barcode like '%x%'"));
+    EXPECT_TRUE(LookupSearchCondition(LookupFrameKind::TwoList, "aa_staff", "x").contains("a.remark like '%x%'"));
+    EXPECT_EQ(LookupLoadFilter(" 1=1", {}), " 1=1 and a.useflag=0");
+    EXPECT_EQ(LookupLoadFilter(" 1=1", "kj_flag=1"), " 1=1 and a.useflag=0 and kj_flag=1");
+}
+
+TEST(LookupQueryText, ColumnsWidthsAndAddRules)
+{
+    EXPECT_EQ(TwoListColumns("aa_goods").size(), 5);
+    EXPECT_EQ(TwoListColumns("aa_company").at(4).caption, "地址");
+    EXPECT_EQ(TwoListColumns("aa_staff").at(2).field, "namecode");
+    EXPECT_EQ(TwoListColumns("aa_other").at(0).caption, "名称");
+
+    EXPECT_EQ(TwoListPanelWidth(LookupMode::Header, "aa_staff"), 400);
+    EXPECT_EQ(TwoListPanelWidth(LookupMode::Header, "aa_company"), 600);
+    EXPECT_EQ(TwoListPanelWidth(LookupMode::Line, "aa_staff"), 600);
+
+    const struct {
+        LookupFrameKind kind;
+        QString table;
+        std::optional<AuthModule> module;
+    } rules[] = {
+        {LookupFrameKind::OneList, "aa_department", AuthModule::Departments},
+        {LookupFrameKind::OneList, "aa_color", AuthModule::Dictionaries},
+        {LookupFrameKind::OneList, "aa_chargetype", AuthModule::Dictionaries},
+        {LookupFrameKind::OneList, "aa_goods", std::nullopt},
+        {LookupFrameKind::TwoList, "aa_staff", AuthModule::Staff},
+        {LookupFrameKind::TwoList, "aa_company", AuthModule::Customers},
+        {LookupFrameKind::TwoList, "aa_goods", AuthModule::Goods},
+        {LookupFrameKind::TwoList, "aa_unit", std::nullopt},
+    };
+    for (const auto& r : rules) {
+        const auto rule = LookupAddRuleFor(r.kind, r.table);
+        EXPECT_EQ(rule.has_value(), r.module.has_value()) << r.table.toStdString();
+        if (rule && r.module)
+            EXPECT_EQ(rule->module, *r.module) << r.table.toStdString();
+    }
+    EXPECT_EQ(CheckAuthority(OperatorRights{kOtherRights, {}}, RefusalPath::MasterData, AuthModule::Departments,
+                             AuthOp::Add),
+              QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->部门目录中添加【新增】权限！"));
+    EXPECT_FALSE(LookupShowsAdd("loginflag=1"));
+    EXPECT_TRUE(LookupShowsAdd("zg_flag=1"));
+    EXPECT_EQ(DictionaryKindOf("AA_UNIT")->listCaption, "计量单位");
+    EXPECT_EQ(DictionaryKindOf("aa_department"), nullptr);
+}
+
+TEST(LookupQueryText, GoodsPickCopiesTheLineColumns)
+{
+    RowSet goods;
+    goods.assign({{"tablecode", ColumnType::Text}, {"name", ColumnType::Text}, {"price", ColumnType::Float},
+                  {"pdays", ColumnType::Text}, {"suserdef3", ColumnType::Text}},
+                 {{"G1", "螺丝", 2.5, "30", "蓝"}});
+    const auto header = GoodsLineValues(goods, 0, LookupMode::Header);
+    const auto line = GoodsLineValues(goods, 0, LookupMode::Line);
+    const auto valueOf = [](const QVector<QPair<QString, QVariant>>& values, const QString& column) {
+        for (const auto& [c, v] : values)
+            if (c == column)
+                return v;
+        return QVariant(QStringLiteral("<absent>"));
+    };
+    EXPECT_EQ(valueOf(header, "qty").toString(), "1");
+    EXPECT_EQ(valueOf(header, "price").toDouble(), 2.5);
+    EXPECT_EQ(valueOf(header, "pdays").toString(), "<absent>");
+    EXPECT_EQ(valueOf(line, "pdays").toString(), "30");
+    EXPECT_EQ(valueOf(line, "suserdef3").toString(), "蓝");
+    EXPECT_EQ(valueOf(line, "name").toString(), "螺丝");
+}
