@@ -13,3 +13,16 @@ bool AskQuestion(const QString& text, QWidget* parent)
                                  QMessageBox::No)
         == QMessageBox::Yes;
 }
+
+SaveQuestionAnswer AskYesNoCancel(const QString& text, QWidget* parent)
+{
+    switch (QMessageBox::question(parent, QStringLiteral("询问"), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return SaveQuestionAnswer::Yes;
+    case QMessageBox::No:
+        return SaveQuestionAnswer::No;
+    default:
+        return SaveQuestionAnswer::Cancel;
+    }
+}

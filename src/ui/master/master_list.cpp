@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/category_tree.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
 
@@ -37,8 +38,6 @@ QPushButton* Button(const QString& text, QWidget* parent, QLayout* layout)
     return b;
 }
 
-constexpr int kCategoryIdRole = Qt::UserRole + 1;
-constexpr int kLevelCodeRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -249,36 +248,20 @@ void MasterListWindow::start()
 
 void MasterListWindow::buildTree(const RowSet& categories)
 {
-    tree_->clear();
-    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("全部")});
-    root->setData(0, kCategoryIdRole, 0);
-    root->setData(0, kLevelCodeRole, QString());
-    QHash<int, QTreeWidgetItem*> items;
-    QVector<QPair<int, int>> parents;
-    for (int r = 0; r < categories.rowCount(); ++r) {
-        const int id = categories.integer(r, config_.categoryKey);
-        auto* item = new QTreeWidgetItem({categories.text(r, QStringLiteral("name"))});
-        item->setData(0, kCategoryIdRole, id);
-        item->setData(0, kLevelCodeRole, categories.text(r, QStringLiteral("levelcode")));
-        items.insert(id, item);
-        parents.append({id, categories.integer(r, QStringLiteral("parentid"))});
-    }
-    for (const auto& [id, parent] : parents) {
-        QTreeWidgetItem* parentItem = items.value(parent, root);
-        if (parentItem == items.value(id))
-            parentItem = root;
-        parentItem->addChild(items.value(id));
-    }
-    tree_->expandItem(root);
-    tree_->setCurrentItem(root);
+    BuildCategoryTree(categories, 1, tree_, config_.categoryKey);
+    tree_->setCurrentItem(tree_->topLevelItem(0));
 }
 
 void MasterListWindow::treeItemChosen(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    const int id = item->data(0, kCategoryIdRole).toInt();
-    setCategory(id, id > 0 ? item->data(0, kLevelCodeRole).toString() : QString(), id > 0 ? item->text(0) : QString());
+    const CategoryNodeData node = CategoryNodeOf(item);
+    // The root "全部" (id -1) shows every category.
+    if (node.id > 0)
+        setCategory(node.id, node.levelcode, node.name);
+    else
+        setCategory(0, {}, {});
 }
 
 void MasterListWindow::setCategory(int id, const QString& levelCode, const QString& name)

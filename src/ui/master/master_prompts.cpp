@@ -27,6 +27,13 @@ bool MasterAsk(const QString& text, QWidget* parent)
     return AskQuestion(text, parent);
 }
 
+SaveQuestionAnswer MasterAskSave(const QString& text, QWidget* parent)
+{
+    if (MasterPromptHandlers().askSave)
+        return MasterPromptHandlers().askSave(text);
+    return AskYesNoCancel(text, parent);
+}
+
 QString MasterSaveFile(QWidget* parent, const QString& proposal, const QString& filter, QString* selectedFilter)
 {
     if (MasterPromptHandlers().saveFile)

@@ -3,6 +3,8 @@
 // windows. Each goes through a replaceable handler, so the windows can run
 // without anyone to answer them; an empty handler means the real dialog.
 
+#include "ui/common/message_boxes.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,6 +17,8 @@ struct MasterPrompts {
     std::function<QString(const QString& proposal, const QString& filter, QString* selectedFilter)> saveFile;
     // The per-row failure report of a multi-row operation.
     std::function<void(const QString& report)> report;
+    // The Yes/No/Cancel question of a changed dialog that closes.
+    std::function<SaveQuestionAnswer(const QString& text)> askSave;
 };
 
 // The handlers in force (tests set them; restore with an empty MasterPrompts).
@@ -22,5 +26,6 @@ MasterPrompts& MasterPromptHandlers();
 
 void MasterInfo(const QString& text, QWidget* parent);
 bool MasterAsk(const QString& text, QWidget* parent);
+SaveQuestionAnswer MasterAskSave(const QString& text, QWidget* parent);
 QString MasterSaveFile(QWidget* parent, const QString& proposal, const QString& filter, QString* selectedFilter);
 void MasterReport(const QString& report, QWidget* parent);

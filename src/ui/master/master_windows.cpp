@@ -1,9 +1,11 @@
 #include "ui/master/master_windows.h"
 
 #include "ui/app/main_window.h"
+#include "ui/master/category_windows.h"
 #include "ui/master/goods_list.h"
 
 void RegisterMasterDataWindows(TFrm_Main& main)
 {
     main.registerDocument(QStringLiteral("产品目录"), [] { return new TFrm_AA_GoodsList; });
+    RegisterCategoryCommands(main);
 }

@@ -3,5 +3,5 @@
 
 class TFrm_Main;
 
-// "产品目录": the goods list.
+// "产品目录": the goods list; "产品分类" and "客户分类": the category windows.
 void RegisterMasterDataWindows(TFrm_Main& main);

@@ -2,6 +2,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
+#include "support/wait_until.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 
@@ -13,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class GridLayoutEditor : public ::testing::Test {
 protected:

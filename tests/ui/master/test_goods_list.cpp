@@ -3,6 +3,7 @@
 #include "core/sheets/workbook_reader.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
+#include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/bill_info_window.h"
 #include "ui/master/goods_list.h"
@@ -24,15 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class GoodsList : public ::testing::Test {
 protected:

@@ -1,0 +1,424 @@
+#include "ui/master/category_windows.h"
+
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/master/category_tree.h"
+#include "ui/master/master_prompts.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+bool IsEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- edit dialog
+
+TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(const CategoryKind& kind, int mode, int parentId, int key,
+                                       const QString& name, const QString& code, QWidget* parent)
+    : QDialog(parent)
+    , kind_(kind)
+    , mode_(mode)
+    , parentId_(parentId)
+    , key_(key)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_TreeEdit1"));
+    setWindowTitle(QStringLiteral("分类资料"));
+    name_ = new QLineEdit(name, this);
+    name_->setObjectName(QStringLiteral("Edit1"));
+    name_->setMaxLength(50);
+    code_ = new QLineEdit(code, this);
+    code_->setObjectName(QStringLiteral("Edit2"));
+    code_->setMaxLength(50);
+    code_->setPlaceholderText(QStringLiteral("(新增时留空，系统自动编号)"));
+    name_->installEventFilter(this);
+    code_->installEventFilter(this);
+
+    saveNew_ = MakeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("保存新增(&S)"));
+    saveExit_ = MakeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("保存退出(&A)"));
+    cancel_ = MakeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("取消退出(&C)"));
+    connect(saveNew_, &QPushButton::clicked, this, [this] { saveCategory(); });
+    connect(saveExit_, &QPushButton::clicked, this, [this] {
+        if (saveCategory())
+            accept();
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cancelled_ = true;
+        reject();
+    });
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("名称："), this), 0, 0);
+    fields->addWidget(name_, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("编号："), this), 1, 0);
+    fields->addWidget(code_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {saveNew_, saveExit_, cancel_})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    const bool goods = &kind_ == &GoodsCategories();
+    saveNew_->setEnabled(HasAuthority(goods ? QStringLiteral("0100703") : QStringLiteral("0100403")));
+    saveExit_->setEnabled(HasAuthority(goods ? QStringLiteral("0100704") : QStringLiteral("0100404")));
+    if (mode_ == Change) {
+        lastName_ = name;
+        lastCode_ = code;
+    }
+}
+
+bool TFrm_Clt_TreeEdit1::changed() const
+{
+    return name_->text() != lastName_ || code_->text() != lastCode_;
+}
+
+bool TFrm_Clt_TreeEdit1::saveCategory()
+{
+    const QString name = name_->text();
+    if (name.isEmpty()) {
+        MasterInfo(QStringLiteral("名称不能为空！"), this);
+        name_->setFocus();
+        return false;
+    }
+    CategorySave save;
+    save.table = kind_.table;
+    save.keyColumn = kind_.keyColumn;
+    save.mode = mode_;
+    save.key = key_;
+    save.parentId = parentId_;
+    save.name = name;
+    save.code = code_->text();
+    save.lastName = lastName_;
+    save.lastCode = lastCode_;
+    if (mode_ == Change && !CategoryChanged(save))
+        return true;
+    const QString message = SaveCategoryRecord(save);
+    if (!message.isEmpty()) {
+        MasterInfo(message, this);
+        return false;
+    }
+    if (mode_ == Change) {
+        lastName_ = name;
+        lastCode_ = save.code;
+    } else {
+        name_->clear();
+        lastName_.clear();
+        lastCode_ = save.code;
+        name_->setFocus();
+    }
+    saved_ = true;
+    return true;
+}
+
+void TFrm_Clt_TreeEdit1::done(int result)
+{
+    QPushButton* relied = mode_ == AddSibling ? saveNew_ : saveExit_;
+    if (changed() && !cancelled_ && relied->isEnabled()) {
+        switch (MasterAskSave(QStringLiteral("当前数据已更改，是否保存？"), this)) {
+        case SaveQuestionAnswer::Yes:
+            if (!saveCategory())
+                return;
+            break;
+        case SaveQuestionAnswer::No:
+            break;
+        case SaveQuestionAnswer::Cancel:
+            return;
+        }
+    }
+    QDialog::done(result);
+}
+
+bool TFrm_Clt_TreeEdit1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsEnter(event)) {
+        if (watched == name_) {
+            code_->setFocus();
+            return true;
+        }
+        if (watched == code_) {
+            for (QPushButton* b : {saveNew_, saveExit_, cancel_}) {
+                if (b->isEnabled()) {
+                    b->setFocus();
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- category window
+
+TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode, QWidget* parent)
+    : QDialog(parent)
+    , kind_(kind)
+    , selectionMode_(selectionMode)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_TreeList"));
+    setWindowTitle(kind.caption);
+    setMinimumSize(470, 500);
+
+    auto* bar = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        void (TFrm_Clt_TreeList::*slot)();
+    } buttons[] = {
+        {"SpBtAdd1", "新增同级", &TFrm_Clt_TreeList::addSibling},
+        {"SpBtAdd2", "新增下级", &TFrm_Clt_TreeList::addChild},
+        {"SpBtEdit", "修改", &TFrm_Clt_TreeList::editNode},
+        {"SpBtDelete", "删除", &TFrm_Clt_TreeList::deleteNode},
+        {"SpeedButton1", "开始更新", &TFrm_Clt_TreeList::pick},
+    };
+    for (const auto& b : buttons) {
+        QPushButton* button = MakeButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
+        connect(button, &QPushButton::clicked, this, b.slot);
+        bar->addWidget(button);
+    }
+
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    } actions[] = {
+        {"N6", "刷新", [this] { reload(); }},
+        {"N8", "展开全部", [this] { tree_->expandAll(); }},
+        {"N9", "只显示第一级", [this] { tree_->collapseAll(); }},
+        {"N4", "全部删除", [this] { deleteAll(); }},
+    };
+    auto* menu = new QMenu(this);
+    for (const auto& a : actions) {
+        QAction* action = menu->addAction(QString::fromUtf8(a.caption));
+        action->setObjectName(QString::fromLatin1(a.name));
+        connect(action, &QAction::triggered, this, a.run);
+        addAction(action);
+    }
+    menuAction(QStringLiteral("N6"))->setShortcut(Qt::Key_F5);
+    auto* more = new QToolButton(this);
+    more->setText(QStringLiteral("更多"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setMenu(menu);
+    bar->addWidget(more);
+    bar->addStretch();
+    QPushButton* close = MakeButton(this, QStringLiteral("SpBtClose"), QStringLiteral("退出"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(close);
+
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("TreeView1"));
+    tree_->setHeaderHidden(true);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(tree_->viewport()->mapToGlobal(at)); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (selectionMode_ == 1)
+            pick();
+    });
+    tree_->installEventFilter(this);
+    tree_->setToolTip(selectionMode_ == 1 ? QStringLiteral("双击或回车选择类别......") : QString());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(tree_);
+
+    // In selection mode the window only picks.
+    const bool picking = selectionMode_ == 1;
+    for (const char* name : {"SpBtAdd1", "SpBtAdd2", "SpBtEdit", "SpBtDelete"})
+        button(QString::fromLatin1(name))->setVisible(!picking);
+    menuAction(QStringLiteral("N4"))->setVisible(!picking);
+    button(QStringLiteral("SpeedButton1"))->setVisible(picking);
+}
+
+QPushButton* TFrm_Clt_TreeList::button(const QString& objectName) const
+{
+    return findChild<QPushButton*>(objectName);
+}
+
+QAction* TFrm_Clt_TreeList::menuAction(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName);
+}
+
+CategoryNodeData TFrm_Clt_TreeList::selectedNode() const
+{
+    return CategoryNodeOf(tree_->currentItem());
+}
+
+void TFrm_Clt_TreeList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        reload();
+    }
+}
+
+bool TFrm_Clt_TreeList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tree_ && selectionMode_ == 1 && IsEnter(event)) {
+        pick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_Clt_TreeList::reload()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    auto rows = std::make_shared<RowSet>();
+    const CategoryKind& kind = kind_;
+    QPointer<TFrm_Clt_TreeList> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [rows, &kind] {
+            LoadRows(*rows, QueryMode::Plain, kind.table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+        },
+        [self, rows] {
+            if (!self)
+                return;
+            BuildCategoryTree(*rows, self->selectionMode_ == 1 ? 1 : 0, self->tree_, self->kind_.keyColumn);
+            self->busy_ = false;
+            self->tree_->setFocus();
+            emit self->taskFinished();
+        });
+}
+
+bool TFrm_Clt_TreeList::allowed(AuthOp operation)
+{
+    const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, kind_.module, operation);
+    if (refusal.isEmpty())
+        return true;
+    MasterInfo(refusal, this);
+    return false;
+}
+
+void TFrm_Clt_TreeList::openEditor(int mode, int parentId, const CategoryNodeData& node)
+{
+    TFrm_Clt_TreeEdit1 dialog(kind_, mode, parentId, node.id, node.name, node.tablecode, this);
+    if (!beforeEdit || beforeEdit(dialog))
+        dialog.exec();
+    if (dialog.saved())
+        reload();
+}
+
+void TFrm_Clt_TreeList::addSibling()
+{
+    if (!allowed(AuthOp::Add))
+        return;
+    const QTreeWidgetItem* item = tree_->currentItem();
+    openEditor(TFrm_Clt_TreeEdit1::AddSibling, item ? CategoryNodeOf(item).parentid : -1);
+}
+
+void TFrm_Clt_TreeList::addChild()
+{
+    if (!allowed(AuthOp::Add))
+        return;
+    const QTreeWidgetItem* item = tree_->currentItem();
+    openEditor(TFrm_Clt_TreeEdit1::AddChild, item ? CategoryNodeOf(item).id : -1);
+}
+
+void TFrm_Clt_TreeList::editNode()
+{
+    if (!allowed(AuthOp::Change))
+        return;
+    const QTreeWidgetItem* item = tree_->currentItem();
+    if (!item)
+        return;
+    const CategoryNodeData node = CategoryNodeOf(item);
+    openEditor(TFrm_Clt_TreeEdit1::Change, item->parent() ? CategoryNodeOf(item->parent()).id : -1, node);
+}
+
+void TFrm_Clt_TreeList::deleteNode()
+{
+    if (!allowed(AuthOp::Delete))
+        return;
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (!item || !MasterAsk(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    if (item->childCount() > 0) {
+        MasterInfo(QStringLiteral("该类别包含下级分类，请先删除下级分类！"), this);
+        return;
+    }
+    const QString message =
+        DeleteRecord(kind_.table, kind_.keyColumn + "=" + QString::number(CategoryNodeOf(item).id));
+    if (!message.isEmpty()) {
+        MasterInfo(message, this);
+        return;
+    }
+    delete item;
+}
+
+void TFrm_Clt_TreeList::deleteAll()
+{
+    if (!allowed(AuthOp::Delete))
+        return;
+    if (!MasterAsk(QStringLiteral("是否确定删除所有数据？"), this))
+        return;
+    const QString message = DeleteRecord(kind_.table, {});
+    if (!message.isEmpty()) {
+        MasterInfo(message, this);
+        return;
+    }
+    tree_->clear();
+}
+
+void TFrm_Clt_TreeList::pick()
+{
+    if (selectionMode_ != 1)
+        return;
+    if (!tree_->currentItem()) {
+        MasterInfo(QStringLiteral("请先选择类别！"), this);
+        return;
+    }
+    picked_ = true;
+    accept();
+}
+
+void OpenCategoryWindow(const CategoryKind& kind, QWidget* parent)
+{
+    TFrm_Clt_TreeList window(kind, 0, parent);
+    window.exec();
+}
+
+void RegisterCategoryCommands(TFrm_Main& main)
+{
+    main.registerHandler(QStringLiteral("B_B_GoodsType"), [&main] { OpenCategoryWindow(GoodsCategories(), &main); });
+    main.registerHandler(QStringLiteral("B_B_CustomerType"),
+                         [&main] { OpenCategoryWindow(CustomerCategories(), &main); });
+}
