@@ -31,6 +31,13 @@ GridCalcEdit::GridCalcEdit(QWidget* parent) : QLineEdit(parent)
 
 GridItemDelegate::GridItemDelegate(GridTableModel* base, QObject* parent) : QStyledItemDelegate(parent), base_(base) {}
 
+bool GridItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && QApplication::activePopupWidget())
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 const GridColumnDef* GridItemDelegate::defOf(const QModelIndex& index) const
 {
     const QVariant s = index.data(GridTableModel::DefRole);

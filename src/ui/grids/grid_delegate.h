@@ -57,6 +57,8 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // An editor keeps its cell while a drop-down (lookup) has the focus.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     const GridColumnDef* defOf(const QModelIndex& index) const;

@@ -369,6 +369,16 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
     return true;
 }
 
+bool GridTableModel::setCellValue(int row, const QString& column, const QVariant& value)
+{
+    if (!rows_ || row < 0 || row >= rows_->rowCount() || !rows_->hasColumn(column))
+        return false;
+    rows_->setValue(row, column, value);
+    emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    invalidateFooters();
+    return true;
+}
+
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())

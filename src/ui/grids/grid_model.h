@@ -79,6 +79,9 @@ public:
     // Row editing through the model keeps views and footers in step.
     int appendRow();
     void removeRows(QVector<int> rows);
+    // Writes a value of the table straight through (any column, shown or not,
+    // whatever its editor) and redraws the row; false when row or column is absent.
+    bool setCellValue(int row, const QString& column, const QVariant& value);
 
     // The text a cell shows (display formats, value-list descriptions, dates).
     QString displayText(int row, int column) const;

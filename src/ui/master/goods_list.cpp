@@ -6,6 +6,9 @@
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/category_drop_down.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 
 #include <QAction>
@@ -166,18 +169,33 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
     outer->addWidget(tabs, 1);
     outer->addWidget(buttonBar());
 
+    dictionaries_ = new TFrm_AA_OneQuery(this);
+    categories_ = new CategoryDropDown(GoodsCategories(), this);
+    connect(categories_, &CategoryDropDown::chosen, this, [this](const CategoryNodeData& node) {
+        setCategory(node.id, node.name);
+        fields_.value("Box_Texture")->setFocus();
+    });
+    connect(categories_, &CategoryDropDown::cleared, this, [this] { setCategory(0, {}); });
+    connect(categories_, &CategoryDropDown::left, this, [this] {
+        QLineEdit* box = fields_.value("Box_Goodstype");
+        box->setFocus();
+        box->end(false);
+    });
+    categories_->load();
+
     connect(fields_.value("Edit1"), &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::fillNameCode);
     connect(fields_.value("Edit2"), &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::fillNameCode);
     resize(760, 520);
 }
 
 QLineEdit* TFrm_AA_GoodsEdit1::addField(const QString& objectName, const QString& caption, int row, int column,
-                                       int maxLength)
+                                       int maxLength, QLineEdit* edit)
 {
     auto* grid = static_cast<QGridLayout*>(page_->layout());
     auto* label = new QLabel(caption, page_);
     grid->addWidget(label, row, column * 2, Qt::AlignRight);
-    auto* edit = new QLineEdit(page_);
+    if (!edit)
+        edit = new QLineEdit(page_);
     edit->setObjectName(objectName);
     edit->setMaxLength(maxLength);
     edit->installEventFilter(this);
@@ -189,15 +207,32 @@ QLineEdit* TFrm_AA_GoodsEdit1::addField(const QString& objectName, const QString
 
 QLineEdit* TFrm_AA_GoodsEdit1::addBox(const QString& objectName, const QString& caption, int row, int column)
 {
-    QLineEdit* box = addField(objectName, caption, row, column, 32767);
+    auto* box = new LookupBox(page_);
+    addField(objectName, caption, row, column, 32767, box);
     box->setReadOnly(true);
     box->setPlaceholderText(kBoxHint);
     box->setToolTip(kBoxHint);
-    QAction* drop = box->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    const QString title = caption.chopped(1);
-    connect(drop, &QAction::triggered, this,
-            [this, title] { MasterInfo(TFrm_Main::NotYetAvailableText(title + QStringLiteral("选择")), this); });
+    connect(box, &LookupBox::dropDownRequested, this, [this, box] { dropDown(box); });
     return box;
+}
+
+void TFrm_AA_GoodsEdit1::dropDown(LookupBox* box)
+{
+    if (box->objectName() == QLatin1String("Box_Goodstype")) {
+        categories_->dropDown(box);
+        return;
+    }
+    // The goods dictionaries: table and key of each box.
+    static const QHash<QString, QPair<QString, QString>> dictionaries{
+        {QStringLiteral("Box_Texture"), {QStringLiteral("aa_texture"), QStringLiteral("textureid")}},
+        {QStringLiteral("Box_Parea"), {QStringLiteral("aa_parea"), QStringLiteral("pareaid")}},
+        {QStringLiteral("Box_Unit"), {QStringLiteral("aa_unit"), QStringLiteral("unitid")}},
+        {QStringLiteral("Box_Brand"), {QStringLiteral("aa_brand"), QStringLiteral("brandid")}},
+        {QStringLiteral("Box_Color"), {QStringLiteral("aa_color"), QStringLiteral("colorid")}},
+    };
+    const auto dictionary = dictionaries.constFind(box->objectName());
+    if (dictionary != dictionaries.cend())
+        DropDownLookup(*dictionaries_, HeaderLookup(box, dictionary->first, dictionary->second), box);
 }
 
 QLineEdit* TFrm_AA_GoodsEdit1::field(const QString& name) const
@@ -208,7 +243,9 @@ QLineEdit* TFrm_AA_GoodsEdit1::field(const QString& name) const
 void TFrm_AA_GoodsEdit1::setCategory(int id, const QString& name)
 {
     categoryId_ = id > 0 ? id : 0;
-    fields_.value("Box_Goodstype")->setText(categoryId_ > 0 ? name : QString());
+    auto* box = static_cast<LookupBox*>(fields_.value("Box_Goodstype"));
+    box->setText(categoryId_ > 0 ? name : QString());
+    box->setTag(categoryId_);
 }
 
 bool TFrm_AA_GoodsEdit1::eventFilter(QObject* watched, QEvent* event)
@@ -216,6 +253,8 @@ bool TFrm_AA_GoodsEdit1::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::MouseButtonDblClick && edit->isReadOnly()) {
         edit->clear();
+        if (auto* box = qobject_cast<LookupBox*>(edit))
+            box->setTag(0);
         if (edit->objectName() == QLatin1String("Box_Goodstype"))
             categoryId_ = 0;
         return true;
@@ -234,10 +273,6 @@ bool TFrm_AA_GoodsEdit1::eventFilter(QObject* watched, QEvent* event)
                     }
                 }
             }
-            return true;
-        }
-        if (key->key() == Qt::Key_Down && edit->isReadOnly()) {
-            edit->actions().value(0)->trigger();
             return true;
         }
     }

@@ -5,7 +5,10 @@
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_list.h"
 
+class CategoryDropDown;
+class LookupBox;
 class QCheckBox;
+class TFrm_AA_OneQuery;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,6 +47,9 @@ public:
     // Fields by their control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
     // Box_Goodstype, Box_Texture, Box_Parea, Box_Unit, Box_Brand, Box_Color.
     QLineEdit* field(const QString& name) const;
+    // The drop-downs of the boxes: the dictionary lookup and the category tree.
+    TFrm_AA_OneQuery* dictionaryLookup() const { return dictionaries_; }
+    CategoryDropDown* categoryDropDown() const { return categories_; }
     QPlainTextEdit* remarkField() const { return remark_; }
     QCheckBox* stoppedBox() const { return stopped_; }
     QLabel* updateStamp() const { return stamp_; }
@@ -62,8 +68,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* addField(const QString& objectName, const QString& caption, int row, int column, int maxLength);
+    // Adds a labelled field (a plain line edit unless edit is given).
+    QLineEdit* addField(const QString& objectName, const QString& caption, int row, int column, int maxLength,
+                        QLineEdit* edit = nullptr);
     QLineEdit* addBox(const QString& objectName, const QString& caption, int row, int column);
+    void dropDown(LookupBox* box);
     void fillNameCode();
 
     QWidget* page_;
@@ -72,6 +81,8 @@ private:
     QPlainTextEdit* remark_;
     QCheckBox* stopped_;
     QLabel* stamp_;
+    TFrm_AA_OneQuery* dictionaries_;
+    CategoryDropDown* categories_;
     int categoryId_ = 0;
     int defaultCategoryId_ = 0;
     QString defaultCategoryName_;

@@ -6,7 +6,10 @@
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/bill_info_window.h"
+#include "ui/master/category_drop_down.h"
 #include "ui/master/goods_list.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -505,4 +509,65 @@ TEST_F(GoodsList, Screenshots)
         QApplication::processEvents();
         EXPECT_TRUE(d.grab().save(dir + "/goods_edit.png"));
     });
+}
+
+TEST_F(GoodsList, DialogBoxesDropDownTheirDictionaryAndCategoryTree)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+        d.show();
+        d.field("Edit1")->setText(QStringLiteral("箱装螺丝"));
+
+        // The unit box lists the unit dictionary; a search and a pick fill the box.
+        auto* unit = qobject_cast<LookupBox*>(d.field("Box_Unit"));
+        ASSERT_NE(unit, nullptr);
+        emit unit->dropDownRequested();
+        TFrm_AA_OneQuery* lookup = d.dictionaryLookup();
+        ASSERT_TRUE(WaitUntil([&] { return !lookup->busy(); }));
+        EXPECT_TRUE(lookup->panel()->isVisible());
+        EXPECT_EQ(lookup->rows().rowCount(), 5);
+        lookup->searchField()->setText(QStringLiteral("箱"));
+        lookup->search();
+        ASSERT_TRUE(WaitUntil([&] { return !lookup->busy(); }));
+        lookup->pick();
+        EXPECT_EQ(unit->text(), QStringLiteral("箱"));
+        EXPECT_EQ(unit->tag(), 5);
+        EXPECT_FALSE(lookup->panel()->isVisible());
+
+        // The category box drops down the tree with the root; Enter on a node chooses it.
+        CategoryDropDown* tree = d.categoryDropDown();
+        ASSERT_TRUE(WaitUntil([&] { return !tree->busy(); }));
+        emit qobject_cast<LookupBox*>(d.field("Box_Goodstype"))->dropDownRequested();
+        EXPECT_TRUE(tree->isVisible());
+        ASSERT_EQ(tree->tree()->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->tree()->topLevelItem(0)->text(0), QStringLiteral("全部"));
+        tree->grab().save(QDir::tempPath() + "/goods_category_drop_down.png");
+        const auto found = tree->tree()->findItems(QStringLiteral("电器"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        tree->tree()->setCurrentItem(found.first());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(tree->tree(), &enter);
+        EXPECT_FALSE(tree->isVisible());
+        EXPECT_EQ(d.categoryId(), 3);
+        EXPECT_EQ(d.field("Box_Goodstype")->text(), QStringLiteral("电器"));
+        d.grab().save(QDir::tempPath() + "/goods_edit_dialog.png");
+
+        // Choosing the root clears the category again; so does "清空数据".
+        tree->tree()->setCurrentItem(tree->tree()->topLevelItem(0));
+        tree->choose();
+        EXPECT_EQ(d.categoryId(), 0);
+        d.setCategory(3, QStringLiteral("电器"));
+        tree->findChild<QPushButton*>("SpBtClear")->click();
+        EXPECT_EQ(d.categoryId(), 0);
+        EXPECT_EQ(d.field("Box_Goodstype")->text(), QString());
+        d.setCategory(3, QStringLiteral("电器"));
+
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    const int last = l.rows().rowCount() - 1;
+    EXPECT_EQ(l.rows().text(last, "name"), QStringLiteral("箱装螺丝"));
+    EXPECT_EQ(l.rows().text(last, "unit_name"), QStringLiteral("箱"));
+    EXPECT_EQ(l.rows().integer(last, "goodstypeid"), 3);
 }

@@ -1,0 +1,410 @@
+#include "core/auth/authority.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/goods_list.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
+#include "ui/master/master_prompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+RowSet EmptyLines()
+{
+    QVector<RowSetColumn> columns;
+    for (const char* name : {"tablecode", "name", "goodsmodal", "texture_name", "parea_name", "unit_name",
+                             "brand_name", "color_name", "barcode", "pdays", "suserdef1", "suserdef2", "suserdef3",
+                             "suserdef4", "suserdef5", "suserdef6", "remark"})
+        columns.append({QString::fromLatin1(name), ColumnType::Text});
+    columns.append({"qty", ColumnType::Float});
+    columns.append({"price", ColumnType::Float});
+    RowSet lines;
+    lines.assign(columns, {});
+    return lines;
+}
+
+// A line grid as an entry screen shows it: code, name, unit, quantity, price.
+QVector<GridColumnLayout> LineLayout()
+{
+    const struct {
+        const char* column;
+        const char* caption;
+        int kind;
+        int popup;
+    } columns[] = {{"tablecode", "产品编号", 5, 1}, {"name", "产品名称", 0, 0}, {"unit_name", "单位", 5, 0},
+                   {"qty", "数量", 7, 0},          {"price", "单价", 7, 0},    {"remark", "备注", 5, 0}};
+    QVector<GridColumnLayout> layout;
+    for (const auto& c : columns) {
+        GridColumnLayout column;
+        column.trueColumn = c.column;
+        column.caption = QString::fromUtf8(c.caption);
+        column.width = 90;
+        column.order = int(layout.size());
+        column.editorCode = c.kind;
+        column.popupFlag = c.popup;
+        layout.append(column);
+    }
+    return layout;
+}
+
+class LookupFrames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().rightsClass = kAdministratorRights;
+        App().authorityCodes.clear();
+        App().pageSize = 30;
+        QString sql;
+        for (int i = 0; i < 40; ++i)
+            sql += QStringLiteral("insert into aa_staff(staffid,name,namecode,tablecode,zg_flag,useflag) values"
+                                  " (%1,'主管%1','ZG%1','S%1',1,%2);")
+                       .arg(100 + i)
+                       .arg(i == 0 ? 1 : 0);
+        sql += "insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
+               " (1,'北京五金','BJWJ','K001','张三','010-1234','朝阳路',0),"
+               " (2,'O''Neil Ltd','ONL','K002','李四','021-5555','Main St',0);"
+               "insert into aa_goods(goodsid,name,namecode,tablecode,goodsmodal,unit_name,price,barcode,pdays,"
+               "suserdef1,useflag) values (1,'螺丝','LS','G001','M6','个',0.5,'690001','30','蓝',0),"
+               " (2,'电钻','DZ','G002','X1','台',199,'690002','','',0);"
+               "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goods',2);";
+        dbs.execData(sql);
+        owner.resize(700, 400);
+        owner.show();
+        box = new LookupBox(&owner);
+        box->setGeometry(10, 10, 200, 24);
+        for (auto& field : details) {
+            field = new QLineEdit(&owner);
+            field->setText("old");
+        }
+        MasterPrompts& prompts = MasterPromptHandlers();
+        prompts.info = [this](const QString& t) { messages << t; };
+    }
+    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    // The lines of an entry screen in their grid, with `count` empty lines.
+    struct LineGrid {
+        explicit LineGrid(QWidget* parent, int count = 0) : grid(parent)
+        {
+            grid.setRows(&lines);
+            grid.build(LineLayout());
+            for (int i = 0; i < count; ++i)
+                grid.model()->appendRow();
+        }
+        RowSet lines = EmptyLines();
+        DataGrid grid;
+    };
+
+    static void Wait(LookupFrame& frame) { ASSERT_TRUE(WaitUntil([&] { return !frame.busy(); })); }
+    static QStringList Names(LookupFrame& frame)
+    {
+        QStringList names;
+        for (int r = 0; r < frame.rows().rowCount(); ++r)
+            names << frame.rows().text(r, "name");
+        return names;
+    }
+    static void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+    }
+
+    TestDatabases dbs;
+    QWidget owner;
+    LookupBox* box = nullptr;
+    std::array<QLineEdit*, 3> details{};
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
+{
+    TFrm_AA_TwoQuery frame(&owner);
+    box->setTag(77);
+    DropDownLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name",
+                                       "zg_flag=1"),
+                   box);
+    EXPECT_TRUE(frame.panel()->isVisible());
+    Wait(frame);
+    EXPECT_EQ(frame.rows().rowCount(), 30);
+    EXPECT_EQ(Names(frame).first(), "主管101"); // 100 is stopped
+    EXPECT_EQ(frame.panel()->width(), 400);
+    EXPECT_TRUE(frame.button("SpBtAdd")->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.activity()->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.searchField()->isReadOnly());
+    frame.panel()->grab().save(QDir::tempPath() + "/lookup_staff.png");
+
+    frame.searchField()->setText("主管13");
+    Key(frame.searchField(), Qt::Key_Return);
+    Wait(frame);
+    EXPECT_EQ(Names(frame), QStringList({"主管130", "主管131", "主管132", "主管133", "主管134", "主管135", "主管136",
+                                         "主管137", "主管138", "主管139"}));
+    Key(frame.searchField(), Qt::Key_Down);
+    Key(frame.searchField(), Qt::Key_Down);
+    Key(frame.searchField(), Qt::Key_Up);
+    EXPECT_EQ(frame.list()->view()->currentIndex().row(), 1);
+    Key(frame.searchField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "主管131");
+    EXPECT_EQ(box->tag(), 131);
+    EXPECT_FALSE(frame.panel()->isVisible());
+
+    // An empty search lists the first page again.
+    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "zg_flag=1"));
+    Wait(frame);
+    frame.search();
+    Wait(frame);
+    EXPECT_EQ(frame.rows().rowCount(), 30);
+    // A double-click in the search field empties it without searching.
+    frame.searchField()->setText("abc");
+    QTest::mouseDClick(frame.searchField(), Qt::LeftButton);
+    EXPECT_EQ(frame.searchField()->text(), "");
+    EXPECT_FALSE(frame.busy());
+}
+
+TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
+{
+    TFrm_AA_TwoQuery frame(&owner);
+    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "loginflag=1"));
+    Wait(frame);
+    EXPECT_FALSE(frame.button("SpBtAdd")->isVisibleTo(&frame));
+    EXPECT_EQ(Names(frame), QStringList({"管理员"}));
+    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "kj_flag=1"));
+    Wait(frame);
+    EXPECT_TRUE(frame.button("SpBtAdd")->isVisibleTo(&frame));
+    EXPECT_TRUE(Names(frame).isEmpty());
+}
+
+TEST_F(LookupFrames, CustomerPickFillsTheDetailsAndClearingLeavesThem)
+{
+    TFrm_AA_TwoQuery frame(&owner);
+    LookupParams params = HeaderLookup(box, "aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr");
+    params.details = {details[0], details[1], details[2]};
+    DropDownLookup(frame, params, box);
+    Wait(frame);
+    EXPECT_EQ(frame.panel()->width(), 600);
+    frame.searchField()->setText("O'N");
+    frame.search();
+    Wait(frame);
+    ASSERT_EQ(Names(frame), QStringList({"O'Neil Ltd"}));
+    Key(frame.list()->view(), Qt::Key_Return);
+    EXPECT_EQ(box->text(), "O'Neil Ltd");
+    EXPECT_EQ(box->tag(), 2);
+    EXPECT_EQ(details[0]->text(), "李四");
+    EXPECT_EQ(details[1]->text(), "021-5555");
+    EXPECT_EQ(details[2]->text(), "Main St");
+
+    DropDownLookup(frame, params, box);
+    Wait(frame);
+    frame.button("SpBtClear")->click();
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(box->tag(), 0);
+    EXPECT_EQ(details[0]->text(), "李四");
+    EXPECT_FALSE(frame.panel()->isVisible());
+
+    // Picking from an empty list empties the box.
+    box->setText("北京五金");
+    box->setTag(1);
+    DropDownLookup(frame, params, box);
+    Wait(frame);
+    frame.searchField()->setText("没有这个客户");
+    frame.search();
+    Wait(frame);
+    frame.pick();
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(box->tag(), 0);
+}
+
+TEST_F(LookupFrames, GoodsPickInTheCodeColumnFillsTheLine)
+{
+    TFrm_AA_TwoQuery frame(&owner);
+    LineGrid lineGrid(&owner);
+    RowSet& lines = lineGrid.lines;
+    DataGrid& grid = lineGrid.grid;
+    QSignalSpy posted(&frame, &LookupFrame::linePosted);
+
+    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, "aa_goods", "goodsid"));
+    Wait(frame);
+    EXPECT_EQ(frame.panel()->width(), 600);
+    frame.pick();
+    ASSERT_EQ(lines.rowCount(), 1);
+    EXPECT_EQ(lines.text(0, "tablecode"), "G001");
+    EXPECT_EQ(lines.text(0, "name"), "螺丝");
+    EXPECT_EQ(lines.number(0, "qty"), 1);
+    EXPECT_EQ(lines.number(0, "price"), 0.5);
+    EXPECT_EQ(lines.text(0, "pdays"), "30");
+    EXPECT_EQ(lines.text(0, "suserdef1"), "蓝");
+    EXPECT_EQ(posted.count(), 1);
+    // The editor moves on to the column after the code.
+    EXPECT_EQ(grid.view()->currentIndex().column(), grid.model()->columnOf("name"));
+
+    // Another goods item on the same line replaces its goods columns and resets the quantity.
+    grid.view()->setCurrentIndex(grid.model()->index(0, 0));
+    lines.setValue(0, "qty", 5);
+    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, "aa_goods", "goodsid"));
+    Wait(frame);
+    frame.list()->view()->setCurrentIndex(frame.list()->model()->index(1, 0));
+    frame.pick();
+    ASSERT_EQ(lines.rowCount(), 1);
+    EXPECT_EQ(lines.text(0, "name"), "电钻");
+    EXPECT_EQ(lines.number(0, "qty"), 1);
+    EXPECT_EQ(lines.number(0, "price"), 199);
+    EXPECT_EQ(posted.count(), 2);
+}
+
+TEST_F(LookupFrames, GoodsBoxFillsPriceAndLines)
+{
+    TFrm_AA_TwoQuery frame(&owner);
+    RowSet lines = EmptyLines();
+    LookupParams params = HeaderLookup(box, "aa_goods", "goodsid");
+    params.lineRows = &lines;
+    params.details = {details[0], details[1], details[2]};
+    OpenLookup(frame, params);
+    Wait(frame);
+    frame.list()->view()->setCurrentIndex(frame.list()->model()->index(1, 0));
+    frame.pick();
+    EXPECT_EQ(box->text(), "电钻");
+    EXPECT_EQ(box->tag(), 2);
+    EXPECT_EQ(details[0]->text(), "199");
+    EXPECT_EQ(details[1]->text(), "old");
+    ASSERT_EQ(lines.rowCount(), 1);
+    EXPECT_EQ(lines.text(0, "tablecode"), "G002");
+    EXPECT_EQ(lines.text(0, "pdays"), ""); // only a line pick copies the shelf life
+}
+
+TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
+{
+    TFrm_AA_OneQuery frame(&owner);
+    LineGrid lineGrid(&owner);
+    RowSet& lines = lineGrid.lines;
+    DataGrid& grid = lineGrid.grid;
+    grid.model()->appendRow();
+    grid.model()->appendRow();
+
+    const int unitColumn = grid.model()->columnOf("unit_name");
+    grid.view()->setCurrentIndex(grid.model()->index(0, unitColumn));
+    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, "aa_unit", "unitid"));
+    Wait(frame);
+    EXPECT_EQ(Names(frame), QStringList({"个", "件", "台", "套", "箱"}));
+    EXPECT_EQ(frame.addCaption(), "单位");
+    EXPECT_EQ(frame.addListCaption(), "计量单位");
+    frame.searchField()->setText("x");
+    frame.search();
+    Wait(frame);
+    ASSERT_EQ(Names(frame), QStringList({"箱"}));
+    frame.pick();
+    EXPECT_EQ(lines.text(0, "unit_name"), "箱");
+    EXPECT_EQ(grid.view()->currentIndex(), grid.model()->index(0, grid.model()->columnOf("qty")));
+
+    // The last column moves to the next row instead.
+    const int remarkColumn = grid.model()->columnOf("remark");
+    grid.view()->setCurrentIndex(grid.model()->index(0, remarkColumn));
+    OpenLookup(frame, LineLookup(&grid, &lines, "remark", nullptr, "aa_unit", "unitid"));
+    Wait(frame);
+    frame.pick();
+    EXPECT_EQ(lines.text(0, "remark"), "个");
+    EXPECT_EQ(grid.view()->currentIndex().row(), 1);
+
+    // "清空数据" empties the line column.
+    grid.view()->setCurrentIndex(grid.model()->index(0, unitColumn));
+    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, "aa_unit", "unitid"));
+    Wait(frame);
+    frame.clearChoice();
+    EXPECT_EQ(lines.text(0, "unit_name"), "");
+}
+
+TEST_F(LookupFrames, PopupColumnOfAGridDropsTheLookupAndKeepsThePick)
+{
+    TFrm_AA_OneQuery frame(&owner);
+    LineGrid lineGrid(&owner);
+    RowSet& lines = lineGrid.lines;
+    DataGrid& grid = lineGrid.grid;
+    grid.setGeometry(0, 40, 650, 300);
+    grid.show();
+    grid.model()->appendRow();
+    grid.delegate()->setPopupHook([&](const GridPopupRequest& request) {
+        DropDownLookup(frame,
+                       LineLookup(&grid, &lines, request.column, request.editor, "aa_unit", "unitid"),
+                       request.editor);
+    });
+    const QModelIndex cell = grid.model()->index(0, grid.model()->columnOf("unit_name"));
+    grid.view()->setCurrentIndex(cell);
+    grid.view()->edit(cell);
+    auto* editor = grid.view()->findChild<GridPopupEdit*>();
+    ASSERT_NE(editor, nullptr);
+    emit editor->popupRequested();
+    Wait(frame);
+    EXPECT_TRUE(frame.panel()->isVisible());
+    frame.list()->view()->setCurrentIndex(frame.list()->model()->index(2, 0));
+    frame.pick();
+    EXPECT_FALSE(frame.panel()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(lines.text(0, "unit_name"), "台");
+    EXPECT_EQ(grid.view()->currentIndex().column(), grid.model()->columnOf("qty"));
+}
+
+TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
+{
+    TFrm_AA_TwoQuery two(&owner);
+    TFrm_AA_OneQuery one(&owner);
+    App().rightsClass = kOtherRights;
+    App().authorityCodes = "0100802";
+    const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->";
+    const struct {
+        LookupFrame* frame;
+        QString table, key, refusalArea;
+    } cases[] = {
+        {&one, "aa_department", "departmentid", "部门目录"}, {&one, "aa_color", "colorid", "系统字典"},
+        {&two, "aa_staff", "staffid", "员工目录"},           {&two, "aa_company", "companyid", "客户目录"},
+        {&two, "aa_goods", "goodsid", "产品目录"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        OpenLookup(*c.frame, HeaderLookup(box, c.table, c.key));
+        Wait(*c.frame);
+        c.frame->button("SpBtAdd")->click();
+        EXPECT_EQ(messages, QStringList({head + c.refusalArea + "中添加【新增】权限！"})) << c.table.toStdString();
+    }
+
+    // With the authority the goods dialog opens on the lookup's list; its new item can be picked at once.
+    App().authorityCodes = "0100802-0100803-0100804";
+    messages.clear();
+    OpenLookup(two, HeaderLookup(box, "aa_goods", "goodsid"));
+    Wait(two);
+    bool opened = false;
+    two.beforeAdd = [&](QDialog& dialog) {
+        auto& goods = dynamic_cast<TFrm_AA_GoodsEdit1&>(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return !goods.busy(); }));
+        goods.field("Edit1")->setText("扳手");
+        goods.saveExitButton()->click();
+        EXPECT_TRUE(WaitUntil([&] { return !goods.busy(); }));
+        opened = true;
+        return false;
+    };
+    two.button("SpBtAdd")->click();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    ASSERT_EQ(two.rows().rowCount(), 3);
+    EXPECT_EQ(two.rows().text(2, "name"), "扳手");
+    two.list()->view()->setCurrentIndex(two.list()->model()->index(2, 0));
+    two.pick();
+    EXPECT_EQ(box->text(), "扳手");
+    EXPECT_EQ(box->tag(), 3);
+
+    // Dialogs still to come say so.
+    OpenLookup(two, HeaderLookup(box, "aa_company", "companyid"));
+    Wait(two);
+    App().rightsClass = kAdministratorRights;
+    two.button("SpBtAdd")->click();
+    EXPECT_EQ(messages.value(0), "【客户资料】功能尚未开放，敬请期待！");
+}
