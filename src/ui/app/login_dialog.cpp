@@ -1,15 +1,15 @@
 #include "ui/app/login_dialog.h"
 
 #include "core/admin/upgrade_database.h"
-#include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,18 +42,6 @@ bool IsEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-QStringList LoadOperatorNames()
-{
-    RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("aa_staff"),
-             QStringLiteral("staffid,tablecode,name,namecode,department_name"), QStringLiteral("name asc"), false,
-             QStringLiteral("staffid"), 1, QStringLiteral("loginflag=1"));
-    QStringList names;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        names << rows.text(r, QStringLiteral("name"));
-    return names;
-}
-
 } // namespace
 
 TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
@@ -70,7 +58,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
 
     if (mode_ == Unlock) {
         setWindowTitle(QStringLiteral("离开锁定"));
-        operatorBox_->setEditText(App().operatorName);
+        operatorBox_->setText(App().operatorName);
         operatorBox_->setEnabled(false);
         rememberBox_->setEnabled(false);
     } else {
@@ -107,12 +95,18 @@ void TFrm_Clt_LoginUser::buildControls()
     caption_->setStyleSheet(QStringLiteral("color: #DCE8F8;"));
 
     auto* operatorLabel = new QLabel(QStringLiteral("操作员："), this);
-    operatorBox_ = new QComboBox(this);
+    operatorBox_ = new LookupBox(this);
     operatorBox_->setObjectName(QStringLiteral("Box_LoginUser"));
-    operatorBox_->setEditable(true);
-    operatorBox_->setInsertPolicy(QComboBox::NoInsert);
     operatorBox_->setToolTip(QStringLiteral("请选择操作员"));
-    operatorBox_->lineEdit()->setPlaceholderText(QStringLiteral("请选择操作员"));
+    operatorBox_->setPlaceholderText(QStringLiteral("请选择操作员"));
+    operatorLookup_ = new TFrm_AA_TwoQuery(this);
+    connect(operatorBox_, &LookupBox::dropDownRequested, this, [this] {
+        DropDownLookup(*operatorLookup_,
+                       HeaderLookup(operatorBox_, QStringLiteral("aa_staff"), QStringLiteral("staffid"),
+                                    QStringLiteral("staffid,tablecode,name,namecode,department_name"),
+                                    QStringLiteral("loginflag=1")),
+                       operatorBox_);
+    });
     operatorBox_->setMinimumHeight(30);
     operatorLabel->setBuddy(operatorBox_);
 
@@ -201,7 +195,7 @@ void TFrm_Clt_LoginUser::buildControls()
 
     connect(loginButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::login);
     connect(cancelButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::cancel);
-    connect(operatorBox_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    connect(operatorBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (rememberedActive_ && text.trimmed() != remembered_.name)
             dropRememberedPassword();
     });
@@ -210,7 +204,6 @@ void TFrm_Clt_LoginUser::buildControls()
             dropRememberedPassword();
     });
     operatorBox_->installEventFilter(this);
-    operatorBox_->lineEdit()->installEventFilter(this);
     passwordEdit_->installEventFilter(this);
     versionLabel_->installEventFilter(this);
 }
@@ -239,7 +232,6 @@ void TFrm_Clt_LoginUser::prepare()
     showOwnWait(upgrade ? kUpgradingText : App().msgLoading);
     QPointer<TFrm_Clt_LoginUser> self(this);
     RunInBackground([self, upgrade] {
-        QStringList names;
         RememberedLogin remembered;
         try {
             if (upgrade) {
@@ -249,7 +241,6 @@ void TFrm_Clt_LoginUser::prepare()
                         self->showOwnWait(App().msgLoading);
                 });
             }
-            names = LoadOperatorNames();
             remembered = ReadRememberedLogin();
         } catch (...) {
         }
@@ -257,11 +248,10 @@ void TFrm_Clt_LoginUser::prepare()
             if (!self)
                 return;
             self->hideOwnWait();
-            self->fillOperators(names);
             self->applyRemembered(remembered);
             self->preparing_ = false;
             self->prepared_ = true;
-            if (self->operatorBox_->currentText().isEmpty())
+            if (self->operatorBox_->text().isEmpty())
                 self->operatorBox_->setFocus();
             else
                 self->passwordEdit_->setFocus();
@@ -270,21 +260,11 @@ void TFrm_Clt_LoginUser::prepare()
     });
 }
 
-void TFrm_Clt_LoginUser::fillOperators(const QStringList& names)
-{
-    const QString typed = operatorBox_->currentText();
-    const QSignalBlocker block(operatorBox_);
-    operatorBox_->clear();
-    operatorBox_->addItems(names);
-    operatorBox_->setCurrentIndex(-1);
-    operatorBox_->setEditText(typed);
-}
-
 void TFrm_Clt_LoginUser::applyRemembered(const RememberedLogin& remembered)
 {
     if (remembered.name.isEmpty())
         return;
-    operatorBox_->setEditText(remembered.name);
+    operatorBox_->setText(remembered.name);
     if (!remembered.token.isEmpty()) {
         remembered_ = remembered;
         rememberedActive_ = true;
@@ -304,7 +284,7 @@ void TFrm_Clt_LoginUser::login()
 {
     if (!isEnabled() || preparing_)
         return;
-    const QString name = operatorBox_->currentText().trimmed();
+    const QString name = operatorBox_->text().trimmed();
     if (name.isEmpty()) {
         showInfo(QStringLiteral("操作员不能为空，请重新选择！"));
         operatorBox_->setFocus();
@@ -414,13 +394,9 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == operatorBox_ || watched == operatorBox_->lineEdit()) {
+    if (watched == operatorBox_) {
         if (IsEnter(key)) {
             passwordEdit_->setFocus();
-            return true;
-        }
-        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
-            operatorBox_->showPopup();
             return true;
         }
     } else if (watched == passwordEdit_) {

@@ -11,11 +11,12 @@
 #include <QPoint>
 #include <functional>
 
+class LookupBox;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TFrm_AA_TwoQuery;
 
 class TFrm_Clt_LoginUser : public QDialog {
     Q_OBJECT
@@ -63,7 +64,6 @@ protected:
 private:
     void buildControls();
     void prepare();
-    void fillOperators(const QStringList& names);
     void applyRemembered(const RememberedLogin& remembered);
     void dropRememberedPassword();
     void login();
@@ -87,7 +87,8 @@ private:
     QPoint versionPress_;
 
     QLabel* caption_ = nullptr;
-    QComboBox* operatorBox_ = nullptr;
+    LookupBox* operatorBox_ = nullptr;
+    TFrm_AA_TwoQuery* operatorLookup_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;
     QCheckBox* rememberBox_ = nullptr;
     QPushButton* loginButton_ = nullptr;

@@ -5,12 +5,15 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "ui/common/wait_window.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,13 +106,23 @@ TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
         EXPECT_TRUE(dialog.isEnabled());
         EXPECT_EQ(ownWait(dialog), nullptr) << "the own wait window is freed when hidden";
         EXPECT_EQ(revision(), c.revisionAfter);
-        // The operator list offers everyone who may log in.
-        QComboBox* box = child<QComboBox>(dialog, "Box_LoginUser");
+        // The operator picker (Down in the box) offers everyone who may log in, and no "新增".
+        LookupBox* box = child<LookupBox>(dialog, "Box_LoginUser");
+        QTest::keyClick(box, Qt::Key_Down);
+        auto* lookup = dialog.findChild<TFrm_AA_TwoQuery*>();
+        ASSERT_NE(lookup, nullptr);
+        EXPECT_TRUE(lookup->panel()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup->busy(); }, 10000));
         QStringList names;
-        for (int i = 0; i < box->count(); ++i)
-            names << box->itemText(i);
+        for (int r = 0; r < lookup->rows().rowCount(); ++r)
+            names << lookup->rows().text(r, "name");
         EXPECT_TRUE(names.contains(kAdmin) && names.contains(kClerk)) << names.join(',').toStdString();
         EXPECT_FALSE(names.contains(QStringLiteral("非操作员")));
+        EXPECT_FALSE(lookup->button("SpBtAdd")->isVisibleTo(lookup));
+        lookup->list()->view()->setCurrentIndex(lookup->list()->model()->index(int(names.indexOf(kClerk)), 0));
+        lookup->pick();
+        EXPECT_EQ(box->text(), kClerk);
+        EXPECT_FALSE(lookup->panel()->isVisible());
     }
 }
 
@@ -125,7 +138,7 @@ TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
         Prompts prompts;
         prompts.attach(dialog);
         showPrepared(dialog);
-        child<QComboBox>(dialog, "Box_LoginUser")->setEditText(kClerk);
+        child<LookupBox>(dialog, "Box_LoginUser")->setText(kClerk);
         QTest::keyClicks(child<QLineEdit>(dialog, "MaskEdit1"), kClerkPassword);
         pressLogin(dialog, prompts);
         EXPECT_EQ(prompts.infos, QStringList());
@@ -160,7 +173,7 @@ TEST_F(LoginDialogTest, RefusedLoginsKeepTheDialogOpenWithTheirMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         prompts.infos.clear();
-        child<QComboBox>(dialog, "Box_LoginUser")->setEditText(c.name);
+        child<LookupBox>(dialog, "Box_LoginUser")->setText(c.name);
         child<QLineEdit>(dialog, "MaskEdit1")->setText(c.password);
         pressLogin(dialog, prompts);
         EXPECT_EQ(prompts.infos, QStringList{c.message});
@@ -216,9 +229,9 @@ TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
-    QComboBox* box = child<QComboBox>(dialog, "Box_LoginUser");
+    LookupBox* box = child<LookupBox>(dialog, "Box_LoginUser");
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("离开锁定"));
-    EXPECT_EQ(box->currentText(), kClerk);
+    EXPECT_EQ(box->text(), kClerk);
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(child<QCheckBox>(dialog, "CheckBox1")->isEnabled());
     EXPECT_EQ(dialog.focusWidget(), child<QLineEdit>(dialog, "MaskEdit1"));
@@ -241,7 +254,7 @@ TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
     prompts.attach(dialog);
     showPrepared(dialog);
     QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
-    EXPECT_EQ(child<QComboBox>(dialog, "Box_LoginUser")->currentText(), kClerk);
+    EXPECT_EQ(child<LookupBox>(dialog, "Box_LoginUser")->text(), kClerk);
     EXPECT_TRUE(child<QCheckBox>(dialog, "CheckBox1")->isChecked());
     EXPECT_FALSE(password->text().isEmpty());
     EXPECT_FALSE(password->text().contains(token));
@@ -278,7 +291,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
         prompts.attach(dialog);
         showPrepared(dialog);
         if (c.mode != TFrm_Clt_LoginUser::Unlock)
-            child<QComboBox>(dialog, "Box_LoginUser")->setEditText(kClerk);
+            child<LookupBox>(dialog, "Box_LoginUser")->setText(kClerk);
         child<QCheckBox>(dialog, "CheckBox1")->setChecked(c.ticked);
         QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
         EXPECT_TRUE(password->text().isEmpty()) << "changing the name drops the remembered stand-in";
