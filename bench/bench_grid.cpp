@@ -7,6 +7,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
+#include "core/master/lookup_queries.h"
 #include "core/state/app_state.h"
 
 #include <benchmark/benchmark.h>
@@ -49,5 +50,24 @@ void BM_BillQueryGridLayoutAndFirstPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BillQueryGridLayoutAndFirstPage)->Unit(benchmark::kMillisecond);
+
+// A goods lookup drops down: the first page of goods in use by key, with the
+// count the paged load runs; Arg(1) searches a text instead (every searched
+// column is scanned).
+void BM_GoodsLookupFirstPage(benchmark::State& state)
+{
+    BenchFolder::get();
+    const QString search = state.range(0) == 1 ? QStringLiteral("99") : QString();
+    for (auto _ : state) {
+        RowSet rows;
+        const QString filter =
+            LookupLoadFilter(LookupSearchCondition(LookupFrameKind::TwoList, QStringLiteral("aa_goods"), search), {});
+        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, QStringLiteral("aa_goods a"), QStringLiteral("*"),
+                                           QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1, filter);
+        benchmark::DoNotOptimize(totals);
+        benchmark::DoNotOptimize(rows.rowCount());
+    }
+}
+BENCHMARK(BM_GoodsLookupFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
