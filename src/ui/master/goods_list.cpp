@@ -2,28 +2,18 @@
 
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
-#include "core/master/name_code.h"
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
 #include "ui/grids/grid_view.h"
-#include "ui/master/category_drop_down.h"
-#include "ui/master/lookup_box.h"
-#include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
+#include "ui/master/record_form.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -103,10 +93,6 @@ void TFrm_AA_GoodsList::openEditor(int openMode)
 
 // ---------------------------------------------------------------- dialog
 
-namespace {
-const QString kBoxHint = QStringLiteral("下拉选择或双击删除");
-}
-
 TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId,
                                        const QString& defaultCategoryName, QWidget* parent)
     : MasterEditDialog(GoodsEditConfig(), openMode, listGrid, parent)
@@ -116,195 +102,93 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
     setObjectName(QStringLiteral("TFrm_AA_GoodsEdit1"));
     auto* outer = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
-    page_ = new QWidget(tabs);
-    tabs->addTab(page_, QStringLiteral("基本信息"));
-    auto* grid = new QGridLayout(page_);
-    grid->setHorizontalSpacing(8);
+    form_ = new RecordForm(tabs);
+    tabs->addTab(form_, QStringLiteral("基本信息"));
 
-    addField("Edit1", "产品名称：", 0, 0, 200);
-    addField("Edit2", "助记码：", 0, 1, 200);
-    QLineEdit* code = addField("Edit3", "产品编号：", 1, 0, 50);
+    form_->addField("Edit1", "产品名称：", 0, 0, 200);
+    form_->addField("Edit2", "助记码：", 0, 1, 200);
+    QLineEdit* code = form_->addField("Edit3", "产品编号：", 1, 0, 50);
     code->setPlaceholderText(QStringLiteral("产品编号为空，保存新增时系统自动编号"));
     code->setToolTip(code->placeholderText());
-    addField("Edit4", "规格型号：", 1, 1, 100);
-    addField("Edit5", "原厂编号：", 2, 0, 50);
-    addBox("Box_Goodstype", "类别：", 2, 1);
-    addBox("Box_Texture", "材质：", 3, 0);
-    addBox("Box_Parea", "产地：", 3, 1);
-    addBox("Box_Unit", "单位：", 4, 0);
-    addBox("Box_Brand", "品牌：", 4, 1);
-    addBox("Box_Color", "颜色：", 5, 0);
-    addField("Edit6", "保质期：", 5, 1, 50);
-    addField("Edit10", "单价：", 6, 0, 200);
-    addField("Edit7", "条码：", 6, 1, 50);
+    form_->addField("Edit4", "规格型号：", 1, 1, 100);
+    form_->addField("Edit5", "原厂编号：", 2, 0, 50);
+    form_->addCategoryBox("Box_Goodstype", "类别：", 2, 1, GoodsCategories(), "Box_Texture");
+    form_->addDictionaryBox("Box_Texture", "材质：", 3, 0, "aa_texture", "textureid");
+    form_->addDictionaryBox("Box_Parea", "产地：", 3, 1, "aa_parea", "pareaid");
+    form_->addDictionaryBox("Box_Unit", "单位：", 4, 0, "aa_unit", "unitid");
+    form_->addDictionaryBox("Box_Brand", "品牌：", 4, 1, "aa_brand", "brandid");
+    form_->addDictionaryBox("Box_Color", "颜色：", 5, 0, "aa_color", "colorid");
+    form_->addField("Edit6", "保质期：", 5, 1, 50);
+    form_->addField("Edit10", "单价：", 6, 0, 200);
+    form_->addField("Edit7", "条码：", 6, 1, 50);
     for (int i = 0; i < 6; ++i)
-        addField(QStringLiteral("Edit%1").arg(16 + i), QStringLiteral("自定义%1：").arg(i + 1), 7 + i / 2, i % 2, 50);
-
-    auto* remarkLabel = new QLabel(QStringLiteral("备注："), page_);
-    grid->addWidget(remarkLabel, 10, 0, Qt::AlignRight | Qt::AlignTop);
-    remark_ = new QPlainTextEdit(page_);
-    remark_->setObjectName(QStringLiteral("Memo1"));
-    remark_->setMaximumHeight(70);
-    remark_->setTabChangesFocus(true);
-    grid->addWidget(remark_, 10, 1, 1, 3);
-    connect(remark_, &QPlainTextEdit::textChanged, this, [this] {
-        if (remark_->toPlainText().size() > 500) {
-            remark_->setPlainText(remark_->toPlainText().left(500));
-            remark_->moveCursor(QTextCursor::End);
-        }
-    });
-
-    auto* stoppedLabel = new QLabel(QStringLiteral("停用标志："), page_);
-    grid->addWidget(stoppedLabel, 11, 0, Qt::AlignRight);
-    stopped_ = new QCheckBox(QStringLiteral("停用"), page_);
-    stopped_->setObjectName(QStringLiteral("CheckBox1"));
-    grid->addWidget(stopped_, 11, 1);
-    stamp_ = new QLabel(page_);
-    stamp_->setObjectName(QStringLiteral("LB_UpdateLog"));
-    stamp_->setStyleSheet(QStringLiteral("color: gray;"));
-    grid->addWidget(stamp_, 11, 2, 1, 2, Qt::AlignRight);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+        form_->addField(QStringLiteral("Edit%1").arg(16 + i), QStringLiteral("自定义%1：").arg(i + 1), 7 + i / 2,
+                        i % 2, 50);
+    form_->addRemark(10, 500);
+    form_->addStatus(11);
+    form_->setButtons({saveNewButton(), saveExitButton(), cancelButton()});
+    form_->fillInitialsFrom("Edit1", "Edit2", 200);
 
     outer->addWidget(tabs, 1);
     outer->addWidget(buttonBar());
-
-    dictionaries_ = new TFrm_AA_OneQuery(this);
-    categories_ = new CategoryDropDown(GoodsCategories(), this);
-    connect(categories_, &CategoryDropDown::chosen, this, [this](const CategoryNodeData& node) {
-        setCategory(node.id, node.name);
-        fields_.value("Box_Texture")->setFocus();
-    });
-    connect(categories_, &CategoryDropDown::cleared, this, [this] { setCategory(0, {}); });
-    connect(categories_, &CategoryDropDown::left, this, [this] {
-        QLineEdit* box = fields_.value("Box_Goodstype");
-        box->setFocus();
-        box->end(false);
-    });
-    categories_->load();
-
-    connect(fields_.value("Edit1"), &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::fillNameCode);
-    connect(fields_.value("Edit2"), &QLineEdit::editingFinished, this, &TFrm_AA_GoodsEdit1::fillNameCode);
     resize(760, 520);
-}
-
-QLineEdit* TFrm_AA_GoodsEdit1::addField(const QString& objectName, const QString& caption, int row, int column,
-                                       int maxLength, QLineEdit* edit)
-{
-    auto* grid = static_cast<QGridLayout*>(page_->layout());
-    auto* label = new QLabel(caption, page_);
-    grid->addWidget(label, row, column * 2, Qt::AlignRight);
-    if (!edit)
-        edit = new QLineEdit(page_);
-    edit->setObjectName(objectName);
-    edit->setMaxLength(maxLength);
-    edit->installEventFilter(this);
-    grid->addWidget(edit, row, column * 2 + 1);
-    fields_.insert(objectName, edit);
-    order_.append(edit);
-    return edit;
-}
-
-QLineEdit* TFrm_AA_GoodsEdit1::addBox(const QString& objectName, const QString& caption, int row, int column)
-{
-    auto* box = new LookupBox(page_);
-    addField(objectName, caption, row, column, 32767, box);
-    box->setReadOnly(true);
-    box->setPlaceholderText(kBoxHint);
-    box->setToolTip(kBoxHint);
-    connect(box, &LookupBox::dropDownRequested, this, [this, box] { dropDown(box); });
-    return box;
-}
-
-void TFrm_AA_GoodsEdit1::dropDown(LookupBox* box)
-{
-    if (box->objectName() == QLatin1String("Box_Goodstype")) {
-        categories_->dropDown(box);
-        return;
-    }
-    // The goods dictionaries: table and key of each box.
-    static const QHash<QString, QPair<QString, QString>> dictionaries{
-        {QStringLiteral("Box_Texture"), {QStringLiteral("aa_texture"), QStringLiteral("textureid")}},
-        {QStringLiteral("Box_Parea"), {QStringLiteral("aa_parea"), QStringLiteral("pareaid")}},
-        {QStringLiteral("Box_Unit"), {QStringLiteral("aa_unit"), QStringLiteral("unitid")}},
-        {QStringLiteral("Box_Brand"), {QStringLiteral("aa_brand"), QStringLiteral("brandid")}},
-        {QStringLiteral("Box_Color"), {QStringLiteral("aa_color"), QStringLiteral("colorid")}},
-    };
-    const auto dictionary = dictionaries.constFind(box->objectName());
-    if (dictionary != dictionaries.cend())
-        DropDownLookup(*dictionaries_, HeaderLookup(box, dictionary->first, dictionary->second), box);
 }
 
 QLineEdit* TFrm_AA_GoodsEdit1::field(const QString& name) const
 {
-    return fields_.value(name);
+    return form_->field(name);
+}
+
+QPlainTextEdit* TFrm_AA_GoodsEdit1::remarkField() const
+{
+    return form_->remark();
+}
+
+QCheckBox* TFrm_AA_GoodsEdit1::stoppedBox() const
+{
+    return form_->status();
+}
+
+QLabel* TFrm_AA_GoodsEdit1::updateStamp() const
+{
+    return form_->stamp();
+}
+
+int TFrm_AA_GoodsEdit1::categoryId() const
+{
+    return form_->categoryId();
 }
 
 void TFrm_AA_GoodsEdit1::setCategory(int id, const QString& name)
 {
-    categoryId_ = id > 0 ? id : 0;
-    auto* box = static_cast<LookupBox*>(fields_.value("Box_Goodstype"));
-    box->setText(categoryId_ > 0 ? name : QString());
-    box->setTag(categoryId_);
+    form_->setCategory(id, name);
 }
 
-bool TFrm_AA_GoodsEdit1::eventFilter(QObject* watched, QEvent* event)
+TFrm_AA_OneQuery* TFrm_AA_GoodsEdit1::dictionaryLookup() const
 {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && event->type() == QEvent::MouseButtonDblClick && edit->isReadOnly()) {
-        edit->clear();
-        if (auto* box = qobject_cast<LookupBox*>(edit))
-            box->setTag(0);
-        if (edit->objectName() == QLatin1String("Box_Goodstype"))
-            categoryId_ = 0;
-        return true;
-    }
-    if (edit && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const int at = int(order_.indexOf(edit));
-            if (at >= 0 && at + 1 < order_.size()) {
-                order_.at(at + 1)->setFocus();
-            } else {
-                for (QPushButton* b : {saveNewButton(), saveExitButton(), cancelButton()}) {
-                    if (b->isEnabled()) {
-                        b->setFocus();
-                        break;
-                    }
-                }
-            }
-            return true;
-        }
-    }
-    return MasterEditDialog::eventFilter(watched, event);
+    return form_->dictionaryLookup();
 }
 
-TFrm_AA_GoodsEdit1::~TFrm_AA_GoodsEdit1()
+CategoryDropDown* TFrm_AA_GoodsEdit1::categoryDropDown() const
 {
-    // Closing a visible dialog moves the focus out of a field after this
-    // object's members are gone: the fields must not call back any more.
-    for (QLineEdit* field : std::as_const(fields_))
-        field->disconnect(this);
+    return form_->categoryDropDown();
 }
 
-void TFrm_AA_GoodsEdit1::fillNameCode()
+QWidget* TFrm_AA_GoodsEdit1::labelContainer() const
 {
-    QLineEdit* name = fields_.value("Edit1");
-    QLineEdit* initials = fields_.value("Edit2");
-    if (initials->text().isEmpty() && !name->text().trimmed().isEmpty())
-        initials->setText(NameCode(name->text()).left(200));
+    return form_;
 }
 
 GoodsRecord TFrm_AA_GoodsEdit1::input() const
 {
     GoodsRecord r;
-    auto text = [this](const char* name) { return fields_.value(QString::fromLatin1(name))->text(); };
+    auto text = [this](const char* name) { return form_->field(QString::fromLatin1(name))->text(); };
     r.name = text("Edit1");
     r.namecode = text("Edit2");
     r.tablecode = text("Edit3");
     r.goodsmodal = text("Edit4");
     r.providerno = text("Edit5");
-    r.goodstypeid = categoryId_;
+    r.goodstypeid = form_->categoryId();
     r.goodstypeName = text("Box_Goodstype");
     r.texture = text("Box_Texture");
     r.parea = text("Box_Parea");
@@ -315,27 +199,27 @@ GoodsRecord TFrm_AA_GoodsEdit1::input() const
     r.price = text("Edit10");
     r.barcode = text("Edit7");
     for (int i = 0; i < 6; ++i)
-        r.userdef[i] = fields_.value(QStringLiteral("Edit%1").arg(16 + i))->text();
-    r.remark = remark_->toPlainText();
-    r.stopped = stopped_->isChecked();
+        r.userdef[i] = form_->field(QStringLiteral("Edit%1").arg(16 + i))->text();
+    r.remark = form_->remark()->toPlainText();
+    r.stopped = form_->status()->isChecked();
     return r;
 }
 
 bool TFrm_AA_GoodsEdit1::validate()
 {
-    QLineEdit* name = fields_.value("Edit1");
+    QLineEdit* name = form_->field("Edit1");
     if (name->text().trimmed().isEmpty()) {
         MasterInfo(QStringLiteral("产品名称不能为空！"), this);
         name->setFocus();
         return false;
     }
-    QLineEdit* code = fields_.value("Edit3");
+    QLineEdit* code = form_->field("Edit3");
     if (saveMode() == 2 && code->text().trimmed().isEmpty()) {
         MasterInfo(QStringLiteral("产品编号不能为空！"), this);
         code->setFocus();
         return false;
     }
-    QLineEdit* price = fields_.value("Edit10");
+    QLineEdit* price = form_->field("Edit10");
     price->setText(NormalisePrice(price->text(), App().amtMinus));
     return true;
 }
@@ -359,41 +243,36 @@ void TFrm_AA_GoodsEdit1::showRecord()
 {
     const RowSet& rows = record();
     const GoodsRecord r = GoodsRecord::FromRow(rows, 0);
-    fields_.value("Edit1")->setText(r.name);
-    fields_.value("Edit2")->setText(r.namecode);
-    fields_.value("Edit3")->setText(r.tablecode);
-    fields_.value("Edit4")->setText(r.goodsmodal);
-    fields_.value("Edit5")->setText(r.providerno);
-    setCategory(r.goodstypeid, r.goodstypeName);
-    fields_.value("Box_Texture")->setText(r.texture);
-    fields_.value("Box_Parea")->setText(r.parea);
-    fields_.value("Box_Unit")->setText(r.unit);
-    fields_.value("Box_Brand")->setText(r.brand);
-    fields_.value("Box_Color")->setText(r.color);
-    fields_.value("Edit6")->setText(r.pdays);
-    fields_.value("Edit10")->setText(r.price);
-    fields_.value("Edit7")->setText(r.barcode);
+    const auto set = [this](const char* name, const QString& text) { form_->field(QString::fromLatin1(name))->setText(text); };
+    set("Edit1", r.name);
+    set("Edit2", r.namecode);
+    set("Edit3", r.tablecode);
+    set("Edit4", r.goodsmodal);
+    set("Edit5", r.providerno);
+    form_->setCategory(r.goodstypeid, r.goodstypeName);
+    set("Box_Texture", r.texture);
+    set("Box_Parea", r.parea);
+    set("Box_Unit", r.unit);
+    set("Box_Brand", r.brand);
+    set("Box_Color", r.color);
+    set("Edit6", r.pdays);
+    set("Edit10", r.price);
+    set("Edit7", r.barcode);
     for (int i = 0; i < 6; ++i)
-        fields_.value(QStringLiteral("Edit%1").arg(16 + i))->setText(r.userdef[i]);
-    remark_->setPlainText(r.remark);
-    stopped_->setChecked(r.stopped);
-    stamp_->setText(rows.text(0, "updateop") + QStringLiteral("最后更新于") + rows.text(0, "updatetime"));
-    stamp_->show();
+        form_->field(QStringLiteral("Edit%1").arg(16 + i))->setText(r.userdef[i]);
+    form_->remark()->setPlainText(r.remark);
+    form_->status()->setChecked(r.stopped);
+    form_->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
 }
 
 void TFrm_AA_GoodsEdit1::clearForNew()
 {
-    for (QLineEdit* edit : std::as_const(fields_))
-        edit->clear();
-    fields_.value("Edit10")->setText(QStringLiteral("0"));
-    remark_->clear();
-    stopped_->setChecked(false);
-    setCategory(defaultCategoryId_, defaultCategoryName_);
-    stamp_->clear();
-    stamp_->hide();
+    form_->clearAll();
+    form_->field("Edit10")->setText(QStringLiteral("0"));
+    form_->setCategory(defaultCategoryId_, defaultCategoryName_);
 }
 
 QWidget* TFrm_AA_GoodsEdit1::firstField() const
 {
-    return fields_.value("Edit1");
+    return form_->field("Edit1");
 }

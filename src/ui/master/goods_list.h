@@ -6,13 +6,12 @@
 #include "ui/master/master_list.h"
 
 class CategoryDropDown;
-class LookupBox;
 class QCheckBox;
-class TFrm_AA_OneQuery;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTabWidget;
+class RecordForm;
+class TFrm_AA_OneQuery;
 
 MasterListConfig GoodsListConfig();
 MasterEditConfig GoodsEditConfig();
@@ -42,18 +41,17 @@ class TFrm_AA_GoodsEdit1 : public MasterEditDialog {
 public:
     TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
                        QWidget* parent = nullptr);
-    ~TFrm_AA_GoodsEdit1() override;
 
     // Fields by their control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
     // Box_Goodstype, Box_Texture, Box_Parea, Box_Unit, Box_Brand, Box_Color.
     QLineEdit* field(const QString& name) const;
+    QPlainTextEdit* remarkField() const;
+    QCheckBox* stoppedBox() const;
+    QLabel* updateStamp() const;
     // The drop-downs of the boxes: the dictionary lookup and the category tree.
-    TFrm_AA_OneQuery* dictionaryLookup() const { return dictionaries_; }
-    CategoryDropDown* categoryDropDown() const { return categories_; }
-    QPlainTextEdit* remarkField() const { return remark_; }
-    QCheckBox* stoppedBox() const { return stopped_; }
-    QLabel* updateStamp() const { return stamp_; }
-    int categoryId() const { return categoryId_; }
+    TFrm_AA_OneQuery* dictionaryLookup() const;
+    CategoryDropDown* categoryDropDown() const;
+    int categoryId() const;
     void setCategory(int id, const QString& name);
     // The input as a record (before price normalisation).
     GoodsRecord input() const;
@@ -64,26 +62,10 @@ protected:
     void showRecord() override;
     void clearForNew() override;
     QWidget* firstField() const override;
-    QWidget* labelContainer() const override { return page_; }
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* labelContainer() const override;
 
 private:
-    // Adds a labelled field (a plain line edit unless edit is given).
-    QLineEdit* addField(const QString& objectName, const QString& caption, int row, int column, int maxLength,
-                        QLineEdit* edit = nullptr);
-    QLineEdit* addBox(const QString& objectName, const QString& caption, int row, int column);
-    void dropDown(LookupBox* box);
-    void fillNameCode();
-
-    QWidget* page_;
-    QHash<QString, QLineEdit*> fields_;
-    QList<QWidget*> order_;
-    QPlainTextEdit* remark_;
-    QCheckBox* stopped_;
-    QLabel* stamp_;
-    TFrm_AA_OneQuery* dictionaries_;
-    CategoryDropDown* categories_;
-    int categoryId_ = 0;
+    RecordForm* form_;
     int defaultCategoryId_ = 0;
     QString defaultCategoryName_;
 };

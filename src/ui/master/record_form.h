@@ -1,0 +1,82 @@
+#pragma once
+// The field page of the master edit dialogs (goods, customers): labelled
+// line edits named after their controls, read-only drop-down boxes (a
+// category tree or a dictionary lookup) that a double-click empties, the
+// remark memo, the status check box with the update stamp, and Enter moving
+// through the fields in order and on to the first enabled button.
+
+#include "core/master/category_codes.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class CategoryDropDown;
+class LookupBox;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TFrm_AA_OneQuery;
+
+class RecordForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordForm(QWidget* parent = nullptr);
+    ~RecordForm() override;
+
+    // A labelled line edit at (row, column) of the two-column grid.
+    QLineEdit* addField(const QString& objectName, const QString& caption, int row, int column, int maxLength);
+    // The category box: drops down the tree of kind (root "全部"); a choice moves the focus to focusAfter.
+    LookupBox* addCategoryBox(const QString& objectName, const QString& caption, int row, int column,
+                              const CategoryKind& kind, const QString& focusAfter);
+    // A dictionary box: drops down the one-list lookup of table.
+    LookupBox* addDictionaryBox(const QString& objectName, const QString& caption, int row, int column,
+                                const QString& table, const QString& keyColumn);
+    // The remark memo "Memo1" over the whole row, at most maxLength characters.
+    QPlainTextEdit* addRemark(int row, int maxLength);
+    // The status check box "CheckBox1" and the update stamp "LB_UpdateLog".
+    QCheckBox* addStatus(int row);
+    // Where Enter goes after the last field: the first enabled of these.
+    void setButtons(const QList<QPushButton*>& buttons) { buttons_ = buttons; }
+    // Fills the initials field from the name field when it is empty and the name is not.
+    void fillInitialsFrom(const QString& nameField, const QString& initialsField, int maxLength);
+
+    QLineEdit* field(const QString& objectName) const { return fields_.value(objectName); }
+    QPlainTextEdit* remark() const { return remark_; }
+    QCheckBox* status() const { return status_; }
+    QLabel* stamp() const { return stamp_; }
+    TFrm_AA_OneQuery* dictionaryLookup() const { return dictionaries_; }
+    CategoryDropDown* categoryDropDown() const { return categories_; }
+
+    // The chosen category: key (0 for none) and name shown in the category box.
+    int categoryId() const { return categoryId_; }
+    void setCategory(int id, const QString& name);
+
+    // Empties every field, the memo, the status and the stamp (hidden).
+    void clearAll();
+    // Shows "<operator>最后更新于<time>".
+    void showStamp(const QString& operatorName, const QString& time);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* place(QLineEdit* edit, const QString& objectName, const QString& caption, int row, int column);
+    LookupBox* addBox(const QString& objectName, const QString& caption, int row, int column);
+
+    QGridLayout* grid_;
+    QHash<QString, QLineEdit*> fields_;
+    QList<QWidget*> order_;
+    QList<QPushButton*> buttons_;
+    QPlainTextEdit* remark_ = nullptr;
+    QCheckBox* status_ = nullptr;
+    QLabel* stamp_ = nullptr;
+    TFrm_AA_OneQuery* dictionaries_ = nullptr;
+    CategoryDropDown* categories_ = nullptr;
+    LookupBox* categoryBox_ = nullptr;
+    int categoryId_ = 0;
+};
