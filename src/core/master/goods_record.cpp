@@ -1,27 +1,12 @@
 #include "core/master/goods_record.h"
 
 #include "core/master/master_list_logic.h"
-
+#include "core/master/record_statements.h"
 #include "core/state/app_state.h"
 
 #include <cmath>
 
 namespace {
-
-QString Quoted(const QString& text)
-{
-    return "'" + SqlQuote(text) + "'";
-}
-
-QString DateText(const QDateTime& now)
-{
-    return now.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString DateTimeText(const QDateTime& now)
-{
-    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 QString PriceText(const QVariant& value)
 {
@@ -30,6 +15,12 @@ QString PriceText(const QVariant& value)
     bool ok = false;
     const double d = value.toString().toDouble(&ok);
     return ok ? QString::number(d, 'g', 15) : value.toString();
+}
+
+MasterTableInfo GoodsTable()
+{
+    return {QStringLiteral("aa_goods"), QStringLiteral("goodsid"), QStringLiteral("产品编号"), 1,
+            App().goodsFrom, App().goodsFields};
 }
 
 } // namespace
@@ -77,92 +68,55 @@ QString NormalisePrice(const QString& text, bool negativeAllowed)
 InsertRecordArgs GoodsInsertArgs(const GoodsRecord& r, const QDateTime& now, const QString& operatorName,
                                  RowSet* reloadTarget)
 {
-    QString columns;
-    QString values;
-    auto textColumn = [&](const QString& column, const QString& value) {
-        if (value.isEmpty())
-            return;
-        columns += column + ",";
-        values += Quoted(value) + ",";
-    };
-    auto bareColumn = [&](const QString& column, const QString& value) {
-        columns += column + ",";
-        values += value + ",";
-    };
-    textColumn("name", r.name);
-    textColumn("namecode", r.namecode);
-    textColumn("goodsmodal", r.goodsmodal);
-    textColumn("providerno", r.providerno);
-    bareColumn("goodstypeid", QString::number(r.goodstypeid));
-    textColumn("texture_name", r.texture);
-    textColumn("parea_name", r.parea);
-    textColumn("unit_name", r.unit);
-    textColumn("brand_name", r.brand);
-    textColumn("color_name", r.color);
-    textColumn("pdays", r.pdays);
-    bareColumn("price", r.price);
-    textColumn("barcode", r.barcode);
+    InsertLists lists;
+    lists.text("name", r.name);
+    lists.text("namecode", r.namecode);
+    lists.text("goodsmodal", r.goodsmodal);
+    lists.text("providerno", r.providerno);
+    lists.bare("goodstypeid", QString::number(r.goodstypeid));
+    lists.text("texture_name", r.texture);
+    lists.text("parea_name", r.parea);
+    lists.text("unit_name", r.unit);
+    lists.text("brand_name", r.brand);
+    lists.text("color_name", r.color);
+    lists.text("pdays", r.pdays);
+    lists.bare("price", r.price);
+    lists.text("barcode", r.barcode);
     for (int i = 0; i < 6; ++i)
-        textColumn(QStringLiteral("suserdef%1").arg(i + 1), r.userdef[i]);
-    textColumn("remark", r.remark);
-    bareColumn("useflag", r.stopped ? "1" : "0");
-    columns += "startdate,updatetime,updateop,";
-    values += Quoted(DateText(now)) + "," + Quoted(DateTimeText(now)) + "," + Quoted(operatorName) + ",";
-    const bool numbered = r.tablecode.isEmpty();
-    columns += "tablecode";
-    if (!numbered)
-        values += Quoted(r.tablecode);
-    else
-        values.chop(1);
-
-    InsertRecordArgs args;
-    args.reloadFlag = 1;
-    args.reloadTarget = reloadTarget;
-    args.table = QStringLiteral("aa_goods");
-    args.columns = columns;
-    args.values = values;
-    args.duplicateCondition = "tablecode=" + Quoted(r.tablecode);
-    args.duplicateLabel = QStringLiteral("产品编号");
-    args.keyColumn = QStringLiteral("goodsid");
-    args.numbering = numbered ? 1 : 0;
-    args.numberingKind = 1;
-    args.reloadTable = App().goodsFrom;
-    args.reloadColumns = App().goodsFields;
-    return args;
+        lists.text(QStringLiteral("suserdef%1").arg(i + 1), r.userdef[i]);
+    lists.text("remark", r.remark);
+    lists.bare("useflag", r.stopped ? "1" : "0");
+    lists.stamp(now, operatorName);
+    lists.code("tablecode", r.tablecode);
+    return MasterInsertArgs(GoodsTable(), lists, r.tablecode, reloadTarget);
 }
 
 QString GoodsUpdateAssignments(const GoodsRecord& e, const GoodsRecord& l, const QDateTime& now,
                                const QString& operatorName)
 {
-    QString out;
-    auto text = [&](const QString& column, const QString& edited, const QString& loaded) {
-        if (edited != loaded)
-            out += column + "=" + Quoted(edited) + ",";
-    };
-    text("name", e.name, l.name);
-    text("namecode", e.namecode, l.namecode);
-    text("tablecode", e.tablecode, l.tablecode);
-    text("goodsmodal", e.goodsmodal, l.goodsmodal);
-    text("providerno", e.providerno, l.providerno);
+    AssignmentList out;
+    out.text("name", e.name, l.name);
+    out.text("namecode", e.namecode, l.namecode);
+    out.text("tablecode", e.tablecode, l.tablecode);
+    out.text("goodsmodal", e.goodsmodal, l.goodsmodal);
+    out.text("providerno", e.providerno, l.providerno);
     if (e.goodstypeid != l.goodstypeid)
-        out += "goodstypeid=" + QString::number(e.goodstypeid) + ",";
-    text("texture_name", e.texture, l.texture);
-    text("parea_name", e.parea, l.parea);
-    text("unit_name", e.unit, l.unit);
-    text("brand_name", e.brand, l.brand);
-    text("color_name", e.color, l.color);
-    text("pdays", e.pdays, l.pdays);
-    text("barcode", e.barcode, l.barcode);
+        out.raw("goodstypeid=" + QString::number(e.goodstypeid));
+    out.text("texture_name", e.texture, l.texture);
+    out.text("parea_name", e.parea, l.parea);
+    out.text("unit_name", e.unit, l.unit);
+    out.text("brand_name", e.brand, l.brand);
+    out.text("color_name", e.color, l.color);
+    out.text("pdays", e.pdays, l.pdays);
+    out.text("barcode", e.barcode, l.barcode);
     for (int i = 0; i < 6; ++i)
-        text(QStringLiteral("suserdef%1").arg(i + 1), e.userdef[i], l.userdef[i]);
+        out.text(QStringLiteral("suserdef%1").arg(i + 1), e.userdef[i], l.userdef[i]);
     if (e.price.toDouble() != l.price.toDouble())
-        out += "price=" + e.price + ",";
-    text("remark", e.remark, l.remark);
+        out.raw("price=" + e.price);
+    out.text("remark", e.remark, l.remark);
     if (e.stopped != l.stopped)
-        out += e.stopped ? "useflag=1," : "useflag=0,";
-    out += "updatetime=" + Quoted(DateTimeText(now)) + ",";
-    out += "updateop=" + Quoted(operatorName);
-    return out;
+        out.raw(e.stopped ? "useflag=1" : "useflag=0");
+    return out.withStamp(now, operatorName);
 }
 
 bool GoodsRecordChanged(const GoodsRecord& e, const GoodsRecord& l)
@@ -175,20 +129,8 @@ bool GoodsRecordChanged(const GoodsRecord& e, const GoodsRecord& l)
 UpdateRecordArgs GoodsUpdateArgs(int goodsId, const GoodsRecord& edited, const GoodsRecord& loaded,
                                  const QDateTime& now, const QString& operatorName, RowSet* reloadTarget)
 {
-    UpdateRecordArgs args;
-    const QString key = "goodsid=" + QString::number(goodsId);
-    args.reloadFlag = 1;
-    args.reloadTarget = reloadTarget;
-    args.table = QStringLiteral("aa_goods");
-    args.assignments = GoodsUpdateAssignments(edited, loaded, now, operatorName);
-    args.existCondition = key;
-    args.duplicateCondition = edited.tablecode != loaded.tablecode ? "tablecode=" + Quoted(edited.tablecode)
-                                                                   : QStringLiteral("goodsid<0");
-    args.updateCondition = key;
-    args.keyColumn = QStringLiteral("goodsid");
-    args.reloadTable = App().goodsFrom;
-    args.reloadColumns = App().goodsFields;
-    return args;
+    return MasterUpdateArgs(GoodsTable(), goodsId, GoodsUpdateAssignments(edited, loaded, now, operatorName),
+                            edited.tablecode, loaded.tablecode, reloadTarget);
 }
 
 const QStringList& GoodsSearchItems()

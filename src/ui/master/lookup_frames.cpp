@@ -4,6 +4,7 @@
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/customer_list.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/master_prompts.h"
@@ -424,18 +425,22 @@ void LookupFrame::addRecord()
         MasterInfo(refusal, owner);
         return;
     }
-    if (rule->dialog != LookupAddDialog::Goods) {
+    // The goods and customer dialogs append a saved record to this list, where it can be picked at once.
+    std::unique_ptr<MasterEditDialog> dialog;
+    if (rule->dialog == LookupAddDialog::Goods)
+        dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, list_, 0, QString(), owner);
+    else if (rule->dialog == LookupAddDialog::Customer)
+        dialog = std::make_unique<TFrm_AA_CompanyEdit1>(0, list_, 0, QString(), owner);
+    if (!dialog) {
         MasterInfo(TFrm_Main::NotYetAvailableText(AddDialogCaption(rule->dialog, addCaption_)), owner);
         return;
     }
-    // The dialog appends a saved goods item to this list, where it can be picked at once.
     const bool wasShown = panel_->isVisible();
     const QPoint at = panel_->pos();
     panel_->hide();
-    TFrm_AA_GoodsEdit1 dialog(0, list_, 0, QString(), owner);
-    dialog.start();
-    if (!beforeAdd || beforeAdd(dialog))
-        dialog.exec();
+    dialog->start();
+    if (!beforeAdd || beforeAdd(*dialog))
+        dialog->exec();
     if (wasShown) {
         panel_->move(at);
         panel_->show();

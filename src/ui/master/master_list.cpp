@@ -4,11 +4,13 @@
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/grid_export.h"
+#include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
 
 #include <QButtonGroup>
@@ -410,6 +412,42 @@ void MasterListWindow::applyPaging(PageAction action)
     recordsLabel_->setText(TotalRecordsText(totalRecords_));
     pagesLabel_->setText(TotalPagesText(totalPages_));
     pageLabel_->setText(CurrentPageText(page_));
+}
+
+void MasterListWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (!started_)
+            start();
+    }
+}
+
+void MasterListWindow::addBatchUpdates(const QList<QPair<QString, QString>>& entries)
+{
+    auto* batch = new QPushButton(QStringLiteral("批量更新"), commandBar_);
+    batch->setAutoDefault(false);
+    auto* menu = new QMenu(batch);
+    for (const auto& [objectName, caption] : entries)
+        menu->addAction(caption, this, [this, caption] { batchUpdate(caption); })->setObjectName(objectName);
+    batch->setMenu(menu);
+    commandBar_->layout()->addWidget(batch);
+}
+
+void MasterListWindow::batchUpdate(const QString& caption)
+{
+    const QString refusal = refused(AuthOp::Change);
+    MasterInfo(refusal.isEmpty() ? TFrm_Main::NotYetAvailableText(caption) : refusal, this);
+}
+
+void MasterListWindow::openEditor(int openMode)
+{
+    std::unique_ptr<MasterEditDialog> dialog = createEditor(openMode);
+    dialog->start();
+    if (beforeEdit && !beforeEdit(*dialog))
+        return;
+    dialog->exec();
 }
 
 void MasterListWindow::addRecord()

@@ -13,9 +13,11 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataGrid;
+class MasterEditDialog;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,6 +66,10 @@ public:
     QLineEdit* searchText() const { return searchText_; }
     QTreeWidget* categoryTree() const { return tree_; }
 
+    // Runs before an edit dialog is shown (tests drive the dialog from here);
+    // when it returns false the dialog is not shown modally.
+    std::function<bool(MasterEditDialog&)> beforeEdit;
+
     // Selected category: key, level code and name; key 0 for none or the root.
     int categoryId() const { return categoryId_; }
     QString categoryName() const { return categoryName_; }
@@ -88,20 +94,29 @@ public slots:
     void deleteRecords();
     void exportRows();
     void editLayout();
+    // A batch update command: the change authority, then the notice until it comes.
+    void batchUpdate(const QString& caption);
 
 signals:
     // A load, delete or layout build has finished.
     void taskFinished();
 
 protected:
-    // Opens the edit dialog: openMode 0 adds, 1 changes the current row.
-    virtual void openEditor(int openMode) = 0;
+    // The edit dialog of the list: openMode 0 adds (preset with the selected
+    // category), 1 changes the current row.
+    virtual std::unique_ptr<MasterEditDialog> createEditor(int openMode) = 0;
     // Extra commands of the concrete list go into this row of buttons.
     QWidget* commandBar() const { return commandBar_; }
+    // The "批量更新" button with one menu entry per caption (object names as given);
+    // each checks the change authority, then says the update is not available yet.
+    void addBatchUpdates(const QList<QPair<QString, QString>>& entries);
+    // The list starts loading when it is first shown.
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void openEditor(int openMode);
     void load(PageAction action);
     void applyPaging(PageAction action);
     void buildTree(const RowSet& categories);
@@ -139,4 +154,5 @@ private:
     QString categoryName_;
     bool busy_ = false;
     bool started_ = false;
+    bool shownOnce_ = false;
 };

@@ -3,5 +3,6 @@
 
 class TFrm_Main;
 
-// "产品目录": the goods list; "产品分类" and "客户分类": the category windows.
+// "产品目录" and "客户目录": the goods and customer lists; "产品分类" and
+// "客户分类": the category windows.
 void RegisterMasterDataWindows(TFrm_Main& main);

@@ -2,6 +2,7 @@
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/workbook_reader.h"
 #include "core/state/app_state.h"
+#include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
@@ -71,18 +72,8 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    std::unique_ptr<TFrm_AA_GoodsList> Open()
-    {
-        auto list = std::make_unique<TFrm_AA_GoodsList>();
-        list->resize(1100, 600);
-        list->start();
-        EXPECT_TRUE(WaitUntil([&] { return !list->busy() && list->rows().isOpen(); }));
-        return list;
-    }
-    static void Wait(TFrm_AA_GoodsList& list)
-    {
-        ASSERT_TRUE(WaitUntil([&] { return !list.busy(); }));
-    }
+    static std::unique_ptr<TFrm_AA_GoodsList> Open() { return OpenMasterList<TFrm_AA_GoodsList>(); }
+    static void Wait(TFrm_AA_GoodsList& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
     static QStringList Names(TFrm_AA_GoodsList& list)
     {
         QStringList names;
@@ -90,28 +81,11 @@ protected:
             names << list.rows().text(r, "name");
         return names;
     }
-    // Opens the edit dialog of the list, lets drive() work on it once loaded.
-    void Edit(TFrm_AA_GoodsList& list, int openMode, const std::function<void(TFrm_AA_GoodsEdit1&)>& drive)
+    static void Edit(TFrm_AA_GoodsList& list, int openMode, const std::function<void(TFrm_AA_GoodsEdit1&)>& drive)
     {
-        bool ran = false;
-        list.beforeEdit = [&](TFrm_AA_GoodsEdit1& dialog) {
-            EXPECT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
-            drive(dialog);
-            ran = true;
-            return false;
-        };
-        if (openMode == 0)
-            list.addRecord();
-        else
-            list.editRecord();
-        list.beforeEdit = nullptr;
-        EXPECT_TRUE(ran);
+        DriveEditor<TFrm_AA_GoodsEdit1>(list, openMode, drive);
     }
-    static void Save(TFrm_AA_GoodsEdit1& dialog, QPushButton* button)
-    {
-        button->click();
-        ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
-    }
+    static void Save(TFrm_AA_GoodsEdit1& dialog, QPushButton* button) { SaveWith(dialog, button); }
 
     TestDatabases dbs;
     QStringList messages, questions, reports, proposals, filters;
@@ -340,7 +314,7 @@ TEST_F(GoodsList, RefusalsWithoutAuthority)
         {[](TFrm_AA_GoodsList& l) { l.batchUpdate(QStringLiteral("更新产品单位")); }, AuthOp::Change},
     };
     bool opened = false;
-    list->beforeEdit = [&](TFrm_AA_GoodsEdit1&) { return !(opened = true); };
+    list->beforeEdit = [&](MasterEditDialog&) { return !(opened = true); };
     for (const auto& c : cases) {
         messages.clear();
         c.command(*list);
@@ -352,7 +326,7 @@ TEST_F(GoodsList, RefusalsWithoutAuthority)
 
     // With the change right only, the dialog offers "保存退出" but not "保存新增".
     App().authorityCodes = QStringLiteral("0100802-0100804");
-    list->beforeEdit = [&](TFrm_AA_GoodsEdit1& d) {
+    list->beforeEdit = [&](MasterEditDialog& d) {
         EXPECT_TRUE(WaitUntil([&] { return !d.busy(); }));
         EXPECT_FALSE(d.saveNewButton()->isEnabled());
         EXPECT_TRUE(d.saveExitButton()->isEnabled());

@@ -3,6 +3,7 @@
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/customer_list.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
@@ -78,7 +79,7 @@ protected:
                "insert into aa_goods(goodsid,name,namecode,tablecode,goodsmodal,unit_name,price,barcode,pdays,"
                "suserdef1,useflag) values (1,'螺丝','LS','G001','M6','个',0.5,'690001','30','蓝',0),"
                " (2,'电钻','DZ','G002','X1','台',199,'690002','','',0);"
-               "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goods',2);";
+               "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goods',2),('aa_company',2);";
         dbs.execData(sql);
         owner.resize(700, 400);
         owner.show();
@@ -401,10 +402,27 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     EXPECT_EQ(box->text(), "扳手");
     EXPECT_EQ(box->tag(), 3);
 
-    // Dialogs still to come say so.
-    OpenLookup(two, HeaderLookup(box, "aa_company", "companyid"));
+    // The customer lookup adds through the customer dialog the same way.
+    OpenLookup(two, HeaderLookup(box, "aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"));
     Wait(two);
     App().rightsClass = kAdministratorRights;
+    two.beforeAdd = [&](QDialog& dialog) {
+        auto& customer = dynamic_cast<TFrm_AA_CompanyEdit1&>(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return !customer.busy(); }));
+        customer.field("Edit1")->setText("新客户");
+        customer.field("Edit5")->setText("赵六");
+        customer.saveExitButton()->click();
+        EXPECT_TRUE(WaitUntil([&] { return !customer.busy(); }));
+        return false;
+    };
     two.button("SpBtAdd")->click();
-    EXPECT_EQ(messages.value(0), "【客户资料】功能尚未开放，敬请期待！");
+    ASSERT_EQ(two.rows().rowCount(), 3) << messages.join("|").toStdString();
+    EXPECT_EQ(two.rows().text(2, "name"), "新客户");
+    EXPECT_EQ(two.rows().text(2, "linkman"), "赵六");
+
+    // Dialogs still to come say so.
+    OpenLookup(two, HeaderLookup(box, "aa_staff", "staffid"));
+    Wait(two);
+    two.button("SpBtAdd")->click();
+    EXPECT_EQ(messages.value(0), "【员工资料】功能尚未开放，敬请期待！");
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The customer list "客户目录" and the customer edit dialog "客户资料".
+
+#include "core/master/customer_record.h"
+#include "ui/master/master_list.h"
+#include "ui/master/record_form_dialog.h"
+
+MasterListConfig CustomerListConfig();
+MasterEditConfig CustomerEditConfig();
+
+class TFrm_AA_CompanyList : public MasterListWindow {
+    Q_OBJECT
+public:
+    explicit TFrm_AA_CompanyList(QWidget* parent = nullptr);
+
+protected:
+    std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
+};
+
+// Fields by their control names: Edit1 … Edit11, Box_Goodstype.
+class TFrm_AA_CompanyEdit1 : public RecordFormDialog {
+    Q_OBJECT
+public:
+    // listGrid receives the saved row (a list or a lookup's list).
+    TFrm_AA_CompanyEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
+                         QWidget* parent = nullptr);
+
+    CustomerRecord input() const;
+
+protected:
+    bool validate() override;
+    std::function<QString()> prepareSave(int saveMode) override;
+    void showRecord() override;
+};

@@ -1,0 +1,78 @@
+#include "ui/master/record_form_dialog.h"
+
+#include "ui/master/record_form.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+RecordFormDialog::RecordFormDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, int defaultCategoryId,
+                                   const QString& defaultCategoryName, QWidget* parent)
+    : MasterEditDialog(std::move(config), openMode, listGrid, parent)
+    , defaultCategoryId_(defaultCategoryId)
+    , defaultCategoryName_(defaultCategoryName)
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    form_ = new RecordForm(tabs);
+    tabs->addTab(form_, QStringLiteral("基本信息"));
+    outer->addWidget(tabs, 1);
+    outer->addWidget(buttonBar());
+    form_->setButtons({saveNewButton(), saveExitButton(), cancelButton()});
+}
+
+QLineEdit* RecordFormDialog::field(const QString& name) const
+{
+    return form_->field(name);
+}
+
+QPlainTextEdit* RecordFormDialog::remarkField() const
+{
+    return form_->remark();
+}
+
+QCheckBox* RecordFormDialog::stoppedBox() const
+{
+    return form_->status();
+}
+
+QLabel* RecordFormDialog::updateStamp() const
+{
+    return form_->stamp();
+}
+
+TFrm_AA_OneQuery* RecordFormDialog::dictionaryLookup() const
+{
+    return form_->dictionaryLookup();
+}
+
+CategoryDropDown* RecordFormDialog::categoryDropDown() const
+{
+    return form_->categoryDropDown();
+}
+
+int RecordFormDialog::categoryId() const
+{
+    return form_->categoryId();
+}
+
+void RecordFormDialog::setCategory(int id, const QString& name)
+{
+    form_->setCategory(id, name);
+}
+
+void RecordFormDialog::clearForNew()
+{
+    form_->clearAll();
+    form_->setCategory(defaultCategoryId_, defaultCategoryName_);
+}
+
+QWidget* RecordFormDialog::firstField() const
+{
+    return form_->field(QStringLiteral("Edit1"));
+}
+
+QWidget* RecordFormDialog::labelContainer() const
+{
+    return form_;
+}

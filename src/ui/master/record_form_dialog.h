@@ -1,0 +1,44 @@
+#pragma once
+// A master edit dialog whose fields sit on one RecordForm page "基本信息"
+// (goods, customers): the form, its accessors by control name, the category
+// preset of a new record, and the first field "Edit1".
+
+#include "ui/master/master_edit_dialog.h"
+
+class CategoryDropDown;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class RecordForm;
+class TFrm_AA_OneQuery;
+
+class RecordFormDialog : public MasterEditDialog {
+    Q_OBJECT
+public:
+    // defaultCategoryId / Name preset the category of a new record (0 for none).
+    RecordFormDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, int defaultCategoryId,
+                     const QString& defaultCategoryName, QWidget* parent = nullptr);
+
+    QLineEdit* field(const QString& name) const;
+    QPlainTextEdit* remarkField() const;
+    QCheckBox* stoppedBox() const;
+    QLabel* updateStamp() const;
+    // The drop-downs of the boxes: the dictionary lookup and the category tree.
+    TFrm_AA_OneQuery* dictionaryLookup() const;
+    CategoryDropDown* categoryDropDown() const;
+    int categoryId() const;
+    void setCategory(int id, const QString& name);
+
+protected:
+    RecordForm* form() const { return form_; }
+    // Clears every field and presets the default category.
+    void clearForNew() override;
+    QWidget* firstField() const override;
+    QWidget* labelContainer() const override;
+
+private:
+    RecordForm* form_;
+    int defaultCategoryId_ = 0;
+    QString defaultCategoryName_;
+};

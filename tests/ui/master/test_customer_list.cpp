@@ -1,0 +1,139 @@
+#include "core/auth/authority.h"
+#include "core/db/load_rows.h"
+#include "core/state/app_state.h"
+#include "support/master_list_driver.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/category_drop_down.h"
+#include "ui/master/customer_list.h"
+#include "ui/master/master_prompts.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CustomerList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().operatorName = QStringLiteral("管理员");
+        App().rightsClass = kAdministratorRights;
+        App().authorityCodes.clear();
+        App().pageSize = 30;
+        QString sql = "insert into aa_companytype(companytypeid,name,parentid,levelcode,tablecode) values"
+                      " (1,'批发',-1,'01','01'),(2,'华北',1,'0101','0101'),(3,'零售',-1,'02','02');";
+        // 40 customers: categories 1, 2, 3 in turn, every eighth stopped.
+        for (int i = 1; i <= 40; ++i)
+            sql += QStringLiteral("insert into aa_company(companyid,name,namecode,tablecode,companytypeid,useflag,"
+                                  "updatetime,updateop) values (%1,'客户%1','KH%1','KH%2',%3,%4,"
+                                  "'2026-01-02 03:04:05','管理员');")
+                       .arg(i)
+                       .arg(i, 5, 10, QChar('0'))
+                       .arg(i % 3 + 1)
+                       .arg(i % 8 == 0 ? 1 : 0);
+        sql += "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',40);";
+        dbs.execData(sql);
+        MasterPromptHandlers().info = [this](const QString& t) { messages << t; };
+    }
+    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    static std::unique_ptr<TFrm_AA_CompanyList> Open() { return OpenMasterList<TFrm_AA_CompanyList>(); }
+    static void Wait(TFrm_AA_CompanyList& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
+    static void Edit(TFrm_AA_CompanyList& list, int openMode,
+                     const std::function<void(TFrm_AA_CompanyEdit1&)>& drive)
+    {
+        DriveEditor<TFrm_AA_CompanyEdit1>(list, openMode, drive);
+    }
+    static void Save(TFrm_AA_CompanyEdit1& dialog, QPushButton* button) { SaveWith(dialog, button); }
+
+    TestDatabases dbs;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(CustomerList, ListsPagesAndFiltersByCategoryBranch)
+{
+    auto list = Open();
+    EXPECT_EQ(list->totalRecords(), 40);
+    EXPECT_EQ(list->rows().rowCount(), 30);
+    EXPECT_EQ(list->grid()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "客户编号");
+    QTreeWidget* tree = list->categoryTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "全部");
+
+    // "批发" holds its own customers and those of "华北" below it.
+    list->setCategory(1, "01", "批发");
+    Wait(*list);
+    EXPECT_EQ(list->totalRecords(), 27);
+    list->setCategory(2, "0101", "华北");
+    Wait(*list);
+    EXPECT_EQ(list->totalRecords(), 14);
+    list->setStatusFilter(StatusFilter::Stopped);
+    Wait(*list);
+    EXPECT_EQ(list->totalRecords(), 2); // 16 and 40
+    list->grab().save(QDir::tempPath() + "/customer_list.png");
+}
+
+TEST_F(CustomerList, AddAndChangeThroughTheDialog)
+{
+    auto list = Open();
+    list->setCategory(3, "02", "零售");
+    Wait(*list);
+    const int before = list->rows().rowCount();
+    Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+        EXPECT_EQ(d.windowTitle(), "客户资料");
+        EXPECT_EQ(d.field("Box_Goodstype")->text(), "零售");
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(messages.value(0), "客户名称不能为空！");
+        d.field("Edit1")->setText("新'客户");
+        d.field("Edit5")->setText("赵六");
+        d.field("Edit8")->setText("长安街1号");
+        d.grab().save(QDir::tempPath() + "/customer_dialog.png");
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(list->rows().rowCount(), before + 1);
+    const int row = before;
+    EXPECT_EQ(list->rows().text(row, "name"), "新'客户");
+    EXPECT_EQ(list->rows().text(row, "by_companytype"), "零售");
+    EXPECT_EQ(list->rows().text(row, "tablecode"), "KH00041");
+
+    // Clearing the category on a change stores null; an emptied code is refused first.
+    list->grid()->view()->selectRow(row);
+    Edit(*list, 1, [&](TFrm_AA_CompanyEdit1& d) {
+        EXPECT_EQ(d.categoryId(), 3);
+        d.field("Edit3")->clear();
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(messages.value(1), "客户编号不能为空！");
+        d.field("Edit3")->setText("VIP-1");
+        d.categoryDropDown()->findChild<QPushButton*>("SpBtClear")->click();
+        EXPECT_EQ(d.categoryId(), 0);
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(list->rows().text(row, "tablecode"), "VIP-1");
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, "aa_company", "*", "companyid asc", false, {}, 1, "tablecode='VIP-1'");
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_TRUE(stored.value(0, "companytypeid").isNull());
+    EXPECT_EQ(stored.text(0, "adr"), "长安街1号");
+}
+
+TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
+{
+    auto list = Open();
+    App().rightsClass = kOtherRights;
+    App().authorityCodes = "0100502";
+    list->addRecord();
+    list->editRecord();
+    list->batchUpdate("更新客户类别");
+    const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->客户目录中添加【";
+    EXPECT_EQ(messages, QStringList({head + "新增】权限！", head + "修改】权限！", head + "修改】权限！"}));
+}
