@@ -22,24 +22,30 @@ std::unique_ptr<List> OpenMasterList()
     return list;
 }
 
-// Opens the edit dialog of the list (openMode 0 adds, 1 changes the current
-// row) and lets drive() work on it once it has loaded; the dialog is not shown.
-template <class Dialog>
-void DriveEditor(MasterListWindow& list, int openMode, const std::function<void(Dialog&)>& drive)
+// Runs open() on a window with a beforeEdit hook (a list, the dictionary
+// window) and lets drive() work on the edit dialog it opens once the dialog
+// has loaded; the dialog is not shown.
+template <class Dialog, class Window>
+void DriveEditor(Window& window, const std::function<void()>& open, const std::function<void(Dialog&)>& drive)
 {
     bool ran = false;
-    list.beforeEdit = [&](MasterEditDialog& dialog) {
+    window.beforeEdit = [&](MasterEditDialog& dialog) {
         EXPECT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
         drive(dynamic_cast<Dialog&>(dialog));
         ran = true;
         return false;
     };
-    if (openMode == 0)
-        list.addRecord();
-    else
-        list.editRecord();
-    list.beforeEdit = nullptr;
+    open();
+    window.beforeEdit = nullptr;
     EXPECT_TRUE(ran);
+}
+
+// The dialog of a list's "新增" (openMode 0) or "修改" (1) of the current row.
+template <class Dialog>
+void DriveEditor(MasterListWindow& list, int openMode, const std::function<void(Dialog&)>& drive)
+{
+    DriveEditor<Dialog>(
+        list, [&] { openMode == 0 ? list.addRecord() : list.editRecord(); }, drive);
 }
 
 // Presses a save button and waits for the save to finish.

@@ -296,3 +296,20 @@ QString ResetOperatorLayout(const QString& layoutName)
     return DeleteRecord(QStringLiteral("aa_stafflvcfg"),
                         " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName));
 }
+
+QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns)
+{
+    QVector<GridColumnLayout> layout;
+    for (const FixedColumn& c : columns) {
+        GridColumnLayout column;
+        column.trueColumn = c.column;
+        column.systemCaption = c.caption;
+        column.caption = c.caption;
+        column.width = c.width;
+        column.order = int(layout.size()) + 1;
+        column.editorCode = c.editorCode;
+        column.readOnly = c.readOnly;
+        layout.append(column);
+    }
+    return layout;
+}

@@ -74,6 +74,17 @@ struct GridColumnLayout {
     EditorKind editorKind() const { return EditorKindOf(editorCode); }
 };
 
+// A layout written in code, for the grids that have no stored layout
+// (lookup lists, the dictionary window): the columns in the given order.
+struct FixedColumn {
+    QString column;
+    QString caption;
+    int width = 100;
+    int editorCode = 0;
+    bool readOnly = true;
+};
+QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns);
+
 // The layout rows as records, in the order of the table.
 QVector<GridColumnLayout> LayoutColumns(const RowSet& rows);
 

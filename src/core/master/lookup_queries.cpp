@@ -67,24 +67,6 @@ int TwoListPanelWidth(LookupMode mode, const QString& table)
     return mode == LookupMode::Line || Is(table, "aa_goods") || Is(table, "aa_company") ? 600 : 400;
 }
 
-const QVector<DictionaryKind>& DictionaryKinds()
-{
-    static const QVector<DictionaryKind> kinds{
-        {"aa_texture", "textureid", "材质", "材质列表"},     {"aa_parea", "pareaid", "产地", "产地列表"},
-        {"aa_unit", "unitid", "单位", "计量单位"},           {"aa_brand", "brandid", "品牌", "品牌列表"},
-        {"aa_color", "colorid", "颜色", "颜色列表"},         {"aa_chargetype", "chargetypeid", "方式", "收款方式"},
-    };
-    return kinds;
-}
-
-const DictionaryKind* DictionaryKindOf(const QString& table)
-{
-    for (const DictionaryKind& kind : DictionaryKinds())
-        if (kind.table.compare(table, Qt::CaseInsensitive) == 0)
-            return &kind;
-    return nullptr;
-}
-
 std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QString& table)
 {
     if (kind == LookupFrameKind::OneList) {

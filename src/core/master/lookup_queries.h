@@ -6,6 +6,7 @@
 
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
+#include "core/master/dictionaries.h"
 
 #include <QPair>
 #include <QString>
@@ -42,16 +43,6 @@ QVector<LookupColumn> OneListColumns();
 
 // Width of the two-list drop-down: 600 in line mode and for goods and customers, else 400.
 int TwoListPanelWidth(LookupMode mode, const QString& table);
-
-// The dictionary tables the one-list lookup can add to.
-struct DictionaryKind {
-    QString table;
-    QString keyColumn;
-    QString caption;      // "材质"
-    QString listCaption;  // "材质列表"
-};
-const QVector<DictionaryKind>& DictionaryKinds();
-const DictionaryKind* DictionaryKindOf(const QString& table);
 
 // What "新增" of a lookup opens for a table, and the module whose add
 // authority it needs; nothing when the button does nothing for that table.

@@ -5,6 +5,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/customer_list.h"
+#include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/master_prompts.h"
@@ -41,17 +42,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QStrin
 
 QVector<GridColumnLayout> ListLayout(const QVector<LookupColumn>& columns)
 {
-    QVector<GridColumnLayout> layout;
-    for (const LookupColumn& c : columns) {
-        GridColumnLayout column;
-        column.trueColumn = c.field;
-        column.caption = c.caption;
-        column.width = 100;
-        column.order = int(layout.size());
-        column.readOnly = true;
-        layout.append(column);
-    }
-    return layout;
+    QVector<FixedColumn> fixed;
+    for (const LookupColumn& c : columns)
+        fixed.append({c.field, c.caption});
+    return FixedLayout(fixed);
 }
 
 // The caption "新增" names when its dialog is still to come.
@@ -425,12 +419,15 @@ void LookupFrame::addRecord()
         MasterInfo(refusal, owner);
         return;
     }
-    // The goods and customer dialogs append a saved record to this list, where it can be picked at once.
+    // The dialog appends a saved record to this list, where it can be picked at once.
     std::unique_ptr<MasterEditDialog> dialog;
     if (rule->dialog == LookupAddDialog::Goods)
         dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, list_, 0, QString(), owner);
     else if (rule->dialog == LookupAddDialog::Customer)
         dialog = std::make_unique<TFrm_AA_CompanyEdit1>(0, list_, 0, QString(), owner);
+    else if (const DictionaryKind* kind = DictionaryKindOf(params_.table);
+             kind && rule->dialog == LookupAddDialog::Dictionary)
+        dialog = std::make_unique<TFrm_AA_BaseEdit1>(*kind, 0, list_, owner);
     if (!dialog) {
         MasterInfo(TFrm_Main::NotYetAvailableText(AddDialogCaption(rule->dialog, addCaption_)), owner);
         return;

@@ -9,6 +9,7 @@
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/category_tree.h"
+#include "ui/master/grid_delete_walk.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
@@ -480,41 +481,22 @@ void MasterListWindow::deleteRecords()
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除？"), this))
         return;
-    QVector<DeleteWalkRow> walk;
-    QTableView* view = grid_->view();
-    QModelIndexList selected = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
-    if (selected.isEmpty() && view->currentIndex().isValid())
-        selected.append(view->currentIndex());
-    for (const QModelIndex& index : selected)
-        walk.append({index.row(), rows_.integer(index.row(), config_.keyColumn)});
+    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, config_.keyColumn);
     if (walk.isEmpty())
         return;
     busy_ = true;
-    auto report = std::make_shared<QString>();
-    const QString table = config_.table;
-    const QString keyColumn = config_.keyColumn;
     QPointer<MasterListWindow> self(this);
-    RunTask(
-        this, App().msgDeleting,
-        [=] {
-            *report = RunDeleteWalk(
-                walk, keyColumn, [&](const QString& condition) { return DeleteRecord(table, condition); },
-                [&](int position) {
-                    RunOnUiThread([&] {
-                        if (!self)
-                            return;
-                        self->grid_->model()->removeRows({position});
-                        self->totalRecords_ = std::max(0, self->totalRecords_ - 1);
-                    });
-                });
+    RunGridDeleteWalk(
+        this, grid_, walk, config_.table, config_.keyColumn,
+        [self] {
+            if (self)
+                self->totalRecords_ = std::max(0, self->totalRecords_ - 1);
         },
-        [self, report] {
+        [self] {
             if (!self)
                 return;
             self->busy_ = false;
             self->recordsLabel_->setText(TotalRecordsText(self->totalRecords_));
-            if (!report->isEmpty())
-                MasterReport(*report, self);
             emit self->taskFinished();
         });
 }

@@ -3,6 +3,7 @@
 #include "ui/app/main_window.h"
 #include "ui/master/category_windows.h"
 #include "ui/master/customer_list.h"
+#include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
 
 void RegisterMasterDataWindows(TFrm_Main& main)
@@ -10,4 +11,5 @@ void RegisterMasterDataWindows(TFrm_Main& main)
     main.registerDocument(QStringLiteral("产品目录"), [] { return new TFrm_AA_GoodsList; });
     main.registerDocument(QStringLiteral("客户目录"), [] { return new TFrm_AA_CompanyList; });
     RegisterCategoryCommands(main);
+    RegisterDictionaryCommand(main);
 }

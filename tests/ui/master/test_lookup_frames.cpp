@@ -4,6 +4,7 @@
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/customer_list.h"
+#include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
@@ -419,6 +420,22 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     ASSERT_EQ(two.rows().rowCount(), 3) << messages.join("|").toStdString();
     EXPECT_EQ(two.rows().text(2, "name"), "新客户");
     EXPECT_EQ(two.rows().text(2, "linkman"), "赵六");
+
+    // A dictionary lookup adds through the dictionary entry dialog of its kind.
+    OpenLookup(one, HeaderLookup(box, "aa_unit", "unitid"));
+    Wait(one);
+    one.beforeAdd = [&](QDialog& dialog) {
+        auto& entry = dynamic_cast<TFrm_AA_BaseEdit1&>(dialog);
+        EXPECT_EQ(entry.windowTitle(), "单位");
+        EXPECT_TRUE(WaitUntil([&] { return !entry.busy(); }));
+        entry.nameField()->setText("打");
+        entry.saveExitButton()->click();
+        EXPECT_TRUE(WaitUntil([&] { return !entry.busy(); }));
+        return false;
+    };
+    one.button("SpBtAdd")->click();
+    ASSERT_EQ(one.rows().rowCount(), 6);
+    EXPECT_EQ(one.rows().text(5, "name"), "打");
 
     // Dialogs still to come say so.
     OpenLookup(two, HeaderLookup(box, "aa_staff", "staffid"));

@@ -1,0 +1,87 @@
+#pragma once
+// The dictionary window "系统字典" (the eight kinds on the left, the entries of
+// the chosen kind on the right) and the entry dialog.
+
+#include "core/master/dictionaries.h"
+#include "ui/master/master_edit_dialog.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+class TFrm_Main;
+
+class TFrm_AA_BaseEdit1 : public MasterEditDialog {
+    Q_OBJECT
+public:
+    // listGrid receives the saved entry (the window's grid or a lookup's list).
+    TFrm_AA_BaseEdit1(const DictionaryKind& kind, int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
+
+    QLineEdit* nameField() const { return name_; }
+    QLineEdit* initialsField() const { return initials_; }
+    QCheckBox* defaultBox() const { return default_; }
+    QCheckBox* stoppedBox() const { return stopped_; }
+    DictionaryEntry input() const;
+
+protected:
+    bool validate() override;
+    std::function<QString()> prepareSave(int saveMode) override;
+    void showRecord() override;
+    void clearForNew() override;
+    QWidget* firstField() const override { return name_; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const DictionaryKind& kind_;
+    QLineEdit* name_;
+    QLineEdit* initials_;
+    QCheckBox* default_;
+    QCheckBox* stopped_;
+};
+
+class TFrm_AA_BaseList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_AA_BaseList(QWidget* parent = nullptr);
+
+    QTreeWidget* kinds() const { return kinds_; }
+    DataGrid* grid() const { return grid_; }
+    RowSet& rows() { return rows_; }
+    const DictionaryKind& kind() const { return *kind_; }
+    bool busy() const { return busy_; }
+
+    // Runs before an edit dialog is shown (tests drive the dialog from here);
+    // when it returns false the dialog is not shown modally.
+    std::function<bool(MasterEditDialog&)> beforeEdit;
+
+public slots:
+    // Chooses kind `index` of DictionaryKinds() and loads its entries.
+    void chooseKind(int index);
+    void reload();
+    void addEntry();
+    void editEntry();
+    void deleteEntries();
+    void exportRows();
+
+signals:
+    void taskFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool allowed(AuthOp operation);
+    void openEditor(int openMode);
+
+    const DictionaryKind* kind_;
+    QTreeWidget* kinds_;
+    DataGrid* grid_;
+    RowSet rows_;
+    bool busy_ = false;
+    bool shownOnce_ = false;
+};
+
+// Registers "系统字典" with the main window: the window, then the receipt
+// defaults read again (the default payment method may have changed).
+void RegisterDictionaryCommand(TFrm_Main& main);
