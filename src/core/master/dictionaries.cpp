@@ -95,18 +95,7 @@ std::optional<UpdateRecordArgs> DictionaryUpdateArgs(const DictionaryKind& kind,
         list.raw("useflag=" + Flag(edited.stopped));
     if (list.isEmpty())
         return std::nullopt;
-    const QString keyCondition = kind.keyColumn + "=" + QString::number(key);
-    UpdateRecordArgs args;
-    args.reloadFlag = 1;
-    args.reloadTarget = reloadTarget;
-    args.table = kind.table;
-    args.assignments = list.plain();
-    args.existCondition = keyCondition;
-    args.duplicateCondition =
-        edited.name != loaded.name ? DuplicateCondition(kind, edited.name) : kind.keyColumn + "<0";
-    args.updateCondition = keyCondition;
-    args.reloadTable = kind.table;
-    args.keyColumn = kind.keyColumn;
-    args.reloadColumns = QStringLiteral("*");
-    return args;
+    return KeyedUpdateArgs(kind.table, kind.keyColumn, key, list.plain(),
+                           edited.name != loaded.name ? DuplicateCondition(kind, edited.name) : kind.keyColumn + "<0",
+                           reloadTarget);
 }

@@ -86,21 +86,29 @@ InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists
     return args;
 }
 
+UpdateRecordArgs KeyedUpdateArgs(const QString& table, const QString& keyColumn, int key, const QString& assignments,
+                                 const QString& duplicateCondition, RowSet* reloadTarget, const QString& reloadTable,
+                                 const QString& reloadColumns)
+{
+    const QString keyCondition = keyColumn + "=" + QString::number(key);
+    UpdateRecordArgs args;
+    args.reloadFlag = 1;
+    args.reloadTarget = reloadTarget;
+    args.table = table;
+    args.assignments = assignments;
+    args.existCondition = keyCondition;
+    args.duplicateCondition = duplicateCondition;
+    args.updateCondition = keyCondition;
+    args.reloadTable = reloadTable.isEmpty() ? table : reloadTable;
+    args.keyColumn = keyColumn;
+    args.reloadColumns = reloadColumns.isEmpty() ? QStringLiteral("*") : reloadColumns;
+    return args;
+}
+
 UpdateRecordArgs MasterUpdateArgs(const MasterTableInfo& info, int key, const QString& assignments,
                                   const QString& editedCode, const QString& loadedCode, RowSet* reloadTarget)
 {
-    UpdateRecordArgs args;
-    const QString keyCondition = info.keyColumn + "=" + QString::number(key);
-    args.reloadFlag = 1;
-    args.reloadTarget = reloadTarget;
-    args.table = info.table;
-    args.assignments = assignments;
-    args.existCondition = keyCondition;
-    args.duplicateCondition =
-        editedCode != loadedCode ? "tablecode=" + QuotedText(editedCode) : info.keyColumn + "<0";
-    args.updateCondition = keyCondition;
-    args.keyColumn = info.keyColumn;
-    args.reloadTable = info.reloadTable;
-    args.reloadColumns = info.reloadColumns;
-    return args;
+    return KeyedUpdateArgs(info.table, info.keyColumn, key, assignments,
+                           editedCode != loadedCode ? "tablecode=" + QuotedText(editedCode) : info.keyColumn + "<0",
+                           reloadTarget, info.reloadTable, info.reloadColumns);
 }

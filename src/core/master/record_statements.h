@@ -67,6 +67,12 @@ struct MasterTableInfo {
 // duplicate check is on the typed code.
 InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists& lists, const QString& code,
                                   RowSet* reloadTarget);
+// The update of the row keyColumn = key, read back from reloadTable with
+// reloadColumns (the table and "*" when empty).
+UpdateRecordArgs KeyedUpdateArgs(const QString& table, const QString& keyColumn, int key, const QString& assignments,
+                                 const QString& duplicateCondition, RowSet* reloadTarget,
+                                 const QString& reloadTable = {}, const QString& reloadColumns = {});
+
 // The update of record key; the duplicate check runs only when the code changed.
 UpdateRecordArgs MasterUpdateArgs(const MasterTableInfo& info, int key, const QString& assignments,
                                   const QString& editedCode, const QString& loadedCode, RowSet* reloadTarget);

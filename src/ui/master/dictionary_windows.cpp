@@ -1,31 +1,22 @@
 #include "ui/master/dictionary_windows.h"
 
-#include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/name_code.h"
 #include "core/state/app_state.h"
 #include "core/state/settings.h"
 #include "ui/app/main_window.h"
-#include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
-#include "ui/master/grid_delete_walk.h"
-#include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -157,7 +148,12 @@ bool TFrm_AA_BaseEdit1::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------- window
 
 TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget* parent)
-    : QDialog(parent)
+    : FixedListWindow(AuthModule::Dictionaries,
+                      {{"name", "名称", 200},
+                       {"namecode", "助记码", 120},
+                       {"defaultflag", "默认标志", 70, int(EditorKind::CheckBox)},
+                       {"useflag", "停用标志", 70, int(EditorKind::CheckBox)}},
+                      parent)
     , kind_(&DictionaryKinds().first())
 {
     setObjectName(QStringLiteral("TFrm_AA_BaseList"));
@@ -171,157 +167,22 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget* parent)
         kinds_->addTopLevelItem(new QTreeWidgetItem({kind.listCaption}));
     connect(kinds_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { chooseKind(kinds_->indexOfTopLevelItem(item)); });
-
-    grid_ = new DataGrid(this);
-    grid_->setObjectName(QStringLiteral("cxGDBTV_M"));
-    grid_->setRows(&rows_);
-    grid_->build(FixedLayout({{"name", "名称", 200},
-                              {"namecode", "助记码", 120},
-                              {"defaultflag", "默认标志", 70, int(EditorKind::CheckBox)},
-                              {"useflag", "停用标志", 70, int(EditorKind::CheckBox)}}),
-                 GridBuildOptions{.readOnly = true});
-    QTableView* view = grid_->view();
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(view, &QAbstractItemView::doubleClicked, this, &TFrm_AA_BaseList::editEntry);
-    auto* menu = new QMenu(this);
-    QAction* refresh = menu->addAction(QStringLiteral("刷新"), this, &TFrm_AA_BaseList::reload);
-    refresh->setShortcut(Qt::Key_F5);
-    addAction(refresh);
-    menu->addAction(QStringLiteral("导出数据"), this, &TFrm_AA_BaseList::exportRows);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [menu, view](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
-
-    auto* bar = new QHBoxLayout;
-    const struct {
-        const char* name;
-        const char* caption;
-        void (TFrm_AA_BaseList::*slot)();
-    } buttons[] = {{"SpBtAdd", "新增", &TFrm_AA_BaseList::addEntry},
-                   {"SpBtEdit", "修改", &TFrm_AA_BaseList::editEntry},
-                   {"SpBtDelete", "删除", &TFrm_AA_BaseList::deleteEntries}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, b.slot);
-        bar->addWidget(button);
-    }
-    bar->addStretch();
-    auto* close = new QPushButton(QStringLiteral("退出"), this);
-    close->setObjectName(QStringLiteral("SpBtClose"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    bar->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    auto* body = new QHBoxLayout;
-    body->addWidget(kinds_);
-    body->addWidget(grid_, 1);
-    layout->addLayout(body, 1);
-    resize(760, 520);
-}
-
-void TFrm_AA_BaseList::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        chooseKind(0);
-    }
+    body()->insertWidget(0, kinds_);
 }
 
 void TFrm_AA_BaseList::chooseKind(int index)
 {
-    if (index < 0 || index >= DictionaryKinds().size() || busy_)
+    if (index < 0 || index >= DictionaryKinds().size() || busy())
         return;
     kind_ = &DictionaryKinds().at(index);
     kinds_->setCurrentItem(kinds_->topLevelItem(index));
+    setSource({kind_->table, kind_->keyColumn, QStringLiteral("defaultflag asc,name asc"), kind_->condition()});
     reload();
 }
 
-void TFrm_AA_BaseList::reload()
+std::unique_ptr<MasterEditDialog> TFrm_AA_BaseList::createEditor(int openMode)
 {
-    if (busy_)
-        return;
-    busy_ = true;
-    auto loaded = std::make_shared<RowSet>();
-    const DictionaryKind kind = *kind_;
-    QPointer<TFrm_AA_BaseList> self(this);
-    RunTask(
-        this, App().msgLoading,
-        [loaded, kind] {
-            LoadRows(*loaded, QueryMode::Plain, kind.table, QStringLiteral("*"),
-                     QStringLiteral("defaultflag asc,name asc"), false, kind.keyColumn, 1, kind.condition());
-        },
-        [self, loaded] {
-            if (!self)
-                return;
-            self->rows_ = *loaded;
-            self->grid_->reload();
-            if (self->rows_.rowCount() > 0)
-                self->grid_->view()->setCurrentIndex(self->grid_->model()->index(0, 0));
-            self->busy_ = false;
-            emit self->taskFinished();
-        });
-}
-
-bool TFrm_AA_BaseList::allowed(AuthOp operation)
-{
-    const QString refusal = CheckAuthority(RefusalPath::MasterData, AuthModule::Dictionaries, operation);
-    if (refusal.isEmpty())
-        return true;
-    MasterInfo(refusal, this);
-    return false;
-}
-
-void TFrm_AA_BaseList::openEditor(int openMode)
-{
-    TFrm_AA_BaseEdit1 dialog(*kind_, openMode, grid_, this);
-    dialog.start();
-    if (!beforeEdit || beforeEdit(dialog))
-        dialog.exec();
-}
-
-void TFrm_AA_BaseList::addEntry()
-{
-    if (allowed(AuthOp::Add))
-        openEditor(0);
-}
-
-void TFrm_AA_BaseList::editEntry()
-{
-    if (!allowed(AuthOp::Change))
-        return;
-    if (rows_.rowCount() > 0 && grid_->view()->currentIndex().isValid())
-        openEditor(1);
-}
-
-void TFrm_AA_BaseList::deleteEntries()
-{
-    if (!allowed(AuthOp::Delete) || rows_.rowCount() == 0 || busy_)
-        return;
-    if (!MasterAsk(QStringLiteral("是否确定删除？"), this))
-        return;
-    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, kind_->keyColumn);
-    if (walk.isEmpty())
-        return;
-    busy_ = true;
-    QPointer<TFrm_AA_BaseList> self(this);
-    RunGridDeleteWalk(this, grid_, walk, kind_->table, kind_->keyColumn, {}, [self] {
-        if (!self)
-            return;
-        self->busy_ = false;
-        emit self->taskFinished();
-    });
-}
-
-void TFrm_AA_BaseList::exportRows()
-{
-    if (allowed(AuthOp::Export))
-        ExportGrid(grid_->view(), grid_->model(), kind_->listCaption, this);
+    return std::make_unique<TFrm_AA_BaseEdit1>(*kind_, openMode, grid(), this);
 }
 
 void RegisterDictionaryCommand(TFrm_Main& main)

@@ -3,9 +3,8 @@
 // the chosen kind on the right) and the entry dialog.
 
 #include "core/master/dictionaries.h"
+#include "ui/master/fixed_list_window.h"
 #include "ui/master/master_edit_dialog.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QLineEdit;
@@ -40,46 +39,26 @@ private:
     QCheckBox* stopped_;
 };
 
-class TFrm_AA_BaseList : public QDialog {
+class TFrm_AA_BaseList : public FixedListWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_BaseList(QWidget* parent = nullptr);
 
     QTreeWidget* kinds() const { return kinds_; }
-    DataGrid* grid() const { return grid_; }
-    RowSet& rows() { return rows_; }
     const DictionaryKind& kind() const { return *kind_; }
-    bool busy() const { return busy_; }
-
-    // Runs before an edit dialog is shown (tests drive the dialog from here);
-    // when it returns false the dialog is not shown modally.
-    std::function<bool(MasterEditDialog&)> beforeEdit;
 
 public slots:
     // Chooses kind `index` of DictionaryKinds() and loads its entries.
     void chooseKind(int index);
-    void reload();
-    void addEntry();
-    void editEntry();
-    void deleteEntries();
-    void exportRows();
-
-signals:
-    void taskFinished();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
+    QString exportCaption() const override { return kind_->listCaption; }
+    void firstShown() override { chooseKind(0); }
 
 private:
-    bool allowed(AuthOp operation);
-    void openEditor(int openMode);
-
     const DictionaryKind* kind_;
     QTreeWidget* kinds_;
-    DataGrid* grid_;
-    RowSet rows_;
-    bool busy_ = false;
-    bool shownOnce_ = false;
 };
 
 // Registers "系统字典" with the main window: the window, then the receipt

@@ -5,6 +5,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/customer_list.h"
+#include "ui/master/department_windows.h"
 #include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
@@ -425,6 +426,8 @@ void LookupFrame::addRecord()
         dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, list_, 0, QString(), owner);
     else if (rule->dialog == LookupAddDialog::Customer)
         dialog = std::make_unique<TFrm_AA_CompanyEdit1>(0, list_, 0, QString(), owner);
+    else if (rule->dialog == LookupAddDialog::Department)
+        dialog = std::make_unique<TFrm_Clt_DepartmentEdit1>(0, list_, owner);
     else if (const DictionaryKind* kind = DictionaryKindOf(params_.table);
              kind && rule->dialog == LookupAddDialog::Dictionary)
         dialog = std::make_unique<TFrm_AA_BaseEdit1>(*kind, 0, list_, owner);

@@ -3,6 +3,7 @@
 #include "ui/app/main_window.h"
 #include "ui/master/category_windows.h"
 #include "ui/master/customer_list.h"
+#include "ui/master/department_windows.h"
 #include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
 
@@ -12,4 +13,5 @@ void RegisterMasterDataWindows(TFrm_Main& main)
     main.registerDocument(QStringLiteral("客户目录"), [] { return new TFrm_AA_CompanyList; });
     RegisterCategoryCommands(main);
     RegisterDictionaryCommand(main);
+    RegisterDepartmentCommand(main);
 }

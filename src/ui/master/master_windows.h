@@ -4,5 +4,5 @@
 class TFrm_Main;
 
 // "产品目录" and "客户目录": the goods and customer lists; "产品分类" and
-// "客户分类": the category windows; "系统字典": the dictionaries.
+// "客户分类": the category windows; "系统字典": the dictionaries; "部门目录": the departments.
 void RegisterMasterDataWindows(TFrm_Main& main);

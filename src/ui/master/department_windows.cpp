@@ -1,0 +1,135 @@
+#include "ui/master/department_windows.h"
+
+#include "core/grids/grid_layout.h"
+#include "ui/app/main_window.h"
+#include "ui/master/master_prompts.h"
+#include "ui/master/record_form.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+MasterEditConfig DepartmentEditConfig()
+{
+    MasterEditConfig c;
+    c.caption = QStringLiteral("部门资料");
+    c.source = QStringLiteral("aa_department");
+    c.columns = QStringLiteral("*");
+    c.keyColumn = QStringLiteral("departmentid");
+    c.module = AuthModule::Departments;
+    return c;
+}
+
+} // namespace
+
+TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listGrid, QWidget* parent)
+    : MasterEditDialog(DepartmentEditConfig(), openMode, listGrid, parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_DepartmentEdit1"));
+    form_ = new RecordForm(this);
+    // Added in the order Enter walks through them.
+    form_->addField("Edit1", "名称：", 0, 0, 200);
+    form_->addField("Edit5", "助记码：", 1, 0, 200);
+    form_->addField("Edit2", "负责人：", 2, 0, 50);
+    form_->addField("Edit4", "单据代号：", 3, 0, 10);
+    form_->addField("Edit3", "备注：", 4, 0, 255);
+    form_->addStatus(5);
+    form_->setButtons({saveNewButton(), saveExitButton(), cancelButton()});
+    form_->fillInitialsFrom("Edit1", "Edit5", 200);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(form_, 1);
+    layout->addWidget(buttonBar());
+    resize(440, 280);
+}
+
+QLineEdit* TFrm_Clt_DepartmentEdit1::field(const QString& name) const
+{
+    return form_->field(name);
+}
+
+QCheckBox* TFrm_Clt_DepartmentEdit1::stoppedBox() const
+{
+    return form_->status();
+}
+
+QWidget* TFrm_Clt_DepartmentEdit1::firstField() const
+{
+    return form_->field("Edit1");
+}
+
+DepartmentRecord TFrm_Clt_DepartmentEdit1::input() const
+{
+    return {field("Edit1")->text(), field("Edit5")->text(), field("Edit2")->text(),
+            field("Edit4")->text(), field("Edit3")->text(), form_->status()->isChecked()};
+}
+
+bool TFrm_Clt_DepartmentEdit1::validate()
+{
+    if (field("Edit1")->text().isEmpty()) {
+        MasterInfo(QStringLiteral("名称不能为空，请重新输入！"), this);
+        field("Edit1")->setFocus();
+        return false;
+    }
+    return true;
+}
+
+std::function<QString()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode)
+{
+    const DepartmentRecord edited = input();
+    RowSet* target = &record();
+    if (saveMode == 2) {
+        const std::optional<UpdateRecordArgs> args =
+            DepartmentUpdateArgs(recordKey(), edited, DepartmentRecord::FromRow(record(), 0), target);
+        if (!args)
+            return [] { return MasterEditDialog::kNothingChanged; };
+        return [args = *args] { return UpdateRecord(args); };
+    }
+    const InsertRecordArgs args = DepartmentInsertArgs(edited, target);
+    return [args] { return InsertRecord(args); };
+}
+
+void TFrm_Clt_DepartmentEdit1::showRecord()
+{
+    const DepartmentRecord r = DepartmentRecord::FromRow(record(), 0);
+    field("Edit1")->setText(r.name);
+    field("Edit5")->setText(r.namecode);
+    field("Edit2")->setText(r.controller);
+    field("Edit4")->setText(r.billmark);
+    field("Edit3")->setText(r.remark);
+    form_->status()->setChecked(r.stopped);
+}
+
+void TFrm_Clt_DepartmentEdit1::clearForNew()
+{
+    form_->clearAll();
+}
+
+TFrm_Clt_DepartmentList::TFrm_Clt_DepartmentList(QWidget* parent)
+    : FixedListWindow(AuthModule::Departments,
+                      {{"name", "名称", 160},
+                       {"namecode", "助记码", 100},
+                       {"controller", "负责人", 90},
+                       {"billmark", "单据代号", 80},
+                       {"remark", "备注", 200},
+                       {"useflag", "停用标志", 70, int(EditorKind::CheckBox)}},
+                      parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_DepartmentList"));
+    setWindowTitle(QStringLiteral("部门目录"));
+    setSource({QStringLiteral("aa_department"), QStringLiteral("departmentid"), QStringLiteral("name asc"), {}});
+}
+
+std::unique_ptr<MasterEditDialog> TFrm_Clt_DepartmentList::createEditor(int openMode)
+{
+    return std::make_unique<TFrm_Clt_DepartmentEdit1>(openMode, grid(), this);
+}
+
+void RegisterDepartmentCommand(TFrm_Main& main)
+{
+    main.registerHandler(QStringLiteral("B_B_DepartmentList"), [&main] {
+        TFrm_Clt_DepartmentList window(&main);
+        window.exec();
+    });
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The department list "部门目录" and the department dialog "部门资料".
+
+#include "core/master/department_record.h"
+#include "ui/master/fixed_list_window.h"
+#include "ui/master/master_edit_dialog.h"
+
+class QCheckBox;
+class QLineEdit;
+class RecordForm;
+class TFrm_Main;
+
+// Fields by their control names: Edit1 name, Edit5 initials, Edit2 person in
+// charge, Edit4 bill code, Edit3 remark; CheckBox1 disabled.
+class TFrm_Clt_DepartmentEdit1 : public MasterEditDialog {
+    Q_OBJECT
+public:
+    // listGrid receives the saved row (the list or a lookup's list).
+    TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
+
+    QLineEdit* field(const QString& name) const;
+    QCheckBox* stoppedBox() const;
+    DepartmentRecord input() const;
+
+protected:
+    bool validate() override;
+    std::function<QString()> prepareSave(int saveMode) override;
+    void showRecord() override;
+    void clearForNew() override;
+    QWidget* firstField() const override;
+
+private:
+    RecordForm* form_;
+};
+
+class TFrm_Clt_DepartmentList : public FixedListWindow {
+    Q_OBJECT
+public:
+    explicit TFrm_Clt_DepartmentList(QWidget* parent = nullptr);
+
+protected:
+    std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
+    QString exportCaption() const override { return QStringLiteral("部门目录"); }
+};
+
+// Registers "部门目录" with the main window.
+void RegisterDepartmentCommand(TFrm_Main& main);
