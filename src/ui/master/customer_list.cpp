@@ -2,7 +2,6 @@
 
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
-#include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
 
 #include <QCheckBox>
@@ -106,19 +105,7 @@ CustomerRecord TFrm_AA_CompanyEdit1::input() const
 
 bool TFrm_AA_CompanyEdit1::validate()
 {
-    QLineEdit* name = form()->field("Edit1");
-    if (name->text().trimmed().isEmpty()) {
-        MasterInfo(QStringLiteral("客户名称不能为空！"), this);
-        name->setFocus();
-        return false;
-    }
-    QLineEdit* code = form()->field("Edit3");
-    if (saveMode() == 2 && code->text().trimmed().isEmpty()) {
-        MasterInfo(QStringLiteral("客户编号不能为空！"), this);
-        code->setFocus();
-        return false;
-    }
-    return true;
+    return requireNameAndCode(QStringLiteral("客户名称不能为空！"), QStringLiteral("客户编号不能为空！"));
 }
 
 std::function<QString()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode)

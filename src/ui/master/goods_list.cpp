@@ -125,18 +125,8 @@ GoodsRecord TFrm_AA_GoodsEdit1::input() const
 
 bool TFrm_AA_GoodsEdit1::validate()
 {
-    QLineEdit* name = form()->field("Edit1");
-    if (name->text().trimmed().isEmpty()) {
-        MasterInfo(QStringLiteral("产品名称不能为空！"), this);
-        name->setFocus();
+    if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
-    }
-    QLineEdit* code = form()->field("Edit3");
-    if (saveMode() == 2 && code->text().trimmed().isEmpty()) {
-        MasterInfo(QStringLiteral("产品编号不能为空！"), this);
-        code->setFocus();
-        return false;
-    }
     QLineEdit* price = form()->field("Edit10");
     price->setText(NormalisePrice(price->text(), App().amtMinus));
     return true;

@@ -1,13 +1,13 @@
 #include "ui/master/lookup_frames.h"
 
 #include "core/db/load_rows.h"
-#include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/customer_list.h"
 #include "ui/master/department_windows.h"
 #include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
+#include "ui/master/staff_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/master_prompts.h"
 
@@ -47,24 +47,6 @@ QVector<GridColumnLayout> ListLayout(const QVector<LookupColumn>& columns)
     for (const LookupColumn& c : columns)
         fixed.append({c.field, c.caption});
     return FixedLayout(fixed);
-}
-
-// The caption "新增" names when its dialog is still to come.
-QString AddDialogCaption(LookupAddDialog dialog, const QString& dictionaryCaption)
-{
-    switch (dialog) {
-    case LookupAddDialog::Department:
-        return QStringLiteral("部门资料");
-    case LookupAddDialog::Dictionary:
-        return dictionaryCaption;
-    case LookupAddDialog::Staff:
-        return QStringLiteral("员工资料");
-    case LookupAddDialog::Customer:
-        return QStringLiteral("客户资料");
-    case LookupAddDialog::Goods:
-        return QStringLiteral("产品资料");
-    }
-    return {};
 }
 
 } // namespace
@@ -422,18 +404,22 @@ void LookupFrame::addRecord()
     }
     // The dialog appends a saved record to this list, where it can be picked at once.
     std::unique_ptr<MasterEditDialog> dialog;
-    if (rule->dialog == LookupAddDialog::Goods)
+    switch (rule->dialog) {
+    case LookupAddDialog::Goods:
         dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, list_, 0, QString(), owner);
-    else if (rule->dialog == LookupAddDialog::Customer)
+        break;
+    case LookupAddDialog::Customer:
         dialog = std::make_unique<TFrm_AA_CompanyEdit1>(0, list_, 0, QString(), owner);
-    else if (rule->dialog == LookupAddDialog::Department)
+        break;
+    case LookupAddDialog::Staff:
+        dialog = std::make_unique<TFrm_AA_StaffEdit1>(0, list_, QString(), owner);
+        break;
+    case LookupAddDialog::Department:
         dialog = std::make_unique<TFrm_Clt_DepartmentEdit1>(0, list_, owner);
-    else if (const DictionaryKind* kind = DictionaryKindOf(params_.table);
-             kind && rule->dialog == LookupAddDialog::Dictionary)
-        dialog = std::make_unique<TFrm_AA_BaseEdit1>(*kind, 0, list_, owner);
-    if (!dialog) {
-        MasterInfo(TFrm_Main::NotYetAvailableText(AddDialogCaption(rule->dialog, addCaption_)), owner);
-        return;
+        break;
+    case LookupAddDialog::Dictionary:
+        dialog = std::make_unique<TFrm_AA_BaseEdit1>(*DictionaryKindOf(params_.table), 0, list_, owner);
+        break;
     }
     const bool wasShown = panel_->isVisible();
     const QPoint at = panel_->pos();

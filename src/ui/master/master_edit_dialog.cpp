@@ -89,6 +89,7 @@ void MasterEditDialog::start()
                 first->setFocus();
             emit self->taskFinished();
         });
+    startExtraLoads();
 }
 
 void MasterEditDialog::saveNew()

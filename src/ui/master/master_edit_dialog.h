@@ -40,7 +40,8 @@ public:
     int saveMode() const { return saveMode_; }
     int recordKey() const { return recordKey_; }
     RowSet& record() { return record_; }
-    bool busy() const { return busy_; }
+    // A load or save is running (the record or a load the dialog added).
+    bool busy() const { return busy_ || extraLoads_ > 0; }
     QPushButton* saveNewButton() const { return saveNew_; }
     QPushButton* saveExitButton() const { return saveExit_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -70,6 +71,11 @@ protected:
     virtual QWidget* firstField() const = 0;
     // The container whose direct labels are renamed from the layout.
     virtual QWidget* labelContainer() const { return const_cast<MasterEditDialog*>(this); }
+    // Further loads of the concrete dialog, started after the record's load
+    // (recordKey() is known); they count in busy() between begin and end.
+    virtual void startExtraLoads() {}
+    void beginExtraLoad() { ++extraLoads_; }
+    void endExtraLoad() { --extraLoads_; }
     // The row of buttons, for the concrete dialog's layout.
     QWidget* buttonBar() const { return buttonBar_; }
     const MasterEditConfig& config() const { return config_; }
@@ -90,5 +96,6 @@ private:
     QPushButton* saveExit_;
     QPushButton* cancel_;
     bool busy_ = false;
+    int extraLoads_ = 0;
     QString lastAnswer_;
 };

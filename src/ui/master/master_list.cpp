@@ -66,9 +66,9 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
     top->addWidget(searchText_);
     searchButton_ = Button(QStringLiteral("查询"), this, top);
     top->addSpacing(12);
-    statusAll_ = new QRadioButton(QStringLiteral("全部"), this);
-    statusInUse_ = new QRadioButton(QStringLiteral("正常"), this);
-    statusStopped_ = new QRadioButton(QStringLiteral("停用"), this);
+    statusAll_ = new QRadioButton(config_.statusCaptions.value(0), this);
+    statusInUse_ = new QRadioButton(config_.statusCaptions.value(1), this);
+    statusStopped_ = new QRadioButton(config_.statusCaptions.value(2), this);
     statusAll_->setChecked(true);
     auto* statusGroup = new QButtonGroup(this);
     statusGroup->addButton(statusAll_, int(StatusFilter::All));
@@ -92,7 +92,7 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
 
     // Tree and grid.
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    if (!config_.categoryTable.isEmpty()) {
+    if (!config_.categoryTable.isEmpty() || config_.departmentTree) {
         tree_ = new QTreeWidget(splitter);
         tree_->setHeaderHidden(true);
         tree_->setMinimumWidth(160);
@@ -213,6 +213,9 @@ QString MasterListWindow::effectiveCondition() const
         status = StatusFilter::InUse;
     else if (statusStopped_->isChecked())
         status = StatusFilter::Stopped;
+    if (config_.departmentTree)
+        return baseCondition_ + StatusCondition(status)
+            + (categoryId_ > 0 ? " and a.department_name='" + SqlQuote(categoryName_) + "'" : QString());
     return baseCondition_ + StatusCondition(status) + CategoryCondition(categoryLevel_);
 }
 
@@ -231,7 +234,12 @@ void MasterListWindow::start()
         this, App().msgGridCfg,
         [layout, categories, config] {
             *layout = LoadGridLayout(config.layoutName);
-            if (!config.categoryTable.isEmpty())
+            if (config.departmentTree)
+                // Departments in use by name, each under the root.
+                LoadRows(*categories, QueryMode::Plain, QStringLiteral("aa_department"),
+                         QStringLiteral("departmentid,name,-1 as parentid"), QStringLiteral("name asc"), false, {}, 1,
+                         QStringLiteral("useflag=0"));
+            else if (!config.categoryTable.isEmpty())
                 LoadRows(*categories, QueryMode::Plain, config.categoryTable, QStringLiteral("*"),
                          QStringLiteral("tablecode asc"));
         },
@@ -239,6 +247,9 @@ void MasterListWindow::start()
             if (!self)
                 return;
             const GridBuildResult built = self->grid_->build(*layout, GridBuildOptions{.readOnly = true});
+            self->selectList_ = self->config_.columns.isEmpty()
+                ? GridSelectList(self->config_.keyColumn, *layout)
+                : self->config_.columns;
             self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
             if (self->tree_)
                 self->buildTree(*categories);
@@ -251,7 +262,12 @@ void MasterListWindow::start()
 
 void MasterListWindow::buildTree(const RowSet& categories)
 {
-    BuildCategoryTree(categories, 1, tree_, config_.categoryKey);
+    if (config_.departmentTree) {
+        BuildCategoryTree(categories, 1, tree_, QStringLiteral("departmentid"));
+        tree_->expandAll();
+    } else {
+        BuildCategoryTree(categories, 1, tree_, config_.categoryKey);
+    }
     tree_->setCurrentItem(tree_->topLevelItem(0));
 }
 
@@ -370,13 +386,14 @@ void MasterListWindow::load(PageAction action)
     const QueryMode mode = paged_ ? QueryMode::Paged : QueryMode::Plain;
     const int page = page_;
     const MasterListConfig config = config_;
+    const QString columns = selectList_.isEmpty() ? config_.columns : selectList_;
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
     QPointer<MasterListWindow> self(this);
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(*loaded, mode, config.source, config.columns, config.order, false, config.keyColumn,
+            *totals = LoadRows(*loaded, mode, config.source, columns, config.order, false, config.keyColumn,
                                page, filter);
         },
         [self, loaded, totals, action] {

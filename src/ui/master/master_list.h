@@ -29,7 +29,7 @@ class QTreeWidgetItem;
 struct MasterListConfig {
     QString caption;        // window caption, also the export file name's start
     QString source;         // from-expression of the rows
-    QString columns;        // select list
+    QString columns;        // select list ("" for the key and the layout's columns)
     QString table;          // table the delete walk deletes from
     QString keyColumn;
     QString order;
@@ -39,6 +39,8 @@ struct MasterListConfig {
     std::function<std::optional<QString>(int item, const QString& text)> searchCondition;
     QString categoryTable;  // category tree source ("" for none)
     QString categoryKey;
+    bool departmentTree = false; // the tree lists the departments in use instead
+    QStringList statusCaptions{QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("停用")};
 };
 
 class MasterListWindow : public QWidget {
@@ -143,6 +145,7 @@ private:
     QLabel* pagesLabel_;
     QLabel* pageLabel_;
 
+    QString selectList_;  // the columns each load reads
     QString baseCondition_ = QStringLiteral("1=1");
     bool paged_ = true;
     int page_ = 1;

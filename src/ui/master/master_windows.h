@@ -3,6 +3,6 @@
 
 class TFrm_Main;
 
-// "产品目录" and "客户目录": the goods and customer lists; "产品分类" and
+// "产品目录", "客户目录" and "员工目录": the goods, customer and staff lists; "产品分类" and
 // "客户分类": the category windows; "系统字典": the dictionaries; "部门目录": the departments.
 void RegisterMasterDataWindows(TFrm_Main& main);

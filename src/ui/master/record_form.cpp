@@ -6,6 +6,8 @@
 #include "ui/master/lookup_frames.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 
 namespace {
 const QString kBoxHint = QStringLiteral("下拉选择或双击删除");
+const QDate kNoDate(1900, 1, 1);
 }
 
 RecordForm::RecordForm(QWidget* parent) : QWidget(parent)
@@ -34,15 +37,75 @@ RecordForm::~RecordForm()
         field->disconnect(this);
 }
 
+void RecordForm::placeWidget(QWidget* widget, const QString& objectName, const QString& caption, int row, int column)
+{
+    if (!caption.isEmpty())
+        grid_->addWidget(new QLabel(caption, this), row, column * 2, Qt::AlignRight);
+    widget->setObjectName(objectName);
+    widget->installEventFilter(this);
+    grid_->addWidget(widget, row, column * 2 + 1);
+    order_.append(widget);
+}
+
 QLineEdit* RecordForm::place(QLineEdit* edit, const QString& objectName, const QString& caption, int row, int column)
 {
-    grid_->addWidget(new QLabel(caption, this), row, column * 2, Qt::AlignRight);
-    edit->setObjectName(objectName);
-    edit->installEventFilter(this);
-    grid_->addWidget(edit, row, column * 2 + 1);
+    placeWidget(edit, objectName, caption, row, column);
     fields_.insert(objectName, edit);
-    order_.append(edit);
     return edit;
+}
+
+QDateEdit* RecordForm::addDate(const QString& objectName, const QString& caption, int row, int column)
+{
+    auto* edit = new QDateEdit(this);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The lowest date stands for "no date" and shows blank.
+    edit->setMinimumDate(kNoDate);
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setDate(kNoDate);
+    placeWidget(edit, objectName, caption, row, column);
+    dates_.insert(objectName, edit);
+    return edit;
+}
+
+QComboBox* RecordForm::addChoice(const QString& objectName, const QString& caption, int row, int column,
+                                 const QStringList& choices, bool editable)
+{
+    auto* box = new QComboBox(this);
+    box->setEditable(editable);
+    box->addItems(choices);
+    box->setCurrentIndex(-1);
+    placeWidget(box, objectName, caption, row, column);
+    return box;
+}
+
+QCheckBox* RecordForm::addCheck(const QString& objectName, const QString& caption, int row, int column)
+{
+    auto* box = new QCheckBox(caption, this);
+    placeWidget(box, objectName, {}, row, column);
+    return box;
+}
+
+QComboBox* RecordForm::choice(const QString& objectName) const
+{
+    return findChild<QComboBox*>(objectName);
+}
+
+QCheckBox* RecordForm::check(const QString& objectName) const
+{
+    return findChild<QCheckBox*>(objectName);
+}
+
+QDate RecordForm::date(const QString& objectName) const
+{
+    const QDateEdit* edit = dates_.value(objectName);
+    return edit && edit->date() != kNoDate ? edit->date() : QDate();
+}
+
+void RecordForm::setDate(const QString& objectName, const QDate& date)
+{
+    if (QDateEdit* edit = dates_.value(objectName))
+        edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
 }
 
 QLineEdit* RecordForm::addField(const QString& objectName, const QString& caption, int row, int column, int maxLength)
@@ -117,11 +180,17 @@ QCheckBox* RecordForm::addStatus(int row)
     status_ = new QCheckBox(QStringLiteral("停用"), this);
     status_->setObjectName(QStringLiteral("CheckBox1"));
     grid_->addWidget(status_, row, 1);
+    addStamp(row);
+    return status_;
+}
+
+QLabel* RecordForm::addStamp(int row)
+{
     stamp_ = new QLabel(this);
     stamp_->setObjectName(QStringLiteral("LB_UpdateLog"));
     stamp_->setStyleSheet(QStringLiteral("color: gray;"));
     grid_->addWidget(stamp_, row, 2, 1, 2, Qt::AlignRight);
-    return status_;
+    return stamp_;
 }
 
 void RecordForm::fillInitialsFrom(const QString& nameField, const QString& initialsField, int maxLength)
@@ -149,13 +218,19 @@ void RecordForm::clearAll()
 {
     for (QLineEdit* edit : std::as_const(fields_))
         edit->clear();
+    for (QDateEdit* edit : std::as_const(dates_))
+        edit->setDate(kNoDate);
+    for (QComboBox* box : findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+        box->setCurrentIndex(-1);
+        box->setEditText({});
+    }
+    for (QCheckBox* box : findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+        box->setChecked(false);
     categoryId_ = 0;
     if (categoryBox_)
         categoryBox_->setTag(0);
     if (remark_)
         remark_->clear();
-    if (status_)
-        status_->setChecked(false);
     if (stamp_) {
         stamp_->clear();
         stamp_->hide();
@@ -181,10 +256,11 @@ bool RecordForm::eventFilter(QObject* watched, QEvent* event)
             categoryId_ = 0;
         return true;
     }
-    if (edit && event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && event->type() == QEvent::KeyPress && order_.contains(widget)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const int at = int(order_.indexOf(edit));
+            const int at = int(order_.indexOf(widget));
             if (at >= 0 && at + 1 < order_.size()) {
                 order_.at(at + 1)->setFocus();
             } else {

@@ -7,6 +7,7 @@
 
 #include "core/master/category_codes.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -15,6 +16,8 @@
 class CategoryDropDown;
 class LookupBox;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -36,16 +39,31 @@ public:
     // A dictionary box: drops down the one-list lookup of table.
     LookupBox* addDictionaryBox(const QString& objectName, const QString& caption, int row, int column,
                                 const QString& table, const QString& keyColumn);
+    // A date field that may be left empty (shown blank).
+    QDateEdit* addDate(const QString& objectName, const QString& caption, int row, int column);
+    // A drop-down of choices; an editable one also takes other text.
+    QComboBox* addChoice(const QString& objectName, const QString& caption, int row, int column,
+                         const QStringList& choices, bool editable);
+    // A check box in the field column of (row, column).
+    QCheckBox* addCheck(const QString& objectName, const QString& caption, int row, int column);
     // The remark memo "Memo1" over the whole row, at most maxLength characters.
     QPlainTextEdit* addRemark(int row, int maxLength);
     // The status check box "CheckBox1" and the update stamp "LB_UpdateLog".
     QCheckBox* addStatus(int row);
+    // The update stamp alone, on the right of row.
+    QLabel* addStamp(int row);
     // Where Enter goes after the last field: the first enabled of these.
     void setButtons(const QList<QPushButton*>& buttons) { buttons_ = buttons; }
     // Fills the initials field from the name field when it is empty and the name is not.
     void fillInitialsFrom(const QString& nameField, const QString& initialsField, int maxLength);
 
     QLineEdit* field(const QString& objectName) const { return fields_.value(objectName); }
+    QComboBox* choice(const QString& objectName) const;
+    QCheckBox* check(const QString& objectName) const;
+    // The date of a date field; a null date when it is empty.
+    QDate date(const QString& objectName) const;
+    // Sets a date field (a null date empties it).
+    void setDate(const QString& objectName, const QDate& date);
     QPlainTextEdit* remark() const { return remark_; }
     QCheckBox* status() const { return status_; }
     QLabel* stamp() const { return stamp_; }
@@ -66,10 +84,12 @@ protected:
 
 private:
     QLineEdit* place(QLineEdit* edit, const QString& objectName, const QString& caption, int row, int column);
+    void placeWidget(QWidget* widget, const QString& objectName, const QString& caption, int row, int column);
     LookupBox* addBox(const QString& objectName, const QString& caption, int row, int column);
 
     QGridLayout* grid_;
     QHash<QString, QLineEdit*> fields_;
+    QHash<QString, QDateEdit*> dates_;
     QList<QWidget*> order_;
     QList<QPushButton*> buttons_;
     QPlainTextEdit* remark_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/master/record_form_dialog.h"
 
+#include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
 
 #include <QLineEdit>
@@ -13,10 +14,10 @@ RecordFormDialog::RecordFormDialog(MasterEditConfig config, int openMode, DataGr
     , defaultCategoryName_(defaultCategoryName)
 {
     auto* outer = new QVBoxLayout(this);
-    auto* tabs = new QTabWidget(this);
-    form_ = new RecordForm(tabs);
-    tabs->addTab(form_, QStringLiteral("基本信息"));
-    outer->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    form_ = new RecordForm(tabs_);
+    tabs_->addTab(form_, QStringLiteral("基本信息"));
+    outer->addWidget(tabs_, 1);
     outer->addWidget(buttonBar());
     form_->setButtons({saveNewButton(), saveExitButton(), cancelButton()});
 }
@@ -75,4 +76,22 @@ QWidget* RecordFormDialog::firstField() const
 QWidget* RecordFormDialog::labelContainer() const
 {
     return form_;
+}
+
+bool RecordFormDialog::requireNameAndCode(const QString& emptyName, const QString& emptyCode)
+{
+    const struct {
+        QLineEdit* field;
+        bool required;
+        const QString& message;
+    } checks[] = {{field(QStringLiteral("Edit1")), true, emptyName},
+                  {field(QStringLiteral("Edit3")), saveMode() == 2, emptyCode}};
+    for (const auto& c : checks) {
+        if (c.required && c.field->text().trimmed().isEmpty()) {
+            MasterInfo(c.message, this);
+            c.field->setFocus();
+            return false;
+        }
+    }
+    return true;
 }

@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class RecordForm;
 class TFrm_AA_OneQuery;
 
@@ -32,12 +33,19 @@ public:
 
 protected:
     RecordForm* form() const { return form_; }
+    // The tabs of the dialog; the form is the first ("基本信息").
+    QTabWidget* tabs() const { return tabs_; }
+    // The checks of a name "Edit1" and a code "Edit3": the name (trimmed) must
+    // not be empty, nor the code when changing a record; the message is shown
+    // and the field focused.
+    bool requireNameAndCode(const QString& emptyName, const QString& emptyCode);
     // Clears every field and presets the default category.
     void clearForNew() override;
     QWidget* firstField() const override;
     QWidget* labelContainer() const override;
 
 private:
+    QTabWidget* tabs_;
     RecordForm* form_;
     int defaultCategoryId_ = 0;
     QString defaultCategoryName_;

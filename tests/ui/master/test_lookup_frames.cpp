@@ -6,6 +6,7 @@
 #include "ui/master/customer_list.h"
 #include "ui/master/dictionary_windows.h"
 #include "ui/master/goods_list.h"
+#include "ui/master/staff_list.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -437,9 +439,21 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     ASSERT_EQ(one.rows().rowCount(), 6);
     EXPECT_EQ(one.rows().text(5, "name"), "打");
 
-    // Dialogs still to come say so.
-    OpenLookup(two, HeaderLookup(box, "aa_staff", "staffid"));
+    // The staff lookup adds through the staff dialog.
+    OpenLookup(two, HeaderLookup(box, "aa_staff", "staffid", "*", "zg_flag=1"));
     Wait(two);
+    const int staffBefore = two.rows().rowCount();
+    two.beforeAdd = [&](QDialog& dialog) {
+        auto& staff = dynamic_cast<TFrm_AA_StaffEdit1&>(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return !staff.busy(); }));
+        staff.field("Edit1")->setText("新主管");
+        staff.flag("CB_ZG")->setChecked(true);
+        staff.saveExitButton()->click();
+        EXPECT_TRUE(WaitUntil([&] { return !staff.busy(); }));
+        return false;
+    };
     two.button("SpBtAdd")->click();
-    EXPECT_EQ(messages.value(0), "【员工资料】功能尚未开放，敬请期待！");
+    ASSERT_EQ(two.rows().rowCount(), staffBefore + 1) << messages.join("|").toStdString();
+    EXPECT_EQ(two.rows().text(staffBefore, "name"), "新主管");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
