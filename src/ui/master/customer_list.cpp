@@ -23,6 +23,7 @@ MasterListConfig CustomerListConfig()
     c.searchCondition = CustomerSearchCondition;
     c.categoryTable = CustomerCategories().table;
     c.categoryKey = CustomerCategories().keyColumn;
+    c.batchUpdates = CustomerBatchUpdates();
     return c;
 }
 
@@ -43,7 +44,6 @@ MasterEditConfig CustomerEditConfig()
 TFrm_AA_CompanyList::TFrm_AA_CompanyList(QWidget* parent) : MasterListWindow(CustomerListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_CompanyList"));
-    addBatchUpdates({{"N20", "更新客户类别"}, {"N2", "更新客户标志"}});
 }
 
 std::unique_ptr<MasterEditDialog> TFrm_AA_CompanyList::createEditor(int openMode)

@@ -27,6 +27,7 @@ MasterListConfig GoodsListConfig()
     c.searchCondition = GoodsSearchCondition;
     c.categoryTable = QStringLiteral("aa_goodstype");
     c.categoryKey = QStringLiteral("goodstypeid");
+    c.batchUpdates = GoodsBatchUpdates();
     return c;
 }
 
@@ -49,13 +50,6 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget* parent)
     : MasterListWindow(GoodsListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_GoodsList"));
-    addBatchUpdates({{"N20", "更新产品类别"},
-                     {"N4", "更新产品材质"},
-                     {"N3", "更新产品产地"},
-                     {"N9", "更新产品单位"},
-                     {"N23", "更新产品品牌"},
-                     {"N14", "更新产品颜色"},
-                     {"N21", "更新产品标志"}});
 }
 
 std::unique_ptr<MasterEditDialog> TFrm_AA_GoodsList::createEditor(int openMode)

@@ -4,7 +4,6 @@
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
-#include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -86,6 +85,7 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
     auto* remove = Button(QStringLiteral("删除"), commandBar_, commands);
     auto* exportButton = Button(QStringLiteral("导出数据"), commandBar_, commands);
     auto* refreshButton = Button(QStringLiteral("刷新"), commandBar_, commands);
+    addBatchUpdates();
     top->addWidget(commandBar_);
     top->addStretch();
     outer->addLayout(top);
@@ -440,23 +440,6 @@ void MasterListWindow::showEvent(QShowEvent* event)
         if (!started_)
             start();
     }
-}
-
-void MasterListWindow::addBatchUpdates(const QList<QPair<QString, QString>>& entries)
-{
-    auto* batch = new QPushButton(QStringLiteral("批量更新"), commandBar_);
-    batch->setAutoDefault(false);
-    auto* menu = new QMenu(batch);
-    for (const auto& [objectName, caption] : entries)
-        menu->addAction(caption, this, [this, caption] { batchUpdate(caption); })->setObjectName(objectName);
-    batch->setMenu(menu);
-    commandBar_->layout()->addWidget(batch);
-}
-
-void MasterListWindow::batchUpdate(const QString& caption)
-{
-    const QString refusal = refused(AuthOp::Change);
-    MasterInfo(refusal.isEmpty() ? TFrm_Main::NotYetAvailableText(caption) : refusal, this);
 }
 
 void MasterListWindow::openEditor(int openMode)

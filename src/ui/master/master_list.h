@@ -7,6 +7,7 @@
 
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
+#include "core/master/batch_update.h"
 #include "core/master/master_list_logic.h"
 
 #include <QString>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class DataGrid;
+class QDialog;
 class MasterEditDialog;
 class QComboBox;
 class QLabel;
@@ -40,6 +42,7 @@ struct MasterListConfig {
     QString categoryTable;  // category tree source ("" for none)
     QString categoryKey;
     bool departmentTree = false; // the tree lists the departments in use instead
+    QVector<BatchUpdateKind> batchUpdates; // the "批量更新" menu ("" for none)
     QStringList statusCaptions{QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("停用")};
 };
 
@@ -71,6 +74,9 @@ public:
     // Runs before an edit dialog is shown (tests drive the dialog from here);
     // when it returns false the dialog is not shown modally.
     std::function<bool(MasterEditDialog&)> beforeEdit;
+    // The same for the value chooser of a batch update (the category window
+    // or the batch update dialog).
+    std::function<bool(QDialog&)> beforeChoose;
 
     // Selected category: key, level code and name; key 0 for none or the root.
     int categoryId() const { return categoryId_; }
@@ -96,7 +102,8 @@ public slots:
     void deleteRecords();
     void exportRows();
     void editLayout();
-    // A batch update command: the change authority, then the notice until it comes.
+    // A batch update of the selected rows: the change authority, the value
+    // chooser, then the update of each row in the background.
     void batchUpdate(const QString& caption);
 
 signals:
@@ -109,9 +116,6 @@ protected:
     virtual std::unique_ptr<MasterEditDialog> createEditor(int openMode) = 0;
     // Extra commands of the concrete list go into this row of buttons.
     QWidget* commandBar() const { return commandBar_; }
-    // The "批量更新" button with one menu entry per caption (object names as given);
-    // each checks the change authority, then says the update is not available yet.
-    void addBatchUpdates(const QList<QPair<QString, QString>>& entries);
     // The list starts loading when it is first shown.
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -119,6 +123,8 @@ protected:
 
 private:
     void openEditor(int openMode);
+    void addBatchUpdates();
+    void runBatchUpdate(const BatchUpdateKind& kind, int value, const QString& text);
     void load(PageAction action);
     void applyPaging(PageAction action);
     void buildTree(const RowSet& categories);

@@ -1,4 +1,5 @@
 #include "core/auth/authority.h"
+#include "core/db/load_rows.h"
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/workbook_reader.h"
 #include "core/state/app_state.h"
@@ -6,7 +7,9 @@
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/batch_update_dialog.h"
 #include "ui/master/bill_info_window.h"
+#include "ui/master/category_windows.h"
 #include "ui/master/category_drop_down.h"
 #include "ui/master/goods_list.h"
 #include "ui/master/lookup_box.h"
@@ -544,4 +547,78 @@ TEST_F(GoodsList, DialogBoxesDropDownTheirDictionaryAndCategoryTree)
     EXPECT_EQ(l.rows().text(last, "name"), QStringLiteral("箱装螺丝"));
     EXPECT_EQ(l.rows().text(last, "unit_name"), QStringLiteral("箱"));
     EXPECT_EQ(l.rows().integer(last, "goodstypeid"), 3);
+}
+
+TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    QTableView* view = l.grid()->view();
+    view->clearSelection();
+    for (int r : {0, 2, 4})
+        view->selectionModel()->select(l.grid()->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QVector<int> keys{l.rows().integer(0, "goodsid"), l.rows().integer(2, "goodsid"),
+                            l.rows().integer(4, "goodsid")};
+    const int untouched = l.rows().integer(1, "goodsid");
+    dbs.execData("insert into aa_unit(unitid,name,namecode,useflag) values (6,'O''箱','X',0),(7,'停用单位','T',1);"
+                 "update xt_tablekey set maxkey=7 where tablename='aa_unit';");
+
+    // A dictionary value: the dialog lists the entries in use after an empty one.
+    QStringList offered;
+    l.beforeChoose = [&](QDialog& dialog) {
+        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return !patch.busy(); }));
+        for (int i = 0; i < patch.choices()->count(); ++i)
+            offered << patch.choices()->itemText(i);
+        patch.choices()->setCurrentText("O'箱");
+        patch.accept();
+        return false;
+    };
+    l.batchUpdate("更新产品单位");
+    Wait(l);
+    EXPECT_EQ(offered.first(), "");
+    EXPECT_TRUE(offered.contains("O'箱"));
+    EXPECT_FALSE(offered.contains("停用单位"));
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name,updatetime,goodstypeid,useflag", "goodsid asc");
+    QStringList stamps;
+    for (int r = 0; r < stored.rowCount(); ++r) {
+        const int key = stored.integer(r, "goodsid");
+        if (keys.contains(key)) {
+            EXPECT_EQ(stored.text(r, "unit_name"), "O'箱");
+            stamps << stored.text(r, "updatetime");
+        } else if (key == untouched) {
+            EXPECT_EQ(stored.text(r, "unit_name"), "个");
+        }
+    }
+    EXPECT_EQ(stamps.size(), 3);
+    EXPECT_EQ(stamps.count(stamps.first()), 3); // one stamp for the whole run
+    EXPECT_EQ(l.rows().text(2, "unit_name"), "O'箱"); // patched in the list without a reload
+
+    // The category root writes 0; the status dialog preselects "停用".
+    l.beforeChoose = [&](QDialog& dialog) {
+        auto& tree = dynamic_cast<TFrm_Clt_TreeList&>(dialog);
+        tree.show();
+        EXPECT_TRUE(WaitUntil([&] { return !tree.busy(); }));
+        tree.tree()->setCurrentItem(tree.tree()->topLevelItem(0));
+        tree.pick();
+        return false;
+    };
+    l.batchUpdate("更新产品类别");
+    Wait(l);
+    l.beforeChoose = [&](QDialog& dialog) {
+        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        EXPECT_EQ(patch.text(), "停用");
+        patch.accept();
+        return false;
+    };
+    l.batchUpdate("更新产品标志");
+    Wait(l);
+    LoadRows(stored, QueryMode::Plain, "aa_goods", "goodsid,goodstypeid,useflag", "goodsid asc", false, {}, 1,
+             "goodsid=" + QString::number(keys[1]));
+    EXPECT_EQ(stored.value(0, "goodstypeid"), 0);
+    EXPECT_EQ(stored.integer(0, "useflag"), 1);
+    EXPECT_EQ(l.rows().integer(2, "useflag"), 1);
+    EXPECT_TRUE(reports.isEmpty());
 }
