@@ -1,0 +1,64 @@
+#pragma once
+// The data side of writing a receipt with detail lines: the header as the
+// entry screen holds it, the amounts computed when a line is stored, the
+// totals, the master statements of a new or changed receipt, the document
+// that saves it with its lines, and the collection text for the clipboard.
+
+#include "core/db/row_set.h"
+#include "core/receipts/save_packet.h"
+
+#include <QDate>
+#include <QString>
+
+struct ReceiptHeader {
+    QDate billdate;
+    QString billcode;
+    QString opName;
+    QString khName;     // the customer (payer)
+    QString linkman;
+    QString phone;
+    QString adr;
+    QString zgName;     // supervisor
+    QString kjName;     // accountant
+    QString skrName;    // payee
+    QString ywyName;    // salesperson
+    QString department;
+    QString skfsName;   // payment method
+    QString remark;     // m_remark
+
+    // Row `row` of ss_sale.
+    static ReceiptHeader FromRow(const RowSet& rows, int row);
+};
+
+struct ReceiptTotals {
+    double qty = 0;
+    double amt = 0;
+};
+
+// What storing a line computes: amt = qty × price rounded to the configured
+// decimals, and the line's fourteen digit columns of amt.
+void PostReceiptLine(RowSet& lines, int row);
+ReceiptTotals SumReceiptLines(const RowSet& lines);
+
+// A number as the statements write it: the shortest form ("24", "10.5").
+QString ReceiptNumberText(double value);
+
+// The master column and value lists of a new receipt.
+struct ReceiptMasterLists {
+    QString columns;
+    QString values;
+};
+ReceiptMasterLists NewReceiptLists(const ReceiptHeader& header, const ReceiptTotals& totals,
+                                   const QString& operatorName);
+// The assignments of the changed fields of a stored receipt (row 0 of stored);
+// empty when nothing changed.
+QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptTotals& totals, const RowSet& stored);
+
+// Saves the receipt (key 0: new) with the pending changes of its lines.
+// Returns "" on success (key then holds the receipt's key), "no" when a stored
+// receipt had nothing to save, else the message to show.
+QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const RowSet& stored, const RowSet& lines,
+                            const QString& operatorName);
+
+// The text of "导出收款信息到粘贴板".
+QString ReceiptCollectionText(const ReceiptHeader& header, const RowSet& lines);

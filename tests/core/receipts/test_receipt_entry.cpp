@@ -1,0 +1,144 @@
+#include "core/db/load_rows.h"
+#include "core/receipts/amounts.h"
+#include "core/receipts/receipt_entry.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RowSet EmptyLines()
+{
+    RowSet lines;
+    EXPECT_TRUE(LoadRows(lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1, "saleid=0")
+                    .ok);
+    return lines;
+}
+
+void AddLine(RowSet& lines, const QString& name, double qty, double price)
+{
+    const int row = lines.appendRow();
+    lines.setValue(row, "name", name);
+    lines.setValue(row, "qty", qty);
+    lines.setValue(row, "price", price);
+    PostReceiptLine(lines, row);
+}
+
+RowSet Stored(int key)
+{
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key));
+    return rows;
+}
+
+class ReceiptEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().amtPoint = 2;
+        App().amtUnit.clear();
+        App().operatorName = "管理员";
+    }
+    ReceiptHeader Header() const
+    {
+        ReceiptHeader h;
+        h.billdate = QDate(2026, 12, 13);
+        h.khName = "O'Neil 商行";
+        h.skrName = "张三";
+        return h;
+    }
+    TestDatabases dbs;
+};
+
+} // namespace
+
+TEST_F(ReceiptEntry, LinesAreRoundedWhenStored)
+{
+    RowSet lines = EmptyLines();
+    AddLine(lines, "a", 3, 3.337);
+    AddLine(lines, "b", 2, 10.5);
+    EXPECT_DOUBLE_EQ(lines.number(0, "amt"), 10.01);
+    EXPECT_EQ(lines.text(0, "y1"), DigitBox(2, 10.01, {}));
+    const ReceiptTotals totals = SumReceiptLines(lines);
+    EXPECT_DOUBLE_EQ(totals.qty, 5);
+    EXPECT_DOUBLE_EQ(totals.amt, 31.01);
+    EXPECT_EQ(ReceiptNumberText(24), "24");
+    EXPECT_EQ(ReceiptNumberText(10.5), "10.5");
+}
+
+TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
+{
+    RowSet lines = EmptyLines();
+    AddLine(lines, "螺丝", 2, 10.5);
+    AddLine(lines, "螺母", 1, 3);
+    int key = 0;
+    ASSERT_EQ(SaveReceiptDocument(key, Header(), RowSet(), lines, "管理员"), "");
+    ASSERT_GT(key, 0);
+    const RowSet stored = Stored(key);
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalqty"), 3);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalamt"), 24);
+    EXPECT_EQ(stored.text(0, "cnamt"), CapitalAmount(24));
+    EXPECT_EQ(stored.text(0, "kh_name"), "O'Neil 商行");
+    EXPECT_EQ(stored.text(0, "op_name"), "管理员");
+    EXPECT_EQ(stored.text(0, "billdate").left(10), "2026-12-13");
+    EXPECT_TRUE(stored.value(0, "linkman").isNull()); // empty texts are not written
+    const QString firstCode = stored.text(0, "billcode");
+    EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
+    RowSet storedLines;
+    LoadRows(storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key));
+    ASSERT_EQ(storedLines.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(storedLines.number(0, "amt"), 21);
+
+    // The next receipt gets the following number.
+    RowSet more = EmptyLines();
+    AddLine(more, "x", 1, 1);
+    int second = 0;
+    ASSERT_EQ(SaveReceiptDocument(second, Header(), RowSet(), more, "管理员"), "");
+    EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
+}
+
+TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
+{
+    RowSet lines = EmptyLines();
+    AddLine(lines, "螺丝", 2, 10.5);
+    int key = 0;
+    ASSERT_EQ(SaveReceiptDocument(key, Header(), RowSet(), lines, "管理员"), "");
+    const RowSet stored = Stored(key);
+    RowSet loadedLines;
+    LoadRows(loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key));
+
+    ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
+    EXPECT_EQ(SaveReceiptDocument(key, header, stored, loadedLines, "管理员"), "no");
+
+    header.remark = "改了备注";
+    EXPECT_EQ(ChangedReceiptAssignments(header, SumReceiptLines(loadedLines), stored), "m_remark='改了备注'");
+    ASSERT_EQ(SaveReceiptDocument(key, header, stored, loadedLines, "管理员"), "");
+    RowSet log;
+    LoadRows(log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
+    ASSERT_EQ(log.rowCount(), 2);
+    EXPECT_EQ(log.text(0, "opcontent"), "【新增】单据");
+    EXPECT_EQ(log.text(1, "opcontent"), "【修改】主单据");
+
+    // A changed line changes the totals and the capitals.
+    loadedLines.setValue(0, "qty", 4);
+    PostReceiptLine(loadedLines, 0);
+    const QString assignments = ChangedReceiptAssignments(header, SumReceiptLines(loadedLines), Stored(key));
+    EXPECT_TRUE(assignments.startsWith("totalqty=4,totalamt=42,cnamt=")) << assignments.toStdString();
+}
+
+TEST_F(ReceiptEntry, CollectionTextListsTheLines)
+{
+    App().companyName = "Veltrim";
+    RowSet lines = EmptyLines();
+    AddLine(lines, "螺丝", 2, 10.5);
+    lines.setValue(0, "unit_name", "个");
+    const QString text = ReceiptCollectionText(Header(), lines);
+    EXPECT_TRUE(text.startsWith(QString(50, '-') + "\r\n" + QString(50, '*') + "\r\n【收款单位】:Veltrim\r\n"));
+    EXPECT_TRUE(text.contains("      #1、螺丝  X 2个 ￥21.00;\r\n"));
+    EXPECT_TRUE(text.contains("【收款金额】：￥21.00\r\n\r\n"));
+    EXPECT_TRUE(text.endsWith(QString(50, '*') + "\r\n" + QString(50, '-')));
+}
