@@ -11,6 +11,7 @@
 #include "ui/app/shell_dialogs.h"
 #include "ui/common/message_boxes.h"
 #include "ui/master/master_windows.h"
+#include "ui/receipts/receipt_windows.h"
 #include "ui/printing/printing_commands.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ int StartUp(int argc, char** argv)
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow);
     RegisterMasterDataWindows(mainWindow);
+    RegisterReceiptWindows(mainWindow);
     RegisterPrintingCommands(mainWindow);
     mainWindow.showMaximized();
     return application.exec();

@@ -1,0 +1,68 @@
+#include "ui/receipts/receipt_windows.h"
+
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/receipts/receipt_frame.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMinimumWidth = 835;
+constexpr int kMinimumHeight = 500;
+}
+
+TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TFrm_AA_ModalAdd1"));
+    setWindowTitle(QStringLiteral("有明细收据开单"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    frame_ = new TFrm_SS_SaleInfo1(false, 0, false, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(frame_);
+    connect(frame_, &TFrm_SS_SaleInfo1::closeRequested, this, &QWidget::close);
+}
+
+void TFrm_AA_ModalAdd1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        frame_->prepareReceipt();
+    }
+}
+
+void TFrm_AA_ModalAdd1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, bool readOnly, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_AA_ModalEdit1"));
+    setWindowTitle(readOnly ? QStringLiteral("单据明细") : QStringLiteral("修改单据"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(std::max(kMinimumWidth, App().mainClientWidth * 3 / 4),
+           std::max(kMinimumHeight, App().mainClientHeight * 3 / 4));
+    frame_ = new TFrm_SS_SaleInfo1(true, receiptKey, readOnly, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame_);
+    connect(frame_, &TFrm_SS_SaleInfo1::closeRequested, this, &QDialog::reject);
+    connect(frame_, &TFrm_SS_SaleInfo1::receiptSaved, this, &QDialog::accept);
+    frame_->prepareReceipt();
+}
+
+bool TFrm_AA_ModalEdit1::saved() const
+{
+    return frame_->saved();
+}
+
+void RegisterReceiptWindows(TFrm_Main& main)
+{
+    main.registerDocument(QStringLiteral("有明细收据开单"), [] { return new TFrm_AA_ModalAdd1; });
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The windows that host the receipt entry screen: "有明细收据开单" as a tab
+// of the main window for new receipts, and the modal "修改单据" / "单据明细"
+// for a stored receipt.
+
+#include <QDialog>
+#include <QWidget>
+
+class TFrm_Main;
+class TFrm_SS_SaleInfo1;
+
+class TFrm_AA_ModalAdd1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm_AA_ModalAdd1(QWidget* parent = nullptr);
+    TFrm_SS_SaleInfo1* frame() const { return frame_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TFrm_SS_SaleInfo1* frame_;
+    bool shownOnce_ = false;
+};
+
+class TFrm_AA_ModalEdit1 : public QDialog {
+    Q_OBJECT
+public:
+    TFrm_AA_ModalEdit1(int receiptKey, bool readOnly, QWidget* parent = nullptr);
+    TFrm_SS_SaleInfo1* frame() const { return frame_; }
+    // Whether the receipt was saved (the caller reloads it).
+    bool saved() const;
+
+private:
+    TFrm_SS_SaleInfo1* frame_;
+};
+
+// Registers "有明细收据开单" with the main window.
+void RegisterReceiptWindows(TFrm_Main& main);

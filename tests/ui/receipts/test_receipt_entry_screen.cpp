@@ -1,0 +1,278 @@
+#include "core/auth/authority.h"
+#include "core/db/load_rows.h"
+#include "core/receipts/amounts.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
+#include "ui/master/master_prompts.h"
+#include "ui/receipts/receipt_frame.h"
+#include "ui/receipts/receipt_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReceiptScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().operatorName = "管理员";
+        App().operatorDept = "销售部";
+        App().rightsClass = kAdministratorRights;
+        App().authorityCodes.clear();
+        App().amtPoint = 2;
+        App().amtUnit.clear();
+        App().amtMinus = false;
+        App().printAfterSave = false;
+        App().defaultPayMethod = "现金";
+        App().defaultPayee = "张三";
+        App().copyHeaderFrom = App().copyLinesFrom = 0;
+        dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
+                     " (1,'北京五金','BJWJ','K001','李四','010-1234','朝阳路',0);"
+                     "insert into aa_goods(goodsid,name,namecode,tablecode,unit_name,price,useflag) values"
+                     " (1,'螺丝','LS','G001','个',10.5,0);"
+                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
+        MasterPrompts& prompts = MasterPromptHandlers();
+        prompts.info = [this](const QString& t) { messages << t; };
+        prompts.ask = [this](const QString& t) {
+            questions << t;
+            return true;
+        };
+    }
+    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    static void Wait(TFrm_SS_SaleInfo1& frame) { ASSERT_TRUE(WaitUntil([&] { return !frame.busy(); })); }
+    // Adds a line and types quantity and price into its cells.
+    static void TypeLine(TFrm_SS_SaleInfo1& frame, double qty, double price)
+    {
+        frame.addLine();
+        GridTableModel* model = frame.grid()->model();
+        const int row = frame.lines().rowCount() - 1;
+        EXPECT_TRUE(model->setData(model->index(row, model->columnOf("qty")), qty, Qt::EditRole));
+        EXPECT_TRUE(model->setData(model->index(row, model->columnOf("price")), price, Qt::EditRole));
+    }
+    static RowSet Receipts()
+    {
+        RowSet rows;
+        LoadRows(rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc");
+        return rows;
+    }
+
+    TestDatabases dbs;
+    QStringList messages, questions;
+};
+
+} // namespace
+
+TEST_F(ReceiptScreen, NewReceiptIsPreparedSavedAndTheNextOnePrepared)
+{
+    TFrm_AA_ModalAdd1 window;
+    window.resize(1000, 640);
+    window.show();
+    TFrm_SS_SaleInfo1& f = *window.frame();
+    Wait(f);
+    const QString firstCode = f.field("Edit1")->text();
+    EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
+    EXPECT_EQ(f.field("EditOP")->text(), "管理员");
+    EXPECT_EQ(f.field("Box_SKR")->text(), "张三");
+    EXPECT_EQ(f.field("Box_YWY")->text(), "管理员");
+    EXPECT_EQ(f.field("Box_Department")->text(), "销售部");
+    EXPECT_EQ(f.field("Box_SKFS")->text(), "现金");
+    EXPECT_EQ(f.datePicker()->date(), QDate::currentDate());
+    EXPECT_GT(f.printStyleBox()->count(), 0);
+    EXPECT_TRUE(f.lines().isOpen());
+    EXPECT_EQ(f.lines().rowCount(), 0);
+
+    // Validation before anything is written.
+    f.saveReceipt();
+    EXPECT_EQ(messages.value(0), "客户名称不能为空，请重新选择！");
+    f.field("Box_Company")->setText("北京五金");
+    f.saveReceipt();
+    EXPECT_EQ(messages.value(1), "明细不能为空，请新增！");
+    TypeLine(f, 1, -5);
+    f.saveReceipt();
+    EXPECT_EQ(messages.value(2), "总金额不能为负数！");
+    f.deleteAllLines();
+    EXPECT_EQ(questions.value(0), "是否确定删除数据？");
+
+    TypeLine(f, 2, 10.5);
+    TypeLine(f, 1, 3);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 21);
+    window.grab().save(QDir::tempPath() + "/receipt_entry.png");
+    f.saveReceipt();
+    Wait(f);
+    EXPECT_EQ(messages.size(), 3) << messages.join("|").toStdString();
+    const RowSet stored = Receipts();
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.text(0, "billcode"), firstCode);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalamt"), 24);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalqty"), 3);
+    EXPECT_EQ(stored.text(0, "cnamt"), CapitalAmount(24));
+    EXPECT_EQ(stored.text(0, "skfs_name"), "现金");
+
+    // Ready for the next receipt.
+    EXPECT_EQ(f.lines().rowCount(), 0);
+    EXPECT_EQ(f.field("Box_Company")->text(), "");
+    EXPECT_GT(f.field("Edit1")->text(), firstCode);
+}
+
+TEST_F(ReceiptScreen, GoodsAndCustomerLookupsFillTheReceipt)
+{
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = *window.frame();
+    Wait(f);
+    auto* company = qobject_cast<LookupBox*>(f.field("Box_Company"));
+    ASSERT_NE(company, nullptr);
+    emit company->dropDownRequested();
+    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    two->pick();
+    EXPECT_EQ(company->text(), "北京五金");
+    EXPECT_EQ(f.field("Edit5")->text(), "李四");
+    EXPECT_EQ(f.field("Edit3")->text(), "010-1234");
+
+    // The code column of a line drops down the goods.
+    f.addLine();
+    QTableView* view = f.grid()->view();
+    const QModelIndex code = f.grid()->model()->index(0, f.grid()->model()->columnOf("tablecode"));
+    view->setCurrentIndex(code);
+    view->edit(code);
+    auto* editor = view->findChild<GridPopupEdit*>();
+    ASSERT_NE(editor, nullptr);
+    emit editor->popupRequested();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    two->pick();
+    QApplication::processEvents();
+    EXPECT_EQ(f.lines().text(0, "tablecode"), "G001");
+    EXPECT_EQ(f.lines().text(0, "name"), "螺丝");
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 1);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 10.5);
+
+    f.copyCollectionText();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("#1、螺丝"));
+    EXPECT_EQ(messages.value(0), "导出成功！");
+}
+
+TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
+{
+    // A receipt saved through a first screen.
+    {
+        TFrm_AA_ModalAdd1 window;
+        window.show();
+        TFrm_SS_SaleInfo1& f = *window.frame();
+        Wait(f);
+        f.field("Box_Company")->setText("北京五金");
+        TypeLine(f, 2, 10.5);
+        f.saveReceipt();
+        Wait(f);
+    }
+    const int key = Receipts().integer(0, "saleid");
+
+    TFrm_AA_ModalEdit1 unchanged(key, false);
+    Wait(*unchanged.frame());
+    EXPECT_EQ(unchanged.windowTitle(), "修改单据");
+    EXPECT_EQ(unchanged.frame()->field("Box_Company")->text(), "北京五金");
+    EXPECT_EQ(unchanged.frame()->lines().rowCount(), 1);
+    EXPECT_FALSE(unchanged.frame()->printStyleBox()->isVisibleTo(&unchanged));
+    unchanged.frame()->saveReceipt();
+    Wait(*unchanged.frame());
+    EXPECT_TRUE(unchanged.saved());
+    EXPECT_EQ(unchanged.result(), QDialog::Accepted);
+
+    TFrm_AA_ModalEdit1 changed(key, false);
+    Wait(*changed.frame());
+    changed.frame()->remarkBox()->setEditText("改了备注");
+    changed.frame()->saveReceipt();
+    Wait(*changed.frame());
+    EXPECT_TRUE(changed.saved());
+    EXPECT_EQ(Receipts().text(0, "m_remark"), "改了备注");
+
+    dbs.execData("update ss_sale set billstate=1 where saleid=" + QString::number(key));
+    TFrm_AA_ModalEdit1 voided(key, false);
+    Wait(*voided.frame());
+    EXPECT_FALSE(voided.frame()->button("BitBtn1")->isEnabled());
+    EXPECT_FALSE(voided.frame()->button("SpBtAdd")->isEnabled());
+    EXPECT_TRUE(voided.frame()->grid()->model()->isReadOnly());
+    TFrm_AA_ModalEdit1 shown(key, true);
+    EXPECT_EQ(shown.windowTitle(), "单据明细");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
+{
+    App().printAfterSave = true;
+    for (const bool mayPrint : {true, false}) {
+        App().rightsClass = kOtherRights;
+        App().authorityCodes = mayPrint ? "0101002-0101003-0101007" : "0101002-0101003";
+        TFrm_AA_ModalAdd1 window;
+        window.show();
+        TFrm_SS_SaleInfo1& f = *window.frame();
+        Wait(f);
+        EXPECT_EQ(f.printBox()->isEnabled(), mayPrint);
+        EXPECT_EQ(f.printBox()->isChecked(), mayPrint);
+        QVector<int> printed;
+        f.printHook = [&](int key, int style) {
+            printed << key;
+            EXPECT_EQ(style, f.printStyleBox()->itemData(0).toInt());
+        };
+        f.field("Box_Company")->setText("北京五金");
+        TypeLine(f, 1, 1);
+        f.saveReceipt();
+        Wait(f);
+        EXPECT_EQ(printed.size(), mayPrint ? 1 : 0);
+    }
+    // Without the add authority nothing is saved.
+    App().authorityCodes = "0101002";
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    Wait(*window.frame());
+    window.frame()->saveReceipt();
+    EXPECT_EQ(messages.value(0),
+              "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->收据开单中添加【新增】权限！");
+}
+
+TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
+{
+    {
+        TFrm_AA_ModalAdd1 window;
+        window.show();
+        TFrm_SS_SaleInfo1& f = *window.frame();
+        Wait(f);
+        f.field("Box_Company")->setText("北京五金");
+        f.field("Edit5")->setText("李四");
+        TypeLine(f, 2, 10.5);
+        TypeLine(f, 1, 3);
+        f.saveReceipt();
+        Wait(f);
+    }
+    const RowSet first = Receipts();
+    App().copyHeaderFrom = App().copyLinesFrom = first.integer(0, "saleid");
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = *window.frame();
+    Wait(f);
+    EXPECT_EQ(App().copyHeaderFrom, 0);
+    EXPECT_EQ(App().copyLinesFrom, 0);
+    EXPECT_EQ(f.field("Box_Company")->text(), "北京五金");
+    EXPECT_EQ(f.field("Edit5")->text(), "李四");
+    EXPECT_NE(f.field("Edit1")->text(), first.text(0, "billcode"));
+    ASSERT_EQ(f.lines().rowCount(), 2);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "amt"), 3);
+    f.saveReceipt();
+    Wait(f);
+    EXPECT_EQ(Receipts().rowCount(), 2);
+    EXPECT_DOUBLE_EQ(Receipts().number(1, "totalamt"), 24);
+}
