@@ -63,6 +63,18 @@ void PostReceiptLine(RowSet& lines, int row)
             lines.setValue(row, QString::fromLatin1(kDigitBoxColumns[p]), DigitBox(p, amt));
 }
 
+void AppendLineCopies(RowSet& lines, const RowSet& source)
+{
+    for (int r = 0; r < source.rowCount(); ++r) {
+        const int row = lines.appendRow();
+        for (const RowSetColumn& column : source.columns())
+            if (column.name.compare(QLatin1String("saleid"), Qt::CaseInsensitive) != 0
+                && column.name.compare(QLatin1String("saledetailid"), Qt::CaseInsensitive) != 0)
+                lines.setValue(row, column.name, source.value(r, column.name));
+        PostReceiptLine(lines, row);
+    }
+}
+
 ReceiptTotals SumReceiptLines(const RowSet& lines)
 {
     ReceiptTotals t;
@@ -80,30 +92,60 @@ QString ReceiptNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-ReceiptMasterLists NewReceiptLists(const ReceiptHeader& h, const ReceiptTotals& totals, const QString& operatorName)
+QString ReceiptAmounts::capitalText() const
 {
+    return kind == ReceiptKind::WithoutLines && !capitals.isEmpty() ? capitals : CapitalAmount(totals.amt);
+}
+
+namespace {
+
+// The fourteen digit columns of an amount: "f1,…" and "'x',…".
+QString DigitColumns()
+{
+    QStringList columns;
+    for (const char* column : kDigitBoxColumns)
+        columns << QString::fromLatin1(column);
+    return columns.join(u',');
+}
+
+QString DigitValues(double amount)
+{
+    QStringList digits;
+    for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
+        digits << Quoted(DigitBox(p, amount));
+    return digits.join(u',');
+}
+
+QString DigitAssignments(double amount)
+{
+    QString list;
+    for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
+        list += QString::fromLatin1(kDigitBoxColumns[p]) + "=" + Quoted(DigitBox(p, amount)) + ",";
+    return list;
+}
+
+} // namespace
+
+ReceiptMasterLists NewReceiptLists(const ReceiptHeader& h, const ReceiptAmounts& amounts, const QString& operatorName)
+{
+    const bool withLines = amounts.kind == ReceiptKind::WithLines;
     ReceiptMasterLists l;
     l.columns = QStringLiteral("billsource,billdate,op_name,billtype,");
-    l.values = "0," + Quoted(DateText(h.billdate)) + "," + Quoted(operatorName) + ",0,";
+    l.values = "0," + Quoted(DateText(h.billdate)) + "," + Quoted(operatorName) + (withLines ? ",0," : ",1,");
     for (const auto& [column, text] : HeaderTexts(h)) {
         if (text.isEmpty())
             continue;
         l.columns += column + ",";
         l.values += Quoted(text) + ",";
     }
-    l.columns += QStringLiteral("totalqty,totalamt,cnamt,");
-    l.values += ReceiptNumberText(totals.qty) + "," + ReceiptNumberText(totals.amt) + ","
-        + Quoted(CapitalAmount(totals.amt)) + ",";
-    QStringList digits;
-    for (int p = 0; p < int(kDigitBoxColumns.size()); ++p) {
-        l.columns += QString::fromLatin1(kDigitBoxColumns[p]) + (p + 1 < int(kDigitBoxColumns.size()) ? "," : "");
-        digits << Quoted(DigitBox(p, totals.amt));
-    }
-    l.values += digits.join(u',');
+    l.columns += QStringLiteral("totalqty,totalamt,cnamt,") + DigitColumns();
+    l.values += (withLines ? ReceiptNumberText(amounts.totals.qty) : QStringLiteral("1")) + ","
+        + ReceiptNumberText(amounts.totals.amt) + "," + Quoted(amounts.capitalText()) + ","
+        + DigitValues(amounts.totals.amt);
     return l;
 }
 
-QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptTotals& totals, const RowSet& stored)
+QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& amounts, const RowSet& stored)
 {
     QString list;
     const auto storedText = [&](const QString& column) { return stored.text(0, column); };
@@ -114,34 +156,39 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptTotals& t
     for (const auto& [column, text] : HeaderTexts(h))
         if (text != storedText(column))
             list += column + "=" + Quoted(text) + ",";
-    if (totals.qty != stored.number(0, QStringLiteral("totalqty")))
-        list += "totalqty=" + ReceiptNumberText(totals.qty) + ",";
-    if (totals.amt != stored.number(0, QStringLiteral("totalamt"))) {
-        list += "totalamt=" + ReceiptNumberText(totals.amt) + ",";
-        list += "cnamt=" + Quoted(CapitalAmount(totals.amt)) + ",";
-        for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
-            list += QString::fromLatin1(kDigitBoxColumns[p]) + "=" + Quoted(DigitBox(p, totals.amt)) + ",";
+    const ReceiptTotals& totals = amounts.totals;
+    const bool amountChanged = totals.amt != stored.number(0, QStringLiteral("totalamt"));
+    if (amounts.kind == ReceiptKind::WithLines) {
+        if (totals.qty != stored.number(0, QStringLiteral("totalqty")))
+            list += "totalqty=" + ReceiptNumberText(totals.qty) + ",";
+        if (amountChanged)
+            list += "totalamt=" + ReceiptNumberText(totals.amt) + ",cnamt=" + Quoted(amounts.capitalText()) + ","
+                + DigitAssignments(totals.amt);
+    } else {
+        if (amountChanged)
+            list += "totalamt=" + ReceiptNumberText(totals.amt) + "," + DigitAssignments(totals.amt);
+        if (amounts.capitalText() != storedText(QStringLiteral("cnamt")))
+            list += "cnamt=" + Quoted(amounts.capitalText()) + ",";
     }
     list.chop(list.isEmpty() ? 0 : 1);
     return list;
 }
 
-QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const RowSet& stored, const RowSet& lines,
-                            const QString& operatorName)
+QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+                            const RowSet& stored, const RowSet& lines, const QString& operatorName)
 {
     try {
-        const ReceiptTotals totals = SumReceiptLines(lines);
         const bool isNew = key <= 0;
         SavePacket p;
         p.set("modalflag", "1");
         p.set("billflag", "0");
         if (isNew) {
-            const ReceiptMasterLists lists = NewReceiptLists(header, totals, operatorName);
+            const ReceiptMasterLists lists = NewReceiptLists(header, amounts, operatorName);
             p.set("updateflag", "1");
             p.set("m_fldname", lists.columns);
             p.set("m_content", lists.values);
         } else {
-            const QString assignments = ChangedReceiptAssignments(header, totals, stored);
+            const QString assignments = ChangedReceiptAssignments(header, amounts, stored);
             if (assignments.isEmpty() && !lines.hasChanges())
                 return QStringLiteral("no");
             p.set("updateflag", assignments.isEmpty() ? "0" : "2");
@@ -151,7 +198,7 @@ QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const RowSet&
         p.set("m_pkname", "saleid");
         p.set("m_pkid", QString::number(isNew ? 0 : key));
         p.set("m_billcodde", header.billcode);
-        p.set("m_billid", "4");
+        p.set("m_billid", amounts.kind == ReceiptKind::WithLines ? "4" : "5");
         p.set("d_tbcnt", "1");
         p.set("m_checkfld", QString());
         AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
@@ -164,37 +211,60 @@ QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const RowSet&
     }
 }
 
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// D, S, the payee and payer lines and S.
+QString CollectionHead(const ReceiptHeader& h)
+{
+    const QString stars(50, u'*');
+    const AppState& app = App();
+    QString t = QString(50, u'-') + kLineEnd + stars + kLineEnd;
+    t += QStringLiteral("【收款单位】:") + app.companyName + kLineEnd;
+    t += QStringLiteral("【收款人姓名】:") + h.skrName + kLineEnd;
+    t += QStringLiteral("【收款人电话】:") + app.phone + kLineEnd;
+    t += QStringLiteral("【收款人地址】:") + app.adr + kLineEnd;
+    t += stars + kLineEnd;
+    t += QStringLiteral("【付款单位】：") + h.khName + kLineEnd;
+    t += QStringLiteral("【付款人姓名】：") + h.linkman + kLineEnd;
+    t += QStringLiteral("【付款人电话】：") + h.phone + kLineEnd;
+    t += QStringLiteral("【付款人地址】：") + h.adr + kLineEnd;
+    return t;
+}
+
+// The amount, the remark and the closing lines.
+QString CollectionTail(const ReceiptHeader& h, double total)
+{
+    const QString stars(50, u'*');
+    QString t = stars + kLineEnd + kLineEnd;
+    t += QStringLiteral("【收款金额】：￥") + QString::number(total, 'f', 2) + kLineEnd + kLineEnd;
+    t += stars + kLineEnd + kLineEnd;
+    t += QStringLiteral("【备注】：") + h.remark + kLineEnd + kLineEnd;
+    t += stars + kLineEnd + QString(50, u'-');
+    return t;
+}
+
+} // namespace
+
 QString ReceiptCollectionText(const ReceiptHeader& h, const RowSet& lines)
 {
-    const QString dashes(50, u'-');
-    const QString stars(50, u'*');
-    const QString end = QStringLiteral("\r\n");
-    const AppState& app = App();
-    QString t;
-    t += dashes + end + stars + end;
-    t += QStringLiteral("【收款单位】:") + app.companyName + end;
-    t += QStringLiteral("【收款人姓名】:") + h.skrName + end;
-    t += QStringLiteral("【收款人电话】:") + app.phone + end;
-    t += QStringLiteral("【收款人地址】:") + app.adr + end;
-    t += stars + end;
-    t += QStringLiteral("【付款单位】：") + h.khName + end;
-    t += QStringLiteral("【付款人姓名】：") + h.linkman + end;
-    t += QStringLiteral("【付款人电话】：") + h.phone + end;
-    t += QStringLiteral("【付款人地址】：") + h.adr + end;
-    t += stars + end + QStringLiteral("【收款明细】：") + end + "{" + end;
+    QString t = CollectionHead(h) + QString(50, u'*') + kLineEnd + QStringLiteral("【收款明细】：") + kLineEnd + "{"
+        + kLineEnd;
     double total = 0;
     for (int r = 0; r < lines.rowCount(); ++r) {
         const double amt = lines.number(r, QStringLiteral("amt"));
         total += amt;
         t += QStringLiteral("      #") + QString::number(r + 1) + QStringLiteral("、") + lines.text(r, "name") + " "
             + lines.text(r, "goodsmodal") + " X " + ReceiptNumberText(lines.number(r, "qty"))
-            + lines.text(r, "unit_name") + " " + QStringLiteral("￥") + QString::number(amt, 'f', 2) + ";" + end;
+            + lines.text(r, "unit_name") + " " + QStringLiteral("￥") + QString::number(amt, 'f', 2) + ";" + kLineEnd;
     }
-    t += "}" + end;
-    t += stars + end + end;
-    t += QStringLiteral("【收款金额】：￥") + QString::number(total, 'f', 2) + end + end;
-    t += stars + end + end;
-    t += QStringLiteral("【备注】：") + h.remark + end + end;
-    t += stars + end + dashes;
-    return t;
+    t += "}" + kLineEnd;
+    return t + CollectionTail(h, total);
+}
+
+QString ReceiptCollectionText(const ReceiptHeader& h, const QString& item, double total)
+{
+    return CollectionHead(h) + QString(50, u'*') + kLineEnd + kLineEnd + QStringLiteral("【收款项目】：") + item
+        + kLineEnd + kLineEnd + CollectionTail(h, total);
 }

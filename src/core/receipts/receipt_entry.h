@@ -39,26 +39,46 @@ struct ReceiptTotals {
 // decimals, and the line's fourteen digit columns of amt.
 void PostReceiptLine(RowSet& lines, int row);
 ReceiptTotals SumReceiptLines(const RowSet& lines);
+// Appends a copy of each line of source (every column but the keys saleid and
+// saledetailid) as a new line and stores it, so its amounts are computed again.
+void AppendLineCopies(RowSet& lines, const RowSet& source);
 
 // A number as the statements write it: the shortest form ("24", "10.5").
 QString ReceiptNumberText(double value);
+
+// The two kinds of receipt: with detail lines (billtype 0, numbering rule 4)
+// and without (billtype 1, rule 5: one line, a typed total and capitals the
+// user may overwrite).
+enum class ReceiptKind { WithLines = 0, WithoutLines = 1 };
+
+// What a save writes besides the header: the totals and, for a receipt
+// without lines, the capitals as shown (empty: computed from the total).
+struct ReceiptAmounts {
+    ReceiptKind kind = ReceiptKind::WithLines;
+    ReceiptTotals totals;
+    QString capitals;
+
+    QString capitalText() const;
+};
 
 // The master column and value lists of a new receipt.
 struct ReceiptMasterLists {
     QString columns;
     QString values;
 };
-ReceiptMasterLists NewReceiptLists(const ReceiptHeader& header, const ReceiptTotals& totals,
+ReceiptMasterLists NewReceiptLists(const ReceiptHeader& header, const ReceiptAmounts& amounts,
                                    const QString& operatorName);
 // The assignments of the changed fields of a stored receipt (row 0 of stored);
 // empty when nothing changed.
-QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptTotals& totals, const RowSet& stored);
+QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptAmounts& amounts, const RowSet& stored);
 
 // Saves the receipt (key 0: new) with the pending changes of its lines.
 // Returns "" on success (key then holds the receipt's key), "no" when a stored
 // receipt had nothing to save, else the message to show.
-QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const RowSet& stored, const RowSet& lines,
-                            const QString& operatorName);
+QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+                            const RowSet& stored, const RowSet& lines, const QString& operatorName);
 
-// The text of "导出收款信息到粘贴板".
+// The text of "导出收款信息到粘贴板": a receipt with its lines, or a receipt
+// without lines with its item and total.
 QString ReceiptCollectionText(const ReceiptHeader& header, const RowSet& lines);
+QString ReceiptCollectionText(const ReceiptHeader& header, const QString& item, double total);

@@ -3,14 +3,10 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/master/dictionaries.h"
 #include "core/receipts/numbering.h"
 #include "core/state/app_state.h"
-#include "ui/app/main_window.h"
 #include "ui/common/background.h"
-#include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
-#include "ui/master/grid_export.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
@@ -30,14 +26,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
 
-const QString kLinesLayout = QStringLiteral("单据查询明细1");
 const QString kHeaderLayout = QStringLiteral("单据查询主项");
 
 struct HeaderBox {
@@ -58,40 +52,17 @@ const HeaderBox kHeaderBoxes[] = {
     {"Box_YWY", "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name", "ywy_flag=1", true},
     {"Box_Department", "aa_department", "departmentid", "*", "", false},
     {"Box_SKFS", "aa_chargetype", "chargetypeid", "*", "", false},
+    {"Box_Goods", "aa_goods", "goodsid", "*", "", true},
 };
-
-// The dictionary of each lookup column of the lines (tablecode: goods).
-const QHash<QString, QString>& LineDictionaries()
-{
-    static const QHash<QString, QString> tables{{"texture_name", "aa_texture"}, {"parea_name", "aa_parea"},
-                                                {"unit_name", "aa_unit"},       {"brand_name", "aa_brand"},
-                                                {"color_name", "aa_color"}};
-    return tables;
-}
-
-QStringList Names(const RowSet& rows)
-{
-    QStringList names;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        names << rows.text(r, QStringLiteral("name"));
-    return names;
-}
-
-void LoadLines(RowSet& lines, int key)
-{
-    LoadRows(lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
-}
 
 } // namespace
 
-TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
+ReceiptFrame::ReceiptFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
     : QWidget(parent)
-    , editMode_(editMode)
     , key_(editMode ? receiptKey : 0)
+    , editMode_(editMode)
     , readOnly_(readOnly)
 {
-    setObjectName(QStringLiteral("TFrm_SS_SaleInfo1"));
     oneQuery_ = new TFrm_AA_OneQuery(this);
     twoQuery_ = new TFrm_AA_TwoQuery(this);
     auto* layout = new QVBoxLayout(this);
@@ -105,22 +76,18 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     layout->addWidget(title);
     buildHeader();
     layout->addWidget(headerBox_);
+    body_ = new QVBoxLayout;
+    layout->addLayout(body_, 1);
+    commands_ = new QHBoxLayout;
+    layout->addLayout(commands_);
+    loadHeaderCaptions();
+}
 
-    grid_ = new DataGrid(this);
-    grid_->setObjectName(QStringLiteral("cxGDBTV_D1"));
-    grid_->setRows(&lines_);
-    layout->addWidget(grid_, 1);
-    connect(grid_->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& from, const QModelIndex& to) {
-                for (int row = from.row(); row <= to.row(); ++row)
-                    postLine(row);
-            });
-    buildCommands();
-
-    // The header captions follow the operator's layout of the receipt list.
+void ReceiptFrame::loadHeaderCaptions()
+{
     beginTask();
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
-    QPointer<TFrm_SS_SaleInfo1> self(this);
+    QPointer<ReceiptFrame> self(this);
     RunInBackground([labels, self] {
         *labels = LoadLabelLayout(kHeaderLayout);
         RunOnUiThread([labels, self] {
@@ -132,21 +99,33 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     });
 }
 
-void TFrm_SS_SaleInfo1::buildHeader()
+LookupBox* ReceiptFrame::addLookupBox(QWidget* parent, const QString& objectName)
+{
+    auto* box = new LookupBox(parent);
+    box->setObjectName(objectName);
+    fields_.insert(objectName, box);
+    connect(box, &LookupBox::dropDownRequested, this, [this, box] { dropDown(box); });
+    return box;
+}
+
+void ReceiptFrame::addToEnterOrder(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    enterOrder_.append(widget);
+}
+
+void ReceiptFrame::buildHeader()
 {
     headerBox_ = new QWidget(this);
     auto* grid = new QGridLayout(headerBox_);
     grid->setContentsMargins(0, 0, 0, 0);
     const auto label = [this, grid](const char* caption, int row, int column) {
-        auto* l = new QLabel(QString::fromUtf8(caption), headerBox_);
-        grid->addWidget(l, row, column * 2, Qt::AlignRight);
-        return l;
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), headerBox_), row, column * 2, Qt::AlignRight);
     };
     const auto place = [this, grid](QWidget* w, const char* name, int row, int column, int span = 1) {
         w->setObjectName(QString::fromLatin1(name));
-        w->installEventFilter(this);
         grid->addWidget(w, row, column * 2 + 1, 1, span * 2 - 1);
-        enterOrder_.append(w);
+        addToEnterOrder(w);
     };
     const auto line = [this, &place](const char* name, int row, int column, int span = 1) {
         auto* edit = new QLineEdit(headerBox_);
@@ -154,12 +133,8 @@ void TFrm_SS_SaleInfo1::buildHeader()
         fields_.insert(QString::fromLatin1(name), edit);
         return edit;
     };
-    const auto box = [this, &place](const char* name, int row, int column, int span = 1) {
-        auto* b = new LookupBox(headerBox_);
-        place(b, name, row, column, span);
-        fields_.insert(QString::fromLatin1(name), b);
-        connect(b, &LookupBox::dropDownRequested, this, [this, b] { dropDown(b); });
-        return b;
+    const auto box = [this, &place](const char* name, int row, int column) {
+        place(addLookupBox(headerBox_, QString::fromLatin1(name)), name, row, column);
     };
 
     label("开单日期：", 0, 0);
@@ -199,33 +174,21 @@ void TFrm_SS_SaleInfo1::buildHeader()
         grid->setColumnStretch(c, 1);
 }
 
-void TFrm_SS_SaleInfo1::buildCommands()
+void ReceiptFrame::finishCommands(const QList<QPair<QString, std::function<void()>>>& menuItems)
 {
-    lineMenu_ = new QMenu(this);
-    lineMenu_->setObjectName(QStringLiteral("DetailPop1"));
-    const auto notYet = [this](const QString& caption) {
-        return [this, caption] { MasterInfo(TFrm_Main::NotYetAvailableText(caption), this); };
-    };
-    const struct {
-        const char* caption;
-        std::function<void()> run;
-    } items[] = {
-        {"表格列配置", [this] { editLayout(); }},
-        {"产品历史价格", notYet(QStringLiteral("产品历史价格"))},
-        {"新增一行", [this] { addLine(); }},
-        {"插入一行", [this] { insertLine(); }},
-        {"删除一行", [this] { deleteLine(); }},
-        {"删除全部行", [this] { deleteAllLines(); }},
-        {"批量选择产品", notYet(QStringLiteral("批量选择产品"))},
-        {"扫描编号条码", notYet(QStringLiteral("扫描编号条码"))},
-        {"导出明细到文件", [this] { exportLines(); }},
-        {"导出收款信息到粘贴板", [this] { copyCollectionText(); }},
-    };
-    for (const auto& item : items)
-        lineMenu_->addAction(QString::fromUtf8(item.caption), this, item.run);
-    grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { lineMenu_->popup(grid_->view()->viewport()->mapToGlobal(at)); });
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("DetailPop1"));
+    for (const auto& [caption, run] : menuItems)
+        menu_->addAction(caption, this, run);
+    auto* more = new QToolButton(this);
+    more->setObjectName(QStringLiteral("SpdOperator"));
+    more->setText(QStringLiteral("其它操作"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setMenu(menu_);
+    commands_->addWidget(more);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(mapToGlobal(at)); });
 
     const auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -233,18 +196,6 @@ void TFrm_SS_SaleInfo1::buildCommands()
         b->setAutoDefault(false);
         return b;
     };
-    auto* bar = new QHBoxLayout;
-    QPushButton* add = button("SpBtAdd", "添加(&A)");
-    QPushButton* remove = button("SpBtDelete", "删除(&D)");
-    auto* more = new QToolButton(this);
-    more->setObjectName(QStringLiteral("SpdOperator"));
-    more->setText(QStringLiteral("其它操作"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setMenu(lineMenu_);
-    auto* hint = new QLabel(QStringLiteral("<a href=\"#\">提示：表格中的产品字段可以自定义配置</a>"), this);
-    hint->setObjectName(QStringLiteral("LB_Hint"));
-    hint->setToolTip(QStringLiteral("点我进行配置"));
-    connect(hint, &QLabel::linkActivated, this, &TFrm_SS_SaleInfo1::editLayout);
     print_ = new QCheckBox(QStringLiteral("打印单据"), this);
     print_->setObjectName(QStringLiteral("CheckBox1"));
     printLabel_ = new QLabel(QStringLiteral("打印样式："), this);
@@ -255,44 +206,39 @@ void TFrm_SS_SaleInfo1::buildCommands()
     QPushButton* next = button("BitBtn4", "新单(&N)");
     QPushButton* save = button("BitBtn1", "保存(&S)");
     QPushButton* close = button("BitBtn3", "退出(&C)");
-    connect(add, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::addLine);
-    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::deleteLine);
-    connect(next, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::newReceipt);
-    connect(save, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::saveReceipt);
-    connect(close, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::closeRequested);
-    for (QWidget* w : std::initializer_list<QWidget*>{add, remove, more, hint})
-        bar->addWidget(w);
-    bar->addStretch();
+    connect(next, &QPushButton::clicked, this, &ReceiptFrame::newReceipt);
+    connect(save, &QPushButton::clicked, this, &ReceiptFrame::saveReceipt);
+    connect(close, &QPushButton::clicked, this, &ReceiptFrame::closeRequested);
+    commands_->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{print_, printLabel_, printStyle_, next, save, close})
-        bar->addWidget(w);
-    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+        commands_->addWidget(w);
 }
 
-QLineEdit* TFrm_SS_SaleInfo1::field(const QString& name) const
+QLineEdit* ReceiptFrame::field(const QString& name) const
 {
     return fields_.value(name);
 }
 
-QPushButton* TFrm_SS_SaleInfo1::button(const QString& objectName) const
+QPushButton* ReceiptFrame::button(const QString& objectName) const
 {
     return findChild<QPushButton*>(objectName);
 }
 
-QAction* TFrm_SS_SaleInfo1::menuAction(const QString& text) const
+QAction* ReceiptFrame::menuAction(const QString& text) const
 {
-    for (QAction* action : lineMenu_->actions())
+    for (QAction* action : menu_->actions())
         if (action->text() == text)
             return action;
     return nullptr;
 }
 
-void TFrm_SS_SaleInfo1::endTask()
+void ReceiptFrame::endTask()
 {
     --pending_;
     emit taskFinished();
 }
 
-ReceiptHeader TFrm_SS_SaleInfo1::header() const
+ReceiptHeader ReceiptFrame::header() const
 {
     ReceiptHeader h;
     const auto text = [this](const char* name) { return field(QString::fromLatin1(name))->text(); };
@@ -313,7 +259,7 @@ ReceiptHeader TFrm_SS_SaleInfo1::header() const
     return h;
 }
 
-void TFrm_SS_SaleInfo1::fillHeader(const ReceiptHeader& h, bool withDateCodeOperator)
+void ReceiptFrame::fillHeader(const ReceiptHeader& h, bool withDateCodeOperator)
 {
     if (withDateCodeOperator) {
         date_->setDate(h.billdate);
@@ -321,44 +267,45 @@ void TFrm_SS_SaleInfo1::fillHeader(const ReceiptHeader& h, bool withDateCodeOper
         field("EditOP")->setText(h.opName);
     }
     const QPair<const char*, QString> texts[] = {
-        {"Box_Company", h.khName}, {"Edit5", h.linkman},     {"Edit3", h.phone},
-        {"Edit4", h.adr},          {"Box_ZG", h.zgName},     {"Box_KJ", h.kjName},
-        {"Box_SKR", h.skrName},    {"Box_YWY", h.ywyName},   {"Box_Department", h.department},
+        {"Box_Company", h.khName}, {"Edit5", h.linkman},   {"Edit3", h.phone},
+        {"Edit4", h.adr},          {"Box_ZG", h.zgName},   {"Box_KJ", h.kjName},
+        {"Box_SKR", h.skrName},    {"Box_YWY", h.ywyName}, {"Box_Department", h.department},
         {"Box_SKFS", h.skfsName}};
     for (const auto& [name, text] : texts)
         field(QString::fromLatin1(name))->setText(text);
     remark_->setEditText(h.remark);
 }
 
-void TFrm_SS_SaleInfo1::prepareReceipt()
+void ReceiptFrame::prepareReceipt()
 {
     const bool mayPrint = HasAuthority(QStringLiteral("0101007"));
     print_->setEnabled(mayPrint);
     print_->setChecked(mayPrint && App().printAfterSave);
     date_->setEnabled(App().editBillDate);
     field("Edit1")->setReadOnly(!App().editBillCode);
-    const QString grey = QStringLiteral("color: gray;");
-    field("Edit1")->setStyleSheet(App().editBillCode ? QString() : grey);
+    field("Edit1")->setStyleSheet(App().editBillCode ? QString() : QStringLiteral("color: gray;"));
 
-    QPointer<TFrm_SS_SaleInfo1> self(this);
+    QPointer<ReceiptFrame> self(this);
     beginTask();
+    const bool withLines = kind() == ReceiptKind::WithLines;
     if (!editMode_) {
         key_ = 0;
         stored_.close();
         const int copyFrom = App().copyHeaderFrom;
         App().copyHeaderFrom = 0;
-        RunInBackground([self, copyFrom] {
-            const QString code = ProposeBillCode(4);
+        RunInBackground([self, copyFrom, withLines] {
+            const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
             LoadRows(styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
-                     QStringLiteral("defaultstyle,curno asc"), false, {}, 1, QStringLiteral("flag=0"));
+                     QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                     withLines ? QStringLiteral("flag=0") : QStringLiteral("flag=1"));
             if (copyFrom > 0)
                 LoadRows(copied, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
                          QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(copyFrom));
             RunOnUiThread([&] {
                 if (!self)
                     return;
-                TFrm_SS_SaleInfo1& f = *self;
+                ReceiptFrame& f = *self;
                 ReceiptHeader h;
                 h.billdate = QDate::currentDate();
                 h.billcode = code;
@@ -372,6 +319,7 @@ void TFrm_SS_SaleInfo1::prepareReceipt()
                 f.fillHeader(h, true);
                 if (copied.rowCount() > 0)
                     f.fillHeader(ReceiptHeader::FromRow(copied, 0), false);
+                f.prepareBody(true, copied);
                 f.printStyle_->clear();
                 for (int r = 0; r < styles.rowCount(); ++r)
                     f.printStyle_->addItem(styles.text(r, QStringLiteral("stylename")),
@@ -390,172 +338,27 @@ void TFrm_SS_SaleInfo1::prepareReceipt()
             RunOnUiThread([&] {
                 if (!self)
                     return;
-                TFrm_SS_SaleInfo1& f = *self;
+                ReceiptFrame& f = *self;
                 f.stored_ = stored;
                 f.fillHeader(ReceiptHeader::FromRow(stored, 0), true);
+                f.prepareBody(false, stored);
                 const bool saveable = !f.readOnly_ && stored.rowCount() > 0
                     && stored.integer(0, QStringLiteral("billstate")) == 0;
                 f.button(QStringLiteral("BitBtn1"))->setEnabled(saveable);
-                f.setLinesEditable(saveable);
+                f.setBodyEditable(saveable);
                 f.endTask();
             });
         });
         for (QWidget* w : std::initializer_list<QWidget*>{printLabel_, printStyle_, print_, button("BitBtn4")})
             w->hide();
     }
-    loadGridAndLines();
-}
-
-void TFrm_SS_SaleInfo1::setLinesEditable(bool editable)
-{
-    linesEditable_ = editable;
-    for (const char* caption : {"表格列配置", "新增一行", "插入一行", "删除一行", "删除全部行", "批量选择产品", "扫描编号条码"})
-        menuAction(QString::fromUtf8(caption))->setEnabled(editable);
-    button(QStringLiteral("SpBtAdd"))->setEnabled(editable);
-    button(QStringLiteral("SpBtDelete"))->setEnabled(editable);
-    grid_->model()->setReadOnly(!editable);
-}
-
-void TFrm_SS_SaleInfo1::loadGridAndLines()
-{
-    beginTask();
-    auto layout = std::make_shared<QVector<GridColumnLayout>>();
-    auto lines = std::make_shared<RowSet>();
-    auto copied = std::make_shared<RowSet>();
-    auto lineRemarks = std::make_shared<RowSet>();
-    auto headerRemarks = std::make_shared<RowSet>();
-    const int key = key_;
-    const int copyFrom = editMode_ ? 0 : App().copyLinesFrom;
+    const int copyLines = editMode_ ? 0 : App().copyLinesFrom;
     if (!editMode_)
         App().copyLinesFrom = 0;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
-    RunTask(
-        this, App().msgGridCfg,
-        [=] {
-            *layout = LoadGridLayout(kLinesLayout);
-            for (auto [target, type] : {std::pair{lineRemarks, 1}, std::pair{headerRemarks, 0}})
-                LoadRows(*target, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
-                         QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
-                         QStringLiteral("useflag=0 and typeflag=%1").arg(type));
-            LoadLines(*lines, key);
-            if (copyFrom > 0)
-                LoadLines(*copied, copyFrom);
-        },
-        [=] {
-            if (!self)
-                return;
-            TFrm_SS_SaleInfo1& f = *self;
-            f.grid_->build(*layout,
-                           GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
-            f.grid_->delegate()->setProposals(QStringLiteral("d_remark"), Names(*lineRemarks));
-            f.grid_->delegate()->setPopupHook([self](const GridPopupRequest& request) {
-                if (!self)
-                    return;
-                TFrm_SS_SaleInfo1& frame = *self;
-                if (request.column.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) == 0) {
-                    DropDownLookup(*frame.twoQuery_,
-                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor,
-                                              QStringLiteral("aa_goods"), QStringLiteral("goodsid")),
-                                   request.editor);
-                } else if (const QString table = LineDictionaries().value(request.column.toLower());
-                           !table.isEmpty()) {
-                    DropDownLookup(*frame.oneQuery_,
-                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor, table,
-                                              DictionaryKindOf(table)->keyColumn),
-                                   request.editor);
-                }
-            });
-            const QString typed = f.remark_->currentText();
-            f.remark_->clear();
-            f.remark_->addItems(Names(*headerRemarks));
-            f.remark_->setEditText(typed);
-            f.lines_ = *lines;
-            // Copied lines are new lines of this receipt with their own amounts.
-            for (int r = 0; r < copied->rowCount(); ++r) {
-                const int row = f.lines_.appendRow();
-                for (const RowSetColumn& column : copied->columns()) {
-                    if (column.name.compare(QLatin1String("saleid"), Qt::CaseInsensitive) == 0
-                        || column.name.compare(QLatin1String("saledetailid"), Qt::CaseInsensitive) == 0)
-                        continue;
-                    f.lines_.setValue(row, column.name, copied->value(r, column.name));
-                }
-                PostReceiptLine(f.lines_, row);
-            }
-            f.grid_->reload();
-            if (QLineEdit* company = f.field(QStringLiteral("Box_Company"))) {
-                company->setFocus();
-                company->end(false);
-            }
-            f.endTask();
-        });
+    loadBody(key_, copyLines);
 }
 
-void TFrm_SS_SaleInfo1::postLine(int row)
-{
-    if (posting_ || row < 0 || row >= lines_.rowCount())
-        return;
-    posting_ = true;
-    PostReceiptLine(lines_, row);
-    grid_->model()->setCellValue(row, QStringLiteral("amt"), lines_.value(row, QStringLiteral("amt")));
-    posting_ = false;
-}
-
-void TFrm_SS_SaleInfo1::commitLineEdit()
-{
-    // Moving the current cell commits an open editor.
-    QTableView* view = grid_->view();
-    const QModelIndex current = view->currentIndex();
-    view->setCurrentIndex({});
-    view->setCurrentIndex(current);
-}
-
-void TFrm_SS_SaleInfo1::addLine()
-{
-    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
-        return;
-    commitLineEdit();
-    const int row = grid_->model()->appendRow();
-    grid_->model()->setCellValue(row, QStringLiteral("qty"), 1);
-    grid_->model()->setCellValue(row, QStringLiteral("price"), 0);
-    const QModelIndex first = grid_->model()->index(row, 0);
-    grid_->view()->setFocus();
-    grid_->view()->setCurrentIndex(first);
-    grid_->view()->edit(first);
-}
-
-void TFrm_SS_SaleInfo1::insertLine()
-{
-    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
-        return;
-    commitLineEdit();
-    // Lines keep their order by key once stored, so an inserted line is added
-    // at the end of the table and shown where it will be stored.
-    addLine();
-}
-
-void TFrm_SS_SaleInfo1::deleteLine()
-{
-    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
-        return;
-    if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    const int row = std::max(0, grid_->view()->currentIndex().row());
-    grid_->model()->removeRows({row});
-}
-
-void TFrm_SS_SaleInfo1::deleteAllLines()
-{
-    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
-        return;
-    if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
-        return;
-    QVector<int> all;
-    for (int r = 0; r < lines_.rowCount(); ++r)
-        all.append(r);
-    grid_->model()->removeRows(all);
-}
-
-bool TFrm_SS_SaleInfo1::allowedSave()
+bool ReceiptFrame::allowedSave()
 {
     const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry,
                                            editMode_ ? AuthOp::Change : AuthOp::Add);
@@ -565,20 +368,19 @@ bool TFrm_SS_SaleInfo1::allowedSave()
     return false;
 }
 
-void TFrm_SS_SaleInfo1::saveReceipt()
+void ReceiptFrame::saveReceipt()
 {
     if (busy() || !allowedSave())
         return;
-    commitLineEdit();
+    commitEdits();
     if (field(QStringLiteral("Box_Company"))->text().isEmpty()) {
         MasterInfo(QStringLiteral("客户名称不能为空，请重新选择！"), this);
         return;
     }
-    if (lines_.rowCount() == 0) {
-        MasterInfo(QStringLiteral("明细不能为空，请新增！"), this);
+    ReceiptAmounts amounts;
+    if (!checkBody(amounts))
         return;
-    }
-    if (SumReceiptLines(lines_).amt < 0 && !App().amtMinus) {
+    if (amounts.totals.amt < 0 && !App().amtMinus) {
         MasterInfo(QStringLiteral("总金额不能为负数！"), this);
         return;
     }
@@ -589,13 +391,13 @@ void TFrm_SS_SaleInfo1::saveReceipt()
     const RowSet stored = stored_;
     const RowSet lines = lines_;
     const QString op = App().operatorName;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
+    QPointer<ReceiptFrame> self(this);
     RunTask(
-        this, App().msgSaving, [=] { *answer = SaveReceiptDocument(*key, h, stored, lines, op); },
+        this, App().msgSaving, [=] { *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op); },
         [=] {
             if (!self)
                 return;
-            TFrm_SS_SaleInfo1& f = *self;
+            ReceiptFrame& f = *self;
             f.endTask();
             if (!answer->isEmpty() && *answer != QLatin1String("no")) {
                 MasterInfo(*answer, &f);
@@ -618,39 +420,19 @@ void TFrm_SS_SaleInfo1::saveReceipt()
         });
 }
 
-void TFrm_SS_SaleInfo1::newReceipt()
+void ReceiptFrame::newReceipt()
 {
     if (MasterAsk(QStringLiteral("是否重新开单？"), this))
         prepareReceipt();
 }
 
-void TFrm_SS_SaleInfo1::copyCollectionText()
+void ReceiptFrame::copyCollectionText()
 {
-    QApplication::clipboard()->setText(ReceiptCollectionText(header(), lines_));
+    QApplication::clipboard()->setText(collectionText());
     MasterInfo(QStringLiteral("导出成功！"), this);
 }
 
-void TFrm_SS_SaleInfo1::exportLines()
-{
-    ExportGrid(grid_->view(), grid_->model(), window()->windowTitle(), this);
-}
-
-void TFrm_SS_SaleInfo1::editLayout()
-{
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
-        return;
-    }
-    if (!EditGridLayout(kLinesLayout, this))
-        return;
-    // A new receipt starts its lines again; a stored receipt keeps its key and
-    // shows its stored lines, so a later save still addresses it.
-    if (!editMode_)
-        key_ = 0;
-    loadGridAndLines();
-}
-
-void TFrm_SS_SaleInfo1::dropDown(LookupBox* box)
+void ReceiptFrame::dropDown(LookupBox* box)
 {
     for (const HeaderBox& b : kHeaderBoxes) {
         if (box->objectName() != QLatin1String(b.name))
@@ -660,6 +442,10 @@ void TFrm_SS_SaleInfo1::dropDown(LookupBox* box)
         if (box->objectName() == QLatin1String("Box_Company"))
             params.details = {field(QStringLiteral("Edit5")), field(QStringLiteral("Edit3")),
                               field(QStringLiteral("Edit4"))};
+        if (box->objectName() == QLatin1String("Box_Goods")) {
+            params.lineRows = &lines_;
+            params.details = {field(QStringLiteral("Edit6")), nullptr, nullptr};
+        }
         if (b.twoList)
             DropDownLookup(*twoQuery_, params, box);
         else
@@ -668,7 +454,7 @@ void TFrm_SS_SaleInfo1::dropDown(LookupBox* box)
     }
 }
 
-bool TFrm_SS_SaleInfo1::eventFilter(QObject* watched, QEvent* event)
+bool ReceiptFrame::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && event->type() == QEvent::KeyPress && enterOrder_.contains(widget)) {

@@ -1,9 +1,11 @@
 #pragma once
-// The entry screen of a receipt with detail lines "收款收据": the header
+// What the two receipt entry screens share: the title "收款收据", the header
 // (date, number, operator, payer and the people and payment method of the
-// receipt), the grid of lines, and the commands to add lines, save, print
-// and start the next receipt. New mode writes new receipts one after the
-// other; edit mode changes (or only shows) one stored receipt.
+// receipt, with their lookups), the print choice and the commands "新单",
+// "保存" and "退出", and the flows that prepare, load and save a receipt. New
+// mode writes new receipts one after the other; edit mode changes (or only
+// shows) one stored receipt. The screens add their body: the line grid
+// (TFrm_SS_SaleInfo1) or the single item with its typed total (TFrm_SS_SaleInfo2).
 
 #include "core/db/row_set.h"
 #include "core/receipts/receipt_entry.h"
@@ -12,33 +14,30 @@
 #include <QWidget>
 #include <functional>
 
-class DataGrid;
 class LookupBox;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
 
-class TFrm_SS_SaleInfo1 : public QWidget {
+class ReceiptFrame : public QWidget {
     Q_OBJECT
 public:
-    // editMode false: new receipts; true: the stored receipt receiptKey.
-    TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
-
     int receiptKey() const { return key_; }
     bool editMode() const { return editMode_; }
     bool saved() const { return saved_; }
     bool busy() const { return pending_ > 0; }
     RowSet& lines() { return lines_; }
-    DataGrid* grid() const { return grid_; }
     TFrm_AA_TwoQuery* twoListLookup() const { return twoQuery_; }
     TFrm_AA_OneQuery* oneListLookup() const { return oneQuery_; }
-    // Header controls by name: DateTimePicker1, Edit1 … Edit5, EditOP, Box_* (line edits).
+    // Controls by name: Edit1 … Edit7, EditOP, Box_* (line edits).
     QLineEdit* field(const QString& name) const;
     QDateEdit* datePicker() const { return date_; }
     QComboBox* remarkBox() const { return remark_; }
@@ -47,6 +46,7 @@ public:
     QPushButton* button(const QString& objectName) const;
     QAction* menuAction(const QString& text) const;
     ReceiptHeader header() const;
+    virtual ReceiptKind kind() const = 0;
 
     // Runs after a save of a new receipt instead of printing it (tests).
     std::function<void(int receiptKey, int styleKey)> printHook;
@@ -58,13 +58,10 @@ public slots:
     void saveReceipt();
     // "新单(&N)": asks, then prepares the next receipt.
     void newReceipt();
-    void addLine();
-    void insertLine();
-    void deleteLine();
-    void deleteAllLines();
+    // "导出收款信息到粘贴板".
     void copyCollectionText();
-    void exportLines();
-    void editLayout();
+    // "表格列配置".
+    virtual void editLayout() = 0;
 
 signals:
     // A background step finished.
@@ -75,40 +72,64 @@ signals:
     void closeRequested();
 
 protected:
+    ReceiptFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent);
+
+    // The screen's layout below the header, and the row of commands.
+    QVBoxLayout* body() const { return body_; }
+    QHBoxLayout* commandRow() const { return commands_; }
+    // Adds the popup menu "其它操作" with these entries and the right-hand commands.
+    void finishCommands(const QList<QPair<QString, std::function<void()>>>& menuItems);
+    // A body control that Enter reaches after the header (in the order added).
+    void addToEnterOrder(QWidget* widget);
+    LookupBox* addLookupBox(QWidget* parent, const QString& objectName);
+    void registerField(const QString& name, QLineEdit* edit) { fields_.insert(name, edit); }
+
+    // The body of a new receipt (source: the receipt being copied, or empty)
+    // or of the stored receipt (source: its ss_sale row).
+    virtual void prepareBody(bool newReceipt, const RowSet& source) = 0;
+    // Loads the lines of receipt key (and appends copies of the lines of
+    // copyLinesFrom) in the background, between beginTask and endTask.
+    virtual void loadBody(int key, int copyLinesFrom) = 0;
+    // Checks the body before a save (showing its message) and gives the amounts.
+    virtual bool checkBody(ReceiptAmounts& amounts) = 0;
+    virtual void setBodyEditable(bool editable) = 0;
+    virtual QString collectionText() const = 0;
+    // Commits an open cell editor before a save.
+    virtual void commitEdits() {}
+
+    void beginTask() { ++pending_; }
+    void endTask();
+    RowSet lines_;
+    int key_;
+    bool editMode_;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader();
-    void buildCommands();
-    void loadGridAndLines();
     void fillHeader(const ReceiptHeader& h, bool withDateCodeOperator);
-    void postLine(int row);
-    void setLinesEditable(bool editable);
     void dropDown(LookupBox* box);
-    void beginTask() { ++pending_; }
-    void endTask();
     bool allowedSave();
-    void commitLineEdit();
 
-    bool editMode_;
-    int key_;
     bool readOnly_;
     bool saved_ = false;
-    bool posting_ = false;
-    bool linesEditable_ = true;
     int pending_ = 0;
-    RowSet lines_;
     RowSet stored_;
     QHash<QString, QLineEdit*> fields_;
     QList<QWidget*> enterOrder_;
     QWidget* headerBox_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+    QHBoxLayout* commands_ = nullptr;
     QDateEdit* date_ = nullptr;
     QComboBox* remark_ = nullptr;
     QComboBox* printStyle_ = nullptr;
     QCheckBox* print_ = nullptr;
     QLabel* printLabel_ = nullptr;
-    DataGrid* grid_ = nullptr;
-    QMenu* lineMenu_ = nullptr;
+    QMenu* menu_ = nullptr;
     TFrm_AA_OneQuery* oneQuery_ = nullptr;
     TFrm_AA_TwoQuery* twoQuery_ = nullptr;
+
+protected:
+    // The header captions are renamed from this layout's labels.
+    void loadHeaderCaptions();
 };

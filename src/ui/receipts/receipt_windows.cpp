@@ -2,7 +2,8 @@
 
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
-#include "ui/receipts/receipt_frame.h"
+#include "ui/receipts/receipt_amount_frame.h"
+#include "ui/receipts/receipt_lines_frame.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -10,18 +11,26 @@
 namespace {
 constexpr int kMinimumWidth = 835;
 constexpr int kMinimumHeight = 500;
+
+ReceiptFrame* MakeFrame(int kind, bool editMode, int key, bool readOnly, QWidget* parent)
+{
+    if (kind == 1)
+        return new TFrm_SS_SaleInfo2(editMode, key, readOnly, parent);
+    return new TFrm_SS_SaleInfo1(editMode, key, readOnly, parent);
 }
 
-TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(QWidget* parent) : QWidget(parent)
+} // namespace
+
+TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(int kind, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_ModalAdd1"));
-    setWindowTitle(QStringLiteral("有明细收据开单"));
+    setWindowTitle(kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    frame_ = new TFrm_SS_SaleInfo1(false, 0, false, this);
+    frame_ = MakeFrame(kind, false, 0, false, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(frame_);
-    connect(frame_, &TFrm_SS_SaleInfo1::closeRequested, this, &QWidget::close);
+    connect(frame_, &ReceiptFrame::closeRequested, this, &QWidget::close);
 }
 
 void TFrm_AA_ModalAdd1::showEvent(QShowEvent* event)
@@ -42,18 +51,19 @@ void TFrm_AA_ModalAdd1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, bool readOnly, QWidget* parent) : QDialog(parent)
+TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_ModalEdit1"));
     setWindowTitle(readOnly ? QStringLiteral("单据明细") : QStringLiteral("修改单据"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(std::max(kMinimumWidth, App().mainClientWidth * 3 / 4),
            std::max(kMinimumHeight, App().mainClientHeight * 3 / 4));
-    frame_ = new TFrm_SS_SaleInfo1(true, receiptKey, readOnly, this);
+    frame_ = MakeFrame(kind, true, receiptKey, readOnly, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame_);
-    connect(frame_, &TFrm_SS_SaleInfo1::closeRequested, this, &QDialog::reject);
-    connect(frame_, &TFrm_SS_SaleInfo1::receiptSaved, this, &QDialog::accept);
+    connect(frame_, &ReceiptFrame::closeRequested, this, &QDialog::reject);
+    connect(frame_, &ReceiptFrame::receiptSaved, this, &QDialog::accept);
     frame_->prepareReceipt();
 }
 
@@ -64,5 +74,6 @@ bool TFrm_AA_ModalEdit1::saved() const
 
 void RegisterReceiptWindows(TFrm_Main& main)
 {
-    main.registerDocument(QStringLiteral("有明细收据开单"), [] { return new TFrm_AA_ModalAdd1; });
+    main.registerDocument(QStringLiteral("有明细收据开单"), [] { return new TFrm_AA_ModalAdd1(0); });
+    main.registerDocument(QStringLiteral("无明细收据开单"), [] { return new TFrm_AA_ModalAdd1(1); });
 }

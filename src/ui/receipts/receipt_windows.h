@@ -6,35 +6,36 @@
 #include <QDialog>
 #include <QWidget>
 
+class ReceiptFrame;
 class TFrm_Main;
-class TFrm_SS_SaleInfo1;
 
 class TFrm_AA_ModalAdd1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_AA_ModalAdd1(QWidget* parent = nullptr);
-    TFrm_SS_SaleInfo1* frame() const { return frame_; }
+    // kind 0: a receipt with detail lines, 1: without.
+    explicit TFrm_AA_ModalAdd1(int kind = 0, QWidget* parent = nullptr);
+    ReceiptFrame* frame() const { return frame_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TFrm_SS_SaleInfo1* frame_;
+    ReceiptFrame* frame_;
     bool shownOnce_ = false;
 };
 
 class TFrm_AA_ModalEdit1 : public QDialog {
     Q_OBJECT
 public:
-    TFrm_AA_ModalEdit1(int receiptKey, bool readOnly, QWidget* parent = nullptr);
-    TFrm_SS_SaleInfo1* frame() const { return frame_; }
+    TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, QWidget* parent = nullptr);
+    ReceiptFrame* frame() const { return frame_; }
     // Whether the receipt was saved (the caller reloads it).
     bool saved() const;
 
 private:
-    TFrm_SS_SaleInfo1* frame_;
+    ReceiptFrame* frame_;
 };
 
-// Registers "有明细收据开单" with the main window.
+// Registers "有明细收据开单" and "无明细收据开单" with the main window.
 void RegisterReceiptWindows(TFrm_Main& main);

@@ -25,6 +25,11 @@ void AddLine(RowSet& lines, const QString& name, double qty, double price)
     PostReceiptLine(lines, row);
 }
 
+ReceiptAmounts Amounts(const RowSet& lines)
+{
+    return {ReceiptKind::WithLines, SumReceiptLines(lines), {}};
+}
+
 RowSet Stored(int key)
 {
     RowSet rows;
@@ -73,7 +78,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     AddLine(lines, "螺丝", 2, 10.5);
     AddLine(lines, "螺母", 1, 3);
     int key = 0;
-    ASSERT_EQ(SaveReceiptDocument(key, Header(), RowSet(), lines, "管理员"), "");
+    ASSERT_EQ(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员"), "");
     ASSERT_GT(key, 0);
     const RowSet stored = Stored(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -96,7 +101,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     RowSet more = EmptyLines();
     AddLine(more, "x", 1, 1);
     int second = 0;
-    ASSERT_EQ(SaveReceiptDocument(second, Header(), RowSet(), more, "管理员"), "");
+    ASSERT_EQ(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, "管理员"), "");
     EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
 }
 
@@ -105,18 +110,18 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     int key = 0;
-    ASSERT_EQ(SaveReceiptDocument(key, Header(), RowSet(), lines, "管理员"), "");
+    ASSERT_EQ(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员"), "");
     const RowSet stored = Stored(key);
     RowSet loadedLines;
     LoadRows(loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
-    EXPECT_EQ(SaveReceiptDocument(key, header, stored, loadedLines, "管理员"), "no");
+    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员"), "no");
 
     header.remark = "改了备注";
-    EXPECT_EQ(ChangedReceiptAssignments(header, SumReceiptLines(loadedLines), stored), "m_remark='改了备注'");
-    ASSERT_EQ(SaveReceiptDocument(key, header, stored, loadedLines, "管理员"), "");
+    EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
+    ASSERT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员"), "");
     RowSet log;
     LoadRows(log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
     ASSERT_EQ(log.rowCount(), 2);
@@ -126,7 +131,7 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     // A changed line changes the totals and the capitals.
     loadedLines.setValue(0, "qty", 4);
     PostReceiptLine(loadedLines, 0);
-    const QString assignments = ChangedReceiptAssignments(header, SumReceiptLines(loadedLines), Stored(key));
+    const QString assignments = ChangedReceiptAssignments(header, Amounts(loadedLines), Stored(key));
     EXPECT_TRUE(assignments.startsWith("totalqty=4,totalamt=42,cnamt=")) << assignments.toStdString();
 }
 

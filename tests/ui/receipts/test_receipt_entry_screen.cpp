@@ -8,7 +8,7 @@
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
-#include "ui/receipts/receipt_frame.h"
+#include "ui/receipts/receipt_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -53,7 +54,11 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    static void Wait(TFrm_SS_SaleInfo1& frame) { ASSERT_TRUE(WaitUntil([&] { return !frame.busy(); })); }
+    static void Wait(ReceiptFrame& frame) { ASSERT_TRUE(WaitUntil([&] { return !frame.busy(); })); }
+    static TFrm_SS_SaleInfo1& LinesFrame(TFrm_AA_ModalAdd1& window)
+    {
+        return dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    }
     // Adds a line and types quantity and price into its cells.
     static void TypeLine(TFrm_SS_SaleInfo1& frame, double qty, double price)
     {
@@ -81,7 +86,7 @@ TEST_F(ReceiptScreen, NewReceiptIsPreparedSavedAndTheNextOnePrepared)
     TFrm_AA_ModalAdd1 window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = *window.frame();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
     Wait(f);
     const QString firstCode = f.field("Edit1")->text();
     EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
@@ -132,7 +137,7 @@ TEST_F(ReceiptScreen, GoodsAndCustomerLookupsFillTheReceipt)
 {
     TFrm_AA_ModalAdd1 window;
     window.show();
-    TFrm_SS_SaleInfo1& f = *window.frame();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
     Wait(f);
     auto* company = qobject_cast<LookupBox*>(f.field("Box_Company"));
     ASSERT_NE(company, nullptr);
@@ -172,7 +177,7 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     {
         TFrm_AA_ModalAdd1 window;
         window.show();
-        TFrm_SS_SaleInfo1& f = *window.frame();
+        TFrm_SS_SaleInfo1& f = LinesFrame(window);
         Wait(f);
         f.field("Box_Company")->setText("北京五金");
         TypeLine(f, 2, 10.5);
@@ -181,7 +186,7 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     }
     const int key = Receipts().integer(0, "saleid");
 
-    TFrm_AA_ModalEdit1 unchanged(key, false);
+    TFrm_AA_ModalEdit1 unchanged(key, 0, false);
     Wait(*unchanged.frame());
     EXPECT_EQ(unchanged.windowTitle(), "修改单据");
     EXPECT_EQ(unchanged.frame()->field("Box_Company")->text(), "北京五金");
@@ -192,7 +197,7 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     EXPECT_TRUE(unchanged.saved());
     EXPECT_EQ(unchanged.result(), QDialog::Accepted);
 
-    TFrm_AA_ModalEdit1 changed(key, false);
+    TFrm_AA_ModalEdit1 changed(key, 0, false);
     Wait(*changed.frame());
     changed.frame()->remarkBox()->setEditText("改了备注");
     changed.frame()->saveReceipt();
@@ -201,12 +206,12 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     EXPECT_EQ(Receipts().text(0, "m_remark"), "改了备注");
 
     dbs.execData("update ss_sale set billstate=1 where saleid=" + QString::number(key));
-    TFrm_AA_ModalEdit1 voided(key, false);
+    TFrm_AA_ModalEdit1 voided(key, 0, false);
     Wait(*voided.frame());
     EXPECT_FALSE(voided.frame()->button("BitBtn1")->isEnabled());
     EXPECT_FALSE(voided.frame()->button("SpBtAdd")->isEnabled());
-    EXPECT_TRUE(voided.frame()->grid()->model()->isReadOnly());
-    TFrm_AA_ModalEdit1 shown(key, true);
+    EXPECT_TRUE(dynamic_cast<TFrm_SS_SaleInfo1&>(*voided.frame()).grid()->model()->isReadOnly());
+    TFrm_AA_ModalEdit1 shown(key, 0, true);
     EXPECT_EQ(shown.windowTitle(), "单据明细");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
@@ -219,7 +224,7 @@ TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
         App().authorityCodes = mayPrint ? "0101002-0101003-0101007" : "0101002-0101003";
         TFrm_AA_ModalAdd1 window;
         window.show();
-        TFrm_SS_SaleInfo1& f = *window.frame();
+        TFrm_SS_SaleInfo1& f = LinesFrame(window);
         Wait(f);
         EXPECT_EQ(f.printBox()->isEnabled(), mayPrint);
         EXPECT_EQ(f.printBox()->isChecked(), mayPrint);
@@ -249,7 +254,7 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
     {
         TFrm_AA_ModalAdd1 window;
         window.show();
-        TFrm_SS_SaleInfo1& f = *window.frame();
+        TFrm_SS_SaleInfo1& f = LinesFrame(window);
         Wait(f);
         f.field("Box_Company")->setText("北京五金");
         f.field("Edit5")->setText("李四");
@@ -262,7 +267,7 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
     App().copyHeaderFrom = App().copyLinesFrom = first.integer(0, "saleid");
     TFrm_AA_ModalAdd1 window;
     window.show();
-    TFrm_SS_SaleInfo1& f = *window.frame();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
     Wait(f);
     EXPECT_EQ(App().copyHeaderFrom, 0);
     EXPECT_EQ(App().copyLinesFrom, 0);
@@ -275,4 +280,79 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
     Wait(f);
     EXPECT_EQ(Receipts().rowCount(), 2);
     EXPECT_DOUBLE_EQ(Receipts().number(1, "totalamt"), 24);
+}
+
+TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
+{
+    TFrm_AA_ModalAdd1 window(1);
+    window.resize(1000, 600);
+    window.show();
+    ReceiptFrame& f = *window.frame();
+    Wait(f);
+    EXPECT_EQ(window.windowTitle(), "无明细收据开单");
+    EXPECT_TRUE(f.field("Edit1")->text().startsWith("SJ-")) << f.field("Edit1")->text().toStdString();
+    EXPECT_EQ(f.field("Edit6")->text(), "0");
+    EXPECT_EQ(f.field("Edit7")->text(), "零元整");
+
+    f.field("Box_Company")->setText("北京五金");
+    f.saveReceipt();
+    EXPECT_EQ(messages.value(0), "产品项目不能为空，请重新选择！");
+
+    // Picking the goods item fills the line and the total with its price.
+    emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
+    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    two->pick();
+    EXPECT_EQ(f.field("Box_Goods")->text(), "螺丝");
+    EXPECT_EQ(f.field("Edit6")->text(), "10.5");
+    ASSERT_EQ(f.lines().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 10.5);
+
+    // Letters show zero capitals; leaving the field puts "0" into it.
+    f.field("Edit6")->setText("abc");
+    EXPECT_EQ(f.field("Edit7")->text(), "零元整");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(f.field("Edit6"), &out);
+    EXPECT_EQ(f.field("Edit6")->text(), "0");
+
+    f.field("Edit6")->setText("150");
+    EXPECT_EQ(f.field("Edit7")->text(), CapitalAmount(150));
+    window.grab().save(QDir::tempPath() + "/receipt_without_lines.png");
+    f.saveReceipt();
+    Wait(f);
+    RowSet stored = Receipts();
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.integer(0, "billtype"), 1);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalqty"), 1);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalamt"), 150);
+    EXPECT_EQ(stored.text(0, "cnamt"), CapitalAmount(150));
+    EXPECT_TRUE(stored.text(0, "billcode").startsWith("SJ-"));
+    const int key = stored.integer(0, "saleid");
+    const auto lineOf = [&] {
+        RowSet lines;
+        LoadRows(lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+                 "saleid=" + QString::number(key));
+        return lines;
+    };
+    ASSERT_EQ(lineOf().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(lineOf().number(0, "price"), 150);
+    EXPECT_DOUBLE_EQ(lineOf().number(0, "amt"), 150);
+    EXPECT_EQ(lineOf().text(0, "tablecode"), "G001");
+
+    // Changing only the amount of the stored receipt; capitals typed by hand are kept.
+    TFrm_AA_ModalEdit1 edit(key, 1, false);
+    Wait(*edit.frame());
+    EXPECT_EQ(edit.frame()->field("Box_Goods")->text(), "螺丝");
+    EXPECT_EQ(edit.frame()->field("Edit6")->text(), "150");
+    edit.frame()->field("Edit6")->setText("200");
+    edit.frame()->field("Edit7")->setText("贰佰元整（手写）");
+    edit.frame()->saveReceipt();
+    Wait(*edit.frame());
+    EXPECT_TRUE(edit.saved());
+    stored = Receipts();
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalamt"), 200);
+    EXPECT_DOUBLE_EQ(stored.number(0, "totalqty"), 1);
+    EXPECT_EQ(stored.text(0, "cnamt"), "贰佰元整（手写）");
+    EXPECT_DOUBLE_EQ(lineOf().number(0, "amt"), 200);
+    EXPECT_EQ(messages.size(), 1) << messages.join("|").toStdString();
 }

@@ -1,0 +1,272 @@
+#include "ui/receipts/receipt_lines_frame.h"
+
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/master/dictionaries.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/grids/grid_layout_editor.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/grid_export.h"
+#include "ui/master/lookup_frames.h"
+#include "ui/master/master_prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kLinesLayout = QStringLiteral("单据查询明细1");
+
+// The dictionary of each lookup column of the lines (tablecode: goods).
+const QHash<QString, QString>& LineDictionaries()
+{
+    static const QHash<QString, QString> tables{{"texture_name", "aa_texture"}, {"parea_name", "aa_parea"},
+                                                {"unit_name", "aa_unit"},       {"brand_name", "aa_brand"},
+                                                {"color_name", "aa_color"}};
+    return tables;
+}
+
+QStringList Names(const RowSet& rows)
+{
+    QStringList names;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        names << rows.text(r, QStringLiteral("name"));
+    return names;
+}
+
+void LoadLines(RowSet& lines, int key)
+{
+    LoadRows(lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+             QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
+}
+
+} // namespace
+
+TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
+    : ReceiptFrame(editMode, receiptKey, readOnly, parent)
+{
+    setObjectName(QStringLiteral("TFrm_SS_SaleInfo1"));
+    grid_ = new DataGrid(this);
+    grid_->setObjectName(QStringLiteral("cxGDBTV_D1"));
+    grid_->setRows(&lines_);
+    body()->addWidget(grid_, 1);
+    connect(grid_->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    postLine(row);
+            });
+
+    auto* add = new QPushButton(QStringLiteral("添加(&A)"), this);
+    add->setObjectName(QStringLiteral("SpBtAdd"));
+    auto* remove = new QPushButton(QStringLiteral("删除(&D)"), this);
+    remove->setObjectName(QStringLiteral("SpBtDelete"));
+    for (QPushButton* b : {add, remove})
+        b->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::addLine);
+    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::deleteLine);
+    auto* hint = new QLabel(QStringLiteral("<a href=\"#\">提示：表格中的产品字段可以自定义配置</a>"), this);
+    hint->setObjectName(QStringLiteral("LB_Hint"));
+    hint->setToolTip(QStringLiteral("点我进行配置"));
+    connect(hint, &QLabel::linkActivated, this, &TFrm_SS_SaleInfo1::editLayout);
+    commandRow()->addWidget(add);
+    commandRow()->addWidget(remove);
+
+    const auto notYet = [this](const QString& caption) {
+        return [this, caption] { MasterInfo(TFrm_Main::NotYetAvailableText(caption), this); };
+    };
+    finishCommands({
+        {"表格列配置", [this] { editLayout(); }},
+        {"产品历史价格", notYet(QStringLiteral("产品历史价格"))},
+        {"新增一行", [this] { addLine(); }},
+        {"插入一行", [this] { insertLine(); }},
+        {"删除一行", [this] { deleteLine(); }},
+        {"删除全部行", [this] { deleteAllLines(); }},
+        {"批量选择产品", notYet(QStringLiteral("批量选择产品"))},
+        {"扫描编号条码", notYet(QStringLiteral("扫描编号条码"))},
+        {"导出明细到文件", [this] { exportLines(); }},
+        {"导出收款信息到粘贴板", [this] { copyCollectionText(); }},
+    });
+    commandRow()->insertWidget(3, hint);
+    grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        emit customContextMenuRequested(mapFromGlobal(grid_->view()->viewport()->mapToGlobal(at)));
+    });
+}
+
+void TFrm_SS_SaleInfo1::prepareBody(bool, const RowSet&) {}
+
+void TFrm_SS_SaleInfo1::setBodyEditable(bool editable)
+{
+    linesEditable_ = editable;
+    for (const char* caption : {"表格列配置", "新增一行", "插入一行", "删除一行", "删除全部行", "批量选择产品", "扫描编号条码"})
+        menuAction(QString::fromUtf8(caption))->setEnabled(editable);
+    button(QStringLiteral("SpBtAdd"))->setEnabled(editable);
+    button(QStringLiteral("SpBtDelete"))->setEnabled(editable);
+    grid_->model()->setReadOnly(!editable);
+}
+
+void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
+{
+    beginTask();
+    auto layout = std::make_shared<QVector<GridColumnLayout>>();
+    auto lines = std::make_shared<RowSet>();
+    auto copied = std::make_shared<RowSet>();
+    auto lineRemarks = std::make_shared<RowSet>();
+    auto headerRemarks = std::make_shared<RowSet>();
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    RunTask(
+        this, App().msgGridCfg,
+        [=] {
+            *layout = LoadGridLayout(kLinesLayout);
+            for (auto [target, type] : {std::pair{lineRemarks, 1}, std::pair{headerRemarks, 0}})
+                LoadRows(*target, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
+                         QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
+                         QStringLiteral("useflag=0 and typeflag=%1").arg(type));
+            LoadLines(*lines, key);
+            if (copyLinesFrom > 0)
+                LoadLines(*copied, copyLinesFrom);
+        },
+        [=] {
+            if (!self)
+                return;
+            TFrm_SS_SaleInfo1& f = *self;
+            f.grid_->build(*layout,
+                           GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
+            f.grid_->delegate()->setProposals(QStringLiteral("d_remark"), Names(*lineRemarks));
+            f.grid_->delegate()->setPopupHook([self](const GridPopupRequest& request) {
+                if (!self)
+                    return;
+                TFrm_SS_SaleInfo1& frame = *self;
+                if (request.column.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) == 0) {
+                    DropDownLookup(*frame.twoListLookup(),
+                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor,
+                                              QStringLiteral("aa_goods"), QStringLiteral("goodsid")),
+                                   request.editor);
+                } else if (const QString table = LineDictionaries().value(request.column.toLower());
+                           !table.isEmpty()) {
+                    DropDownLookup(*frame.oneListLookup(),
+                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor, table,
+                                              DictionaryKindOf(table)->keyColumn),
+                                   request.editor);
+                }
+            });
+            const QString typed = f.remarkBox()->currentText();
+            f.remarkBox()->clear();
+            f.remarkBox()->addItems(Names(*headerRemarks));
+            f.remarkBox()->setEditText(typed);
+            f.lines_ = *lines;
+            AppendLineCopies(f.lines_, *copied);
+            f.grid_->reload();
+            if (QLineEdit* company = f.field(QStringLiteral("Box_Company"))) {
+                company->setFocus();
+                company->end(false);
+            }
+            f.endTask();
+        });
+}
+
+bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
+{
+    if (lines_.rowCount() == 0) {
+        MasterInfo(QStringLiteral("明细不能为空，请新增！"), this);
+        return false;
+    }
+    amounts = {ReceiptKind::WithLines, SumReceiptLines(lines_), {}};
+    return true;
+}
+
+QString TFrm_SS_SaleInfo1::collectionText() const
+{
+    return ReceiptCollectionText(header(), lines_);
+}
+
+void TFrm_SS_SaleInfo1::postLine(int row)
+{
+    if (posting_ || row < 0 || row >= lines_.rowCount())
+        return;
+    posting_ = true;
+    PostReceiptLine(lines_, row);
+    grid_->model()->setCellValue(row, QStringLiteral("amt"), lines_.value(row, QStringLiteral("amt")));
+    posting_ = false;
+}
+
+void TFrm_SS_SaleInfo1::commitEdits()
+{
+    // Moving the current cell commits an open editor.
+    QTableView* view = grid_->view();
+    const QModelIndex current = view->currentIndex();
+    view->setCurrentIndex({});
+    view->setCurrentIndex(current);
+}
+
+void TFrm_SS_SaleInfo1::addLine()
+{
+    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+        return;
+    commitEdits();
+    const int row = grid_->model()->appendRow();
+    grid_->model()->setCellValue(row, QStringLiteral("qty"), 1);
+    grid_->model()->setCellValue(row, QStringLiteral("price"), 0);
+    const QModelIndex first = grid_->model()->index(row, 0);
+    grid_->view()->setFocus();
+    grid_->view()->setCurrentIndex(first);
+    grid_->view()->edit(first);
+}
+
+void TFrm_SS_SaleInfo1::insertLine()
+{
+    // Stored lines keep the order of their keys, so a new line is added where
+    // it will be stored: at the end.
+    addLine();
+}
+
+void TFrm_SS_SaleInfo1::deleteLine()
+{
+    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
+        return;
+    if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    grid_->model()->removeRows({std::max(0, grid_->view()->currentIndex().row())});
+}
+
+void TFrm_SS_SaleInfo1::deleteAllLines()
+{
+    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
+        return;
+    if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
+        return;
+    QVector<int> all;
+    for (int r = 0; r < lines_.rowCount(); ++r)
+        all.append(r);
+    grid_->model()->removeRows(all);
+}
+
+void TFrm_SS_SaleInfo1::exportLines()
+{
+    ExportGrid(grid_->view(), grid_->model(), window()->windowTitle(), this);
+}
+
+void TFrm_SS_SaleInfo1::editLayout()
+{
+    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (!EditGridLayout(kLinesLayout, this))
+        return;
+    // A new receipt starts its lines again; a stored receipt keeps its key and
+    // shows its stored lines, so a later save still addresses it.
+    if (!editMode_)
+        key_ = 0;
+    loadBody(key_, 0);
+}

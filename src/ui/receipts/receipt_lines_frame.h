@@ -1,0 +1,40 @@
+#pragma once
+// The entry screen of a receipt with detail lines: the shared header and a
+// grid of lines (goods, quantity, price, amount) with its commands.
+
+#include "ui/receipts/receipt_frame.h"
+
+class DataGrid;
+
+class TFrm_SS_SaleInfo1 : public ReceiptFrame {
+    Q_OBJECT
+public:
+    // editMode false: new receipts; true: the stored receipt receiptKey.
+    TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
+
+    ReceiptKind kind() const override { return ReceiptKind::WithLines; }
+    DataGrid* grid() const { return grid_; }
+
+public slots:
+    void addLine();
+    void insertLine();
+    void deleteLine();
+    void deleteAllLines();
+    void exportLines();
+    void editLayout() override;
+
+protected:
+    void prepareBody(bool newReceipt, const RowSet& source) override;
+    void loadBody(int key, int copyLinesFrom) override;
+    bool checkBody(ReceiptAmounts& amounts) override;
+    void setBodyEditable(bool editable) override;
+    QString collectionText() const override;
+    void commitEdits() override;
+
+private:
+    void postLine(int row);
+
+    DataGrid* grid_ = nullptr;
+    bool posting_ = false;
+    bool linesEditable_ = true;
+};
