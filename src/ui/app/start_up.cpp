@@ -11,6 +11,7 @@
 #include "ui/app/shell_dialogs.h"
 #include "ui/common/message_boxes.h"
 #include "ui/master/master_windows.h"
+#include "ui/query/query_windows.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/printing/printing_commands.h"
 
@@ -101,6 +102,7 @@ int StartUp(int argc, char** argv)
     RegisterMaintenanceCommands(mainWindow);
     RegisterMasterDataWindows(mainWindow);
     RegisterReceiptWindows(mainWindow);
+    RegisterQueryWindows(mainWindow);
     RegisterPrintingCommands(mainWindow);
     mainWindow.showMaximized();
     return application.exec();

@@ -379,6 +379,14 @@ bool GridTableModel::setCellValue(int row, const QString& column, const QVariant
     return true;
 }
 
+void GridTableModel::refreshRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    invalidateFooters();
+}
+
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())

@@ -82,6 +82,8 @@ public:
     // Writes a value of the table straight through (any column, shown or not,
     // whatever its editor) and redraws the row; false when row or column is absent.
     bool setCellValue(int row, const QString& column, const QVariant& value);
+    // Redraws a row whose values were changed in the table behind the model.
+    void refreshRow(int row);
 
     // The text a cell shows (display formats, value-list descriptions, dates).
     QString displayText(int row, int column) const;

@@ -1,6 +1,7 @@
 #include "ui/receipts/receipt_windows.h"
 
 #include "core/state/app_state.h"
+#include "ui/app/document_area.h"
 #include "ui/app/main_window.h"
 #include "ui/receipts/receipt_amount_frame.h"
 #include "ui/receipts/receipt_lines_frame.h"
@@ -70,6 +71,17 @@ TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, 
 bool TFrm_AA_ModalEdit1::saved() const
 {
     return frame_->saved();
+}
+
+void OpenReceiptEntryForCopy(TFrm_Main& main, int kind)
+{
+    const QString caption = kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单");
+    if (auto* open = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document(caption))) {
+        main.documents()->openOrActivate(caption);
+        open->frame()->prepareReceipt();
+        return;
+    }
+    main.runCommand(kind == 1 ? QStringLiteral("B_Y_NewWmx") : QStringLiteral("B_Y_NewYmx"));
 }
 
 void RegisterReceiptWindows(TFrm_Main& main)

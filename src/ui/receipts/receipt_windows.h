@@ -37,5 +37,10 @@ private:
     ReceiptFrame* frame_;
 };
 
+// Opens the entry window of a receipt kind (0 with lines, 1 without) to copy
+// the receipt named by AppState.copyHeaderFrom / copyLinesFrom: a window
+// already open prepares itself again, otherwise its command opens one.
+void OpenReceiptEntryForCopy(TFrm_Main& main, int kind);
+
 // Registers "有明细收据开单" and "无明细收据开单" with the main window.
 void RegisterReceiptWindows(TFrm_Main& main);

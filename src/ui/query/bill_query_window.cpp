@@ -1,0 +1,607 @@
+#include "ui/query/bill_query_window.h"
+
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/receipts/bill_query.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/grids/grid_layout_editor.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/grid_delete_walk.h"
+#include "ui/master/master_prompts.h"
+#include "ui/printing/receipt_print.h"
+#include "ui/receipts/receipt_windows.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kMasterLayout = QStringLiteral("单据查询主项");
+const QString kDetailLayout = QStringLiteral("单据查询明细1");
+
+QPushButton* Button(const QString& caption, const QString& objectName, QWidget* parent, QHBoxLayout* row)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TFrm_SS_SaleQuery1"));
+    setWindowTitle(QStringLiteral("单据查询"));
+    auto* outer = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("字段名："), this));
+    searchField_ = new QComboBox(this);
+    searchField_->setObjectName(QStringLiteral("ComboBox1"));
+    searchField_->addItems(BillQuerySearchItems());
+    searchField_->setMaxVisibleItems(BillQuerySearchItems().size());
+    top->addWidget(searchField_);
+    top->addWidget(new QLabel(QStringLiteral("条件："), this));
+    searchText_ = new QLineEdit(this);
+    searchText_->setObjectName(QStringLiteral("Edit1"));
+    searchText_->setMinimumWidth(180);
+    top->addWidget(searchText_);
+    QPushButton* find = Button(QStringLiteral("查询"), QStringLiteral("SpeedButton3"), this, top);
+    top->addStretch();
+    QPushButton* remove = Button(QStringLiteral("删除"), QStringLiteral("SpBtDelete"), this, top);
+    QPushButton* print = Button(QStringLiteral("打印"), QStringLiteral("SpeedButton19"), this, top);
+    Button(QStringLiteral("退出"), QStringLiteral("SpBtClose"), this, top);
+    outer->addLayout(top);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* treeTabs = new QTabWidget(splitter);
+    tree_ = new QTreeWidget(treeTabs);
+    tree_->setObjectName(QStringLiteral("TreeView1"));
+    tree_->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("全部")});
+    for (const QString& node : BillQueryTreeNodes())
+        new QTreeWidgetItem(root, {node});
+    tree_->expandAll();
+    treeTabs->addTab(tree_, QStringLiteral("日期范围"));
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        chooseNode(item->parent() ? item->parent()->indexOfChild(item) + 1 : 0);
+    });
+
+    auto* grids = new QSplitter(Qt::Vertical, splitter);
+    master_ = new DataGrid(grids);
+    master_->setObjectName(QStringLiteral("cxGDBTV_M"));
+    master_->setRows(&receipts_);
+    master_->view()->setToolTip(QStringLiteral("单击右键更多操作......"));
+    auto* detailTabs = new QTabWidget(grids);
+    auto* detailPage = new QWidget(detailTabs);
+    auto* detailLayout = new QVBoxLayout(detailPage);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailActivity_ = new QProgressBar(detailPage);
+    detailActivity_->setObjectName(QStringLiteral("AID_Detail1"));
+    detailActivity_->setRange(0, 0);
+    detailActivity_->setFixedHeight(6);
+    detailActivity_->setTextVisible(false);
+    detailActivity_->hide();
+    detail_ = new DataGrid(detailPage);
+    detail_->setObjectName(QStringLiteral("cxGDBTV_D1"));
+    detail_->setRows(&lines_);
+    detailLayout->addWidget(detailActivity_);
+    detailLayout->addWidget(detail_, 1);
+    detailTabs->addTab(detailPage, QStringLiteral("收据明细"));
+    grids->setStretchFactor(0, 3);
+    grids->setStretchFactor(1, 2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({150, 900});
+    outer->addWidget(splitter, 1);
+
+    auto* bottom = new QHBoxLayout;
+    first_ = Button(QStringLiteral("首页"), QStringLiteral("SpBtFirst"), this, bottom);
+    previous_ = Button(QStringLiteral("上一页"), QStringLiteral("SpBtPrior"), this, bottom);
+    next_ = Button(QStringLiteral("下一页"), QStringLiteral("SpBtNext"), this, bottom);
+    last_ = Button(QStringLiteral("尾页"), QStringLiteral("SpBtLast"), this, bottom);
+    all_ = Button(QStringLiteral("全部"), QStringLiteral("SpBtAll"), this, bottom);
+    recordsLabel_ = new QLabel(TotalRecordsText(0), this);
+    pagesLabel_ = new QLabel(TotalPagesText(0), this);
+    pageLabel_ = new QLabel(CurrentPageText(1), this);
+    for (QLabel* label : {recordsLabel_, pagesLabel_, pageLabel_}) {
+        label->setMinimumWidth(110);
+        bottom->addWidget(label);
+    }
+    bottom->addStretch();
+    outer->addLayout(bottom);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
+    QAction* refreshAction = menu_->addAction(QStringLiteral("刷新"), this, &TFrm_SS_SaleQuery1::refresh);
+    refreshAction->setShortcut(Qt::Key_F5);
+    addAction(refreshAction);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("作废"), this, &TFrm_SS_SaleQuery1::voidReceipts);
+    menu_->addAction(QStringLiteral("反作废"), this, &TFrm_SS_SaleQuery1::restoreReceipts);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("复制单据"), this, &TFrm_SS_SaleQuery1::copyReceipt);
+    menu_->addAction(QStringLiteral("修改单据"), this, &TFrm_SS_SaleQuery1::editReceipt);
+    menu_->addAction(QStringLiteral("操作日志"), this, &TFrm_SS_SaleQuery1::showLog);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("表格列配置"), this, [this] { editLayout(1); });
+    master_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(master_->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(master_->view()->viewport()->mapToGlobal(at)); });
+    auto* detailMenu = new QMenu(this);
+    detailMenu->setObjectName(QStringLiteral("DetailPop1"));
+    detailMenu->addAction(QStringLiteral("表格列配置"), this, [this] { editLayout(2); });
+    detail_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(detail_->view(), &QWidget::customContextMenuRequested, this, [this, detailMenu](const QPoint& at) {
+        detailMenu->popup(detail_->view()->viewport()->mapToGlobal(at));
+    });
+    connect(master_->view(), &QAbstractItemView::doubleClicked, this, &TFrm_SS_SaleQuery1::editReceipt);
+
+    connect(find, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &TFrm_SS_SaleQuery1::search);
+    connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
+    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
+    connect(print, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
+    connect(first_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::firstPage);
+    connect(previous_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::previousPage);
+    connect(next_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::nextPage);
+    connect(last_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::lastPage);
+    connect(all_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::allRows);
+    tree_->setCurrentItem(root->child(0)); // "今日"
+}
+
+void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        start();
+    }
+}
+
+void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFrm_SS_SaleQuery1::endTask()
+{
+    --pending_;
+    emit taskFinished();
+}
+
+QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
+{
+    for (QAction* action : menu_->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+PagingButtons TFrm_SS_SaleQuery1::pagingButtons() const
+{
+    return {first_->isEnabled(), previous_->isEnabled(), next_->isEnabled(), last_->isEnabled(), all_->isEnabled()};
+}
+
+void TFrm_SS_SaleQuery1::start()
+{
+    searchField_->setCurrentIndex(0);
+    page_ = 1;
+    paged_ = true;
+    baseCondition_ = QStringLiteral("1=1");
+    buildGrids(0);
+}
+
+void TFrm_SS_SaleQuery1::buildGrids(int mode)
+{
+    beginTask();
+    auto masterLayout = std::make_shared<QVector<GridColumnLayout>>();
+    auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunTask(
+        this, App().msgGridCfg,
+        [=] {
+            if (mode != 2)
+                *masterLayout = LoadGridLayout(kMasterLayout);
+            if (mode != 1)
+                *detailLayout = LoadGridLayout(kDetailLayout);
+        },
+        [=] {
+            if (!self)
+                return;
+            TFrm_SS_SaleQuery1& w = *self;
+            if (mode != 2) {
+                w.master_->build(*masterLayout,
+                                 GridBuildOptions{.statusLists = true, .footers = true, .totalRule = true,
+                                                  .checkColumn = true, .readOnly = true});
+                w.master_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+                w.master_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                connect(w.master_->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, &w,
+                        [self] {
+                            if (self && self->follow_)
+                                self->loadDetails();
+                        },
+                        Qt::UniqueConnection);
+                w.masterColumns_ = GridSelectList(QStringLiteral("saleid,billtype"), *masterLayout);
+            }
+            if (mode != 1) {
+                w.detail_->build(*detailLayout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = true});
+                w.detailColumns_ = GridSelectList(QStringLiteral("saleid,saledetailid"), *detailLayout);
+            }
+            w.endTask();
+            if (mode == 2)
+                w.loadDetails();
+            else
+                w.load(PageAction::First);
+        });
+}
+
+QString TFrm_SS_SaleQuery1::effectiveCondition() const
+{
+    QString condition = baseCondition_;
+    const QTreeWidgetItem* node = tree_->currentItem();
+    if (node && node->parent())
+        condition += " and " + DateRangeCondition(node->text(0), QStringLiteral("billdate"));
+    return condition;
+}
+
+void TFrm_SS_SaleQuery1::load(PageAction action)
+{
+    beginTask();
+    follow_ = false;
+    const QString filter = effectiveCondition();
+    const QueryMode mode = paged_ ? QueryMode::Paged : QueryMode::Plain;
+    const int page = page_;
+    const QString columns = masterColumns_;
+    auto loaded = std::make_shared<RowSet>();
+    auto totals = std::make_shared<LoadTotals>();
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            *totals = LoadRows(*loaded, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
+                               QStringLiteral("saleid"), page, filter);
+        },
+        [=] {
+            if (!self)
+                return;
+            TFrm_SS_SaleQuery1& w = *self;
+            w.receipts_ = totals->ok ? *loaded : RowSet();
+            w.master_->reload();
+            w.totalPages_ = totals->pageCount;
+            w.totalRecords_ = totals->recordCount;
+            const PagingResult r = PagingAfterLoad(w.page_, action, w.totalPages_, w.totalRecords_, w.all_->isEnabled());
+            w.page_ = r.page;
+            w.first_->setEnabled(r.buttons.first);
+            w.previous_->setEnabled(r.buttons.previous);
+            w.next_->setEnabled(r.buttons.next);
+            w.last_->setEnabled(r.buttons.last);
+            w.all_->setEnabled(r.buttons.all);
+            w.recordsLabel_->setText(TotalRecordsText(w.totalRecords_));
+            w.pagesLabel_->setText(TotalPagesText(w.totalPages_));
+            w.pageLabel_->setText(CurrentPageText(w.page_));
+            w.follow_ = true;
+            if (w.receipts_.rowCount() == 0) {
+                w.lines_.close();
+                w.detail_->reload();
+            } else {
+                w.master_->view()->setFocus();
+                w.master_->view()->scrollToTop();
+                w.master_->view()->selectRow(0);
+                w.loadDetails();
+            }
+            w.endTask();
+        });
+}
+
+qint64 TFrm_SS_SaleQuery1::focusedKey() const
+{
+    const int row = master_->view()->currentIndex().row();
+    return row >= 0 && row < receipts_.rowCount() ? receipts_.value(row, QStringLiteral("saleid")).toLongLong() : 0;
+}
+
+void TFrm_SS_SaleQuery1::loadDetails()
+{
+    const qint64 key = focusedKey();
+    if (key <= 0) {
+        lines_.close();
+        detail_->reload();
+        return;
+    }
+    const int ticket = ++detailTicket_;
+    beginTask();
+    detailActivity_->show();
+    const QString columns = detailColumns_;
+    auto loaded = std::make_shared<RowSet>();
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunInBackground([=] {
+        LoadRows(*loaded, QueryMode::Plain, QStringLiteral("ss_saledetail a"), columns,
+                 QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
+        RunOnUiThread([&] {
+            if (!self)
+                return;
+            // Only the last chosen receipt's lines are shown.
+            if (ticket == self->detailTicket_) {
+                self->lines_ = *loaded;
+                self->detail_->reload();
+                self->detailActivity_->hide();
+            }
+            self->endTask();
+        });
+    });
+}
+
+void TFrm_SS_SaleQuery1::refresh()
+{
+    load(PageAction::First);
+}
+
+void TFrm_SS_SaleQuery1::chooseNode(int position)
+{
+    QTreeWidgetItem* root = tree_->topLevelItem(0);
+    tree_->setCurrentItem(position == 0 ? root : root->child(position - 1));
+    baseCondition_ = QStringLiteral("1=1");
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void TFrm_SS_SaleQuery1::searchItemChosen(int item)
+{
+    if (item == BillQuerySearchItems().size() - 1) {
+        baseCondition_ = QStringLiteral("1=1");
+        page_ = 1;
+        paged_ = true;
+        load(PageAction::First);
+        return;
+    }
+    searchText_->setFocus();
+}
+
+void TFrm_SS_SaleQuery1::search()
+{
+    const std::optional<QString> condition =
+        BillQuerySearchCondition(searchField_->currentIndex(), searchText_->text());
+    if (!condition)
+        return;
+    baseCondition_ = *condition;
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void TFrm_SS_SaleQuery1::firstPage()
+{
+    page_ = 1;
+    paged_ = true;
+    load(PageAction::First);
+}
+
+void TFrm_SS_SaleQuery1::previousPage()
+{
+    page_ = PageForAction(PageAction::Previous, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Previous);
+}
+
+void TFrm_SS_SaleQuery1::nextPage()
+{
+    page_ = PageForAction(PageAction::Next, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Next);
+}
+
+void TFrm_SS_SaleQuery1::lastPage()
+{
+    page_ = PageForAction(PageAction::Last, page_, totalPages_).page;
+    paged_ = true;
+    load(PageAction::Last);
+}
+
+void TFrm_SS_SaleQuery1::allRows()
+{
+    paged_ = false;
+    page_ = 1;
+    load(PageAction::All);
+}
+
+bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
+{
+    const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::BillQuery, operation);
+    if (refusal.isEmpty())
+        return true;
+    MasterInfo(refusal, this);
+    return false;
+}
+
+QVector<DeleteWalkRow> TFrm_SS_SaleQuery1::chosenRows() const
+{
+    // The checked rows when there are any, else the selected ones.
+    QVector<DeleteWalkRow> rows;
+    for (int r = 0; r < receipts_.rowCount(); ++r)
+        if (master_->model()->isRowChecked(r))
+            rows.append({r, receipts_.integer(r, QStringLiteral("saleid"))});
+    return rows.isEmpty() ? SelectedWalkRows(master_, QStringLiteral("saleid")) : rows;
+}
+
+void TFrm_SS_SaleQuery1::voidReceipts()
+{
+    if (allowed(AuthOp::Void) && receipts_.rowCount() > 0
+        && MasterAsk(QStringLiteral("是否确定作废单据？"), this))
+        runStateWalk(ReceiptStateChange::Void);
+}
+
+void TFrm_SS_SaleQuery1::restoreReceipts()
+{
+    if (allowed(AuthOp::Unvoid) && receipts_.rowCount() > 0
+        && MasterAsk(QStringLiteral("是否确定反作废单据？"), this))
+        runStateWalk(ReceiptStateChange::Restore);
+}
+
+void TFrm_SS_SaleQuery1::deleteReceipts()
+{
+    if (!allowed(AuthOp::Delete))
+        return;
+    if (const QString refusal = CheckAdministrator(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (receipts_.rowCount() > 0 && MasterAsk(QStringLiteral("是否确定删除？"), this)) {
+        follow_ = false;
+        runStateWalk(ReceiptStateChange::Delete);
+    }
+}
+
+void TFrm_SS_SaleQuery1::rereadRow(qint64 key)
+{
+    RowSet fresh;
+    LoadRows(fresh, QueryMode::Plain, QStringLiteral("ss_sale a"), masterColumns_, QStringLiteral("saleid desc"), false,
+             QStringLiteral("saleid"), 1, "saleid=" + QString::number(key));
+    if (fresh.rowCount() == 0)
+        return;
+    for (int r = 0; r < receipts_.rowCount(); ++r) {
+        if (receipts_.value(r, QStringLiteral("saleid")).toLongLong() != key)
+            continue;
+        CopyRecordToListRow(fresh, receipts_, r);
+        receipts_.acceptChanges();
+        master_->model()->refreshRow(r);
+        break;
+    }
+}
+
+void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
+{
+    const QVector<DeleteWalkRow> rows = chosenRows();
+    if (rows.isEmpty()) {
+        follow_ = true;
+        return;
+    }
+    beginTask();
+    auto report = std::make_shared<QString>();
+    auto changed = std::make_shared<QVector<qint64>>();
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunTask(
+        this, App().msgSaving,
+        [=] {
+            *report = RunDeleteWalk(
+                rows, QStringLiteral("saleid"),
+                // The walk names each row by "saleid=<key>".
+                [&](const QString& condition) {
+                    return ChangeReceiptState(change, condition.section(u'=', 1).toLongLong());
+                },
+                [&](int position) {
+                    RunOnUiThread([&] {
+                        if (!self)
+                            return;
+                        if (change == ReceiptStateChange::Delete)
+                            self->master_->model()->removeRows({position});
+                        else
+                            changed->append(self->receipts_.value(position, QStringLiteral("saleid")).toLongLong());
+                    });
+                });
+        },
+        [=] {
+            if (!self)
+                return;
+            TFrm_SS_SaleQuery1& w = *self;
+            for (qint64 key : std::as_const(*changed))
+                w.rereadRow(key);
+            if (w.receipts_.rowCount() == 0) {
+                w.lines_.close();
+                w.detail_->reload();
+            }
+            w.follow_ = true;
+            w.endTask();
+            if (!report->isEmpty())
+                MasterReport(*report, &w);
+        });
+}
+
+void TFrm_SS_SaleQuery1::copyReceipt()
+{
+    const int row = master_->view()->currentIndex().row();
+    if (row < 0 || row >= receipts_.rowCount())
+        return;
+    App().copyHeaderFrom = App().copyLinesFrom = receipts_.integer(row, QStringLiteral("saleid"));
+    const int kind = receipts_.integer(row, QStringLiteral("billtype"));
+    if (openEntryForCopy)
+        openEntryForCopy(kind);
+}
+
+void TFrm_SS_SaleQuery1::editReceipt()
+{
+    if (const QString refusal = CheckAdministrator(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    const qint64 key = focusedKey();
+    if (key <= 0)
+        return;
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
+             false, {}, 1, "saleid=" + QString::number(key));
+    if (stored.rowCount() == 0)
+        return;
+    if (stored.integer(0, QStringLiteral("printqty")) > 0
+        && !MasterAsk(QStringLiteral("单据已被打印，是否确定再次修改？"), this))
+        return;
+    TFrm_AA_ModalEdit1 dialog(int(key), stored.integer(0, QStringLiteral("billtype")), false, this);
+    if (beforeEdit)
+        beforeEdit(dialog);
+    else
+        dialog.exec();
+    if (!dialog.saved())
+        return;
+    rereadRow(key);
+    loadDetails();
+}
+
+void TFrm_SS_SaleQuery1::printReceipts()
+{
+    if (!allowed(AuthOp::Print))
+        return;
+    auto* button = findChild<QPushButton*>(QStringLiteral("SpeedButton19"));
+    ShowPrintStyleMenu(button, [this](int styleKey) {
+        QVector<qint64> keys;
+        for (const DeleteWalkRow& row : chosenRows())
+            keys.append(row.key);
+        PrintSelectedReceipts(this, keys, &receipts_, styleKey, [this] { master_->reload(); });
+    });
+}
+
+void TFrm_SS_SaleQuery1::showLog()
+{
+    if (receipts_.rowCount() > 0)
+        MasterInfo(TFrm_Main::NotYetAvailableText(QStringLiteral("操作日志")), this);
+}
+
+void TFrm_SS_SaleQuery1::editLayout(int mode)
+{
+    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (EditGridLayout(mode == 1 ? kMasterLayout : kDetailLayout, this))
+        buildGrids(mode);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The receipt register "单据查询": stored receipts page by page, newest first,
+// narrowed by a date-range tree and a search bar, with the lines of the
+// focused receipt underneath; receipts are voided, restored, deleted,
+// copied, changed and printed from here.
+
+#include "core/db/row_set.h"
+#include "core/master/master_list_logic.h"
+#include "core/auth/authority.h"
+#include "core/receipts/receipt_state.h"
+
+#include <QWidget>
+#include <functional>
+
+class DataGrid;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+class TFrm_SS_SaleQuery1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm_SS_SaleQuery1(QWidget* parent = nullptr);
+
+    DataGrid* masterGrid() const { return master_; }
+    DataGrid* detailGrid() const { return detail_; }
+    RowSet& receipts() { return receipts_; }
+    RowSet& lines() { return lines_; }
+    QTreeWidget* tree() const { return tree_; }
+    QComboBox* searchField() const { return searchField_; }
+    QLineEdit* searchText() const { return searchText_; }
+    bool busy() const { return pending_ > 0; }
+    int totalRecords() const { return totalRecords_; }
+    int totalPages() const { return totalPages_; }
+    int currentPage() const { return page_; }
+    PagingButtons pagingButtons() const;
+    QAction* menuAction(const QString& text) const;
+    // The condition of the next load: search condition and tree node.
+    QString effectiveCondition() const;
+
+    // Opens the entry window of a kind to copy a receipt (set by the main window).
+    std::function<void(int kind)> openEntryForCopy;
+    // Runs instead of showing the edit dialog modally (tests); returns whether it saved.
+    std::function<bool(QDialog&)> beforeEdit;
+
+public slots:
+    void start();
+    void refresh();
+    void chooseNode(int position);
+    void search();
+    void searchItemChosen(int item);
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void allRows();
+    void voidReceipts();
+    void restoreReceipts();
+    void deleteReceipts();
+    void copyReceipt();
+    void editReceipt();
+    void printReceipts();
+    void showLog();
+
+signals:
+    void taskFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildGrids(int mode);
+    void load(PageAction action);
+    void loadDetails();
+    void runStateWalk(ReceiptStateChange change);
+    void rereadRow(qint64 key);
+    QVector<DeleteWalkRow> chosenRows() const;
+    qint64 focusedKey() const;
+    bool allowed(AuthOp operation);
+    void editLayout(int mode);
+    void beginTask() { ++pending_; }
+    void endTask();
+
+    RowSet receipts_;
+    RowSet lines_;
+    DataGrid* master_;
+    DataGrid* detail_;
+    QTreeWidget* tree_;
+    QComboBox* searchField_;
+    QLineEdit* searchText_;
+    QPushButton* first_;
+    QPushButton* previous_;
+    QPushButton* next_;
+    QPushButton* last_;
+    QPushButton* all_;
+    QLabel* recordsLabel_;
+    QLabel* pagesLabel_;
+    QLabel* pageLabel_;
+    QProgressBar* detailActivity_;
+    QMenu* menu_;
+    QString masterColumns_ = QStringLiteral("saleid,billtype");
+    QString detailColumns_ = QStringLiteral("saleid,saledetailid");
+    QString baseCondition_ = QStringLiteral("1=1");
+    bool paged_ = true;
+    int page_ = 1;
+    int totalPages_ = 0;
+    int totalRecords_ = 0;
+    bool follow_ = false;
+    bool shownOnce_ = false;
+    int pending_ = 0;
+    int detailTicket_ = 0;
+};

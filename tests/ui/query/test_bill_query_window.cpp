@@ -1,0 +1,202 @@
+#include "core/auth/authority.h"
+#include "core/db/load_rows.h"
+#include "core/state/app_state.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/master_prompts.h"
+#include "ui/query/bill_query_window.h"
+#include "ui/receipts/receipt_windows.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BillQueryWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().operatorName = "管理员";
+        App().rightsClass = kAdministratorRights;
+        App().authorityCodes.clear();
+        App().pageSize = 30;
+        const QDate today = QDate::currentDate();
+        QString sql;
+        // Receipts 1..5 today, 6 yesterday (voided), 7 last year and printed once.
+        for (int i = 1; i <= 7; ++i) {
+            const QDate date = i <= 5 ? today : (i == 6 ? today.addDays(-1) : today.addYears(-1));
+            sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,"
+                                  "totalamt,op_name) values (%1,'SK%1','%2','客户%1',%3,%4,0,%1,'管理员');"
+                                  "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt) values"
+                                  " (%1,%1,'G00%5','产品%1',1,%1,%1);")
+                       .arg(i)
+                       .arg(date.toString("yyyy-MM-dd"))
+                       .arg(i == 6 ? 2 : 0)
+                       .arg(i == 7 ? 1 : 0)
+                       .arg(i % 2);
+        }
+        sql += "insert or replace into xt_tablekey(tablename,maxkey) values ('ss_sale',7),('ss_saledetail',7);";
+        dbs.execData(sql);
+        MasterPrompts& prompts = MasterPromptHandlers();
+        prompts.info = [this](const QString& t) { messages << t; };
+        prompts.ask = [this](const QString& t) {
+            questions << t;
+            return true;
+        };
+        prompts.report = [this](const QString& t) { reports << t; };
+    }
+    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    std::unique_ptr<TFrm_SS_SaleQuery1> Open()
+    {
+        auto w = std::make_unique<TFrm_SS_SaleQuery1>();
+        w->resize(1100, 700);
+        w->show();
+        EXPECT_TRUE(WaitUntil([&] { return !w->busy() && w->receipts().isOpen(); }));
+        return w;
+    }
+    static void Wait(TFrm_SS_SaleQuery1& w) { ASSERT_TRUE(WaitUntil([&] { return !w.busy(); })); }
+    static QStringList Codes(TFrm_SS_SaleQuery1& w)
+    {
+        QStringList codes;
+        for (int r = 0; r < w.receipts().rowCount(); ++r)
+            codes << w.receipts().text(r, "billcode");
+        return codes;
+    }
+    static void Select(TFrm_SS_SaleQuery1& w, const QList<int>& rows)
+    {
+        QTableView* view = w.masterGrid()->view();
+        view->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(w.masterGrid()->model()->index(r, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static int Stored(const QString& column, int key)
+    {
+        RowSet rows;
+        LoadRows(rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
+                 "saleid=" + QString::number(key));
+        return rows.rowCount() == 0 ? -1 : rows.integer(0, column);
+    }
+
+    TestDatabases dbs;
+    QStringList messages, questions, reports;
+};
+
+} // namespace
+
+TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
+{
+    auto w = Open();
+    EXPECT_EQ(w->tree()->currentItem()->text(0), "今日");
+    EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
+    // The lines of the focused receipt.
+    ASSERT_TRUE(WaitUntil([&] { return !w->busy() && w->lines().rowCount() == 1; }));
+    EXPECT_EQ(w->lines().text(0, "name"), "产品5");
+    w->grab().save(QDir::tempPath() + "/bill_query.png");
+
+    w->chooseNode(0);
+    Wait(*w);
+    EXPECT_EQ(Codes(*w).size(), 7);
+    EXPECT_EQ(Codes(*w).first(), "SK7");
+    w->chooseNode(9); // 已作废
+    Wait(*w);
+    EXPECT_EQ(Codes(*w), QStringList({"SK6"}));
+
+    // A line search, still under the date node.
+    w->chooseNode(1);
+    Wait(*w);
+    w->searchField()->setCurrentIndex(14);
+    w->searchText()->setText("G001");
+    w->search();
+    Wait(*w);
+    EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK3", "SK1"}));
+
+    // "全部" shows one page with every paging button off.
+    App().pageSize = 2;
+    w->chooseNode(0);
+    Wait(*w);
+    EXPECT_EQ(w->totalPages(), 4);
+    w->allRows();
+    Wait(*w);
+    EXPECT_EQ(Codes(*w).size(), 7);
+    const PagingButtons b = w->pagingButtons();
+    EXPECT_FALSE(b.first || b.previous || b.next || b.last || b.all);
+}
+
+TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
+{
+    auto w = Open();
+    w->chooseNode(0);
+    Wait(*w);
+    // SK7, SK6 (voided) and SK5.
+    Select(*w, {0, 1, 2});
+    w->voidReceipts();
+    Wait(*w);
+    EXPECT_EQ(questions, QStringList({"是否确定作废单据？"}));
+    EXPECT_EQ(Stored("billstate", 7), 2);
+    EXPECT_EQ(Stored("billstate", 5), 2);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith("序号2：")) << reports.first().toStdString();
+    EXPECT_EQ(reports.first().count("\r\n"), 1);
+    EXPECT_EQ(w->receipts().integer(0, "billstate"), 2); // the row was read again
+
+    w->restoreReceipts();
+    Wait(*w);
+    EXPECT_EQ(Stored("billstate", 7), 0);
+}
+
+TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
+{
+    auto w = Open();
+    App().rightsClass = kOtherRights;
+    App().authorityCodes = "0101202-0101205";
+    w->deleteReceipts();
+    EXPECT_EQ(messages, QStringList({AdministratorRefusalText()}));
+    App().authorityCodes = "0101202";
+    w->voidReceipts();
+    EXPECT_EQ(messages.last(), AuthorityRefusalText(RefusalPath::StaffDirectory, AuthModule::BillQuery, AuthOp::Void));
+    EXPECT_TRUE(questions.isEmpty());
+
+    App().rightsClass = kAdministratorRights;
+    Select(*w, {0});
+    w->deleteReceipts();
+    Wait(*w);
+    EXPECT_EQ(Stored("saleid", 5), -1);
+    EXPECT_EQ(Codes(*w), QStringList({"SK4", "SK3", "SK2", "SK1"}));
+}
+
+TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
+{
+    auto w = Open();
+    w->chooseNode(0);
+    Wait(*w);
+    int opened = 0;
+    w->beforeEdit = [&](QDialog&) {
+        ++opened;
+        return false;
+    };
+    w->masterGrid()->view()->selectRow(1); // SK6, never printed
+    w->editReceipt();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(questions.isEmpty());
+    w->masterGrid()->view()->selectRow(0); // SK7, printed once
+    w->editReceipt();
+    EXPECT_EQ(questions, QStringList({"单据已被打印，是否确定再次修改？"}));
+    EXPECT_EQ(opened, 2);
+
+    // Copying hands the receipt to the entry window of its kind.
+    int kind = -1;
+    w->openEntryForCopy = [&](int k) { kind = k; };
+    w->copyReceipt();
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(App().copyHeaderFrom, 7);
+    EXPECT_EQ(App().copyLinesFrom, 7);
+    App().copyHeaderFrom = App().copyLinesFrom = 0;
+}
