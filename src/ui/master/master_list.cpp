@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/paging_bar.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/grid_export.h"
@@ -117,35 +118,14 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
         splitter->setSizes({180, 900});
     outer->addWidget(splitter, 1);
 
-    // Paging bar and status texts.
-    auto* bottom = new QHBoxLayout;
-    first_ = Button(QStringLiteral("首页"), this, bottom);
-    previous_ = Button(QStringLiteral("上一页"), this, bottom);
-    next_ = Button(QStringLiteral("下一页"), this, bottom);
-    last_ = Button(QStringLiteral("尾页"), this, bottom);
-    all_ = Button(QStringLiteral("全部"), this, bottom);
-    bottom->addSpacing(16);
-    recordsLabel_ = new QLabel(TotalRecordsText(0), this);
-    pagesLabel_ = new QLabel(TotalPagesText(0), this);
-    pageLabel_ = new QLabel(CurrentPageText(1), this);
-    for (QLabel* label : {recordsLabel_, pagesLabel_, pageLabel_}) {
-        label->setMinimumWidth(110);
-        bottom->addWidget(label);
-    }
-    bottom->addStretch();
-    outer->addLayout(bottom);
-    for (QPushButton* b : {first_, previous_, next_, last_, all_})
-        b->setEnabled(false);
+    paging_ = new PagingBar(this);
+    outer->addWidget(paging_);
+    connect(paging_, &PagingBar::pageRequested, this, &MasterListWindow::load);
 
     connect(searchButton_, &QPushButton::clicked, this, &MasterListWindow::search);
     connect(searchText_, &QLineEdit::returnPressed, this, &MasterListWindow::search);
     connect(searchField_, qOverload<int>(&QComboBox::activated), this, &MasterListWindow::searchItemChosen);
     connect(statusGroup, &QButtonGroup::idClicked, this, [this](int id) { setStatusFilter(StatusFilter(id)); });
-    connect(first_, &QPushButton::clicked, this, &MasterListWindow::firstPage);
-    connect(previous_, &QPushButton::clicked, this, &MasterListWindow::previousPage);
-    connect(next_, &QPushButton::clicked, this, &MasterListWindow::nextPage);
-    connect(last_, &QPushButton::clicked, this, &MasterListWindow::lastPage);
-    connect(all_, &QPushButton::clicked, this, &MasterListWindow::allRows);
     connect(add, &QPushButton::clicked, this, &MasterListWindow::addRecord);
     connect(edit, &QPushButton::clicked, this, &MasterListWindow::editRecord);
     connect(remove, &QPushButton::clicked, this, &MasterListWindow::deleteRecords);
@@ -198,12 +178,12 @@ QString MasterListWindow::refused(AuthOp op) const
 
 PagingButtons MasterListWindow::pagingButtons() const
 {
-    return {first_->isEnabled(), previous_->isEnabled(), next_->isEnabled(), last_->isEnabled(), all_->isEnabled()};
+    return paging_->buttons();
 }
 
 QStringList MasterListWindow::statusTexts() const
 {
-    return {recordsLabel_->text(), pagesLabel_->text(), pageLabel_->text()};
+    return paging_->statusTexts();
 }
 
 QString MasterListWindow::effectiveCondition() const
@@ -289,8 +269,7 @@ void MasterListWindow::setCategory(int id, const QString& levelCode, const QStri
     categoryLevel_ = id > 0 ? levelCode : QString();
     categoryName_ = id > 0 ? name : QString();
     baseCondition_ = QStringLiteral("1=1");
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     load(PageAction::First);
 }
 
@@ -301,8 +280,7 @@ void MasterListWindow::setStatusFilter(StatusFilter filter)
                                                          : statusAll_;
     button->setChecked(true);
     baseCondition_ = QStringLiteral("1=1");
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     load(PageAction::First);
 }
 
@@ -310,8 +288,7 @@ void MasterListWindow::searchItemChosen(int item)
 {
     if (item == config_.searchItems.size() - 1) {
         baseCondition_ = QStringLiteral("1=1");
-        page_ = 1;
-        paged_ = true;
+        paging_->reset();
         load(PageAction::First);
     } else {
         searchText_->setFocus();
@@ -327,8 +304,7 @@ void MasterListWindow::search()
         if (const std::optional<QString> condition = config_.searchCondition(item, searchText_->text()))
             baseCondition_ = *condition;
     }
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     load(PageAction::First);
 }
 
@@ -341,39 +317,49 @@ void MasterListWindow::refresh()
     load(action_);
 }
 
+int MasterListWindow::currentPage() const
+{
+    return paging_->page();
+}
+
+int MasterListWindow::totalPages() const
+{
+    return paging_->totalPages();
+}
+
+int MasterListWindow::totalRecords() const
+{
+    return paging_->totalRecords();
+}
+
+bool MasterListWindow::isPaged() const
+{
+    return paging_->isPaged();
+}
+
 void MasterListWindow::firstPage()
 {
-    page_ = 1;
-    paged_ = true;
-    load(PageAction::First);
+    paging_->firstPage();
 }
 
 void MasterListWindow::previousPage()
 {
-    page_ = PageForAction(PageAction::Previous, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Previous);
+    paging_->previousPage();
 }
 
 void MasterListWindow::nextPage()
 {
-    page_ = PageForAction(PageAction::Next, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Next);
+    paging_->nextPage();
 }
 
 void MasterListWindow::lastPage()
 {
-    page_ = PageForAction(PageAction::Last, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Last);
+    paging_->lastPage();
 }
 
 void MasterListWindow::allRows()
 {
-    page_ = 1;
-    paged_ = false;
-    load(PageAction::All);
+    paging_->allRows();
 }
 
 void MasterListWindow::load(PageAction action)
@@ -383,8 +369,8 @@ void MasterListWindow::load(PageAction action)
     busy_ = true;
     action_ = action;
     const QString filter = effectiveCondition();
-    const QueryMode mode = paged_ ? QueryMode::Paged : QueryMode::Plain;
-    const int page = page_;
+    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
+    const int page = paging_->page();
     const MasterListConfig config = config_;
     const QString columns = selectList_.isEmpty() ? config_.columns : selectList_;
     auto loaded = std::make_shared<RowSet>();
@@ -404,9 +390,7 @@ void MasterListWindow::load(PageAction action)
             if (totals->ok) {
                 w.rows_ = std::move(*loaded);
                 w.grid_->reload();
-                w.totalPages_ = totals->pageCount;
-                w.totalRecords_ = totals->recordCount;
-                w.applyPaging(action);
+                w.paging_->applyLoad(action, totals->pageCount, totals->recordCount);
                 QTableView* view = w.grid_->view();
                 if (w.rows_.rowCount() > 0) {
                     view->setFocus();
@@ -416,20 +400,6 @@ void MasterListWindow::load(PageAction action)
             }
             emit w.taskFinished();
         });
-}
-
-void MasterListWindow::applyPaging(PageAction action)
-{
-    const PagingResult r = PagingAfterLoad(page_, action, totalPages_, totalRecords_, all_->isEnabled());
-    page_ = r.page;
-    first_->setEnabled(r.buttons.first);
-    previous_->setEnabled(r.buttons.previous);
-    next_->setEnabled(r.buttons.next);
-    last_->setEnabled(r.buttons.last);
-    all_->setEnabled(r.buttons.all);
-    recordsLabel_->setText(TotalRecordsText(totalRecords_));
-    pagesLabel_->setText(TotalPagesText(totalPages_));
-    pageLabel_->setText(CurrentPageText(page_));
 }
 
 void MasterListWindow::showEvent(QShowEvent* event)
@@ -490,13 +460,12 @@ void MasterListWindow::deleteRecords()
         this, grid_, walk, config_.table, config_.keyColumn,
         [self] {
             if (self)
-                self->totalRecords_ = std::max(0, self->totalRecords_ - 1);
+                self->paging_->recordRemoved();
         },
         [self] {
             if (!self)
                 return;
             self->busy_ = false;
-            self->recordsLabel_->setText(TotalRecordsText(self->totalRecords_));
             emit self->taskFinished();
         });
 }

@@ -20,6 +20,7 @@
 class DataGrid;
 class QDialog;
 class MasterEditDialog;
+class PagingBar;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,10 +59,10 @@ public:
     bool busy() const { return busy_; }
 
     // State of the paging bar and the filters.
-    int currentPage() const { return page_; }
-    int totalPages() const { return totalPages_; }
-    int totalRecords() const { return totalRecords_; }
-    bool isPaged() const { return paged_; }
+    int currentPage() const;
+    int totalPages() const;
+    int totalRecords() const;
+    bool isPaged() const;
     PagingButtons pagingButtons() const;
     QStringList statusTexts() const;
     QString baseCondition() const { return baseCondition_; }
@@ -126,7 +127,6 @@ private:
     void addBatchUpdates();
     void runBatchUpdate(const BatchUpdateKind& kind, int value, const QString& text);
     void load(PageAction action);
-    void applyPaging(PageAction action);
     void buildTree(const RowSet& categories);
     void treeItemChosen(QTreeWidgetItem* item);
     QString refused(AuthOp op) const;
@@ -142,21 +142,10 @@ private:
     QRadioButton* statusAll_;
     QRadioButton* statusInUse_;
     QRadioButton* statusStopped_;
-    QPushButton* first_;
-    QPushButton* previous_;
-    QPushButton* next_;
-    QPushButton* last_;
-    QPushButton* all_;
-    QLabel* recordsLabel_;
-    QLabel* pagesLabel_;
-    QLabel* pageLabel_;
+    PagingBar* paging_;
 
     QString selectList_;  // the columns each load reads
     QString baseCondition_ = QStringLiteral("1=1");
-    bool paged_ = true;
-    int page_ = 1;
-    int totalPages_ = 0;
-    int totalRecords_ = 0;
     PageAction action_ = PageAction::First;
     int categoryId_ = 0;
     QString categoryLevel_;

@@ -8,6 +8,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/paging_bar.h"
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
@@ -112,21 +113,9 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     splitter->setSizes({150, 900});
     outer->addWidget(splitter, 1);
 
-    auto* bottom = new QHBoxLayout;
-    first_ = Button(QStringLiteral("首页"), QStringLiteral("SpBtFirst"), this, bottom);
-    previous_ = Button(QStringLiteral("上一页"), QStringLiteral("SpBtPrior"), this, bottom);
-    next_ = Button(QStringLiteral("下一页"), QStringLiteral("SpBtNext"), this, bottom);
-    last_ = Button(QStringLiteral("尾页"), QStringLiteral("SpBtLast"), this, bottom);
-    all_ = Button(QStringLiteral("全部"), QStringLiteral("SpBtAll"), this, bottom);
-    recordsLabel_ = new QLabel(TotalRecordsText(0), this);
-    pagesLabel_ = new QLabel(TotalPagesText(0), this);
-    pageLabel_ = new QLabel(CurrentPageText(1), this);
-    for (QLabel* label : {recordsLabel_, pagesLabel_, pageLabel_}) {
-        label->setMinimumWidth(110);
-        bottom->addWidget(label);
-    }
-    bottom->addStretch();
-    outer->addLayout(bottom);
+    paging_ = new PagingBar(this);
+    outer->addWidget(paging_);
+    connect(paging_, &PagingBar::pageRequested, this, &TFrm_SS_SaleQuery1::load);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
@@ -159,11 +148,6 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
     connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
     connect(print, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
-    connect(first_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::firstPage);
-    connect(previous_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::previousPage);
-    connect(next_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::nextPage);
-    connect(last_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::lastPage);
-    connect(all_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::allRows);
     tree_->setCurrentItem(root->child(0)); // "今日"
 }
 
@@ -199,16 +183,10 @@ QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
     return nullptr;
 }
 
-PagingButtons TFrm_SS_SaleQuery1::pagingButtons() const
-{
-    return {first_->isEnabled(), previous_->isEnabled(), next_->isEnabled(), last_->isEnabled(), all_->isEnabled()};
-}
-
 void TFrm_SS_SaleQuery1::start()
 {
     searchField_->setCurrentIndex(0);
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     baseCondition_ = QStringLiteral("1=1");
     buildGrids(0);
 }
@@ -271,8 +249,8 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     beginTask();
     follow_ = false;
     const QString filter = effectiveCondition();
-    const QueryMode mode = paged_ ? QueryMode::Paged : QueryMode::Plain;
-    const int page = page_;
+    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
+    const int page = paging_->page();
     const QString columns = masterColumns_;
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
@@ -289,18 +267,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
             TFrm_SS_SaleQuery1& w = *self;
             w.receipts_ = totals->ok ? *loaded : RowSet();
             w.master_->reload();
-            w.totalPages_ = totals->pageCount;
-            w.totalRecords_ = totals->recordCount;
-            const PagingResult r = PagingAfterLoad(w.page_, action, w.totalPages_, w.totalRecords_, w.all_->isEnabled());
-            w.page_ = r.page;
-            w.first_->setEnabled(r.buttons.first);
-            w.previous_->setEnabled(r.buttons.previous);
-            w.next_->setEnabled(r.buttons.next);
-            w.last_->setEnabled(r.buttons.last);
-            w.all_->setEnabled(r.buttons.all);
-            w.recordsLabel_->setText(TotalRecordsText(w.totalRecords_));
-            w.pagesLabel_->setText(TotalPagesText(w.totalPages_));
-            w.pageLabel_->setText(CurrentPageText(w.page_));
+            w.paging_->applyLoad(action, totals->pageCount, totals->recordCount);
             w.follow_ = true;
             if (w.receipts_.rowCount() == 0) {
                 w.lines_.close();
@@ -362,8 +329,7 @@ void TFrm_SS_SaleQuery1::chooseNode(int position)
     QTreeWidgetItem* root = tree_->topLevelItem(0);
     tree_->setCurrentItem(position == 0 ? root : root->child(position - 1));
     baseCondition_ = QStringLiteral("1=1");
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     load(PageAction::First);
 }
 
@@ -371,8 +337,7 @@ void TFrm_SS_SaleQuery1::searchItemChosen(int item)
 {
     if (item == BillQuerySearchItems().size() - 1) {
         baseCondition_ = QStringLiteral("1=1");
-        page_ = 1;
-        paged_ = true;
+        paging_->reset();
         load(PageAction::First);
         return;
     }
@@ -386,44 +351,8 @@ void TFrm_SS_SaleQuery1::search()
     if (!condition)
         return;
     baseCondition_ = *condition;
-    page_ = 1;
-    paged_ = true;
+    paging_->reset();
     load(PageAction::First);
-}
-
-void TFrm_SS_SaleQuery1::firstPage()
-{
-    page_ = 1;
-    paged_ = true;
-    load(PageAction::First);
-}
-
-void TFrm_SS_SaleQuery1::previousPage()
-{
-    page_ = PageForAction(PageAction::Previous, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Previous);
-}
-
-void TFrm_SS_SaleQuery1::nextPage()
-{
-    page_ = PageForAction(PageAction::Next, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Next);
-}
-
-void TFrm_SS_SaleQuery1::lastPage()
-{
-    page_ = PageForAction(PageAction::Last, page_, totalPages_).page;
-    paged_ = true;
-    load(PageAction::Last);
-}
-
-void TFrm_SS_SaleQuery1::allRows()
-{
-    paged_ = false;
-    page_ = 1;
-    load(PageAction::All);
 }
 
 bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)

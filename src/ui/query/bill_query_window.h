@@ -13,9 +13,9 @@
 #include <functional>
 
 class DataGrid;
+class PagingBar;
 class QComboBox;
 class QDialog;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -35,10 +35,7 @@ public:
     QComboBox* searchField() const { return searchField_; }
     QLineEdit* searchText() const { return searchText_; }
     bool busy() const { return pending_ > 0; }
-    int totalRecords() const { return totalRecords_; }
-    int totalPages() const { return totalPages_; }
-    int currentPage() const { return page_; }
-    PagingButtons pagingButtons() const;
+    PagingBar* paging() const { return paging_; }
     QAction* menuAction(const QString& text) const;
     // The condition of the next load: search condition and tree node.
     QString effectiveCondition() const;
@@ -54,11 +51,6 @@ public slots:
     void chooseNode(int position);
     void search();
     void searchItemChosen(int item);
-    void firstPage();
-    void previousPage();
-    void nextPage();
-    void lastPage();
-    void allRows();
     void voidReceipts();
     void restoreReceipts();
     void deleteReceipts();
@@ -94,23 +86,12 @@ private:
     QTreeWidget* tree_;
     QComboBox* searchField_;
     QLineEdit* searchText_;
-    QPushButton* first_;
-    QPushButton* previous_;
-    QPushButton* next_;
-    QPushButton* last_;
-    QPushButton* all_;
-    QLabel* recordsLabel_;
-    QLabel* pagesLabel_;
-    QLabel* pageLabel_;
+    PagingBar* paging_;
     QProgressBar* detailActivity_;
     QMenu* menu_;
     QString masterColumns_ = QStringLiteral("saleid,billtype");
     QString detailColumns_ = QStringLiteral("saleid,saledetailid");
     QString baseCondition_ = QStringLiteral("1=1");
-    bool paged_ = true;
-    int page_ = 1;
-    int totalPages_ = 0;
-    int totalRecords_ = 0;
     bool follow_ = false;
     bool shownOnce_ = false;
     int pending_ = 0;

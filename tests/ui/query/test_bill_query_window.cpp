@@ -4,6 +4,7 @@
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
 #include "ui/query/bill_query_window.h"
 #include "ui/receipts/receipt_windows.h"
@@ -122,11 +123,11 @@ TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
     App().pageSize = 2;
     w->chooseNode(0);
     Wait(*w);
-    EXPECT_EQ(w->totalPages(), 4);
-    w->allRows();
+    EXPECT_EQ(w->paging()->totalPages(), 4);
+    w->paging()->allRows();
     Wait(*w);
     EXPECT_EQ(Codes(*w).size(), 7);
-    const PagingButtons b = w->pagingButtons();
+    const PagingButtons b = w->paging()->buttons();
     EXPECT_FALSE(b.first || b.previous || b.next || b.last || b.all);
 }
 
