@@ -215,12 +215,13 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
                                                   .checkColumn = true, .readOnly = true});
                 w.master_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
                 w.master_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-                connect(w.master_->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, &w,
-                        [self] {
-                            if (self && self->follow_)
-                                self->loadDetails();
-                        },
-                        Qt::UniqueConnection);
+                // The lines follow the focused receipt (one connection to the current selection model).
+                QObject::disconnect(w.followConnection_);
+                w.followConnection_ = connect(w.master_->view()->selectionModel(),
+                                              &QItemSelectionModel::currentRowChanged, &w, [self] {
+                                                  if (self && self->follow_)
+                                                      self->loadDetails();
+                                              });
                 w.masterColumns_ = GridSelectList(QStringLiteral("saleid,billtype"), *masterLayout);
             }
             if (mode != 1) {

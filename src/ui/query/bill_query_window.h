@@ -93,6 +93,7 @@ private:
     QString detailColumns_ = QStringLiteral("saleid,saledetailid");
     QString baseCondition_ = QStringLiteral("1=1");
     bool follow_ = false;
+    QMetaObject::Connection followConnection_;
     bool shownOnce_ = false;
     int pending_ = 0;
     int detailTicket_ = 0;

@@ -100,6 +100,9 @@ TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
     // The lines of the focused receipt.
     ASSERT_TRUE(WaitUntil([&] { return !w->busy() && w->lines().rowCount() == 1; }));
     EXPECT_EQ(w->lines().text(0, "name"), "产品5");
+    // Moving the focus shows the lines of the other receipt.
+    w->masterGrid()->view()->setCurrentIndex(w->masterGrid()->model()->index(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return !w->busy() && w->lines().text(0, "name") == "产品3"; }));
     w->grab().save(QDir::tempPath() + "/bill_query.png");
 
     w->chooseNode(0);
