@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
+#include "ui/admin/operation_log.h"
 #include "ui/app/command_icons.h"
 #include "ui/app/company_dialog.h"
 #include "ui/app/login_dialog.h"
@@ -100,6 +101,7 @@ int StartUp(int argc, char** argv)
     ProgramMainWindow mainWindow;
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow);
+    RegisterOperationLog(mainWindow);
     RegisterMasterDataWindows(mainWindow);
     RegisterReceiptWindows(mainWindow);
     RegisterQueryWindows(mainWindow);

@@ -4,8 +4,9 @@
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
-#include "ui/app/main_window.h"
+#include "ui/admin/operation_log.h"
 #include "ui/common/background.h"
+#include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/paging_bar.h"
@@ -27,7 +28,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -74,17 +74,9 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     auto* treeTabs = new QTabWidget(splitter);
-    tree_ = new QTreeWidget(treeTabs);
-    tree_->setObjectName(QStringLiteral("TreeView1"));
-    tree_->setHeaderHidden(true);
-    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("全部")});
-    for (const QString& node : BillQueryTreeNodes())
-        new QTreeWidgetItem(root, {node});
-    tree_->expandAll();
+    tree_ = new DateRangeTree(BillQueryTreeNodes(), treeTabs);
     treeTabs->addTab(tree_, QStringLiteral("日期范围"));
-    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        chooseNode(item->parent() ? item->parent()->indexOfChild(item) + 1 : 0);
-    });
+    connect(tree_, &DateRangeTree::nodeChosen, this, &TFrm_SS_SaleQuery1::chooseNode);
 
     auto* grids = new QSplitter(Qt::Vertical, splitter);
     master_ = new DataGrid(grids);
@@ -148,7 +140,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
     connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
     connect(print, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
-    tree_->setCurrentItem(root->child(0)); // "今日"
+    tree_->select(1); // "今日"
 }
 
 void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
@@ -239,9 +231,8 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
 QString TFrm_SS_SaleQuery1::effectiveCondition() const
 {
     QString condition = baseCondition_;
-    const QTreeWidgetItem* node = tree_->currentItem();
-    if (node && node->parent())
-        condition += " and " + DateRangeCondition(node->text(0), QStringLiteral("billdate"));
+    if (const QString range = tree_->rangeCaption(); !range.isEmpty())
+        condition += " and " + DateRangeCondition(range, QStringLiteral("billdate"));
     return condition;
 }
 
@@ -327,8 +318,7 @@ void TFrm_SS_SaleQuery1::refresh()
 
 void TFrm_SS_SaleQuery1::chooseNode(int position)
 {
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
-    tree_->setCurrentItem(position == 0 ? root : root->child(position - 1));
+    tree_->select(position);
     baseCondition_ = QStringLiteral("1=1");
     paging_->reset();
     load(PageAction::First);
@@ -522,8 +512,13 @@ void TFrm_SS_SaleQuery1::printReceipts()
 
 void TFrm_SS_SaleQuery1::showLog()
 {
-    if (receipts_.rowCount() > 0)
-        MasterInfo(TFrm_Main::NotYetAvailableText(QStringLiteral("操作日志")), this);
+    const qint64 key = focusedKey();
+    if (receipts_.rowCount() == 0 || key <= 0)
+        return;
+    if (showLogHook)
+        showLogHook(key);
+    else
+        ShowOperationLog(key, 0, this);
 }
 
 void TFrm_SS_SaleQuery1::editLayout(int mode)

@@ -13,6 +13,7 @@
 #include <functional>
 
 class DataGrid;
+class DateRangeTree;
 class PagingBar;
 class QComboBox;
 class QDialog;
@@ -20,7 +21,6 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
 
 class TFrm_SS_SaleQuery1 : public QWidget {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     DataGrid* detailGrid() const { return detail_; }
     RowSet& receipts() { return receipts_; }
     RowSet& lines() { return lines_; }
-    QTreeWidget* tree() const { return tree_; }
+    DateRangeTree* tree() const { return tree_; }
     QComboBox* searchField() const { return searchField_; }
     QLineEdit* searchText() const { return searchText_; }
     bool busy() const { return pending_ > 0; }
@@ -44,6 +44,8 @@ public:
     std::function<void(int kind)> openEntryForCopy;
     // Runs instead of showing the edit dialog modally (tests); returns whether it saved.
     std::function<bool(QDialog&)> beforeEdit;
+    // Shows the log of a receipt (set by tests; else the operation-log dialog).
+    std::function<void(qint64 receiptKey)> showLogHook;
 
 public slots:
     void start();
@@ -83,7 +85,7 @@ private:
     RowSet lines_;
     DataGrid* master_;
     DataGrid* detail_;
-    QTreeWidget* tree_;
+    DateRangeTree* tree_;
     QComboBox* searchField_;
     QLineEdit* searchText_;
     PagingBar* paging_;

@@ -3,6 +3,7 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
+#include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
@@ -95,7 +96,7 @@ protected:
 TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
 {
     auto w = Open();
-    EXPECT_EQ(w->tree()->currentItem()->text(0), "今日");
+    EXPECT_EQ(w->tree()->rangeCaption(), "今日");
     EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
     // The lines of the focused receipt.
     ASSERT_TRUE(WaitUntil([&] { return !w->busy() && w->lines().rowCount() == 1; }));
@@ -203,4 +204,10 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     EXPECT_EQ(App().copyHeaderFrom, 7);
     EXPECT_EQ(App().copyLinesFrom, 7);
     App().copyHeaderFrom = App().copyLinesFrom = 0;
+
+    // The operation log opens for the focused receipt.
+    qint64 logged = 0;
+    w->showLogHook = [&](qint64 key) { logged = key; };
+    w->showLog();
+    EXPECT_EQ(logged, 7);
 }

@@ -1,0 +1,271 @@
+#include "ui/admin/operation_log.h"
+
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/receipts/bill_query.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/grids/date_range_tree.h"
+#include "ui/grids/grid_view.h"
+#include "ui/grids/paging_bar.h"
+#include "ui/master/grid_delete_walk.h"
+#include "ui/master/grid_export.h"
+#include "ui/master/master_prompts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QStringList kDateNodes{"今日", "昨日", "本周", "上周", "本月", "上月", "今年", "去年"};
+
+// The log grid: operator, time, document code and event.
+DataGrid* LogGrid(QWidget* parent, RowSet* rows)
+{
+    auto* grid = new DataGrid(parent);
+    grid->setObjectName(QStringLiteral("cxGDBTV_M"));
+    grid->setRows(rows);
+    grid->build(FixedLayout({{"op_name", "操作员", 90}, {"opdate", "操作时间", 150}, {"billcode", "单据编号", 160},
+                             {"opcontent", "事件", 360}}),
+                GridBuildOptions{.readOnly = true});
+    grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return grid;
+}
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- system log
+
+TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_SysLog"));
+    setWindowTitle(QStringLiteral("系统日志"));
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("请输入查询关键词："), this));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("Edit1"));
+    search_->setPlaceholderText(QStringLiteral("操作员/单据编号/事件等"));
+    search_->setMinimumWidth(220);
+    top->addWidget(search_);
+    QPushButton* find = Button("查询", "SpeedButton3", this);
+    top->addWidget(find);
+    top->addStretch();
+    QPushButton* remove = Button("删除", "SpBtDel", this);
+    QPushButton* close = Button("退出", "SpBtClose", this);
+    top->addWidget(remove);
+    top->addWidget(close);
+    outer->addLayout(top);
+
+    auto* splitter = new QSplitter(this);
+    tree_ = new DateRangeTree(kDateNodes, splitter);
+    tree_->select(1); // "今日"
+    grid_ = LogGrid(splitter, &rows_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({140, 900});
+    outer->addWidget(splitter, 1);
+    paging_ = new PagingBar(this);
+    outer->addWidget(paging_);
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("AutoResfreshPop1"));
+    QAction* refreshAction = menu->addAction(QStringLiteral("刷新"), this, &TFrm_Clt_SysLog::refresh);
+    refreshAction->setObjectName(QStringLiteral("N6"));
+    refreshAction->setShortcut(Qt::Key_F5);
+    addAction(refreshAction);
+    menu->addAction(QStringLiteral("导出数据"), this, &TFrm_Clt_SysLog::exportRows)->setObjectName(QStringLiteral("N1"));
+    grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_->view(), &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(grid_->view()->viewport()->mapToGlobal(at)); });
+
+    connect(tree_, &DateRangeTree::nodeChosen, this, &TFrm_Clt_SysLog::chooseNode);
+    connect(find, &QPushButton::clicked, this, &TFrm_Clt_SysLog::search);
+    connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_SysLog::search);
+    connect(remove, &QPushButton::clicked, this, &TFrm_Clt_SysLog::deleteLines);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_SysLog::load);
+}
+
+void TFrm_Clt_SysLog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        start();
+    }
+}
+
+void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFrm_Clt_SysLog::start()
+{
+    baseCondition_ = QStringLiteral("1=1");
+    paging_->reset();
+    load(PageAction::First);
+}
+
+void TFrm_Clt_SysLog::chooseNode(int position)
+{
+    tree_->select(position);
+    baseCondition_ = QStringLiteral("1=1");
+    paging_->reset();
+    load(PageAction::First);
+}
+
+void TFrm_Clt_SysLog::search()
+{
+    const QString text = search_->text();
+    if (text.isEmpty()) {
+        baseCondition_ = QStringLiteral("1=1");
+    } else {
+        QStringList parts;
+        for (const char* column : {"billcode", "opdate", "opcontent", "op_name"})
+            parts << LikeContains(QString::fromLatin1(column), text);
+        baseCondition_ = "(" + parts.join(QStringLiteral(" or ")) + ")";
+    }
+    paging_->reset();
+    load(PageAction::First);
+}
+
+void TFrm_Clt_SysLog::refresh()
+{
+    load(action_);
+}
+
+void TFrm_Clt_SysLog::load(PageAction action)
+{
+    action_ = action;
+    ++pending_;
+    QString condition = baseCondition_;
+    if (const QString range = tree_->rangeCaption(); !range.isEmpty())
+        condition += " and " + DateRangeCondition(range, QStringLiteral("opdate"));
+    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
+    const int page = paging_->page();
+    auto loaded = std::make_shared<RowSet>();
+    auto totals = std::make_shared<LoadTotals>();
+    QPointer<TFrm_Clt_SysLog> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            *totals = LoadRows(*loaded, mode, QStringLiteral("xt_log a"), QStringLiteral("*"),
+                               QStringLiteral("logid desc"), true, QStringLiteral("logid"), page, condition);
+        },
+        [=] {
+            if (!self)
+                return;
+            self->rows_ = totals->ok ? *loaded : RowSet();
+            self->grid_->reload();
+            self->paging_->applyLoad(action, totals->pageCount, totals->recordCount);
+            if (self->rows_.rowCount() > 0)
+                self->grid_->view()->selectRow(0);
+            --self->pending_;
+            emit self->taskFinished();
+        });
+}
+
+void TFrm_Clt_SysLog::deleteLines()
+{
+    if (rows_.rowCount() == 0 || busy() || !MasterAsk(QStringLiteral("是否确定删除？"), this))
+        return;
+    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, QStringLiteral("logid"));
+    if (walk.isEmpty())
+        return;
+    ++pending_;
+    QPointer<TFrm_Clt_SysLog> self(this);
+    RunGridDeleteWalk(
+        this, grid_, walk, QStringLiteral("xt_log"), QStringLiteral("logid"),
+        [self] {
+            if (self)
+                self->paging_->recordRemoved();
+        },
+        [self] {
+            if (!self)
+                return;
+            --self->pending_;
+            emit self->taskFinished();
+        });
+}
+
+void TFrm_Clt_SysLog::exportRows()
+{
+    ExportGrid(grid_->view(), grid_->model(), windowTitle(), this);
+}
+
+// ---------------------------------------------------------------- one document's log
+
+TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_OpLog"));
+    setWindowTitle(QStringLiteral("操作日志"));
+    setMinimumSize(835, 500);
+    resize(std::max(835, App().mainClientWidth * 3 / 4), std::max(500, App().mainClientHeight * 3 / 4));
+    grid_ = LogGrid(this, &rows_);
+    QPushButton* exportButton = Button("导出", "SpBtAdd", this);
+    QPushButton* close = Button("退出", "SpBtClose", this);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGrid(grid_->view(), grid_->model(), windowTitle(), this); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(exportButton);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+
+    busy_ = true;
+    auto loaded = std::make_shared<RowSet>();
+    const QString condition = "billid=" + QString::number(billId) + " and logflag=" + QString::number(logFlag);
+    QPointer<TFrm_Clt_OpLog> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [loaded, condition] {
+            LoadRows(*loaded, QueryMode::Plain, QStringLiteral("xt_log"), QStringLiteral("*"),
+                     QStringLiteral("logid asc"), false, {}, 1, condition);
+        },
+        [self, loaded] {
+            if (!self)
+                return;
+            self->rows_ = *loaded;
+            self->grid_->reload();
+            self->busy_ = false;
+        });
+}
+
+void ShowOperationLog(qint64 billId, int logFlag, QWidget* parent)
+{
+    TFrm_Clt_OpLog dialog(billId, logFlag, parent);
+    dialog.exec();
+}
+
+void RegisterOperationLog(TFrm_Main& main)
+{
+    main.registerDocument(QStringLiteral("系统日志"), [] { return new TFrm_Clt_SysLog; });
+}
