@@ -11,6 +11,7 @@
 #include "ui/master/grid_export.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
+#include "ui/receipts/goods_picking.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,13 +87,13 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     };
     finishCommands({
         {"表格列配置", [this] { editLayout(); }},
-        {"产品历史价格", notYet(QStringLiteral("产品历史价格"))},
+        {"产品历史价格", [this] { showPriceHistory(); }},
         {"新增一行", [this] { addLine(); }},
         {"插入一行", [this] { insertLine(); }},
         {"删除一行", [this] { deleteLine(); }},
         {"删除全部行", [this] { deleteAllLines(); }},
         {"批量选择产品", notYet(QStringLiteral("批量选择产品"))},
-        {"扫描编号条码", notYet(QStringLiteral("扫描编号条码"))},
+        {"扫描编号条码", [this] { scanCodes(); }},
         {"导出明细到文件", [this] { exportLines(); }},
         {"导出收款信息到粘贴板", [this] { copyCollectionText(); }},
     });
@@ -254,6 +255,32 @@ void TFrm_SS_SaleInfo1::deleteAllLines()
 void TFrm_SS_SaleInfo1::exportLines()
 {
     ExportGrid(grid_->view(), grid_->model(), window()->windowTitle(), this);
+}
+
+void TFrm_SS_SaleInfo1::scanCodes()
+{
+    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+        return;
+    commitEdits();
+    TFrm_Clt_ScanBarcode1 dialog(grid_, this);
+    if (beforePick)
+        beforePick(dialog);
+    else
+        dialog.exec();
+}
+
+void TFrm_SS_SaleInfo1::showPriceHistory()
+{
+    if (lines_.rowCount() == 0)
+        return;
+    const int row = std::max(0, grid_->view()->currentIndex().row());
+    TFrm_Clt_HistoryPrice1 dialog(field(QStringLiteral("Box_Company"))->text(),
+                                  lines_.text(row, QStringLiteral("tablecode")), lines_.text(row, QStringLiteral("name")),
+                                  lines_.text(row, QStringLiteral("goodsmodal")), this);
+    if (beforePick)
+        beforePick(dialog);
+    else
+        dialog.exec();
 }
 
 void TFrm_SS_SaleInfo1::editLayout()

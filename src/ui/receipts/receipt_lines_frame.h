@@ -5,6 +5,7 @@
 #include "ui/receipts/receipt_frame.h"
 
 class DataGrid;
+class QDialog;
 
 class TFrm_SS_SaleInfo1 : public ReceiptFrame {
     Q_OBJECT
@@ -15,12 +16,17 @@ public:
     ReceiptKind kind() const override { return ReceiptKind::WithLines; }
     DataGrid* grid() const { return grid_; }
 
+    // Runs instead of showing a goods-picking dialog modally (tests drive it from here).
+    std::function<void(QDialog&)> beforePick;
+
 public slots:
     void addLine();
     void insertLine();
     void deleteLine();
     void deleteAllLines();
     void exportLines();
+    void scanCodes();
+    void showPriceHistory();
     void editLayout() override;
 
 protected:

@@ -8,6 +8,7 @@
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
+#include "ui/receipts/goods_picking.h"
 #include "ui/receipts/receipt_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
@@ -355,4 +356,58 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
     EXPECT_EQ(stored.text(0, "cnamt"), "贰佰元整（手写）");
     EXPECT_DOUBLE_EQ(lineOf().number(0, "amt"), 200);
     EXPECT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+}
+
+TEST_F(ReceiptScreen, ScanningCodesAddsOrRaisesLines)
+{
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode,barcode,price,useflag) values"
+                 " (2,'电钻','G002','690002',199,0),(3,'旧货','G003','690003',1,1);"
+                 "update xt_tablekey set maxkey=3 where tablename='aa_goods';");
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.beforePick = [&](QDialog& dialog) {
+        auto& scan = dynamic_cast<TFrm_Clt_ScanBarcode1&>(dialog);
+        const auto enter = [&](const QString& code, const QString& qty) {
+            scan.codeField()->setText(code);
+            scan.quantityField()->setText(qty);
+            scan.enter();
+            ASSERT_TRUE(WaitUntil([&] { return !scan.busy(); }));
+        };
+        enter("", "1");
+        enter("690002", "2");
+        enter("690002", "2");
+        enter("G001", "abc"); // a quantity that is no number counts as 1
+        enter("690003", "1"); // stopped goods do not exist for the scan
+        EXPECT_EQ(scan.codeField()->text(), "690003");
+    };
+    f.menuAction("扫描编号条码")->trigger();
+    EXPECT_EQ(messages, QStringList({"请扫描或输入编号/条码！", "该编号/条码的产品不存在，请在产品目录增加！"}));
+    ASSERT_EQ(f.lines().rowCount(), 2);
+    EXPECT_EQ(f.lines().text(0, "name"), "电钻");
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 4);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 796);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "qty"), 1);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "price"), 10.5);
+}
+
+TEST_F(ReceiptScreen, PriceHistoryListsTheCustomersEarlierLines)
+{
+    dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate) values"
+                 " (1,'SK1','2026-01-02','O''Neil',0),(2,'SK2','2026-02-03','O''Neil',2),(3,'SK3','2026-03-04','别人',0);"
+                 "insert into ss_saledetail(saledetailid,saleid,tablecode,name,price,qty,amt) values"
+                 " (1,1,'G001','螺丝',9.5,1,9.5),(2,2,'G001','螺丝',9.8,1,9.8),(3,3,'G001','螺丝',8,1,8),"
+                 " (4,1,'G009','别的',1,1,1);");
+    TFrm_Clt_HistoryPrice1 mine("O'Neil", "G001", "螺丝", "M6");
+    ASSERT_TRUE(WaitUntil([&] { return !mine.busy(); }));
+    EXPECT_FALSE(mine.allCustomers()->isChecked());
+    ASSERT_EQ(mine.rows().rowCount(), 2);
+    EXPECT_EQ(mine.rows().text(0, "billcode"), "SK2"); // newest first
+    EXPECT_DOUBLE_EQ(mine.rows().number(1, "price"), 9.5);
+    mine.allCustomers()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !mine.busy(); }));
+    EXPECT_EQ(mine.rows().rowCount(), 4);
+    TFrm_Clt_HistoryPrice1 anyone("", "G001", "螺丝", "M6");
+    EXPECT_TRUE(anyone.allCustomers()->isChecked());
 }
