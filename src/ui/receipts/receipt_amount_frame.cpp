@@ -3,12 +3,12 @@
 #include "core/db/load_rows.h"
 #include "core/receipts/amounts.h"
 #include "core/state/app_state.h"
-#include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
+#include "ui/receipts/goods_picking.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -80,9 +80,19 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
 
     finishCommands({
         {"表格列配置", [this] { editLayout(); }},
-        {"产品历史价格", [this] { MasterInfo(TFrm_Main::NotYetAvailableText(QStringLiteral("产品历史价格")), this); }},
+        {"产品历史价格", [this] { showPriceHistory(); }},
         {"导出收款信息到粘贴板", [this] { copyCollectionText(); }},
     });
+}
+
+void TFrm_SS_SaleInfo2::showPriceHistory()
+{
+    if (lines_.rowCount() == 0)
+        return;
+    TFrm_Clt_HistoryPrice1 dialog(field(QStringLiteral("Box_Company"))->text(), lines_.text(0, QStringLiteral("tablecode")),
+                                  lines_.text(0, QStringLiteral("name")), lines_.text(0, QStringLiteral("goodsmodal")),
+                                  this);
+    dialog.exec();
 }
 
 double TFrm_SS_SaleInfo2::total() const

@@ -26,5 +26,6 @@ protected:
 private:
     // Shows the goods item of the (first) line.
     void showLineItem();
+    void showPriceHistory();
     double total() const;
 };

@@ -4,7 +4,6 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/dictionaries.h"
 #include "core/state/app_state.h"
-#include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -12,6 +11,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
+#include "ui/receipts/goods_selection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -82,9 +82,6 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     commandRow()->addWidget(add);
     commandRow()->addWidget(remove);
 
-    const auto notYet = [this](const QString& caption) {
-        return [this, caption] { MasterInfo(TFrm_Main::NotYetAvailableText(caption), this); };
-    };
     finishCommands({
         {"表格列配置", [this] { editLayout(); }},
         {"产品历史价格", [this] { showPriceHistory(); }},
@@ -92,7 +89,7 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
         {"插入一行", [this] { insertLine(); }},
         {"删除一行", [this] { deleteLine(); }},
         {"删除全部行", [this] { deleteAllLines(); }},
-        {"批量选择产品", notYet(QStringLiteral("批量选择产品"))},
+        {"批量选择产品", [this] { selectGoods(); }},
         {"扫描编号条码", [this] { scanCodes(); }},
         {"导出明细到文件", [this] { exportLines(); }},
         {"导出收款信息到粘贴板", [this] { copyCollectionText(); }},
@@ -255,6 +252,19 @@ void TFrm_SS_SaleInfo1::deleteAllLines()
 void TFrm_SS_SaleInfo1::exportLines()
 {
     ExportGrid(grid_->view(), grid_->model(), window()->windowTitle(), this);
+}
+
+void TFrm_SS_SaleInfo1::selectGoods()
+{
+    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+        return;
+    commitEdits();
+    TFrm_Clt_GoodsSel1 dialog(grid_, this);
+    dialog.start();
+    if (beforePick)
+        beforePick(dialog);
+    else
+        dialog.exec();
 }
 
 void TFrm_SS_SaleInfo1::scanCodes()

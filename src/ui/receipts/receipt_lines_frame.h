@@ -25,6 +25,7 @@ public slots:
     void deleteLine();
     void deleteAllLines();
     void exportLines();
+    void selectGoods();
     void scanCodes();
     void showPriceHistory();
     void editLayout() override;

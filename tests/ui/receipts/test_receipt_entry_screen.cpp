@@ -9,6 +9,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
+#include "ui/receipts/goods_selection.h"
 #include "ui/receipts/receipt_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -410,4 +412,43 @@ TEST_F(ReceiptScreen, PriceHistoryListsTheCustomersEarlierLines)
     EXPECT_EQ(mine.rows().rowCount(), 4);
     TFrm_Clt_HistoryPrice1 anyone("", "G001", "螺丝", "M6");
     EXPECT_TRUE(anyone.allCustomers()->isChecked());
+}
+
+TEST_F(ReceiptScreen, BatchSelectionAddsGoodsAndRaisesThoseOnTheReceipt)
+{
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode,price,useflag) values"
+                 " (2,'电钻','G002',199,0),(3,'扳手','G003',25,0),(4,'旧货','G004',1,1);"
+                 "update xt_tablekey set maxkey=4 where tablename='aa_goods';");
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.beforePick = [&](QDialog& dialog) {
+        auto& sel = dynamic_cast<TFrm_Clt_GoodsSel1&>(dialog);
+        ASSERT_TRUE(WaitUntil([&] { return !sel.busy() && sel.goods().isOpen(); }));
+        EXPECT_EQ(sel.goods().rowCount(), 3); // goods in use only
+        sel.choose();
+        EXPECT_EQ(messages.value(0), "请先勾选！");
+        // G001 first, alone, with "连续选择": the dialog stays open.
+        sel.keepOpen()->setChecked(true);
+        sel.grid()->view()->selectRow(0);
+        sel.choose();
+        EXPECT_NE(sel.result(), QDialog::Accepted);
+        QTableView* view = sel.grid()->view();
+        view->clearSelection();
+        for (int r : {0, 1, 2})
+            view->selectionModel()->select(sel.grid()->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel.keepOpen()->setChecked(false);
+        sel.choose();
+        EXPECT_EQ(sel.result(), QDialog::Accepted);
+    };
+    f.menuAction("批量选择产品")->trigger();
+    ASSERT_EQ(f.lines().rowCount(), 3);
+    QStringList codes;
+    for (int r = 0; r < 3; ++r)
+        codes << f.lines().text(r, "tablecode");
+    EXPECT_EQ(codes, QStringList({"G001", "G003", "G002"}));
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 2);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "amt"), 25);
 }

@@ -1,0 +1,197 @@
+#include "ui/receipts/goods_selection.h"
+
+#include "core/auth/authority.h"
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/state/app_state.h"
+#include "ui/common/background.h"
+#include "ui/grids/grid_view.h"
+#include "ui/grids/paging_bar.h"
+#include "ui/master/category_tree.h"
+#include "ui/master/goods_list.h"
+#include "ui/master/master_prompts.h"
+#include "ui/receipts/goods_picking.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), lines_(lineGrid)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_GoodsSel1"));
+    setWindowTitle(QStringLiteral("批量选择产品"));
+    resize(std::max(900, App().mainClientWidth * 3 / 4), std::max(560, App().mainClientHeight * 3 / 4));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("请输入查询关键词："), this));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("Edit1"));
+    top->addWidget(search_, 1);
+    const auto button = [this, top](const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setAutoDefault(false);
+        top->addWidget(b);
+        return b;
+    };
+    QPushButton* find = button("查询");
+    QPushButton* add = button("新增");
+    QPushButton* edit = button("修改");
+    keepOpen_ = new QCheckBox(QStringLiteral("连续选择"), this);
+    top->addWidget(keepOpen_);
+    QPushButton* pick = button("选择");
+    QPushButton* close = button("    退出    ");
+
+    auto* splitter = new QSplitter(this);
+    tree_ = new QTreeWidget(splitter);
+    tree_->setHeaderHidden(true);
+    grid_ = new DataGrid(splitter);
+    grid_->setRows(&goods_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 700});
+    paging_ = new PagingBar(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(paging_);
+
+    connect(find, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::search);
+    connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_GoodsSel1::search);
+    connect(add, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::addGoods);
+    connect(edit, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::editGoods);
+    connect(pick, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::choose);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_GoodsSel1::load);
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const CategoryNodeData node = CategoryNodeOf(item);
+        categoryId_ = node.id > 0 ? node.id : 0;
+        categoryName_ = node.id > 0 ? node.name : QString();
+        levelCode_ = node.id > 0 ? node.levelcode : QString();
+        baseCondition_ = QStringLiteral("1=1");
+        paging_->reset();
+        load(PageAction::First);
+    });
+}
+
+void TFrm_Clt_GoodsSel1::start()
+{
+    ++pending_;
+    auto layout = std::make_shared<QVector<GridColumnLayout>>();
+    auto categories = std::make_shared<RowSet>();
+    QPointer<TFrm_Clt_GoodsSel1> self(this);
+    RunTask(
+        this, App().msgGridCfg,
+        [layout, categories] {
+            *layout = LoadGridLayout(GridLayoutName::GoodsPicking);
+            LoadRows(*categories, QueryMode::Plain, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
+                     QStringLiteral("tablecode asc"));
+        },
+        [self, layout, categories] {
+            if (!self)
+                return;
+            self->grid_->build(*layout, GridBuildOptions{.comboAsText = true, .readOnly = true});
+            self->grid_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+            self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            BuildCategoryTree(*categories, 1, self->tree_, QStringLiteral("goodstypeid"));
+            self->tree_->setCurrentItem(self->tree_->topLevelItem(0));
+            --self->pending_;
+            self->paging_->reset();
+            self->load(PageAction::First);
+        });
+}
+
+void TFrm_Clt_GoodsSel1::load(PageAction action)
+{
+    ++pending_;
+    const QString filter = baseCondition_ + CategoryCondition(levelCode_) + QStringLiteral(" and a.useflag=0");
+    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
+    const int page = paging_->page();
+    auto loaded = std::make_shared<RowSet>();
+    auto totals = std::make_shared<LoadTotals>();
+    QPointer<TFrm_Clt_GoodsSel1> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            *totals = LoadRows(*loaded, mode, App().goodsFrom, App().goodsFields, QStringLiteral("goodsid asc"), false,
+                               QStringLiteral("goodsid"), page, filter);
+        },
+        [=] {
+            if (!self)
+                return;
+            self->goods_ = totals->ok ? *loaded : RowSet();
+            self->grid_->reload();
+            self->paging_->applyLoad(action, totals->pageCount, totals->recordCount);
+            --self->pending_;
+            emit self->taskFinished();
+        });
+}
+
+void TFrm_Clt_GoodsSel1::search()
+{
+    const QString text = search_->text();
+    if (text.isEmpty()) {
+        baseCondition_ = QStringLiteral(" 1=1");
+    } else {
+        const auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
+        baseCondition_ = " (" + like("a.tablecode") + " or  (" + like("a.name") + " or " + like("a.namecode")
+            + ") or " + like("a.goodsmodal") + "  or " + like("a.providerno") + " or " + like("a.barcode") + " or "
+            + like("a.remark") + ")";
+    }
+    paging_->reset();
+    load(PageAction::First);
+}
+
+void TFrm_Clt_GoodsSel1::choose()
+{
+    QModelIndexList selected = grid_->view()->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        MasterInfo(QStringLiteral("请先勾选！"), this);
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
+    if (lines_) {
+        for (const QModelIndex& index : std::as_const(selected))
+            AddGoodsToLines(lines_, goods_, index.row(), 1);
+    }
+    if (!keepOpen_->isChecked())
+        accept();
+}
+
+void TFrm_Clt_GoodsSel1::openEditor(int openMode)
+{
+    TFrm_AA_GoodsEdit1 dialog(openMode, grid_, openMode == 0 ? categoryId_ : 0,
+                              openMode == 0 ? categoryName_ : QString(), this);
+    dialog.start();
+    if (!beforeEdit || beforeEdit(dialog))
+        dialog.exec();
+}
+
+void TFrm_Clt_GoodsSel1::addGoods()
+{
+    if (const QString refusal = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Add);
+        !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    openEditor(0);
+}
+
+void TFrm_Clt_GoodsSel1::editGoods()
+{
+    if (const QString refusal = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Change);
+        !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (goods_.rowCount() > 0 && grid_->view()->currentIndex().isValid())
+        openEditor(1);
+}
