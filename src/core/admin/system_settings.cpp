@@ -1,0 +1,69 @@
+#include "core/admin/system_settings.h"
+
+const QStringList& NumberingDateParts()
+{
+    static const QStringList parts{"年", "年月", "月年", "年月日", "月日年", "自定义"};
+    return parts;
+}
+
+const QStringList& NumberingSeparators()
+{
+    static const QStringList separators{"", "-", "."};
+    return separators;
+}
+
+const QStringList& NumberingStartNumbers()
+{
+    static const QStringList numbers{"01", "001", "0001", "00001", "000001", "0000001", "00000001"};
+    return numbers;
+}
+
+QString NumberingExample(const QString& prefix, const QString& codeType, const QString& separator,
+                         const QString& startNo, bool dateSeparator, const QDate& today)
+{
+    const QString s = dateSeparator ? separator : QString();
+    const QString y = today.toString(QStringLiteral("yyyy"));
+    const QString m = today.toString(QStringLiteral("MM"));
+    const QString d = today.toString(QStringLiteral("dd"));
+    QString date;
+    if (codeType == u"年")
+        date = y;
+    else if (codeType == u"年月")
+        date = y + s + m;
+    else if (codeType == u"月年")
+        date = m + s + y;
+    else if (codeType == u"年月日")
+        date = y + s + m + s + d;
+    else if (codeType == u"月日年")
+        date = m + s + d + s + y;
+    return date.isEmpty() ? prefix + separator + startNo : prefix + separator + date + separator + startNo;
+}
+
+void PostNumberingRule(RowSet& rules, int row, const QDate& today)
+{
+    if (!NumberingDateParts().contains(rules.text(row, QStringLiteral("codetype"))))
+        rules.setValue(row, QStringLiteral("codetype"), QStringLiteral("自定义"));
+    if (!NumberingStartNumbers().contains(rules.text(row, QStringLiteral("startno"))))
+        rules.setValue(row, QStringLiteral("startno"), QStringLiteral("0001"));
+    rules.setValue(row, QStringLiteral("example"),
+                   NumberingExample(rules.text(row, QStringLiteral("billmark")), rules.text(row, QStringLiteral("codetype")),
+                                    rules.text(row, QStringLiteral("separator")),
+                                    rules.text(row, QStringLiteral("startno")),
+                                    rules.integer(row, QStringLiteral("dateseparator")) != 0, today));
+}
+
+SavePacket SystemSettingsPacket(const RowSet& settings, const RowSet& rules)
+{
+    SavePacket p;
+    p.set("modalflag", "1");
+    p.set("billflag", "100");
+    p.set("updateflag", "0");
+    for (const char* key : {"m_tbname", "m_fldname", "m_content", "m_pkname", "m_billcodde", "m_checkfld"})
+        p.set(QString::fromLatin1(key), QString());
+    p.set("m_pkid", "0");
+    p.set("m_billid", "0");
+    p.set("d_tbcnt", "2");
+    AddDetailChanges(settings, p, 0, "xt_accountset", "accountsetid");
+    AddDetailChanges(rules, p, 1, "xt_billconfig", "billconfigid");
+    return p;
+}
