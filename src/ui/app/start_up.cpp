@@ -5,6 +5,7 @@
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
 #include "ui/admin/operation_log.h"
+#include "ui/admin/system_settings_dialog.h"
 #include "ui/app/command_icons.h"
 #include "ui/app/company_dialog.h"
 #include "ui/app/login_dialog.h"
@@ -102,6 +103,7 @@ int StartUp(int argc, char** argv)
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow);
     RegisterOperationLog(mainWindow);
+    RegisterSystemSettings(mainWindow);
     RegisterMasterDataWindows(mainWindow);
     RegisterReceiptWindows(mainWindow);
     RegisterQueryWindows(mainWindow);

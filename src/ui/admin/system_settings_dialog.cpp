@@ -1,0 +1,147 @@
+#include "ui/admin/system_settings_dialog.h"
+
+#include "core/admin/system_settings.h"
+#include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
+#include "core/state/app_state.h"
+#include "ui/app/main_window.h"
+#include "ui/common/background.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/master_prompts.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_Clt_SysCfg"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    setMinimumSize(835, 500);
+    resize(std::max(835, App().mainClientWidth * 3 / 4), std::max(500, App().mainClientHeight * 3 / 4));
+    auto* tabs = new QTabWidget(this);
+    settingsGrid_ = new DataGrid(tabs);
+    settingsGrid_->setObjectName(QStringLiteral("cxGDBTV_M1"));
+    settingsGrid_->setRows(&settings_);
+    settingsGrid_->build(FixedLayout({{"name", "功能名称", 180},
+                                      {"cfgvalues", "值", 120, 0, false},
+                                      {"remark", "说明", 420}}));
+    tabs->addTab(settingsGrid_, QStringLiteral("功能设置"));
+    rulesGrid_ = new DataGrid(tabs);
+    rulesGrid_->setObjectName(QStringLiteral("cxGDBTV_M2"));
+    rulesGrid_->setRows(&rules_);
+    const int combo = int(EditorKind::Combo);
+    const int check = int(EditorKind::CheckBox);
+    rulesGrid_->build(FixedLayout({{"billtype", "单据类型", 100},
+                                   {"billmark", "单据单号", 80, 0, false},
+                                   {"codetype", "编号方式", 90, combo, false},
+                                   {"separator", "分隔符", 60, combo, false},
+                                   {"startno", "起始编号", 90, combo, false},
+                                   {"dateseparator", "日期包含分隔符", 100, check, false},
+                                   {"notype", "当日日期连续流水", 110, check, false},
+                                   {"departmentlimit", "按部门生成编号", 100, check, false},
+                                   {"example", "示例", 180}}));
+    rulesGrid_->delegate()->setProposals(QStringLiteral("codetype"), NumberingDateParts());
+    rulesGrid_->delegate()->setProposals(QStringLiteral("separator"), NumberingSeparators());
+    rulesGrid_->delegate()->setProposals(QStringLiteral("startno"), NumberingStartNumbers());
+    tabs->addTab(rulesGrid_, QStringLiteral("编号设置"));
+    // A changed rule row shows its allowed values and its example at once.
+    connect(rulesGrid_->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+        if (posting_ || from.row() < 0 || from.row() >= rules_.rowCount())
+            return;
+        posting_ = true;
+        PostNumberingRule(rules_, from.row());
+        rulesGrid_->model()->refreshRow(from.row());
+        posting_ = false;
+    });
+
+    auto* saveButton = new QPushButton(QStringLiteral("保存(&S)"), this);
+    saveButton->setObjectName(QStringLiteral("BitBtn4"));
+    auto* close = new QPushButton(QStringLiteral("退出(&C)"), this);
+    close->setObjectName(QStringLiteral("BitBtn1"));
+    for (QPushButton* b : {saveButton, close})
+        b->setAutoDefault(false);
+    connect(saveButton, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::save);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(saveButton);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(buttons);
+    load();
+}
+
+void TFrm_Clt_SysCfg::load()
+{
+    ++pending_;
+    auto settings = std::make_shared<RowSet>();
+    auto rules = std::make_shared<RowSet>();
+    QPointer<TFrm_Clt_SysCfg> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [settings, rules] {
+            LoadRows(*settings, QueryMode::Plain, QStringLiteral("xt_accountset"), QStringLiteral("*"),
+                     QStringLiteral("remark asc,cfgkey asc"), false, {}, 1, QStringLiteral("typeflag=0"));
+            LoadRows(*rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                     QStringLiteral("billconfigid asc"));
+        },
+        [self, settings, rules] {
+            if (!self)
+                return;
+            self->settings_ = *settings;
+            self->rules_ = *rules;
+            self->settingsGrid_->reload();
+            self->rulesGrid_->reload();
+            --self->pending_;
+        });
+}
+
+void TFrm_Clt_SysCfg::commitEdits()
+{
+    for (DataGrid* grid : {settingsGrid_, rulesGrid_}) {
+        QTableView* view = grid->view();
+        const QModelIndex current = view->currentIndex();
+        view->setCurrentIndex({});
+        view->setCurrentIndex(current);
+    }
+}
+
+void TFrm_Clt_SysCfg::save()
+{
+    if (busy())
+        return;
+    commitEdits();
+    ++pending_;
+    const SavePacket packet = SystemSettingsPacket(settings_, rules_);
+    auto answer = std::make_shared<QString>();
+    QPointer<TFrm_Clt_SysCfg> self(this);
+    RunTask(
+        this, App().msgSaving, [packet, answer] { *answer = ExecuteSavePacket(packet).msg; },
+        [self, answer] {
+            if (!self)
+                return;
+            --self->pending_;
+            if (!answer->isEmpty()) {
+                MasterInfo(*answer, self);
+                return;
+            }
+            self->saved_ = true;
+            self->accept();
+        });
+}
+
+void RegisterSystemSettings(TFrm_Main& main)
+{
+    main.registerHandler(QStringLiteral("B_S_SysSet"), [&main] {
+        TFrm_Clt_SysCfg dialog(&main);
+        dialog.exec();
+        if (dialog.saved())
+            main.reload();
+    });
+}
