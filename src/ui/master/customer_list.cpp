@@ -85,7 +85,8 @@ CustomerRecord TFrm_AA_CompanyEdit1::input() const
 {
     CustomerRecord r;
     auto text = [this](const char* name) { return form()->field(QString::fromLatin1(name))->text(); };
-    r.name = text("Edit1");
+    // With the setting "lower2upper" customer names are kept in upper case.
+    r.name = App().lower2Upper ? text("Edit1").toUpper() : text("Edit1");
     r.namecode = text("Edit2");
     r.tablecode = text("Edit3");
     r.phone = text("Edit4");

@@ -126,6 +126,22 @@ TEST_F(CustomerList, AddAndChangeThroughTheDialog)
     EXPECT_EQ(stored.text(0, "adr"), "长安街1号");
 }
 
+TEST_F(CustomerList, NamesAreKeptInUpperCaseWithTheSetting)
+{
+    auto list = Open();
+    for (const bool upper : {true, false}) {
+        App().lower2Upper = upper;
+        Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+            d.field("Edit1")->setText(upper ? "abc商行" : "xyz商行");
+            Save(d, d.saveExitButton());
+        });
+    }
+    App().lower2Upper = false;
+    const int last = list->rows().rowCount() - 1;
+    EXPECT_EQ(list->rows().text(last - 1, "name"), "ABC商行");
+    EXPECT_EQ(list->rows().text(last, "name"), "xyz商行");
+}
+
 TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
 {
     auto list = Open();
