@@ -153,7 +153,7 @@ std::optional<QString> GoodsSearchCondition(int item, const QString& text)
     if (text.isEmpty())
         return QStringLiteral(" 1=1");
     auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = " (" + like("a.name") + " or " + like("a.namecode") + ")";
+    const QString nameCondition = NameOrInitialsCondition(text);
     switch (item) {
     case 0: {
         QString c = " (" + like("a.tablecode") + " or" + nameCondition;

@@ -22,6 +22,12 @@ QString LikeContains(const QString& column, const QString& text)
     return column + " like '%" + LikeText(text) + "%' escape '\\'";
 }
 
+QString NameOrInitialsCondition(const QString& text)
+{
+    return " (" + LikeContains(QStringLiteral("a.name"), text) + " or " + LikeContains(QStringLiteral("a.namecode"), text)
+        + ")";
+}
+
 QString StatusCondition(StatusFilter filter)
 {
     switch (filter) {

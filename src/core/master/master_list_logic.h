@@ -17,6 +17,9 @@ QString LikeText(const QString& text);
 // whatever the text holds.
 QString LikeContains(const QString& column, const QString& text);
 
+// " (a.name like … or a.namecode like …)": a name or its initials contain the text.
+QString NameOrInitialsCondition(const QString& text);
+
 // The status filter: 0 all ("全部"), 1 in use ("正常"), 2 stopped ("停用").
 enum class StatusFilter { All = 0, InUse = 1, Stopped = 2 };
 // "" / " and a.useflag=0" / " and a.useflag=1".

@@ -198,7 +198,7 @@ std::optional<QString> StaffSearchCondition(int item, const QString& text)
     if (text.isEmpty())
         return QStringLiteral(" 1=1");
     auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = " (" + like("a.name") + " or " + like("a.namecode") + ")";
+    const QString nameCondition = NameOrInitialsCondition(text);
     switch (item) {
     case 0:
         return " (" + nameCondition + " or " + like("a.tablecode") + " or " + like("a.phone") + " or "

@@ -17,30 +17,16 @@
 
 namespace {
 
-GridColumnLayout EditorColumn(const QString& caption, const QString& column, int width, int order, EditorKind kind,
-                              bool readOnly)
-{
-    GridColumnLayout c;
-    c.systemCaption = caption;
-    c.caption = caption;
-    c.trueColumn = column;
-    c.width = width;
-    c.order = order;
-    c.editorCode = int(kind);
-    c.readOnly = readOnly;
-    return c;
-}
-
 // The five columns the editor shows; whole numbers are money cells without decimals.
 QVector<GridColumnLayout> EditorLayout()
 {
-    return {
-        EditorColumn(QStringLiteral("系统列名"), QStringLiteral("d_colcaption"), 160, 1, EditorKind::Text, true),
-        EditorColumn(QStringLiteral("自定义列名"), QStringLiteral("m_colcaption"), 180, 2, EditorKind::Text, false),
-        EditorColumn(QStringLiteral("自定义列宽"), QStringLiteral("m_colwidth"), 100, 3, EditorKind::Money, false),
-        EditorColumn(QStringLiteral("自定义顺序"), QStringLiteral("m_colno"), 100, 4, EditorKind::Money, false),
-        EditorColumn(QStringLiteral("显示列"), QStringLiteral("m_showflag"), 70, 5, EditorKind::CheckBox, false),
-    };
+    const int text = int(EditorKind::Text);
+    const int money = int(EditorKind::Money);
+    return FixedLayout({{"d_colcaption", "系统列名", 160, text, true},
+                        {"m_colcaption", "自定义列名", 180, text, false},
+                        {"m_colwidth", "自定义列宽", 100, money, false},
+                        {"m_colno", "自定义顺序", 100, money, false},
+                        {"m_showflag", "显示列", 70, int(EditorKind::CheckBox), false}});
 }
 
 } // namespace

@@ -141,8 +141,8 @@ void TFrm_Clt_GoodsSel1::search()
         baseCondition_ = QStringLiteral(" 1=1");
     } else {
         const auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-        baseCondition_ = " (" + like("a.tablecode") + " or  (" + like("a.name") + " or " + like("a.namecode")
-            + ") or " + like("a.goodsmodal") + "  or " + like("a.providerno") + " or " + like("a.barcode") + " or "
+        baseCondition_ = " (" + like("a.tablecode") + " or " + NameOrInitialsCondition(text) + " or "
+            + like("a.goodsmodal") + "  or " + like("a.providerno") + " or " + like("a.barcode") + " or "
             + like("a.remark") + ")";
     }
     paging_->reset();
