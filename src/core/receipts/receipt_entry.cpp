@@ -1,5 +1,6 @@
 #include "core/receipts/receipt_entry.h"
 
+#include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/receipts/amount_settings.h"
 #include "core/receipts/amounts.h"
@@ -267,4 +268,31 @@ QString ReceiptCollectionText(const ReceiptHeader& h, const QString& item, doubl
 {
     return CollectionHead(h) + QString(50, u'*') + kLineEnd + kLineEnd + QStringLiteral("【收款项目】：") + item
         + kLineEnd + kLineEnd + CollectionTail(h, total);
+}
+
+QString StoredReceiptCode(int key)
+{
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"), QStringLiteral("saleid asc"),
+             false, {}, 1, "saleid=" + QString::number(key));
+    return rows.rowCount() > 0 ? rows.text(0, QStringLiteral("billcode")) : QString();
+}
+
+QString ReceiptStateNotice(int billstate)
+{
+    switch (billstate) {
+    case 0:
+        return {};
+    case 2:
+        return QStringLiteral("已作废：作废的单据不能修改，如需修改请先在单据查询中恢复。");
+    case 1:
+        return QStringLiteral("已审核：审核过的单据不能修改。");
+    default:
+        return QStringLiteral("单据状态已改变，不能修改。");
+    }
+}
+
+QString ReceiptSavedNotice(const QString& billcode)
+{
+    return billcode.isEmpty() ? QStringLiteral("单据已保存。") : QStringLiteral("单据 %1 已保存。").arg(billcode);
 }

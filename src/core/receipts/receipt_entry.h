@@ -78,6 +78,19 @@ QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptAmou
 QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const QString& operatorName);
 
+// The stored number of receipt key (empty when it is not there).
+QString StoredReceiptCode(int key);
+
+// What the entry screen says about a receipt: a stored receipt in a state that
+// cannot be changed, one that is not there (any more), lines that could not
+// be read, the question before typed changes are thrown away, and the note
+// after a save.
+QString ReceiptStateNotice(int billstate);
+inline const QString kReceiptMissingText = QStringLiteral("单据不存在或已删除，不能保存！");
+inline const QString kLinesLoadFailedText = QStringLiteral("单据明细加载失败，当前单据不能保存！请关闭后重新打开。");
+inline const QString kDiscardReceiptQuestion = QStringLiteral("当前单据尚未保存，是否放弃修改？");
+QString ReceiptSavedNotice(const QString& billcode);
+
 // The text of "导出收款信息到粘贴板": a receipt with its lines, or a receipt
 // without lines with its item and total.
 QString ReceiptCollectionText(const ReceiptHeader& header, const RowSet& lines);

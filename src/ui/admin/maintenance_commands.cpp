@@ -4,6 +4,7 @@
 #include "core/admin/maintenance.h"
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
+#include "ui/app/shutdown.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 
@@ -43,12 +44,8 @@ void RestoreCommand(TFrm_Main& window)
     const RestoreResult result = RestoreDataDatabase(file);
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
-    if (result.restored) {
-        // The new process waits for this one to let go of the single-instance lock.
-        qputenv("VELTRIM_RESTART", "1");
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, App().appDir);
-        QCoreApplication::quit();
-    }
+    if (result.restored)
+        EndForRestart();
 }
 
 // A maintenance step on a background thread under the wait window; the idle

@@ -126,30 +126,23 @@ void TFrm_Clt_UserChangePWD::resetToEmpty()
 void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, const QString& newPassword)
 {
     const QString name = App().operatorName;
-    ShowWait(this, App().msgSaving);
+    auto result = std::make_shared<QString>(QStringLiteral("保存失败！"));
     QPointer<TFrm_Clt_UserChangePWD> self(this);
-    RunInBackground([self, mode, oldPassword, newPassword, name] {
-        QString result = QStringLiteral("保存失败！");
-        try {
-            result = ChangePassword(mode, oldPassword, newPassword, name);
-        } catch (...) {
-        }
-        RunOnUiThread([&] {
-            if (!self)
-                return;
-            HideWait(self);
-            if (!result.isEmpty()) {
-                self->inform_(result);
-                if (result == QStringLiteral("旧密码错误！")) {
+    RunTask(
+        this, App().msgSaving,
+        [mode, oldPassword, newPassword, name, result] { *result = ChangePassword(mode, oldPassword, newPassword, name); },
+        [self, result] {
+            if (!result->isEmpty()) {
+                self->inform_(*result);
+                if (*result == QStringLiteral("旧密码错误！")) {
                     self->oldEdit_->setFocus();
                     self->oldEdit_->selectAll();
                 }
             }
-            emit self->changeFinished(result);
-            if (result.isEmpty())
+            emit self->changeFinished(*result);
+            if (result->isEmpty())
                 self->accept();
         });
-    });
 }
 
 bool TFrm_Clt_UserChangePWD::eventFilter(QObject* watched, QEvent* event)

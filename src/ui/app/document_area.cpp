@@ -1,10 +1,49 @@
 #include "ui/app/document_area.h"
 
 #include <QMdiArea>
+#include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// The frame of a document window. A document that closes itself (Escape,
+// its "退出" command) closes its frame and so its tab, never only the pane:
+// the document's own close is turned into a close of the frame, which asks
+// the document again (so a document that refuses stays open).
+class DocumentFrame : public QMdiSubWindow {
+public:
+    explicit DocumentFrame(QWidget* document)
+    {
+        setWidget(document);
+        document->installEventFilter(this);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        closing_ = true;
+        QMdiSubWindow::closeEvent(event);
+        closing_ = false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::Close && !closing_) {
+            event->ignore();
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return true;
+        }
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+
+private:
+    bool closing_ = false;
+};
+
+} // namespace
 
 DocumentArea::DocumentArea(QWidget* parent)
     : QWidget(parent)
@@ -116,7 +155,7 @@ bool DocumentArea::openOrActivate(const QString& caption)
 void DocumentArea::addDocument(QWidget* window)
 {
     const QString caption = window->windowTitle();
-    QMdiSubWindow* sub = mdi_->addSubWindow(window);
+    QMdiSubWindow* sub = mdi_->addSubWindow(new DocumentFrame(window));
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(caption);
     sub->setWindowIcon(window->windowIcon());

@@ -229,26 +229,22 @@ void TFrm_Clt_LoginUser::prepare()
 {
     preparing_ = true;
     const bool upgrade = mode_ == StartUp;
-    showOwnWait(upgrade ? kUpgradingText : App().msgLoading);
+    auto remembered = std::make_shared<RememberedLogin>();
     QPointer<TFrm_Clt_LoginUser> self(this);
-    RunInBackground([self, upgrade] {
-        RememberedLogin remembered;
-        try {
+    runOwnTask(
+        upgrade ? kUpgradingText : App().msgLoading,
+        [self, upgrade, remembered] {
             if (upgrade) {
                 UpgradeDatabase();
                 RunOnUiThread([&] {
                     if (self)
-                        self->showOwnWait(App().msgLoading);
+                        WaitWindowFor(self.data())->setContentText(App().msgLoading);
                 });
             }
-            remembered = ReadRememberedLogin();
-        } catch (...) {
-        }
-        RunOnUiThread([&] {
-            if (!self)
-                return;
-            self->hideOwnWait();
-            self->applyRemembered(remembered);
+            *remembered = ReadRememberedLogin();
+        },
+        [self, remembered] {
+            self->applyRemembered(*remembered);
             self->preparing_ = false;
             self->prepared_ = true;
             if (self->operatorBox_->text().isEmpty())
@@ -257,7 +253,6 @@ void TFrm_Clt_LoginUser::prepare()
                 self->passwordEdit_->setFocus();
             emit self->prepared();
         });
-    });
 }
 
 void TFrm_Clt_LoginUser::applyRemembered(const RememberedLogin& remembered)
@@ -296,32 +291,28 @@ void TFrm_Clt_LoginUser::login()
     const bool writeRemembered = mode_ != Unlock;
     const bool remember = rememberBox_->isChecked();
 
-    showOwnWait(kLoggingInText);
+    auto message = std::make_shared<QString>(kLoginFailedMessage);
     QPointer<TFrm_Clt_LoginUser> self(this);
-    RunInBackground([self, name, secret, useToken, writeRemembered, remember] {
-        QString message = kLoginFailedMessage;
-        try {
-            message = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
-        } catch (...) {
-        }
-        if (message.isEmpty() && writeRemembered) {
-            try {
-                if (remember)
-                    RememberLogin(name);
-                else
-                    ForgetRememberedLogin();
-            } catch (...) {
+    runOwnTask(
+        kLoggingInText,
+        [name, secret, useToken, writeRemembered, remember, message] {
+            *message = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
+            if (message->isEmpty() && writeRemembered) {
+                try {
+                    if (remember)
+                        RememberLogin(name);
+                    else
+                        ForgetRememberedLogin();
+                } catch (...) {
+                }
             }
-        }
-        RunOnUiThread([&] {
-            if (!self)
-                return;
-            self->hideOwnWait();
-            if (!message.isEmpty()) {
+        },
+        [self, useToken, message] {
+            if (!message->isEmpty()) {
                 // A remembered login that no longer works must be replaced by the password.
                 if (useToken)
                     self->dropRememberedPassword();
-                self->showInfo(message);
+                self->showInfo(*message);
                 self->passwordEdit_->setFocus();
                 self->passwordEdit_->selectAll();
                 return;
@@ -329,7 +320,6 @@ void TFrm_Clt_LoginUser::login()
             App().loggedIn = true;
             self->QDialog::accept();
         });
-    });
 }
 
 void TFrm_Clt_LoginUser::cancel()
@@ -355,17 +345,18 @@ void TFrm_Clt_LoginUser::done(int result)
     QDialog::done(result);
 }
 
-void TFrm_Clt_LoginUser::showOwnWait(const QString& text)
+// The dialog shows its own wait window (it runs before the main window exists).
+void TFrm_Clt_LoginUser::runOwnTask(const QString& text, std::function<void()> work, std::function<void()> done)
 {
     if (!findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly))
         new TFrm_WaitLoading1(this);
-    ShowWait(this, text);
-}
-
-void TFrm_Clt_LoginUser::hideOwnWait()
-{
-    HideWait(this);
-    delete findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+    QPointer<TFrm_Clt_LoginUser> self(this);
+    RunTask(this, text, std::move(work), [self, done = std::move(done)] {
+        if (auto* own = self->findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+            own && own->runningTasks() == 0)
+            own->deleteLater();
+        done();
+    });
 }
 
 bool TFrm_Clt_LoginUser::askQuestion(const QString& text)

@@ -68,8 +68,7 @@ private:
     void dropRememberedPassword();
     void login();
     void cancel();
-    void showOwnWait(const QString& text);
-    void hideOwnWait();
+    void runOwnTask(const QString& text, std::function<void()> work, std::function<void()> done);
     bool askQuestion(const QString& text);
     void showInfo(const QString& text);
 

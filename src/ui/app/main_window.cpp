@@ -241,9 +241,9 @@ void TFrm_Main::reload()
 {
     QPointer<TFrm_Main> self(this);
     const bool first = !reloadFlag_;
-    ShowWait(this, App().msgLoading);
-    RunInBackground([self, first] {
-        try {
+    RunTask(
+        this, App().msgLoading,
+        [self, first] {
             LoadSettings();
             if (first) {
                 LoadReceiptDefaults();
@@ -256,15 +256,8 @@ void TFrm_Main::reload()
                 if (self)
                     self->applyLoadedState();
             });
-        } catch (...) {
-        }
-        RunOnUiThread([&] {
-            if (!self)
-                return;
-            HideWait(self.data());
-            emit self->reloaded();
-        });
-    });
+        },
+        [self] { emit self->reloaded(); });
 }
 
 void TFrm_Main::applyLoadedState()
@@ -299,8 +292,10 @@ void TFrm_Main::shutDown()
 
 void TFrm_Main::closeEvent(QCloseEvent* event)
 {
+    // The window never closes by itself: ShutDown ends the program. While a
+    // task holds the application's input, a close request waits for it.
     event->ignore();
-    if (shuttingDown_)
+    if (shuttingDown_ || InputBlockedByTask())
         return;
     lockTimer_.stop();
     const AppState& s = App();

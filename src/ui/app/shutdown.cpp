@@ -3,33 +3,66 @@
 #include "core/admin/backup.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
-#include "ui/common/wait_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
+
+namespace {
+
+bool shutDownStarted = false;
+bool restartRequested = false;
+
+// Starts the downloaded updater when one is waiting; a failure is ignored.
+void StartPendingUpdater()
+{
+    const AppState& s = App();
+    if (QFileInfo::exists(s.updaterPath) && !s.noUpdatePending)
+        QProcess::startDetached(s.updaterPath, {}, s.appDir);
+}
+
+// QCoreApplication::quit() would first ask every window to close, and the
+// main window refuses while it shuts down; exit() ends the loop unasked.
+void EndMessageLoop()
+{
+    QCoreApplication::exit(0);
+    StartPendingUpdater();
+}
+
+} // namespace
 
 void ShutDown(QWidget* mainWindow)
 {
-    QPointer<QWidget> window(mainWindow);
-    RunOnUiThread([&] { ShowWait(window.data(), App().msgBackup); });
-    RunInBackground([window] {
-        try {
-            AutoBackup();
-        } catch (...) {
-        }
-        try {
-            QDir(App().appDir + "/Tmp").removeRecursively();
-        } catch (...) {
-        }
-        RunOnUiThread([&] {
-            HideWait(window.data());
-            QCoreApplication::quit();
-            const AppState& s = App();
-            if (QFileInfo::exists(s.updaterPath) && !s.noUpdatePending)
-                QProcess::startDetached(s.updaterPath, {}, s.appDir);
-        });
-    });
+    if (shutDownStarted)
+        return;
+    shutDownStarted = true;
+    const QString appDir = App().appDir;
+    RunTask(
+        mainWindow, App().msgBackup,
+        [appDir] {
+            try {
+                AutoBackup();
+            } catch (...) {
+            }
+            QDir(appDir + "/Tmp").removeRecursively();
+        },
+        EndMessageLoop, EndMessageLoop);
+}
+
+bool ShutDownStarted()
+{
+    return shutDownStarted;
+}
+
+void EndForRestart()
+{
+    restartRequested = true;
+    shutDownStarted = true;
+    QCoreApplication::exit(0);
+}
+
+bool RestartRequested()
+{
+    return restartRequested;
 }

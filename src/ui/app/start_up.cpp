@@ -11,6 +11,8 @@
 #include "ui/app/login_dialog.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shell_dialogs.h"
+#include "ui/app/shutdown.h"
+#include "ui/common/guarded_application.h"
 #include "ui/common/message_boxes.h"
 #include "ui/master/master_windows.h"
 #include "ui/query/query_windows.h"
@@ -20,12 +22,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
 // One instance per user: a second start finds the lock taken and ends silently.
-// After a restore the program starts itself again and waits for the old one.
+// After a restore the old process lets go of the lock before it starts the new one.
 std::unique_ptr<QLockFile> TakeInstanceLock(const QString& title)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -34,9 +37,7 @@ std::unique_ptr<QLockFile> TakeInstanceLock(const QString& title)
     QDir().mkpath(folder);
     auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(title + ".lock"));
     lock->setStaleLockTime(0);
-    const int wait = qEnvironmentVariableIsSet("VELTRIM_RESTART") ? 15000 : 0;
-    qunsetenv("VELTRIM_RESTART");
-    if (!lock->tryLock(wait))
+    if (!lock->tryLock(0))
         return nullptr;
     return lock;
 }
@@ -72,14 +73,14 @@ protected:
 
 int StartUp(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    GuardedApplication application(argc, argv);
     InitAppState(QCoreApplication::applicationDirPath());
     const QString title = App().productTitle + App().versionText();
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(CommandIcon(QStringLiteral("收"), QColor(0x1E, 0x5A, 0xA8)));
 
-    const auto instanceLock = TakeInstanceLock(title);
+    auto instanceLock = TakeInstanceLock(title);
     if (!instanceLock)
         return 0;
 
@@ -99,15 +100,25 @@ int StartUp(int argc, char** argv)
     }
     PromptForCompany();
 
-    ProgramMainWindow mainWindow;
-    RegisterShellDialogs(mainWindow);
-    RegisterMaintenanceCommands(mainWindow);
-    RegisterOperationLog(mainWindow);
-    RegisterSystemSettings(mainWindow);
-    RegisterMasterDataWindows(mainWindow);
-    RegisterReceiptWindows(mainWindow);
-    RegisterQueryWindows(mainWindow);
-    RegisterPrintingCommands(mainWindow);
-    mainWindow.showMaximized();
-    return application.exec();
+    int status = 0;
+    {
+        ProgramMainWindow mainWindow;
+        RegisterShellDialogs(mainWindow);
+        RegisterMaintenanceCommands(mainWindow);
+        RegisterOperationLog(mainWindow);
+        RegisterSystemSettings(mainWindow);
+        RegisterMasterDataWindows(mainWindow);
+        RegisterReceiptWindows(mainWindow);
+        RegisterQueryWindows(mainWindow);
+        RegisterPrintingCommands(mainWindow);
+        mainWindow.showMaximized();
+        status = application.exec();
+    }
+    if (RestartRequested()) {
+        // The new process finds the lock free: exactly one program runs on.
+        instanceLock.reset();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
+                                App().appDir);
+    }
+    return status;
 }

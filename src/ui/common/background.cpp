@@ -3,9 +3,34 @@
 #include "ui/common/wait_window.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+
+namespace {
+
+QMutex gateMutex;
+std::function<void()> taskGate;
+
+void PassGate()
+{
+    std::function<void()> gate;
+    {
+        QMutexLocker lock(&gateMutex);
+        gate = taskGate;
+    }
+    if (gate)
+        gate();
+}
+
+} // namespace
+
+void SetTaskGate(std::function<void()> gate)
+{
+    QMutexLocker lock(&gateMutex);
+    taskGate = std::move(gate);
+}
 
 void RunInBackground(std::function<void()> work)
 {
@@ -29,19 +54,28 @@ void RunOnUiThread(const std::function<void()>& step)
     QMetaObject::invokeMethod(app, [&step] { step(); }, Qt::BlockingQueuedConnection);
 }
 
-void RunTask(QWidget* owner, const QString& text, std::function<void()> work, std::function<void()> done)
+void RunTask(QWidget* owner, const QString& text, std::function<void()> work, std::function<void()> done,
+             std::function<void()> orphaned)
 {
+    const bool hadOwner = owner != nullptr;
     QPointer<QWidget> guard(owner);
+    QPointer<TFrm_WaitLoading1> wait(WaitWindowFor(owner));
     ShowWait(owner, text);
-    RunInBackground([guard, work = std::move(work), done = std::move(done)] {
+    RunInBackground([hadOwner, guard, wait, work = std::move(work), done = std::move(done),
+                     orphaned = std::move(orphaned)] {
         try {
+            PassGate();
             work();
         } catch (...) {
         }
         RunOnUiThread([&] {
-            HideWait(guard.data());
-            if (done)
+            HideWait(guard.data(), wait.data());
+            const bool ownerAlive = !hadOwner || guard;
+            // An exception here reaches the application's last-resort handler.
+            if (ownerAlive && done)
                 done();
+            else if (!ownerAlive && orphaned)
+                orphaned();
         });
     });
 }

@@ -92,11 +92,14 @@ QString TFrm_WaitLoading1::ElapsedText(qint64 milliseconds)
 
 void TFrm_WaitLoading1::start(const QString& text)
 {
+    content_->setText(text);
+    if (tasks_++ > 0)
+        return;
     clock_.start();
     time_->setText(ElapsedText(0));
     timer_.start();
     indicator_->start();
-    content_->setText(text);
+    setWindowModality(Qt::ApplicationModal);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -106,6 +109,8 @@ void TFrm_WaitLoading1::start(const QString& text)
 
 void TFrm_WaitLoading1::stop()
 {
+    if (tasks_ > 0 && --tasks_ > 0)
+        return;
     timer_.stop();
     time_->setText(ElapsedText(0));
     indicator_->stop();
@@ -115,6 +120,11 @@ void TFrm_WaitLoading1::stop()
 void TFrm_WaitLoading1::tick()
 {
     time_->setText(ElapsedText(clock_.elapsed()));
+}
+
+void TFrm_WaitLoading1::setContentText(const QString& text)
+{
+    content_->setText(text);
 }
 
 QString TFrm_WaitLoading1::contentText() const
@@ -127,7 +137,6 @@ QString TFrm_WaitLoading1::timeText() const
     return time_->text();
 }
 
-namespace {
 // A dialog that works in the background has its own wait window, a child named so.
 TFrm_WaitLoading1* WaitWindowFor(QWidget* owner)
 {
@@ -136,7 +145,6 @@ TFrm_WaitLoading1* WaitWindowFor(QWidget* owner)
             return own;
     return SharedWaitWindow();
 }
-} // namespace
 
 TFrm_WaitLoading1* SharedWaitWindow()
 {
@@ -148,18 +156,80 @@ TFrm_WaitLoading1* SharedWaitWindow()
     return shared;
 }
 
+namespace {
+
+// What the running tasks took from the application: the windows they
+// disabled and the widget that had the focus.
+struct InputBlock {
+    int tasks = 0;
+    QList<QPointer<QWidget>> disabled;
+    QPointer<QWidget> focus;
+};
+
+InputBlock& Block()
+{
+    static InputBlock block;
+    return block;
+}
+
+void TakeInput()
+{
+    InputBlock& b = Block();
+    if (b.tasks++ > 0)
+        return;
+    b.focus = QApplication::focusWidget();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isEnabled() || qobject_cast<TFrm_WaitLoading1*>(w))
+            continue;
+        w->setEnabled(false);
+        b.disabled << w;
+    }
+}
+
+void GiveInputBack()
+{
+    InputBlock& b = Block();
+    if (b.tasks == 0 || --b.tasks > 0)
+        return;
+    for (const QPointer<QWidget>& w : std::as_const(b.disabled))
+        if (w)
+            w->setEnabled(true);
+    b.disabled.clear();
+    if (b.focus && b.focus->isEnabled() && b.focus->isVisible())
+        b.focus->setFocus();
+    b.focus = nullptr;
+}
+
+} // namespace
+
 void ShowWait(QWidget* owner, const QString& text)
 {
     WaitWindowFor(owner)->start(text);
+    TakeInput();
     if (owner)
         owner->setEnabled(false);
 }
 
 void HideWait(QWidget* owner)
 {
-    WaitWindowFor(owner)->stop();
-    if (owner) {
+    HideWait(owner, WaitWindowFor(owner));
+}
+
+void HideWait(QWidget* owner, TFrm_WaitLoading1* wait)
+{
+    if (wait)
+        wait->stop();
+    if (owner)
         owner->setEnabled(true);
-        owner->setFocus();
+    GiveInputBack();
+    if (owner) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != owner && !owner->isAncestorOf(focus))
+            owner->setFocus();
     }
+}
+
+bool InputBlockedByTask()
+{
+    return Block().tasks > 0;
 }

@@ -14,8 +14,13 @@ class TFrm_WaitLoading1 : public QWidget {
 public:
     explicit TFrm_WaitLoading1(QWidget* parent = nullptr);
 
+    // Tasks may overlap: the window shows while any of them runs, with the
+    // text of the latest, and hides when the last one stops.
     void start(const QString& text);
     void stop();
+    int runningTasks() const { return tasks_; }
+    // A task that moves on to its next step says so.
+    void setContentText(const QString& text);
     QString contentText() const;
     QString timeText() const;
 
@@ -30,11 +35,23 @@ private:
     BusyIndicator* indicator_;
     QTimer timer_;
     QElapsedTimer clock_;
+    int tasks_ = 0;
 };
 
-// Shows the shared wait window (or owner's own, see below) with text and disables owner.
+// Shows the shared wait window (or owner's own, see below) with text and
+// disables owner. While any task runs the whole application takes no input:
+// every visible window is disabled and the wait window is application-modal,
+// so nothing can be closed or started until the last task has ended.
 void ShowWait(QWidget* owner, const QString& text);
-// Hides it, enables owner and gives it the focus.
+// Ends one task: enables owner and gives it the focus; when it was the last
+// task, hides the wait window and gives every window its input back.
 void HideWait(QWidget* owner);
+// The same for a task that noted its wait window when it began: owner may
+// have been destroyed meanwhile (then pass null), the task still ends.
+void HideWait(QWidget* owner, TFrm_WaitLoading1* wait);
+// The wait window that ShowWait(owner, ...) uses.
+TFrm_WaitLoading1* WaitWindowFor(QWidget* owner);
+// True while some task holds the application's input.
+bool InputBlockedByTask();
 // The one shared wait window of the program.
 TFrm_WaitLoading1* SharedWaitWindow();

@@ -113,21 +113,20 @@ void MasterEditDialog::save(int saveMode)
     busy_ = true;
     auto answer = std::make_shared<QString>();
     QPointer<MasterEditDialog> self(this);
-    ShowWait(this, App().msgSaving);
-    RunInBackground([self, work, answer] {
-        try {
-            *answer = work();
-        } catch (...) {
-            *answer = QStringLiteral("保存失败！");
-        }
-        RunOnUiThread([&] {
-            if (!self)
-                return;
+    RunTask(
+        this, App().msgSaving,
+        [work, answer] {
+            try {
+                *answer = work();
+            } catch (...) {
+                *answer = QStringLiteral("保存失败！");
+            }
+        },
+        [self, answer] {
             MasterEditDialog& d = *self;
             d.busy_ = false;
             d.lastAnswer_ = *answer;
             if (!answer->isEmpty() && *answer != kNothingChanged) {
-                HideWait(&d);
                 MasterInfo(*answer, &d);
                 if (QWidget* first = d.firstField()) {
                     first->setFocus();
@@ -138,7 +137,6 @@ void MasterEditDialog::save(int saveMode)
                 return;
             }
             d.copyToList();
-            HideWait(&d);
             if (d.saveMode_ == 0) {
                 d.clearForNew();
                 d.record_.close();
@@ -149,8 +147,12 @@ void MasterEditDialog::save(int saveMode)
                 emit d.taskFinished();
                 d.accept();
             }
+        },
+        [answer] {
+            // The dialog went while its save ran: a failure is still told.
+            if (!answer->isEmpty() && *answer != kNothingChanged)
+                MasterInfo(*answer, nullptr);
         });
-    });
 }
 
 void MasterEditDialog::copyToList()

@@ -138,14 +138,21 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
                      QStringLiteral("useflag=0 and typeflag=0"));
         },
         [=] {
-            if (!self)
-                return;
             TFrm_SS_SaleInfo2& f = *self;
             const QString typed = f.remarkBox()->currentText();
             f.remarkBox()->clear();
             for (int r = 0; r < remarks->rowCount(); ++r)
                 f.remarkBox()->addItem(remarks->text(r, QStringLiteral("name")));
             f.remarkBox()->setEditText(typed);
+            if (!lines->isOpen() || (copyLinesFrom > 0 && !copied->isOpen())) {
+                // Without its line the receipt would be saved wrong: keep it from being saved.
+                f.lines_.close();
+                f.showLineItem();
+                f.refuseSave(kLinesLoadFailedText);
+                MasterInfo(kLinesLoadFailedText, &f);
+                f.endTask();
+                return;
+            }
             f.lines_ = *lines;
             AppendLineCopies(f.lines_, *copied);
             f.showLineItem();
@@ -172,6 +179,8 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
         MasterInfo(QStringLiteral("总金额不能为负数！"), this);
         return false;
     }
+    if (!lines_.isOpen())
+        return false;
     // The single line carries the total as its price.
     const int row = lines_.rowCount() > 0 ? 0 : lines_.appendRow();
     if (lines_.value(row, QStringLiteral("qty")).isNull())

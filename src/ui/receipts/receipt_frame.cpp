@@ -3,6 +3,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
+#include "core/printing/print_styles.h"
 #include "core/receipts/numbering.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -74,6 +75,11 @@ ReceiptFrame::ReceiptFrame(bool editMode, int receiptKey, bool readOnly, QWidget
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
+    stateLabel_ = new QLabel(this);
+    stateLabel_->setObjectName(QStringLiteral("LB_State"));
+    stateLabel_->setAlignment(Qt::AlignCenter);
+    stateLabel_->hide();
+    layout->addWidget(stateLabel_);
     buildHeader();
     layout->addWidget(headerBox_);
     body_ = new QVBoxLayout;
@@ -235,7 +241,58 @@ QAction* ReceiptFrame::menuAction(const QString& text) const
 void ReceiptFrame::endTask()
 {
     --pending_;
+    if (pending_ == 0 && snapshotPending_) {
+        snapshotPending_ = false;
+        snapshot_ = fingerprint();
+    }
     emit taskFinished();
+}
+
+void ReceiptFrame::showNotice(const QString& text, bool warning)
+{
+    stateLabel_->setText(text);
+    stateLabel_->setStyleSheet(warning ? QStringLiteral("color: #C00000; font-weight: bold;")
+                                       : QStringLiteral("color: #1E7B34;"));
+    stateLabel_->setVisible(!text.isEmpty());
+}
+
+void ReceiptFrame::refuseSave(const QString& reason)
+{
+    saveRefusal_ = reason;
+    button(QStringLiteral("BitBtn1"))->setEnabled(false);
+    setBodyEditable(false);
+    showNotice(reason, true);
+}
+
+QString ReceiptFrame::bodyFingerprint() const
+{
+    QStringList values;
+    for (int r = 0; r < lines_.rowCount(); ++r)
+        for (int c = 0; c < lines_.columnCount(); ++c)
+            values << lines_.value(r, c).toString();
+    return QString::number(lines_.rowCount()) + QChar(0x1e) + values.join(QChar(0x1f));
+}
+
+QString ReceiptFrame::fingerprint() const
+{
+    const ReceiptHeader h = header();
+    const QStringList texts{h.billdate.toString(Qt::ISODate), h.billcode, h.khName, h.linkman, h.phone, h.adr,
+                            h.zgName, h.kjName, h.skrName, h.ywyName, h.department, h.skfsName, h.remark};
+    return texts.join(QChar(0x1f)) + QChar(0x1d) + bodyFingerprint();
+}
+
+bool ReceiptFrame::hasUnsavedChanges()
+{
+    if (readOnly_ || busy() || snapshotPending_ || !saveRefusal_.isEmpty()
+        || !button(QStringLiteral("BitBtn1"))->isEnabled())
+        return false;
+    commitEdits();
+    return fingerprint() != snapshot_;
+}
+
+bool ReceiptFrame::confirmDiscard()
+{
+    return !hasUnsavedChanges() || MasterAsk(kDiscardReceiptQuestion, this);
 }
 
 ReceiptHeader ReceiptFrame::header() const
@@ -285,6 +342,14 @@ void ReceiptFrame::prepareReceipt()
     field("Edit1")->setReadOnly(!App().editBillCode);
     field("Edit1")->setStyleSheet(App().editBillCode ? QString() : QStringLiteral("color: gray;"));
 
+    saveRefusal_.clear();
+    showNotice({}, false);
+    snapshotPending_ = true;
+    if (!editMode_) {
+        button(QStringLiteral("BitBtn1"))->setEnabled(!readOnly_);
+        setBodyEditable(!readOnly_);
+    }
+
     QPointer<ReceiptFrame> self(this);
     beginTask();
     const bool withLines = kind() == ReceiptKind::WithLines;
@@ -297,7 +362,7 @@ void ReceiptFrame::prepareReceipt()
             const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
             LoadRows(styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
-                     QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                     printing::StyleListOrder(), false, {}, 1,
                      withLines ? QStringLiteral("flag=0") : QStringLiteral("flag=1"));
             if (copyFrom > 0)
                 LoadRows(copied, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
@@ -340,12 +405,19 @@ void ReceiptFrame::prepareReceipt()
                     return;
                 ReceiptFrame& f = *self;
                 f.stored_ = stored;
+                if (stored.rowCount() == 0) {
+                    f.refuseSave(kReceiptMissingText);
+                    f.endTask();
+                    return;
+                }
                 f.fillHeader(ReceiptHeader::FromRow(stored, 0), true);
                 f.prepareBody(false, stored);
-                const bool saveable = !f.readOnly_ && stored.rowCount() > 0
-                    && stored.integer(0, QStringLiteral("billstate")) == 0;
+                const int state = stored.integer(0, QStringLiteral("billstate"));
+                const bool saveable = !f.readOnly_ && state == 0 && f.saveRefusal_.isEmpty();
                 f.button(QStringLiteral("BitBtn1"))->setEnabled(saveable);
                 f.setBodyEditable(saveable);
+                if (state != 0)
+                    f.showNotice(ReceiptStateNotice(state), true);
                 f.endTask();
             });
         });
@@ -370,7 +442,13 @@ bool ReceiptFrame::allowedSave()
 
 void ReceiptFrame::saveReceipt()
 {
-    if (busy() || !allowedSave())
+    if (busy())
+        return;
+    if (!saveRefusal_.isEmpty()) {
+        MasterInfo(saveRefusal_, this);
+        return;
+    }
+    if (!allowedSave())
         return;
     commitEdits();
     if (field(QStringLiteral("Box_Company"))->text().isEmpty()) {
@@ -387,16 +465,20 @@ void ReceiptFrame::saveReceipt()
     beginTask();
     auto key = std::make_shared<int>(key_);
     auto answer = std::make_shared<QString>();
+    auto savedCode = std::make_shared<QString>();
     const ReceiptHeader h = header();
     const RowSet stored = stored_;
     const RowSet lines = lines_;
     const QString op = App().operatorName;
     QPointer<ReceiptFrame> self(this);
     RunTask(
-        this, App().msgSaving, [=] { *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op); },
+        this, App().msgSaving,
         [=] {
-            if (!self)
-                return;
+            *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op);
+            if (answer->isEmpty())
+                *savedCode = StoredReceiptCode(*key);
+        },
+        [=] {
             ReceiptFrame& f = *self;
             f.endTask();
             if (!answer->isEmpty() && *answer != QLatin1String("no")) {
@@ -417,6 +499,12 @@ void ReceiptFrame::saveReceipt()
                     PrintReceipt(false, f.key_, nullptr, 0, style, &f);
             }
             f.prepareReceipt();
+            f.showNotice(ReceiptSavedNotice(*savedCode), false);
+        },
+        [=] {
+            // The screen went while the save ran: the outcome is still told.
+            if (!answer->isEmpty() && *answer != QLatin1String("no"))
+                MasterInfo(*answer, nullptr);
         });
 }
 

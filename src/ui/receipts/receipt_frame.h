@@ -47,6 +47,16 @@ public:
     QAction* menuAction(const QString& text) const;
     ReceiptHeader header() const;
     virtual ReceiptKind kind() const = 0;
+    // Why the receipt on the screen cannot be saved (empty when it can).
+    QString saveRefusal() const { return saveRefusal_; }
+    // The line above the header: the receipt's state when it cannot be saved,
+    // or the note that the last receipt was saved.
+    QLabel* stateLabel() const { return stateLabel_; }
+    // True when the operator typed something since the receipt was prepared
+    // or saved and it could still be saved.
+    bool hasUnsavedChanges();
+    // Asks before typed changes are thrown away; true when the screen may close.
+    bool confirmDiscard();
 
     // Runs after a save of a new receipt instead of printing it (tests).
     std::function<void(int receiptKey, int styleKey)> printHook;
@@ -99,6 +109,11 @@ protected:
 
     void beginTask() { ++pending_; }
     void endTask();
+    // The receipt cannot be saved: the reason shows on the screen, 保存 and
+    // the body stay disabled until the next receipt is prepared.
+    void refuseSave(const QString& reason);
+    // What the body holds, to notice typed changes (default: every line value).
+    virtual QString bodyFingerprint() const;
     RowSet lines_;
     int key_;
     bool editMode_;
@@ -110,10 +125,16 @@ private:
     void fillHeader(const ReceiptHeader& h, bool withDateCodeOperator);
     void dropDown(LookupBox* box);
     bool allowedSave();
+    QString fingerprint() const;
+    void showNotice(const QString& text, bool warning);
 
     bool readOnly_;
     bool saved_ = false;
     int pending_ = 0;
+    bool snapshotPending_ = false;
+    QString snapshot_;
+    QString saveRefusal_;
+    QLabel* stateLabel_ = nullptr;
     RowSet stored_;
     QHash<QString, QLineEdit*> fields_;
     QList<QWidget*> enterOrder_;

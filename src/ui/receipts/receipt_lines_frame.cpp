@@ -135,8 +135,6 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
                 LoadLines(*copied, copyLinesFrom);
         },
         [=] {
-            if (!self)
-                return;
             TFrm_SS_SaleInfo1& f = *self;
             f.grid_->build(*layout,
                            GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
@@ -162,9 +160,15 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
             f.remarkBox()->clear();
             f.remarkBox()->addItems(Names(*headerRemarks));
             f.remarkBox()->setEditText(typed);
+            const bool linesRead = lines->isOpen() && (copyLinesFrom <= 0 || copied->isOpen());
             f.lines_ = *lines;
-            AppendLineCopies(f.lines_, *copied);
+            if (linesRead)
+                AppendLineCopies(f.lines_, *copied);
             f.grid_->reload();
+            if (!linesRead) {
+                f.refuseSave(kLinesLoadFailedText);
+                MasterInfo(kLinesLoadFailedText, &f);
+            }
             if (QLineEdit* company = f.field(QStringLiteral("Box_Company"))) {
                 company->setFocus();
                 company->end(false);

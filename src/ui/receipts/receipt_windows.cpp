@@ -6,6 +6,7 @@
 #include "ui/receipts/receipt_amount_frame.h"
 #include "ui/receipts/receipt_lines_frame.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -52,6 +53,15 @@ void TFrm_AA_ModalAdd1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void TFrm_AA_ModalAdd1::closeEvent(QCloseEvent* event)
+{
+    if (!frame_->confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, QWidget* parent)
     : QDialog(parent)
 {
@@ -66,6 +76,12 @@ TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, 
     connect(frame_, &ReceiptFrame::closeRequested, this, &QDialog::reject);
     connect(frame_, &ReceiptFrame::receiptSaved, this, &QDialog::accept);
     frame_->prepareReceipt();
+}
+
+void TFrm_AA_ModalEdit1::reject()
+{
+    if (frame_->confirmDiscard())
+        QDialog::reject();
 }
 
 bool TFrm_AA_ModalEdit1::saved() const

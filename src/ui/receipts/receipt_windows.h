@@ -19,6 +19,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Typed, unsaved changes are only thrown away when the operator says so.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     ReceiptFrame* frame_;
@@ -32,6 +34,8 @@ public:
     ReceiptFrame* frame() const { return frame_; }
     // Whether the receipt was saved (the caller reloads it).
     bool saved() const;
+    // Esc, "退出" and the close box ask before typed changes are thrown away.
+    void reject() override;
 
 private:
     ReceiptFrame* frame_;

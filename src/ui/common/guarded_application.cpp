@@ -1,0 +1,33 @@
+#include "ui/common/guarded_application.h"
+
+#include "core/db/error_log.h"
+#include "ui/common/message_boxes.h"
+
+#include <exception>
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+std::function<void(const QString&)>& GuardedApplication::TellUser()
+{
+    static std::function<void(const QString&)> tell = [](const QString& text) { ShowInfo(text); };
+    return tell;
+}
+
+void ReportUnexpectedError(const QString& detail)
+{
+    LogError(0, -1, 0, QStringLiteral("S_10000"), detail);
+    if (const auto& tell = GuardedApplication::TellUser())
+        tell(kUnexpectedErrorText);
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ReportUnexpectedError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ReportUnexpectedError(QStringLiteral("unknown exception"));
+    }
+    return false;
+}
