@@ -179,6 +179,19 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
                 }
             };
 
+            // A document changed on the screen may have been deleted meanwhile:
+            // its lines must not be written without it.
+            auto masterMissing = [&] {
+                message = kSaveTargetMissing;
+                throw AbortMarker();
+            };
+            if (updateFlag == 0 && detailTables > 0 && key > 0
+                && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where " + keyColumn + "="
+                               + QString::number(key))
+                           .toInt()
+                    == 0)
+                masterMissing();
+
             if (updateFlag == 1) {
                 checkDuplicate();
                 if (code.isEmpty())
@@ -190,8 +203,10 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
                           + ")values(" + p.text("m_content") + "," + Quoted(code) + "," + QString::number(key) + ")");
             } else if (updateFlag == 2) {
                 checkDuplicate();
-                con->exec("update " + table + " set " + p.text("m_content") + " where " + keyColumn + "="
-                          + QString::number(key));
+                if (con->exec("update " + table + " set " + p.text("m_content") + " where " + keyColumn + "="
+                              + QString::number(key))
+                    == 0)
+                    masterMissing();
                 if (modalFlag == 1)
                     logText = billFlag == 100 ? QStringLiteral("【修改】系统设置、") : QStringLiteral("【修改】主单据、");
             }

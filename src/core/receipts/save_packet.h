@@ -42,6 +42,9 @@ struct SaveAnswer {
 // Adds the pending changes of rows as detail table s (name, key column) to the packet.
 void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QString& table, const QString& keyColumn);
 
+// The answer when the master row to change is no longer stored.
+inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已被删除或不存在，保存失败！");
+
 SaveAnswer ExecuteSavePacket(const SavePacket& packet);
 
 // Sets the running entry numbers back to 0; called after every save.

@@ -3,6 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/master/master_prompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -64,16 +65,29 @@ void TFrm_AA_PatchEdit1::start()
                      QStringLiteral(" name asc"), false, {}, 1, QStringLiteral("useflag=0"));
         },
         [self, rows] {
-            if (!self)
+            self->busy_ = false;
+            if (!rows->isOpen()) {
+                // Without the list 确定 would blank the field on every chosen row.
+                self->loadFailed_ = true;
+                self->box_->clear();
+                self->ok_->setEnabled(false);
+                MasterInfo(kBatchListFailedText, self.data());
                 return;
+            }
             self->box_->clear();
             self->box_->addItem(QString(), 0);
             for (int r = 0; r < rows->rowCount(); ++r)
                 self->box_->addItem(rows->text(r, QStringLiteral("name")),
                                     rows->integer(r, self->kind_.dictionaryKey));
             self->box_->setCurrentIndex(0);
-            self->busy_ = false;
         });
+}
+
+void TFrm_AA_PatchEdit1::accept()
+{
+    if (busy_ || loadFailed_)
+        return;
+    QDialog::accept();
 }
 
 int TFrm_AA_PatchEdit1::value() const

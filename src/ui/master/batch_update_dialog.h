@@ -10,6 +10,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+inline const QString kBatchListFailedText = QStringLiteral("选择列表加载失败，不能批量更新！请关闭后重试。");
+
 class TFrm_AA_PatchEdit1 : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +20,7 @@ public:
     QComboBox* choices() const { return box_; }
     QPushButton* okButton() const { return ok_; }
     bool busy() const { return busy_; }
+    bool loadFailed() const { return loadFailed_; }
     // The chosen entry: its value (key or flag) and its text.
     int value() const;
     QString text() const;
@@ -25,6 +28,8 @@ public:
 public slots:
     // Loads the dictionary entries in use (dictionary kinds).
     void start();
+    // Refused while the list loads or when it could not be loaded.
+    void accept() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,4 +40,5 @@ private:
     QComboBox* box_;
     QPushButton* ok_;
     bool busy_ = false;
+    bool loadFailed_ = false;
 };

@@ -315,3 +315,30 @@ TEST(EncodeDetailValue, FollowsTheFieldKind)
     for (const Case& c : cases)
         EXPECT_EQ(EncodeDetailValue({"f", c.type}, c.value, c.foreignKey), c.expected) << c.value.toString().toStdString();
 }
+
+TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
+{
+    // The header changed (an update) or only the lines (no update of the master row).
+    for (const int updateFlag : {2, 0}) {
+        SCOPED_TRACE(updateFlag);
+        const SaveAnswer stored = saveNewReceipt();
+        ASSERT_TRUE(stored.msg.isEmpty());
+        const qint64 key = stored.m_pkid.toLongLong();
+        RowSet lines = Lines(key);
+        ASSERT_EQ(lines.rowCount(), 3);
+        AddLine(lines, "新增的一行", 1, 5);
+        // Another window deletes the receipt while this one still shows it.
+        Scalar("delete from ss_saledetail where saleid=" + QString::number(key));
+        Scalar("delete from ss_sale where saleid=" + QString::number(key));
+        const int logRows = Scalar("select count(*) from xt_log").toInt();
+
+        SavePacket p = ReceiptPacket(updateFlag, key, stored.m_billcode, "改过的客户");
+        AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+        const SaveAnswer a = ExecuteSavePacket(p);
+        EXPECT_EQ(a.msg, kSaveTargetMissing);
+        EXPECT_EQ(a.m_pkid, QStringLiteral("0"));
+        EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=" + QString::number(key)).toInt(), 0);
+        EXPECT_EQ(Scalar("select count(*) from ss_sale where saleid=" + QString::number(key)).toInt(), 0);
+        EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), logRows);
+    }
+}

@@ -622,3 +622,34 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
     EXPECT_EQ(l.rows().integer(2, "useflag"), 1);
     EXPECT_TRUE(reports.isEmpty());
 }
+
+TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    QTableView* view = l.grid()->view();
+    view->clearSelection();
+    for (int r : {0, 1})
+        view->selectionModel()->select(l.grid()->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The unit dictionary cannot be read.
+    dbs.execData("alter table aa_unit rename to aa_unit_gone;");
+
+    bool okEnabled = true;
+    l.beforeChoose = [&](QDialog& dialog) {
+        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return !patch.busy(); }));
+        EXPECT_TRUE(patch.loadFailed());
+        okEnabled = patch.okButton()->isEnabled();
+        patch.accept(); // 确定 by Enter or by a click that got through: still refused
+        return false;
+    };
+    l.batchUpdate("更新产品单位");
+    Wait(l);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(messages, QStringList{kBatchListFailedText});
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name", "goodsid asc");
+    for (int r = 0; r < stored.rowCount(); ++r)
+        EXPECT_EQ(stored.text(r, "unit_name"), "个") << stored.integer(r, "goodsid");
+}
