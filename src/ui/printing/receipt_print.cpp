@@ -108,7 +108,7 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
     }
 }
 
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, RowSet* table, int styleKey)
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey)
 {
     BatchPrintResult result;
     try {
@@ -135,12 +135,9 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, RowSet* 
         }
         result.job = job;
         result.error = RecordPrints(printed, style.styleName);
-        if (result.error.isEmpty() && table) {
-            RunOnUiThread([&] {
-                for (const PrintedReceipt& r : printed)
-                    BumpPrintCount(*table, r.receiptKey);
-            });
-        }
+        if (result.error.isEmpty())
+            for (const PrintedReceipt& r : printed)
+                result.counted.append(r.receiptKey);
     } catch (const std::exception& e) {
         result.error = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -160,19 +157,27 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
         return;
     }
     auto result = std::make_shared<BatchPrintResult>();
-    RunTask(owner, QStringLiteral("正在加载打印报表，请稍候......"),
-            [=] { *result = PrintReceiptBatch(selectedKeys, table, styleKey); },
-            [=, guard = QPointer<QWidget>(owner)] {
-                // Whatever was prepared is shown or printed, as one job.
-                if (result->job && !result->job->prepared().isEmpty()) {
-                    if (App().printPreview)
-                        Preview(result->job, guard.data());
-                    else
-                        Print(result->job->prepared(), QStringLiteral("收据"));
-                }
-                if (done)
-                    done();
-            });
+    // Whatever was prepared is shown or printed, as one job.
+    const auto output = [result](QWidget* parent) {
+        if (result->job && !result->job->prepared().isEmpty()) {
+            if (App().printPreview)
+                Preview(result->job, parent);
+            else
+                Print(result->job->prepared(), QStringLiteral("收据"));
+        }
+    };
+    RunTask(
+        owner, QStringLiteral("正在加载打印报表，请稍候......"),
+        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey); },
+        [=] {
+            if (table)
+                for (qint64 key : std::as_const(result->counted))
+                    BumpPrintCount(*table, key);
+            output(owner);
+            if (done)
+                done();
+        },
+        [=] { output(nullptr); });
 }
 
 void ShowPrintStyleMenu(QWidget* button, const std::function<void(int)>& chosen)

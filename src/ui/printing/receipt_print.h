@@ -27,19 +27,22 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
 struct BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
     QString error;                          // empty when the job and its counters were written
+    QVector<qint64> counted;                // the receipts whose print counters were written
 };
 
 // Prepares one job with all receipts (walked from the last selected to the
-// first), writing their log rows and counters in one transaction. The rows of
-// table are counted on the user-interface thread once the transaction is
-// committed. May run on a background thread; shows nothing.
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, RowSet* table, int styleKey);
+// first), writing their log rows and counters in one transaction. May run on
+// a background thread; shows nothing and touches no window: the caller counts
+// the rows of its list from `counted`.
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey);
 
 // The print command of a receipt list for the chosen style: with
 // AppState.printFixed one job on a background thread (wait window showing
 // "正在加载打印报表，请稍候......"), then previewed or printed; otherwise each
 // receipt on its own, last selected first. done runs afterwards on the
-// user-interface thread (refresh the grid there).
+// user-interface thread (refresh the grid there). table belongs to owner: when
+// owner goes while the job is prepared, the job is still printed (its
+// counters are written) but neither table nor done is touched.
 void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, RowSet* table, int styleKey,
                            std::function<void()> done = {});
 

@@ -138,6 +138,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(find, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::search);
     connect(searchText_, &QLineEdit::returnPressed, this, &TFrm_SS_SaleQuery1::search);
     connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
+    searchField_->installEventFilter(this);
     connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
     connect(print, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
     tree_->select(1); // "今日"
@@ -159,6 +160,20 @@ void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TFrm_SS_SaleQuery1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the field chooser moves on to the condition.
+    if (watched == searchField_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            searchText_->setFocus();
+            searchText_->selectAll();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrm_SS_SaleQuery1::endTask()
@@ -223,6 +238,8 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
             w.endTask();
             if (mode == 2)
                 w.loadDetails();
+            else if (mode == 1)
+                w.load(w.lastAction_); // the page on show, with its buttons
             else
                 w.load(PageAction::First);
         });
@@ -238,6 +255,7 @@ QString TFrm_SS_SaleQuery1::effectiveCondition() const
 
 void TFrm_SS_SaleQuery1::load(PageAction action)
 {
+    lastAction_ = action;
     beginTask();
     follow_ = false;
     const QString filter = effectiveCondition();
@@ -254,8 +272,6 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
                                QStringLiteral("saleid"), page, filter);
         },
         [=] {
-            if (!self)
-                return;
             TFrm_SS_SaleQuery1& w = *self;
             w.receipts_ = totals->ok ? *loaded : RowSet();
             w.master_->reload();
@@ -313,7 +329,8 @@ void TFrm_SS_SaleQuery1::loadDetails()
 
 void TFrm_SS_SaleQuery1::refresh()
 {
-    load(PageAction::First);
+    // The page on show again: its number and its buttons stay as they are.
+    load(lastAction_);
 }
 
 void TFrm_SS_SaleQuery1::chooseNode(int position)
@@ -393,21 +410,41 @@ void TFrm_SS_SaleQuery1::deleteReceipts()
     }
 }
 
-void TFrm_SS_SaleQuery1::rereadRow(qint64 key)
+void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetails)
 {
-    RowSet fresh;
-    LoadRows(fresh, QueryMode::Plain, QStringLiteral("ss_sale a"), masterColumns_, QStringLiteral("saleid desc"), false,
-             QStringLiteral("saleid"), 1, "saleid=" + QString::number(key));
-    if (fresh.rowCount() == 0)
+    if (keys.isEmpty())
         return;
-    for (int r = 0; r < receipts_.rowCount(); ++r) {
-        if (receipts_.value(r, QStringLiteral("saleid")).toLongLong() != key)
-            continue;
-        CopyRecordToListRow(fresh, receipts_, r);
-        receipts_.acceptChanges();
-        master_->model()->refreshRow(r);
-        break;
-    }
+    beginTask();
+    const QString columns = masterColumns_;
+    auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            for (int i = 0; i < keys.size(); ++i)
+                LoadRows((*fresh)[i], QueryMode::Plain, QStringLiteral("ss_sale a"), columns,
+                         QStringLiteral("saleid desc"), false, QStringLiteral("saleid"), 1,
+                         "saleid=" + QString::number(keys[i]));
+        },
+        [=] {
+            TFrm_SS_SaleQuery1& w = *self;
+            for (int i = 0; i < keys.size(); ++i) {
+                const RowSet& row = (*fresh)[i];
+                if (row.rowCount() == 0)
+                    continue;
+                for (int r = 0; r < w.receipts_.rowCount(); ++r) {
+                    if (w.receipts_.value(r, QStringLiteral("saleid")).toLongLong() != keys[i])
+                        continue;
+                    CopyRecordToListRow(row, w.receipts_, r);
+                    w.receipts_.acceptChanges();
+                    w.master_->model()->refreshRow(r);
+                    break;
+                }
+            }
+            w.endTask();
+            if (thenDetails)
+                w.loadDetails();
+        });
 }
 
 void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
@@ -434,19 +471,17 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
                     RunOnUiThread([&] {
                         if (!self)
                             return;
-                        if (change == ReceiptStateChange::Delete)
+                        if (change == ReceiptStateChange::Delete) {
                             self->master_->model()->removeRows({position});
-                        else
+                            self->paging_->recordRemoved();
+                        } else
                             changed->append(self->receipts_.value(position, QStringLiteral("saleid")).toLongLong());
                     });
                 });
         },
         [=] {
-            if (!self)
-                return;
             TFrm_SS_SaleQuery1& w = *self;
-            for (qint64 key : std::as_const(*changed))
-                w.rereadRow(key);
+            w.rereadRows(*changed, false);
             if (w.receipts_.rowCount() == 0) {
                 w.lines_.close();
                 w.detail_->reload();
@@ -478,9 +513,23 @@ void TFrm_SS_SaleQuery1::editReceipt()
     const qint64 key = focusedKey();
     if (key <= 0)
         return;
-    RowSet stored;
-    LoadRows(stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
-             false, {}, 1, "saleid=" + QString::number(key));
+    beginTask();
+    auto stored = std::make_shared<RowSet>();
+    QPointer<TFrm_SS_SaleQuery1> self(this);
+    RunTask(
+        this, App().msgLoading,
+        [=] {
+            LoadRows(*stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
+                     QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key));
+        },
+        [=] {
+            self->endTask();
+            self->openEditor(key, *stored);
+        });
+}
+
+void TFrm_SS_SaleQuery1::openEditor(qint64 key, const RowSet& stored)
+{
     if (stored.rowCount() == 0)
         return;
     if (stored.integer(0, QStringLiteral("printqty")) > 0
@@ -491,10 +540,8 @@ void TFrm_SS_SaleQuery1::editReceipt()
         beforeEdit(dialog);
     else
         dialog.exec();
-    if (!dialog.saved())
-        return;
-    rereadRow(key);
-    loadDetails();
+    if (dialog.saved())
+        rereadRows({key}, true);
 }
 
 void TFrm_SS_SaleQuery1::printReceipts()

@@ -67,13 +67,17 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildGrids(int mode);
     void load(PageAction action);
     void loadDetails();
     void runStateWalk(ReceiptStateChange change);
-    void rereadRow(qint64 key);
+    // Reads these receipts' rows again in the background and puts them into
+    // the list (then reloads the focused receipt's lines when asked).
+    void rereadRows(const QVector<qint64>& keys, bool thenDetails);
+    void openEditor(qint64 key, const RowSet& stored);
     QVector<DeleteWalkRow> chosenRows() const;
     qint64 focusedKey() const;
     bool allowed(AuthOp operation);
@@ -95,6 +99,7 @@ private:
     QString detailColumns_ = QStringLiteral("saleid,saledetailid");
     QString baseCondition_ = QStringLiteral("1=1");
     bool follow_ = false;
+    PageAction lastAction_ = PageAction::First;
     QMetaObject::Connection followConnection_;
     bool shownOnce_ = false;
     int pending_ = 0;

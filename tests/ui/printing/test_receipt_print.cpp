@@ -1,11 +1,15 @@
 #include "printing_fixture.h"
 
 #include "report/report_render.h"
+#include "ui/common/background.h"
 #include "ui/printing/receipt_print.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 
 using namespace printing_test;
 
@@ -91,7 +95,7 @@ TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
 
 TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
 {
-    const BatchPrintResult result = PrintReceiptBatch({7, 8}, &listRows, 1);
+    const BatchPrintResult result = PrintReceiptBatch({7, 8}, 1);
     ASSERT_EQ(result.error, QString());
     ASSERT_TRUE(result.job);
     EXPECT_EQ(result.job->reportCount(), 2);
@@ -103,8 +107,8 @@ TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 2);
-    EXPECT_EQ(listRows.integer(0, "printqty"), 3);
-    EXPECT_EQ(listRows.integer(1, "printqty"), 1);
+    // The list is the caller's to count: the batch names what it counted.
+    EXPECT_EQ(result.counted, (QVector<qint64>{8, 7}));
 
     QTemporaryDir out;
     EXPECT_EQ(report::ExportPdf(result.job->prepared(), out.filePath("batch.pdf")), QString());
@@ -120,7 +124,7 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
     App().printPreview = false;
     for (int style : {10, 11, 12, 13, 14, 99}) {
         EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style), QString()) << style;
-        EXPECT_TRUE(PrintReceiptBatch({7, 8}, &listRows, style).error.size() > 0) << style;
+        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style).error.size() > 0) << style;
     }
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(printed.isEmpty());
@@ -155,4 +159,31 @@ TEST_F(ReceiptPrint, ListPrintIsOneJobOnlyWhenPrintFixed)
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 2);
     EXPECT_EQ(listRows.integer(0, "printqty"), 4);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 4);
+}
+
+TEST_F(ReceiptPrint, AListThatClosesWhileItsJobIsPreparedStillGetsItsReceiptsPrinted)
+{
+    App().printPreview = false;
+    App().printFixed = true;
+    QSemaphore release;
+    std::atomic<bool> held{false};
+    SetTaskGate([&] {
+        held = true;
+        release.acquire();
+    });
+    auto owner = std::make_unique<QWidget>();
+    auto table = std::make_unique<RowSet>(listRows);
+    bool done = false;
+    PrintSelectedReceipts(owner.get(), {7, 8}, table.get(), 1, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
+    // The list window and its rows go while the job is being prepared.
+    owner.reset();
+    table.reset();
+    SetTaskGate({});
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed.size() == 1; }, 5000));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(printed[0].pages.size(), 2);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
 }

@@ -3,20 +3,24 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
+#include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
 #include "ui/query/bill_query_window.h"
+#include "ui/receipts/receipt_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QDir>
 #include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <atomic>
 
 namespace {
 
@@ -189,10 +193,12 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     };
     w->masterGrid()->view()->selectRow(1); // SK6, never printed
     w->editReceipt();
+    Wait(*w);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(questions.isEmpty());
     w->masterGrid()->view()->selectRow(0); // SK7, printed once
     w->editReceipt();
+    Wait(*w);
     EXPECT_EQ(questions, QStringList({"单据已被打印，是否确定再次修改？"}));
     EXPECT_EQ(opened, 2);
 
@@ -210,4 +216,94 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     w->showLogHook = [&](qint64 key) { logged = key; };
     w->showLog();
     EXPECT_EQ(logged, 7);
+}
+
+TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
+{
+    // 65 more receipts today: three pages of 30.
+    QString sql;
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    for (int i = 8; i <= 72; ++i)
+        sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,"
+                              "op_name) values (%1,'SK%1','%2','客户%1',0,0,0,%1,'管理员');")
+                   .arg(i)
+                   .arg(today);
+    sql += "update xt_tablekey set maxkey=72 where tablename='ss_sale';";
+    dbs.execData(sql);
+    auto w = Open();
+    PagingBar* bar = w->paging();
+    ASSERT_EQ(bar->totalRecords(), 70);
+    bar->nextPage();
+    Wait(*w);
+    bar->nextPage();
+    Wait(*w);
+    ASSERT_EQ(bar->page(), 3);
+    const QStringList pageThree = Codes(*w);
+    ASSERT_EQ(pageThree.size(), 10);
+
+    // F5 (刷新) shows page 3 again with the buttons of page 3.
+    for (const char* step : {"刷新", "F5"}) {
+        SCOPED_TRACE(step);
+        if (QByteArray(step) == "F5")
+            w->menuAction("刷新")->trigger();
+        else
+            w->refresh();
+        Wait(*w);
+        EXPECT_EQ(bar->page(), 3);
+        EXPECT_EQ(Codes(*w), pageThree);
+        const PagingButtons b = bar->buttons();
+        EXPECT_TRUE(b.first);
+        EXPECT_TRUE(b.previous);
+        EXPECT_FALSE(b.next);
+        EXPECT_FALSE(b.last);
+        EXPECT_EQ(bar->statusTexts().at(2), "当前页：3");
+    }
+
+    // Deleting two receipts lowers "总记录" at once.
+    Select(*w, {0, 1});
+    w->deleteReceipts();
+    Wait(*w);
+    EXPECT_EQ(Codes(*w).size(), 8);
+    EXPECT_EQ(bar->totalRecords(), 68);
+    EXPECT_EQ(bar->statusTexts().at(0), "总记录：68");
+}
+
+TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
+{
+    auto w = Open();
+    w->searchField()->setFocus();
+    w->searchField()->setCurrentIndex(2);
+    QTest::keyClick(w->searchField(), Qt::Key_Return);
+    EXPECT_EQ(w->focusWidget(), w->searchText());
+    EXPECT_EQ(w->searchField()->currentIndex(), 2);
+}
+
+TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
+{
+    auto w = Open();
+    const int row = int(Codes(*w).indexOf("SK1"));
+    ASSERT_GE(row, 0);
+    w->masterGrid()->view()->selectRow(row);
+    std::atomic<int> tasks{0};
+    int tasksWhenDialogClosed = -1;
+    w->beforeEdit = [&](QDialog& dialog) {
+        auto& edit = dynamic_cast<TFrm_AA_ModalEdit1&>(dialog);
+        ReceiptFrame* frame = edit.frame();
+        EXPECT_TRUE(WaitUntil([&] { return !frame->busy(); }));
+        frame->field("Edit5")->setText("新联系人");
+        frame->saveReceipt();
+        EXPECT_TRUE(WaitUntil([&] { return !frame->busy(); }));
+        tasksWhenDialogClosed = tasks;
+        return frame->saved();
+    };
+    SetTaskGate([&] { ++tasks; });
+    w->editReceipt();
+    Wait(*w);
+    SetTaskGate({});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    // The changed row was read again by a task of its own, not on the window's thread.
+    EXPECT_GT(tasks.load(), tasksWhenDialogClosed);
+    const int after = int(Codes(*w).indexOf("SK1"));
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(w->receipts().text(after, "linkman"), "新联系人");
 }
