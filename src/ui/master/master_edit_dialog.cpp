@@ -69,16 +69,8 @@ void MasterEditDialog::start()
                          config.keyColumn, 1, config.keyColumn + "=" + QString::number(key));
         },
         [self, loaded, labels, loadRecord] {
-            if (!self)
-                return;
-            for (QLabel* label :
-                 self->labelContainer()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (LabelKeepsCaption(label->objectName()) || label->text().isEmpty())
-                    continue;
-                const QString renamed = RenamedLabelCaption(*labels, label->text());
-                if (!renamed.isEmpty())
-                    label->setText(renamed);
-            }
+            // A field the operator's layout hides loses its label text.
+            ApplyLabelCaptions(self->labelContainer(), *labels);
             if (loadRecord) {
                 self->record_ = std::move(*loaded);
                 if (self->record_.rowCount() > 0)

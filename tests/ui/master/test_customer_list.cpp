@@ -1,5 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
@@ -10,6 +11,7 @@
 #include "ui/master/master_prompts.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -152,4 +154,37 @@ TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
     list->batchUpdate("更新客户类别");
     const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->客户目录中添加【";
     EXPECT_EQ(messages, QStringList({head + "新增】权限！", head + "修改】权限！", head + "修改】权限！"}));
+}
+
+TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseTheirs)
+{
+    App().operatorId = 1;
+    LoadedLayout layout = LoadGridLayoutRows("客户目录主项", false);
+    ASSERT_GT(layout.rows.rowCount(), 0);
+    bool hid = false, renamed = false;
+    for (int r = 0; r < layout.rows.rowCount(); ++r) {
+        const QString system = layout.rows.text(r, "d_colcaption");
+        if (system == "联系人") {
+            layout.rows.setValue(r, "m_showflag", 0);
+            hid = true;
+        } else if (system == "地址") {
+            layout.rows.setValue(r, "m_colcaption", "送货地址");
+            layout.rows.setValue(r, "m_showflag", 1);
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(hid && renamed);
+    ASSERT_EQ(SaveOperatorLayout("客户目录主项", layout.rows), QString());
+
+    auto list = Open();
+    QStringList captions;
+    Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+        for (QLabel* label : d.findChildren<QLabel*>())
+            captions << label->text();
+        d.reject();
+    });
+    EXPECT_TRUE(captions.contains("送货地址：")) << captions.join('|').toStdString();
+    EXPECT_FALSE(captions.contains("地址："));
+    EXPECT_FALSE(captions.contains("联系人："));
+    EXPECT_TRUE(captions.contains("客户名称：") || captions.contains("客户名称*："));
 }
