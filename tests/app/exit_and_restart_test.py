@@ -59,7 +59,7 @@ DIALOG_CAPTIONS = (LOGIN_CAPTION, QUESTION_CAPTION, INFO_CAPTION, RESTORE_CAPTIO
 # 刷新电脑时间 | 安装目录 错误日志 计算器.
 RIBBON_TAB_COUNT = 5
 TOOLS_TAB_INDEX = 2
-TOOLS_BUTTON_COUNT = 12
+TOOLS_BUTTON_COUNT = 11
 RESTORE_BUTTON_INDEX = 3
 
 REQUIRED_TOOLS = ["Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "sqlcipher"]
@@ -740,6 +740,8 @@ def main():
     parser.add_argument("--case", action="append", choices=[c[0] for c in CASES], help="run only this case")
     args = parser.parse_args()
     VERBOSE = args.verbose
+    # A stopped run still ends the X server and the program it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     missing = [t for t in REQUIRED_TOOLS if not shutil.which(t)]
     if missing:

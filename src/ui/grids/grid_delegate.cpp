@@ -68,8 +68,10 @@ QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         return box;
     }
     case EditorKind::Money: {
-        auto* spin = new QDoubleSpinBox(parent);
-        spin->setDecimals(std::max(0, sp->layout.decimals));
+        // The editor keeps what is typed (prices such as 3.337); the cell's
+        // display and the stored amount follow the layout's format.
+        auto* spin = new GridNumberEdit(parent);
+        spin->setDecimals(std::max(kEditorDecimals, sp->layout.decimals));
         spin->setRange(-1e12, 1e12);
         spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -107,6 +109,21 @@ QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         break;
     }
     return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+QString GridNumberEdit::textFromValue(double value) const
+{
+    QString text = locale().toString(value, 'f', decimals());
+    if (!isGroupSeparatorShown())
+        text.remove(locale().groupSeparator());
+    const QString point = locale().decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
 }
 
 void GridItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -5,6 +5,7 @@
 
 #include "ui/grids/grid_model.h"
 
+#include <QDoubleSpinBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QStringList>
@@ -36,6 +37,17 @@ class GridCalcEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit GridCalcEdit(QWidget* parent = nullptr);
+};
+
+// The editor of money columns (prices, quantities, amounts): takes up to
+// kEditorDecimals decimals whatever the display format, and shows a value
+// without trailing zeros.
+inline constexpr int kEditorDecimals = 6;
+class GridNumberEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override;
 };
 
 class GridItemDelegate : public QStyledItemDelegate {

@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
+#include "ui/grids/grid_delegate.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
@@ -23,7 +24,9 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -451,4 +454,161 @@ TEST_F(ReceiptScreen, BatchSelectionAddsGoodsAndRaisesThoseOnTheReceipt)
     EXPECT_EQ(codes, QStringList({"G001", "G003", "G002"}));
     EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 2);
     EXPECT_DOUBLE_EQ(f.lines().number(1, "amt"), 25);
+}
+
+TEST_F(ReceiptScreen, TheDefaultPrintStyleIsPreselected)
+{
+    // A second, not default style added after the delivered default one.
+    dbs.execData("insert into pr_printcfg(printcfgid,stylename,DefaultName,PrintFile,curno,flag,defaultstyle) values"
+                 " (3,'另一样式','有明细收据','ss_receipt_y2.fr3',2,0,0);");
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        TFrm_AA_ModalAdd1 window(kind);
+        window.show();
+        Wait(*window.frame());
+        QComboBox* styles = window.frame()->printStyleBox();
+        ASSERT_GT(styles->count(), 0);
+        EXPECT_EQ(styles->currentData().toInt(), kind == 0 ? 1 : 2);
+    }
+}
+
+TEST_F(ReceiptScreen, TypedPricesKeepTheirDecimals)
+{
+    App().amtPoint = 2;
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.addLine();
+    GridTableModel* model = f.grid()->model();
+    QTableView* view = f.grid()->view();
+    // Typed into the cell editors as a person would: 3 pieces at 3.337.
+    const auto type = [&](const char* column, const QString& text) {
+        const QModelIndex cell = model->index(0, model->columnOf(column));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto* editor = view->findChild<GridNumberEdit*>();
+        ASSERT_NE(editor, nullptr) << column;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        view->itemDelegate()->setModelData(editor, model, cell);
+        view->closePersistentEditor(cell);
+        QApplication::processEvents();
+    };
+    type("qty", "3");
+    type("price", "3.337");
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "price"), 3.337);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 10.01);
+    // Opening the editor again shows what was typed, not the display format.
+    const QModelIndex price = model->index(0, model->columnOf("price"));
+    view->edit(price);
+    auto* editor = view->findChild<GridNumberEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "3.337");
+}
+
+TEST_F(ReceiptScreen, LinesThatCannotBeReadKeepTheReceiptFromBeingSaved)
+{
+    // A stored receipt without lines (kind 1) whose lines cannot be read any more.
+    dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
+                 " values (9,'SK9','2026-01-02','北京五金',0,0,1,12,'管理员');"
+                 "alter table ss_saledetail rename to ss_saledetail_gone;");
+    TFrm_AA_ModalEdit1 edit(9, 1, false);
+    ReceiptFrame& f = *edit.frame();
+    Wait(f);
+    EXPECT_EQ(f.saveRefusal(), kLinesLoadFailedText);
+    EXPECT_FALSE(f.button("BitBtn1")->isEnabled());
+    EXPECT_FALSE(f.stateLabel()->isHidden());
+    EXPECT_EQ(messages, QStringList{kLinesLoadFailedText});
+    // Saving anyway (a shortcut that got through) is refused with the reason, nothing thrown.
+    f.field("Edit6")->setText("15");
+    f.saveReceipt();
+    Wait(f);
+    EXPECT_EQ(messages.value(1), kLinesLoadFailedText);
+    EXPECT_FALSE(f.saved());
+    EXPECT_FALSE(f.hasUnsavedChanges());
+
+    // The entry window of new receipts is kept from saving in the same way.
+    messages.clear();
+    TFrm_AA_ModalAdd1 window(1);
+    window.show();
+    Wait(*window.frame());
+    window.frame()->field("Box_Company")->setText("北京五金");
+    window.frame()->field("Box_Goods")->setText("螺丝");
+    window.frame()->saveReceipt();
+    Wait(*window.frame());
+    EXPECT_EQ(window.frame()->saveRefusal(), kLinesLoadFailedText);
+    EXPECT_EQ(Receipts().rowCount(), 1);
+}
+
+TEST_F(ReceiptScreen, AVoidedReceiptSaysWhyItCannotBeSaved)
+{
+    dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
+                 " values (9,'SK9','2026-01-02','北京五金',2,0,0,12,'管理员'),"
+                 " (10,'SK10','2026-01-02','北京五金',0,0,0,12,'管理员');");
+    const struct {
+        int key;
+        bool saveable;
+    } cases[] = {{9, false}, {10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TFrm_AA_ModalEdit1 edit(c.key, 0, false);
+        ReceiptFrame& f = *edit.frame();
+        Wait(f);
+        EXPECT_EQ(f.button("BitBtn1")->isEnabled(), c.saveable);
+        EXPECT_EQ(f.stateLabel()->isHidden(), c.saveable);
+        if (!c.saveable)
+            EXPECT_TRUE(f.stateLabel()->text().startsWith("已作废")) << f.stateLabel()->text().toStdString();
+    }
+    TFrm_AA_ModalEdit1 gone(99, 0, false);
+    Wait(*gone.frame());
+    EXPECT_EQ(gone.frame()->saveRefusal(), kReceiptMissingText);
+}
+
+TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
+{
+    bool answer = false;
+    MasterPromptHandlers().ask = [&](const QString& t) {
+        questions << t;
+        return answer;
+    };
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    // Nothing typed: closes without a word.
+    EXPECT_FALSE(f.hasUnsavedChanges());
+
+    f.field("Box_Company")->setText("北京五金");
+    TypeLine(f, 2, 10.5);
+    EXPECT_TRUE(f.hasUnsavedChanges());
+    // Esc, "退出" and the close box all ask; No keeps the window and what was typed.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    f.button("BitBtn3")->click();
+    window.close();
+    EXPECT_EQ(questions, QStringList(3, kDiscardReceiptQuestion));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(f.lines().rowCount(), 1);
+
+    // Saving says so on the screen and leaves nothing to ask about.
+    const QString code = f.field("Edit1")->text();
+    f.saveReceipt();
+    Wait(f);
+    EXPECT_EQ(f.stateLabel()->text(), ReceiptSavedNotice(code));
+    EXPECT_FALSE(f.stateLabel()->isHidden());
+    EXPECT_FALSE(f.hasUnsavedChanges());
+    questions.clear();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(questions.isEmpty());
+
+    // A changed stored receipt asks too; Yes drops the change.
+    TFrm_AA_ModalEdit1 edit(Receipts().integer(0, "saleid"), 0, false);
+    Wait(*edit.frame());
+    edit.show();
+    edit.frame()->remarkBox()->setEditText("改了");
+    answer = true;
+    edit.reject();
+    EXPECT_EQ(questions, QStringList{kDiscardReceiptQuestion});
+    EXPECT_EQ(edit.result(), QDialog::Rejected);
+    EXPECT_FALSE(edit.isVisible());
 }
