@@ -199,12 +199,14 @@ QWidget* DocumentArea::document(const QString& caption) const
     return w ? w->widget() : nullptr;
 }
 
-void DocumentArea::closeAllButWelcome()
+bool DocumentArea::closeAllButWelcome()
 {
+    bool all = true;
     const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if ((*it)->windowTitle() != kWelcomeCaption)
-            (*it)->close();
+            all = (*it)->close() && all;
+    return all;
 }
 
 void DocumentArea::minimizeAllButWelcome()

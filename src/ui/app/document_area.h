@@ -29,8 +29,9 @@ public:
     QTabBar* tabBar() const { return tabs_; }
     QMdiArea* mdiArea() const { return mdi_; }
 
-    // Closes every document window but the welcome page, from the last to the first.
-    void closeAllButWelcome();
+    // Closes every document window but the welcome page, from the last to the
+    // first; false when one of them refused (it keeps typed, unsaved work).
+    bool closeAllButWelcome();
     // Minimises every window but the welcome page, then selects the welcome page.
     void minimizeAllButWelcome();
     void cascade();

@@ -303,7 +303,8 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
         shutDown();
         return;
     }
-    if (askQuestion(QStringLiteral("是否确定退出系统？")))
+    // Documents holding unsaved work ask first; one that stays keeps the program running.
+    if (askQuestion(QStringLiteral("是否确定退出系统？")) && documents_->closeAllButWelcome())
         shutDown();
     else
         lockTimer_.start();

@@ -69,7 +69,8 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     top->addStretch();
     QPushButton* remove = Button(QStringLiteral("删除"), QStringLiteral("SpBtDelete"), this, top);
     QPushButton* print = Button(QStringLiteral("打印"), QStringLiteral("SpeedButton19"), this, top);
-    Button(QStringLiteral("退出"), QStringLiteral("SpBtClose"), this, top);
+    QPushButton* close = Button(QStringLiteral("退出"), QStringLiteral("SpBtClose"), this, top);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     outer->addLayout(top);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
