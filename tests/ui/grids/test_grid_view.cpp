@@ -321,7 +321,7 @@ TEST(GridEditors, EachKindGetsItsEditor)
         const char* className; // nullptr: no editor widget
     } cases[] = {
         {EditorKind::Text, "QLineEdit"},      {EditorKind::Picture, nullptr},          {EditorKind::CheckBox, nullptr},
-        {EditorKind::ValueList, "QComboBox"}, {EditorKind::Money, "QDoubleSpinBox"},   {EditorKind::Popup, "GridPopupEdit"},
+        {EditorKind::ValueList, "QComboBox"}, {EditorKind::Money, "GridNumberEdit"}  ,   {EditorKind::Popup, "GridPopupEdit"},
         {EditorKind::Date, "QDateEdit"},      {EditorKind::Calculator, "GridCalcEdit"}, {EditorKind::Combo, "QComboBox"},
     };
     GridTableModel* model = grid.model();
@@ -347,8 +347,14 @@ TEST(GridEditors, EachKindGetsItsEditor)
         }
         if (c.kind == EditorKind::ValueList)
             EXPECT_EQ(static_cast<QComboBox*>(editor)->itemText(0), QStringLiteral("已作废"));
-        if (c.kind == EditorKind::Money)
-            EXPECT_EQ(static_cast<QDoubleSpinBox*>(editor)->decimals(), 2);
+        if (c.kind == EditorKind::Money) {
+            // The layout shows two decimals; the editor keeps what is typed.
+            auto* number = static_cast<GridNumberEdit*>(editor);
+            number->setValue(3.337);
+            EXPECT_EQ(number->text(), QStringLiteral("3.337"));
+            number->setValue(100);
+            EXPECT_EQ(number->text(), QStringLiteral("100"));
+        }
         if (c.kind == EditorKind::Popup) {
             emit static_cast<GridPopupEdit*>(editor)->popupRequested();
             ASSERT_EQ(requests.size(), 1);
