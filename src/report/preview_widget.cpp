@@ -141,6 +141,7 @@ ReportPreviewWidget::ReportPreviewWidget(QWidget* parent) : QWidget(parent)
         else
             setZoom(z);
     });
+    scroll_->viewport()->installEventFilter(this);
     refresh();
 }
 
@@ -228,7 +229,8 @@ void ReportPreviewWidget::refresh()
     page_ = std::clamp(page_, 0, std::max(0, int(r.pages.size()) - 1));
     if (hasPages && fit_ != Fit::None) {
         const QSizeF size = r.pages.at(page_).sizePx();
-        const QSize area = scroll_->viewport()->size() - QSize(40, 40);
+        // The area without scroll bars, so that a bar coming or going does not change the fit.
+        const QSize area = scroll_->maximumViewportSize() - QSize(40, 40);
         const double zw = area.width() / std::max(1.0, size.width());
         const double zh = area.height() / std::max(1.0, size.height());
         zoom_ = std::clamp(fit_ == Fit::Width ? zw : std::min(zw, zh), 0.1, 8.0);
@@ -412,6 +414,15 @@ void ReportPreviewWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (fit_ != Fit::None)
         refresh();
+}
+
+bool ReportPreviewWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A fitted zoom follows the visible area itself: the widget is resized
+    // before its layout gives the scroll area its final size.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::None)
+        refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 ReportPreviewDialog::ReportPreviewDialog(QWidget* parent) : QDialog(parent)

@@ -22,6 +22,7 @@ them the test says why and ends with "0 passed, 0 failed".
 """
 
 import argparse
+import ast
 import ctypes
 import ctypes.util
 import datetime
@@ -63,6 +64,10 @@ TOOLS_BUTTON_COUNT = 11
 RESTORE_BUTTON_INDEX = 3
 
 REQUIRED_TOOLS = ["Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "sqlcipher"]
+# With these the texts of the message boxes are read as a screen reader reads them.
+A11Y_TOOLS = ["dbus-daemon", "gdbus"]
+A11Y_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher",
+                  "/usr/lib/at-spi2/at-spi-bus-launcher"]
 
 VERBOSE = False
 
@@ -285,6 +290,8 @@ class Session:
         self.wm = None
         self.program = None
         self.display = None
+        self.a11y = None
+        self.a11y_note = None
         self.logs = []
         os.makedirs(self.dir)
         os.makedirs(self.runtime_dir, mode=0o700)
@@ -333,8 +340,24 @@ class Session:
                                    stderr=subprocess.STDOUT, start_new_session=True)
         if not wait_until(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 15, 0.2):
             raise CaseFailure("openbox did not come up on " + self.display)
+        launcher = a11y_launcher()
+        if not launcher:
+            self.a11y_note = "message texts not read (no dbus-daemon, gdbus or at-spi-bus-launcher)"
+            return
+        try:
+            a11y = A11y(self)
+            self.a11y = a11y
+            a11y.start(launcher)
+        except CaseFailure as e:
+            self.a11y.close()
+            self.a11y = None
+            self.a11y_note = "message texts not read (%s)" % e
 
     def env(self):
+        env = self.base_env()
+        return self.a11y.env(env) if self.a11y else env
+
+    def base_env(self):
         env = dict(os.environ)
         env.pop("VELTRIM_DB_PASSWORD", None)
         env.pop("WAYLAND_DISPLAY", None)
@@ -384,6 +407,8 @@ class Session:
             _end_pid(pid)
         if self.program and self.program.poll() is None:
             _end_popen(self.program)
+        if self.a11y:
+            self.a11y.close()
         for p in (self.wm, self.xvfb):
             if p and p.poll() is None:
                 _end_popen(p)
@@ -459,6 +484,22 @@ class Session:
         time.sleep(0.2)
         self.run(["xdotool", "click", "1"])
 
+    def expect_text(self, pid, caption, expected):
+        """Checks that the window titled caption shows the text expected (a
+        line of a label or a button); returns False when texts cannot be read."""
+        if not self.a11y:
+            return False
+        texts = []
+
+        def shown():
+            texts[:] = self.a11y.texts(pid, caption) or []
+            return any(expected in t.split("\n") for t in texts)
+
+        if not wait_until(shown, 5, 0.3):
+            self.screenshot("text-" + caption)
+            raise CaseFailure("the '%s' box does not show '%s'; it shows %s" % (caption, expected, texts))
+        return True
+
     def client_geometry(self, window_id):
         r = self.run(["xwininfo", "-id", hex(window_id)])
         def field(name):
@@ -477,6 +518,137 @@ class Session:
         except Exception as e:  # a missing screenshot must not hide the real failure
             log("screenshot failed: %s" % e)
             return None
+
+# ----------------------------------------------------------------------------
+# Accessibility (AT-SPI over a private D-Bus): reads the texts of message boxes
+
+def a11y_launcher():
+    if any(not shutil.which(t) for t in A11Y_TOOLS):
+        return None
+    return next((p for p in A11Y_LAUNCHERS if os.access(p, os.X_OK)), None)
+
+
+class A11y:
+    """A private session bus with the AT-SPI bus and registry on it. The
+    program started with env() exports its widgets there."""
+
+    def __init__(self, session):
+        self.session = session
+        self.bus = None
+        self.launcher = None
+        self.address = None
+        self.a11y_address = None
+        self.names = {}
+
+    def start(self, launcher):
+        s = self.session
+        socket = os.path.join(s.dir, "session_bus")
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=unix:path=" + socket],
+            stdout=subprocess.PIPE, stderr=s._log_file("dbus"), start_new_session=True)
+        line = _read_line(self.bus.stdout, 10)
+        if not line.startswith("unix:"):
+            raise CaseFailure("the private D-Bus did not start")
+        self.address = line.strip()
+        env = self.env(s.base_env())
+        self.launcher = subprocess.Popen([launcher, "--launch-immediately"], env=env, stdout=s._log_file("at-spi"),
+                                         stderr=subprocess.STDOUT, start_new_session=True)
+
+        def a11y_bus():
+            r = self._gdbus(["--address", self.address], "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+            m = re.match(r"\('([^']+)',\)", r or "")
+            return m.group(1) if m else None
+
+        self.a11y_address = wait_until(a11y_bus, 15, 0.2)
+        if not self.a11y_address:
+            raise CaseFailure("the AT-SPI bus did not start")
+        log("AT-SPI bus " + self.a11y_address)
+
+    def env(self, env):
+        env = dict(env)
+        env.update({"DBUS_SESSION_BUS_ADDRESS": self.address, "QT_ACCESSIBILITY": "1",
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        return env
+
+    def close(self):
+        for p in (self.launcher, self.bus):
+            if p and p.poll() is None:
+                _end_popen(p)
+        if self.bus and self.bus.stdout:
+            self.bus.stdout.close()
+
+    def _gdbus(self, bus, dest, path, method, *args):
+        try:
+            r = subprocess.run(["gdbus", "call"] + bus + ["--dest", dest, "--object-path", path, "--method", method]
+                               + list(args), capture_output=True, text=True, timeout=10,
+                               env=self.session.base_env())
+        except subprocess.TimeoutExpired:
+            return None
+        return r.stdout.strip() if r.returncode == 0 else None
+
+    def _call(self, dest, path, method, *args):
+        return self._gdbus(["--address", self.a11y_address], dest, path, method, *args)
+
+    def _app(self, pid):
+        """The program's connection on the AT-SPI bus."""
+        if pid in self.names:
+            return self.names[pid]
+        names = re.findall(r"'(:[0-9.]+)'", self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus.ListNames") or "")
+        for name in names:
+            owner = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+            if owner == "(uint32 %d,)" % pid:
+                self.names[pid] = name
+                return name
+        return None
+
+    def _children(self, app, path):
+        return re.findall(r"'(/org/a11y/atspi/accessible/[^']+)'",
+                          self._call(app, path, "org.a11y.atspi.Accessible.GetChildren") or "")
+
+    def _name(self, app, path):
+        r = self._call(app, path, "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", "Name")
+        m = re.match(r"^\(<(.*)>,\)$", r or "", re.S)
+        if not m:
+            return None
+        try:
+            return ast.literal_eval(m.group(1))
+        except (ValueError, SyntaxError):
+            return m.group(1)
+
+    def texts(self, pid, caption):
+        """The names of everything inside the program's window titled caption
+        (the labels and buttons of a message box), or None when not found."""
+        app = self._app(pid)
+        if not app:
+            return None
+        for window in self._children(app, "/org/a11y/atspi/accessible/root"):
+            if self._name(app, window) != caption:
+                continue
+            found, todo = [], self._children(app, window)
+            while todo and len(found) < 200:
+                path = todo.pop(0)
+                name = self._name(app, path)
+                if name:
+                    found.append(name)
+                todo.extend(self._children(app, path))
+            return found
+        return None
+
+
+def _read_line(stream, timeout):
+    import select
+    end = time.monotonic() + timeout
+    data = b""
+    while time.monotonic() < end and not data.endswith(b"\n"):
+        ready, _, _ = select.select([stream], [], [], 0.2)
+        if ready:
+            chunk = os.read(stream.fileno(), 256)
+            if not chunk:
+                break
+            data += chunk
+    return data.decode(errors="replace")
 
 
 def _end_pid(pid):
@@ -601,6 +773,7 @@ def case_exit(s):
     box = request_close(s, program.pid, main)
     if program.poll() is not None:
         raise CaseFailure("the program ended before the exit question was answered")
+    s.expect_text(program.pid, QUESTION_CAPTION, "是否确定退出系统？")
     time.sleep(0.5)
     s.activate(box[0])
     s.key("y")
@@ -628,7 +801,7 @@ def case_exit(s):
     company = sqlcipher(backup, "select username from xt_userinfo;")
     if company != [COMPANY]:
         raise CaseFailure("the exit backup does not hold the live data (company %r)" % company)
-    return "exit status 0, backup %s/%s" % (BACKUP_FOLDER, backups[0])
+    return with_note(s, "exit status 0, backup %s/%s" % (BACKUP_FOLDER, backups[0]))
 
 
 def case_restart(s):
@@ -656,6 +829,7 @@ def case_restart(s):
         s.screenshot("restore-question")
         raise CaseFailure("恢复数据 brought up no '%s' box; windows: %s"
                           % (INFO_CAPTION, s.describe_windows() if opened else "(no dialog)"))
+    s.expect_text(program.pid, INFO_CAPTION, "数据更新将会覆盖现有所有数据，确定继续吗？")
     time.sleep(0.5)
     s.activate(question[0])
     # Cancel is the default: Tab moves on to OK.
@@ -675,6 +849,7 @@ def case_restart(s):
     if s.find_caption(program.pid, RESTORE_CAPTION):
         s.screenshot("file-dialog-open")
         raise CaseFailure("the file dialog is still open after Return")
+    s.expect_text(program.pid, INFO_CAPTION, "恢复成功！系统将重启！")
     time.sleep(0.5)
     s.activate(done[0])
     s.key("Return")
@@ -723,7 +898,11 @@ def case_restart(s):
         raise CaseFailure("the kept copy %s does not hold the replaced data" % kept[0])
 
     _end_pid(new_pid)
-    return "old process status 0, one new process %d, restored marker read back" % new_pid
+    return with_note(s, "old process status 0, one new process %d, restored marker read back" % new_pid)
+
+
+def with_note(s, detail):
+    return detail + ("; " + s.a11y_note if s.a11y_note else "; message texts checked")
 
 
 CASES = [("exit", case_exit), ("restart-after-restore", case_restart)]

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,4 +96,25 @@ TEST(PreviewWidget, ExportsAndErrors)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "模板文件格式错误（第3行第5列）");
     EXPECT_FALSE(w.exportPdfTo(dir.filePath("b.pdf")).isEmpty());
+}
+
+TEST(PreviewWidget, OpensAtTheWidthItSays)
+{
+    // The dialog as printing opens it: the widget is laid out only when shown.
+    ReportPreviewDialog dialog;
+    dialog.resize(1000, 700);
+    dialog.preview()->setJob(TwoReceipts());
+    dialog.show();
+    QTest::qWait(50);
+    auto* scroll = dialog.preview()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QSizeF page = dialog.preview()->report().pages.at(0).sizePx();
+    const double fit = (scroll->maximumViewportSize().width() - 40) / page.width();
+    EXPECT_EQ(dialog.preview()->findChild<QComboBox*>("zoomBox")->currentText(), "适合宽度");
+    EXPECT_NEAR(dialog.preview()->zoom(), fit, 0.02);
+    // Shown wider later (maximised), the page follows.
+    dialog.resize(1400, 800);
+    QTest::qWait(50);
+    EXPECT_NEAR(dialog.preview()->zoom(), (scroll->maximumViewportSize().width() - 40) / page.width(), 0.02);
+    EXPECT_GT(dialog.preview()->zoom(), fit);
 }
