@@ -16,6 +16,11 @@ Every case runs on a private copy of the program folder, a private X server
 with openbox and a private XDG_RUNTIME_DIR (the single-instance lock lives
 there), so nothing collides with a program the user runs.
 
+The texts of the message boxes are read the way a screen reader reads them,
+over AT-SPI on a private D-Bus, when dbus-daemon, gdbus and at-spi-bus-launcher
+are installed; without them only the window titles are checked, and each case
+says so.
+
 Run:  python3 tests/app/exit_and_restart_test.py --bin-dir build/bin
 Needs Xvfb, openbox, xdotool, wmctrl, xwininfo and the sqlcipher shell; without
 them the test says why and ends with "0 passed, 0 failed".
@@ -28,6 +33,7 @@ import ctypes.util
 import datetime
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -638,7 +644,6 @@ class A11y:
 
 
 def _read_line(stream, timeout):
-    import select
     end = time.monotonic() + timeout
     data = b""
     while time.monotonic() < end and not data.endswith(b"\n"):
@@ -734,14 +739,20 @@ def request_close(s, pid, main):
 def open_restore_command(s, pid, main):
     """Clicks 恢复数据 on the 工具 ribbon tab."""
     cx, cy, cw, _ = s.client_geometry(main[0])
-    shot = Screenshot(s.display)
     # Tab captions are dark text in the top band of the window (the blue 系统
     # button before them is not).
-    tabs = column_runs(shot, cx, cx + cw, cy + 4, cy + 24, is_text, merge_gap=6, min_width=8)
-    if len(tabs) != RIBBON_TAB_COUNT:
+    found = []
+
+    def tab_captions():
+        found[:] = column_runs(Screenshot(s.display), cx, cx + cw, cy + 4, cy + 24, is_text, merge_gap=6,
+                               min_width=8)
+        return len(found) == RIBBON_TAB_COUNT
+
+    if not wait_until(tab_captions, 5, 0.3):
         s.screenshot("ribbon-tabs")
         raise CaseFailure("expected %d ribbon tab captions, found %d at %s"
-                          % (RIBBON_TAB_COUNT, len(tabs), tabs))
+                          % (RIBBON_TAB_COUNT, len(found), found))
+    tabs = list(found)
     a, b = tabs[TOOLS_TAB_INDEX]
     s.click((a + b) // 2, cy + 14)
     time.sleep(0.5)

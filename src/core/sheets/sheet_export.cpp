@@ -11,14 +11,14 @@ namespace {
 struct FormatEntry {
     ExportFormat format;
     const char16_t* description;
-    const char16_t* extension; // as written
+    const char16_t* extension; // as written, lower case
 };
 
 // In the order of the dialog's filter and of ExportFormat.
 constexpr FormatEntry kFormats[] = {
-    {ExportFormat::Xlsx, u"Excel2007 文件", u"XLSX"},
-    {ExportFormat::Xls, u"Excel2003 文件", u"XLS"},
-    {ExportFormat::Txt, u"文本文件", u"TXT"},
+    {ExportFormat::Xlsx, u"Excel2007 文件", u"xlsx"},
+    {ExportFormat::Xls, u"Excel2003 文件", u"xls"},
+    {ExportFormat::Txt, u"文本文件", u"txt"},
     {ExportFormat::Html, u"HTML文件", u"html"},
     {ExportFormat::Xml, u"XML文件", u"xml"},
 };

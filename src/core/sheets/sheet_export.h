@@ -38,13 +38,13 @@ QString ExportFileName(const QString& caption, const QDateTime& now);
 // 文本文件(*.txt *.TXT);;HTML文件(*.html *.HTML);;XML文件(*.xml *.XML)".
 QString ExportFileFilter();
 QStringList ExportFilterEntries();
-// The extension the dialog adds by default ("XLSX").
+// The extension the dialog adds by default ("xlsx").
 QString ExportDefaultSuffix();
 // The format of a chosen filter entry; nullopt for a text that is none of them.
 std::optional<ExportFormat> ExportFormatForFilter(const QString& filterEntry);
 // The format a file name's extension names (any letter case); nullopt otherwise.
 std::optional<ExportFormat> ExportFormatForFileName(const QString& fileName);
-// The extension written for a format: "XLSX", "XLS", "TXT", "html", "xml".
+// The extension written for a format, in lower case: "xlsx", "xls", "txt", "html", "xml".
 QString ExportExtension(ExportFormat format);
 // fileName with the format's extension: kept when it already ends in it (any
 // letter case), appended after a "." otherwise.

@@ -174,7 +174,7 @@ void TFrm_Main::openDocument(const QString& caption)
 
 void TFrm_Main::registerShellCommands()
 {
-    auto open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    const auto open = [this](const QString& path) { openOnDesktop(QUrl::fromLocalFile(path), path); };
     registerHandler("B_B_Close1", [this] { close(); });
     registerHandler("B_S_Close2", [this] { close(); });
     registerHandler("B_T_Azml", [open] { open(App().appDir); });
@@ -184,7 +184,7 @@ void TFrm_Main::registerShellCommands()
         open(folder);
     });
     registerHandler("B_M_Zswj", [open] { open(App().appDir + QStringLiteral("/自述文件.txt")); });
-    registerHandler("B_M_URL", [] { QDesktopServices::openUrl(QUrl(App().webSite)); });
+    registerHandler("B_M_URL", [this] { openOnDesktop(QUrl(App().webSite), App().webSite); });
     registerHandler("B_C_Cd", [this] { documents_->cascade(); });
     registerHandler("B_C_Pp", [this] { documents_->tile(); });
     registerHandler("B_C_Pltb", [this] { documents_->arrangeIcons(); });
@@ -266,6 +266,23 @@ void TFrm_Main::applyLoadedState()
     setWindowTitle(MainCaption(s.softName, s.productTitle, s.versionText()));
     status_->setTexts(StatusPanelTexts(QDate::currentDate(), s.appDir, s.operatorName, s.rightsClass, s.webSite));
     lockTimer_.start();
+}
+
+QString TFrm_Main::OpenFailedText(const QString& target)
+{
+    return QStringLiteral("无法打开：") + target
+        + QStringLiteral("\n\n没有找到打开它的程序，请在桌面系统中设置默认的文件管理器、文本编辑器或浏览器后再试。");
+}
+
+void TFrm_Main::openOnDesktop(const QUrl& url, const QString& shown)
+{
+    if (!openUrl(url))
+        showInfo(OpenFailedText(url.isLocalFile() ? QDir::toNativeSeparators(shown) : shown));
+}
+
+bool TFrm_Main::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 void TFrm_Main::showInfo(const QString& text)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QUrl;
 
 // The desktop's calculator program, or empty when none is installed.
 QString FindDesktopCalculator();
@@ -62,6 +63,8 @@ public:
     static QString MainCaption(const QString& softName, const QString& productTitle, const QString& versionText);
     // The text shown for a command whose window is not part of this build yet.
     static QString NotYetAvailableText(const QString& caption);
+    // What is said when the desktop has no program for a folder, file or address.
+    static QString OpenFailedText(const QString& target);
 
 signals:
     void reloaded();
@@ -71,6 +74,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // Hands a folder, file or web address to the desktop (tests answer it).
+    virtual bool openUrl(const QUrl& url);
     // Message boxes and dialogs go through these, so tests can answer them.
     virtual void showInfo(const QString& text);
     virtual bool askQuestion(const QString& text);
@@ -79,6 +84,8 @@ protected:
     virtual bool runLogin(int mode, bool* exitRequested);
     // Ends the program (automatic backup and so on).
     virtual void shutDown();
+    // Opens url on the desktop; says so, naming shown, when nothing could open it.
+    void openOnDesktop(const QUrl& url, const QString& shown);
 
 private:
     void buildActions();

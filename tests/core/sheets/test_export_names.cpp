@@ -17,7 +17,7 @@ TEST(ExportNames, FilterOffersTheFiveFormatsInOrder)
     EXPECT_EQ(ExportFileFilter(),
               QStringLiteral("Excel2007 文件(*.xlsx *.XLSX);;Excel2003 文件(*.xls *.XLS);;文本文件(*.txt *.TXT);;"
                              "HTML文件(*.html *.HTML);;XML文件(*.xml *.XML)"));
-    EXPECT_EQ(ExportDefaultSuffix(), QStringLiteral("XLSX"));
+    EXPECT_EQ(ExportDefaultSuffix(), QStringLiteral("xlsx"));
     const ExportFormat order[] = {ExportFormat::Xlsx, ExportFormat::Xls, ExportFormat::Txt, ExportFormat::Html,
                                   ExportFormat::Xml};
     const QStringList entries = ExportFilterEntries();
@@ -35,10 +35,11 @@ TEST(ExportNames, TheChosenEntryDecidesTheExtension)
         const char* expected;
     };
     const Case cases[] = {
-        {"/导出/产品目录_20240305080910", ExportFormat::Xlsx, "/导出/产品目录_20240305080910.XLSX"},
+        {"/导出/产品目录_20240305080910", ExportFormat::Xlsx, "/导出/产品目录_20240305080910.xlsx"},
         {"/导出/a.xlsx", ExportFormat::Xlsx, "/导出/a.xlsx"},
-        {"/导出/a.xlsx", ExportFormat::Xls, "/导出/a.xlsx.XLS"},
-        {"/导出/a.", ExportFormat::Txt, "/导出/a.TXT"},
+        {"/导出/a.xlsx", ExportFormat::Xls, "/导出/a.xlsx.xls"},
+        {"/导出/a.", ExportFormat::Txt, "/导出/a.txt"},
+        {"/导出/d.XLSX", ExportFormat::Xlsx, "/导出/d.XLSX"}, // a name the operator typed stays his
         {"/导出/b.HTML", ExportFormat::Html, "/导出/b.HTML"},
         {"/导出/c", ExportFormat::Xml, "/导出/c.xml"},
     };

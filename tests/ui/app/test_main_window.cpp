@@ -7,7 +7,9 @@
 #include "ui/app/main_window.h"
 #include "ui/app/status_panels.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -26,8 +28,15 @@ public:
     int lastLoginMode = 0;
     bool loginSucceeds = true;
     int shutDowns = 0;
+    bool opens = false;
+    QList<QUrl> opened;
 
 protected:
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return opens;
+    }
     void showInfo(const QString& text) override { infos << text; }
     bool askQuestion(const QString& text) override
     {
@@ -305,4 +314,32 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
     ShowWait(&window, App().msgLoading);
     SharedWaitWindow()->grab().save("/tmp/veltrim_wait_window.png");
     HideWait(&window);
+}
+
+TEST_F(MainWindowTest, DesktopOpenersSayWhenNothingCouldOpenThePath)
+{
+    App().webSite = QStringLiteral("https://www.example.com");
+    const struct {
+        const char* command;
+        QString shown;
+    } cases[] = {
+        {"B_T_Azml", QDir::toNativeSeparators(App().appDir)},
+        {"B_T_Cwrz", QDir::toNativeSeparators(App().appDir + "/ErrorLog")},
+        {"B_M_Zswj", QDir::toNativeSeparators(App().appDir + "/自述文件.txt")},
+        {"B_M_URL", QStringLiteral("https://www.example.com")},
+    };
+    for (const bool opens : {true, false}) {
+        window.opens = opens;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (opens ? " opens" : " fails"));
+            window.infos.clear();
+            window.opened.clear();
+            window.runCommand(c.command);
+            ASSERT_EQ(window.opened.size(), 1);
+            if (opens)
+                EXPECT_TRUE(window.infos.isEmpty());
+            else
+                EXPECT_EQ(window.infos, QStringList{TFrm_Main::OpenFailedText(c.shown)});
+        }
+    }
 }

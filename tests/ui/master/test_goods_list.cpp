@@ -419,7 +419,7 @@ TEST_F(GoodsList, ExportsTheGridAndReportsOnlyRealSuccess)
     chosenFilter = ExportFilterEntries().first();
     list->grid()->view()->selectRow(0);
     list->exportRows();
-    const QString path = out.filePath("goods.XLSX");
+    const QString path = out.filePath("goods.xlsx");
     ASSERT_EQ(messages, QStringList{ExportSucceededText(path)});
     ASSERT_EQ(proposals.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^产品目录_\\d{14}$")).match(proposals[0]).hasMatch());
