@@ -78,6 +78,15 @@ int RowSet::appendRow(const QVector<QVariant>& values)
     return int(rows_.size()) - 1;
 }
 
+int RowSet::insertRow(int before)
+{
+    if (before < 0 || before >= rows_.size())
+        return appendRow();
+    rows_.insert(before, Row{QVector<QVariant>(columns_.size()), std::nullopt, RowState::Inserted});
+    open_ = true;
+    return before;
+}
+
 void RowSet::removeRow(int row)
 {
     if (row < 0 || row >= rows_.size())

@@ -47,6 +47,9 @@ public:
     // Appends an empty row (all NULL) marked as added; returns its index.
     int appendRow();
     int appendRow(const QVector<QVariant>& values);
+    // Inserts an empty row marked as added before row `before` (at the end
+    // when it is out of range); returns its index.
+    int insertRow(int before);
     // Removes a row; a stored row is remembered with its stored values.
     void removeRow(int row);
 

@@ -119,6 +119,11 @@ void TFrm_Clt_GridCfg::save()
             busy_ = false;
             info_(message->isEmpty() ? QStringLiteral("保存成功！") : *message);
             emit taskFinished();
+        },
+        [message] {
+            // The editor went while it saved: a failure is still told.
+            if (!message->isEmpty())
+                ShowInfo(*message);
         });
 }
 

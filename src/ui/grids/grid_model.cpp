@@ -183,6 +183,21 @@ int GridTableModel::appendRow()
     return row;
 }
 
+int GridTableModel::insertRow(int before)
+{
+    if (!rows_ || !rows_->isOpen())
+        return -1;
+    if (before < 0 || before >= rows_->rowCount())
+        return appendRow();
+    beginInsertRows({}, before, before);
+    rows_->insertRow(before);
+    if (checked_.size() >= before)
+        checked_.insert(before, false);
+    endInsertRows();
+    invalidateFooters();
+    return before;
+}
+
 void GridTableModel::removeRows(QVector<int> rows)
 {
     if (!rows_)

@@ -78,6 +78,8 @@ public:
 
     // Row editing through the model keeps views and footers in step.
     int appendRow();
+    // Inserts a row before `before` (appends when out of range); returns its index.
+    int insertRow(int before);
     void removeRows(QVector<int> rows);
     // Writes a value of the table straight through (any column, shown or not,
     // whatever its editor) and redraws the row; false when row or column is absent.

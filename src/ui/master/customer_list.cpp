@@ -109,12 +109,11 @@ bool TFrm_AA_CompanyEdit1::validate()
     return requireNameAndCode(QStringLiteral("客户名称不能为空！"), QStringLiteral("客户编号不能为空！"));
 }
 
-std::function<QString()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode)
+std::function<QString()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const CustomerRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
     const QString op = App().operatorName;
-    RowSet* target = &record();
     if (saveMode == 2) {
         const UpdateRecordArgs args =
             CustomerUpdateArgs(recordKey(), edited, CustomerRecord::FromRow(record(), 0), now, op, target);

@@ -75,10 +75,9 @@ bool TFrm_Clt_DepartmentEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode)
+std::function<QString()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const DepartmentRecord edited = input();
-    RowSet* target = &record();
     if (saveMode == 2) {
         const std::optional<UpdateRecordArgs> args =
             DepartmentUpdateArgs(recordKey(), edited, DepartmentRecord::FromRow(record(), 0), target);

@@ -90,10 +90,9 @@ bool TFrm_AA_BaseEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_AA_BaseEdit1::prepareSave(int saveMode)
+std::function<QString()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const DictionaryEntry edited = input();
-    RowSet* target = &record();
     if (saveMode == 2) {
         const std::optional<UpdateRecordArgs> args =
             DictionaryUpdateArgs(kind_, recordKey(), edited, DictionaryEntry::FromRow(record(), 0), target);

@@ -126,12 +126,11 @@ bool TFrm_AA_GoodsEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode)
+std::function<QString()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const GoodsRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
     const QString op = App().operatorName;
-    RowSet* target = &record();
     if (saveMode == 2) {
         const UpdateRecordArgs args =
             GoodsUpdateArgs(recordKey(), edited, GoodsRecord::FromRow(record(), 0), now, op, target);

@@ -101,23 +101,25 @@ void MasterEditDialog::save(int saveMode)
     saveMode_ = saveMode;
     if (!validate())
         return;
-    std::function<QString()> work = prepareSave(saveMode);
+    auto saved = std::make_shared<RowSet>(record_);
+    std::function<QString()> work = prepareSave(saveMode, saved.get());
     busy_ = true;
     auto answer = std::make_shared<QString>();
     QPointer<MasterEditDialog> self(this);
     RunTask(
         this, App().msgSaving,
-        [work, answer] {
+        [work, answer, saved] {
             try {
                 *answer = work();
             } catch (...) {
                 *answer = QStringLiteral("保存失败！");
             }
         },
-        [self, answer] {
+        [self, answer, saved] {
             MasterEditDialog& d = *self;
             d.busy_ = false;
             d.lastAnswer_ = *answer;
+            d.record_ = *saved;
             if (!answer->isEmpty() && *answer != kNothingChanged) {
                 MasterInfo(*answer, &d);
                 if (QWidget* first = d.firstField()) {

@@ -62,8 +62,10 @@ protected:
     virtual bool validate() = 0;
     // Collects the input (user-interface thread) and returns the save that runs
     // on the background thread: "" saved, "no" nothing changed, else a message.
-    // It refreshes record() with the saved row.
-    virtual std::function<QString()> prepareSave(int saveMode) = 0;
+    // The save reads the saved row back into target, a row set that belongs to
+    // the task (never to the dialog, which may go meanwhile); record() takes it
+    // when the dialog is still there.
+    virtual std::function<QString()> prepareSave(int saveMode, RowSet* target) = 0;
     // Shows the loaded record (row 0 of record()).
     virtual void showRecord() = 0;
     // Clears every field as for a new record.

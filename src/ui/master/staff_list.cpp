@@ -218,7 +218,7 @@ bool TFrm_AA_StaffEdit1::validate()
     return requireNameAndCode(QStringLiteral("员工姓名不能为空！"), QStringLiteral("员工编号不能为空！"));
 }
 
-std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode)
+std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const StaffRecord edited = input();
     const bool isNew = saveMode != 2;
@@ -235,7 +235,6 @@ std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode)
     }
     const SavePacket packet =
         StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), App().operatorName);
-    RowSet* target = &record();
     return [packet, key, target] {
         const SaveAnswer answer = ExecuteSavePacket(packet);
         if (!answer.msg.isEmpty())

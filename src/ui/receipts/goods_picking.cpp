@@ -6,7 +6,9 @@
 #include "core/master/lookup_queries.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/popup_menu.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
 
@@ -147,6 +149,14 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QS
     connect(exportButton, &QPushButton::clicked, this,
             [this] { ExportGrid(grid_->view(), grid_->model(), windowTitle(), this); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    AttachPopupMenu(grid_->view(), QStringLiteral("GridPop1"),
+                    {{QStringLiteral("刷新"), [this] { reload(); }},
+                     {QStringLiteral("表格列配置"), [this] {
+                          if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty())
+                              MasterInfo(refusal, this);
+                          else if (EditGridLayout(GridLayoutName::PriceHistory, this))
+                              reload();
+                      }}});
     auto* top = new QHBoxLayout;
     top->addWidget(message, 1);
     top->addWidget(all_);

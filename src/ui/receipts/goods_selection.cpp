@@ -5,7 +5,9 @@
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/popup_menu.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/goods_list.h"
@@ -70,6 +72,15 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     connect(pick, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::choose);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_GoodsSel1::load);
+    AttachPopupMenu(tree_, QStringLiteral("TreePop1"),
+                    {{QStringLiteral("刷新"), [this] { start(); }},
+                     {QStringLiteral("展开"), [this] { tree_->expandAll(); }},
+                     {QStringLiteral("收拢"), [this] { tree_->collapseAll(); }}});
+    AttachPopupMenu(grid_->view(), QStringLiteral("GridPop1"),
+                    {{QStringLiteral("刷新"), [this] { load(lastAction_); }},
+                     {QStringLiteral("新增"), [this] { addGoods(); }},
+                     {QStringLiteral("修改"), [this] { editGoods(); }},
+                     {QStringLiteral("表格列配置"), [this] { editLayout(); }}});
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const CategoryNodeData node = CategoryNodeOf(item);
         categoryId_ = node.id > 0 ? node.id : 0;
@@ -79,6 +90,16 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
         paging_->reset();
         load(PageAction::First);
     });
+}
+
+void TFrm_Clt_GoodsSel1::editLayout()
+{
+    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
+        MasterInfo(refusal, this);
+        return;
+    }
+    if (EditGridLayout(GridLayoutName::GoodsPicking, this))
+        start();
 }
 
 void TFrm_Clt_GoodsSel1::start()
@@ -110,6 +131,7 @@ void TFrm_Clt_GoodsSel1::start()
 
 void TFrm_Clt_GoodsSel1::load(PageAction action)
 {
+    lastAction_ = action;
     ++pending_;
     const QString filter = baseCondition_ + CategoryCondition(levelCode_) + QStringLiteral(" and a.useflag=0");
     const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;

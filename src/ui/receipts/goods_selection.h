@@ -39,6 +39,8 @@ public slots:
     void choose();
     void addGoods();
     void editGoods();
+    // "表格列配置" of the goods grid: the layout editor, then the grid again.
+    void editLayout();
 
 signals:
     void taskFinished();
@@ -59,4 +61,5 @@ private:
     int categoryId_ = 0;
     QString categoryName_;
     int pending_ = 0;
+    PageAction lastAction_ = PageAction::First;
 };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -40,8 +41,13 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     : ReceiptFrame(editMode, receiptKey, readOnly, parent)
 {
     setObjectName(QStringLiteral("TFrm_SS_SaleInfo2"));
-    auto* box = new QWidget(this);
-    box->setObjectName(QStringLiteral("ScrollBox1"));
+    // The amount area scrolls when the window is too small for it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* box = new QWidget(scroll);
+    box->setObjectName(QStringLiteral("ScrollBoxContent"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("产品项目："), box), 0, 0, Qt::AlignRight);
@@ -60,7 +66,8 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     grid->addWidget(copies, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
-    body()->addWidget(box, 1);
+    scroll->setWidget(box);
+    body()->addWidget(scroll, 1);
     registerField(QStringLiteral("Edit6"), amount);
     registerField(QStringLiteral("Edit7"), capitals);
     for (QWidget* w : std::initializer_list<QWidget*>{goods, amount, capitals})

@@ -522,6 +522,9 @@ void ReceiptFrame::copyCollectionText()
 
 void ReceiptFrame::dropDown(LookupBox* box)
 {
+    // A box that cannot be changed (a voided or only shown receipt) offers nothing.
+    if (box->isReadOnly() || !box->isEnabled())
+        return;
     for (const HeaderBox& b : kHeaderBoxes) {
         if (box->objectName() != QLatin1String(b.name))
             continue;

@@ -213,23 +213,30 @@ void TFrm_SS_SaleInfo1::commitEdits()
 
 void TFrm_SS_SaleInfo1::addLine()
 {
+    newLine(-1);
+}
+
+void TFrm_SS_SaleInfo1::insertLine()
+{
+    // Before the current line. Lines are stored in the order of their keys:
+    // on a new receipt the order stays; a line inserted into a stored receipt
+    // is shown where it was inserted and comes last when the receipt is read again.
+    const QModelIndex current = grid_->view()->currentIndex();
+    newLine(current.isValid() ? current.row() : -1);
+}
+
+void TFrm_SS_SaleInfo1::newLine(int before)
+{
     if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
-    const int row = grid_->model()->appendRow();
+    const int row = grid_->model()->insertRow(before);
     grid_->model()->setCellValue(row, QStringLiteral("qty"), 1);
     grid_->model()->setCellValue(row, QStringLiteral("price"), 0);
     const QModelIndex first = grid_->model()->index(row, 0);
     grid_->view()->setFocus();
     grid_->view()->setCurrentIndex(first);
     grid_->view()->edit(first);
-}
-
-void TFrm_SS_SaleInfo1::insertLine()
-{
-    // Stored lines keep the order of their keys, so a new line is added where
-    // it will be stored: at the end.
-    addLine();
 }
 
 void TFrm_SS_SaleInfo1::deleteLine()

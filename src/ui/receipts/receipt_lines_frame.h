@@ -40,6 +40,8 @@ protected:
 
 private:
     void postLine(int row);
+    // A line with quantity 1 and price 0 before row `before` (-1: at the end), its first cell editing.
+    void newLine(int before);
 
     DataGrid* grid_ = nullptr;
     bool posting_ = false;

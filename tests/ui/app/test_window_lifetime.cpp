@@ -14,6 +14,7 @@
 #include "ui/common/guarded_application.h"
 #include "ui/common/wait_window.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/goods_list.h"
 #include "ui/master/master_list.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/master_windows.h"
@@ -366,4 +367,25 @@ TEST(LastResortHandler, AnExceptionInAnEventHandlerIsLoggedAndToldAndTheProgramG
     EXPECT_TRUE(text.contains("S_10000")) << text.toStdString();
     EXPECT_TRUE(text.contains("no such cell"));
     GuardedApplication::TellUser() = tellBefore;
+}
+
+TEST_F(WindowLifetime, AMasterRecordSaveFinishesWhenItsDialogIsDestroyedMeanwhile)
+{
+    auto dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, nullptr, 0, QString());
+    dialog->start();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->busy(); }));
+    dialog->field("Edit1")->setText("中途关闭的产品");
+    dialog->field("Edit3")->setText("GX01");
+    {
+        HeldTasks held;
+        dialog->saveAndClose();
+        ASSERT_TRUE(held.waitForOne());
+        dialog.reset(); // the row the save reads back must not belong to the dialog
+    }
+    ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, "aa_goods", "name", "goodsid asc", false, {}, 1, "tablecode='GX01'");
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.text(0, "name"), "中途关闭的产品");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }

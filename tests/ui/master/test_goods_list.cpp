@@ -386,7 +386,7 @@ TEST_F(GoodsList, NothingChangedClosesWithoutMessage)
 
     protected:
         bool validate() override { return true; }
-        std::function<QString()> prepareSave(int) override
+        std::function<QString()> prepareSave(int, RowSet*) override
         {
             ++saves;
             return [] { return MasterEditDialog::kNothingChanged; };

@@ -25,6 +25,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -611,4 +615,108 @@ TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
     EXPECT_EQ(questions, QStringList{kDiscardReceiptQuestion});
     EXPECT_EQ(edit.result(), QDialog::Rejected);
     EXPECT_FALSE(edit.isVisible());
+}
+
+TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
+{
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    const auto captions = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << a->text();
+        return out;
+    };
+    bool checked = false;
+    f.beforePick = [&](QDialog& dialog) {
+        auto& sel = dynamic_cast<TFrm_Clt_GoodsSel1&>(dialog);
+        ASSERT_TRUE(WaitUntil([&] { return !sel.busy() && sel.goods().isOpen(); }));
+        auto* treeMenu = sel.findChild<QMenu*>("TreePop1");
+        auto* gridMenu = sel.findChild<QMenu*>("GridPop1");
+        ASSERT_TRUE(treeMenu && gridMenu);
+        EXPECT_EQ(captions(treeMenu), QStringList({"刷新", "展开", "收拢"}));
+        EXPECT_EQ(captions(gridMenu), QStringList({"刷新", "新增", "修改", "表格列配置"}));
+        treeMenu->actions().at(2)->trigger(); // 收拢
+        EXPECT_FALSE(sel.tree()->topLevelItem(0)->isExpanded());
+        treeMenu->actions().at(1)->trigger(); // 展开
+        EXPECT_TRUE(sel.tree()->topLevelItem(0)->isExpanded());
+        gridMenu->actions().at(0)->trigger(); // 刷新
+        ASSERT_TRUE(WaitUntil([&] { return !sel.busy(); }));
+        EXPECT_EQ(sel.goods().rowCount(), 1);
+        // The layout editor is reached (and refused without its authority).
+        App().rightsClass = kOtherRights;
+        App().authorityCodes = "0101002";
+        gridMenu->actions().at(3)->trigger();
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.value(0).contains("没有此项权限")) << messages.value(0).toStdString();
+        checked = true;
+    };
+    f.menuAction("批量选择产品")->trigger();
+    EXPECT_TRUE(checked);
+
+    TFrm_Clt_HistoryPrice1 history("北京五金", "G001", "螺丝", "");
+    ASSERT_TRUE(WaitUntil([&] { return !history.busy(); }));
+    auto* historyMenu = history.findChild<QMenu*>("GridPop1");
+    ASSERT_NE(historyMenu, nullptr);
+    EXPECT_EQ(captions(historyMenu), QStringList({"刷新", "表格列配置"}));
+}
+
+TEST_F(ReceiptScreen, InsertedLinesGoBeforeTheCurrentOneAndKeepTheirPlace)
+{
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.field("Box_Company")->setText("北京五金");
+    TypeLine(f, 1, 1);
+    TypeLine(f, 3, 3);
+    GridTableModel* model = f.grid()->model();
+    f.grid()->view()->setCurrentIndex(model->index(1, 0));
+    f.menuAction("插入一行")->trigger();
+    EXPECT_EQ(f.grid()->view()->currentIndex().row(), 1);
+    model->setData(model->index(1, model->columnOf("qty")), 2, Qt::EditRole);
+    model->setData(model->index(1, model->columnOf("price")), 2, Qt::EditRole);
+    QStringList prices;
+    for (int r = 0; r < f.lines().rowCount(); ++r)
+        prices << f.lines().text(r, "price");
+    EXPECT_EQ(prices, QStringList({"1", "2", "3"}));
+    f.saveReceipt();
+    Wait(f);
+    RowSet stored;
+    LoadRows(stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc");
+    ASSERT_EQ(stored.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(stored.number(1, "price"), 2);
+}
+
+TEST_F(ReceiptScreen, AVoidedReceiptWithoutLinesCannotBeChangedThroughItsGoodsBox)
+{
+    dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
+                 " values (9,'SK9','2026-01-02','北京五金',2,0,1,12,'管理员');"
+                 "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt) values"
+                 " (9,9,'G001','螺丝',1,12,12);");
+    TFrm_AA_ModalEdit1 edit(9, 1, false);
+    edit.show();
+    ReceiptFrame& f = *edit.frame();
+    Wait(f);
+    auto* goods = qobject_cast<LookupBox*>(f.field("Box_Goods"));
+    ASSERT_NE(goods, nullptr);
+    emit goods->dropDownRequested();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.twoListLookup()->isVisible());
+    EXPECT_FALSE(f.twoListLookup()->busy());
+    EXPECT_EQ(goods->text(), "螺丝");
+}
+
+TEST_F(ReceiptScreen, TheAmountAreaScrollsInASmallWindow)
+{
+    TFrm_AA_ModalAdd1 window(1);
+    window.resize(835, 500);
+    window.show();
+    Wait(*window.frame());
+    auto* scroll = window.findChild<QScrollArea*>("ScrollBox1");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000));
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(window.frame()->field("Edit6")));
 }
