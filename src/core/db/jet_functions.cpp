@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -28,22 +29,61 @@ void ResultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
 }
 
-// Dates are stored as "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" texts.
+// Reads the digits of text[from, from + count) as a number; -1 when one is no digit.
+int Digits(const char* text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The forms the program writes, "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" (also
+// with "T" or without seconds), read straight from the bytes.
+std::optional<QDateTime> ParseIsoDateTime(const char* text, int size)
+{
+    if (size < 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    const QDate date(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+    if (!date.isValid())
+        return std::nullopt;
+    if (size == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if ((size != 16 && size != 19) || (text[10] != ' ' && text[10] != 'T') || text[13] != ':'
+        || (size == 19 && text[16] != ':'))
+        return std::nullopt;
+    const QTime time(Digits(text, 11, 2), Digits(text, 14, 2), size == 19 ? Digits(text, 17, 2) : 0);
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// Dates are stored as "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" texts; older
+// forms ("yyyy-m-d", "yyyy/m/d", with a time) are still read. Jet knows no
+// time zones: every moment is taken as it is written.
 QDateTime ParseDateTime(sqlite3_value* v)
 {
     if (ArgNull(v))
         return {};
+    const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    if (raw)
+        if (std::optional<QDateTime> iso = ParseIsoDateTime(raw, size))
+            return *iso;
     const QString s = ArgText(v).trimmed();
     for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
                           "yyyy-M-d H:m:s", "yyyy/M/d H:m:s"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
         if (dt.isValid())
-            return dt;
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
     }
     for (const char* f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d"}) {
         const QDate d = QDate::fromString(s, QLatin1String(f));
         if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
+            return QDateTime(d, QTime(0, 0), Qt::UTC);
     }
     return {};
 }
@@ -164,10 +204,12 @@ void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
     else if (unit == u"w")
         r = da.daysTo(db) / 7;
     else if (unit == u"h")
-        r = QDateTime(da, QTime(a.time().hour(), 0)).secsTo(QDateTime(db, QTime(b.time().hour(), 0))) / 3600;
+        r = QDateTime(da, QTime(a.time().hour(), 0), Qt::UTC).secsTo(QDateTime(db, QTime(b.time().hour(), 0), Qt::UTC))
+            / 3600;
     else if (unit == u"n")
-        r = QDateTime(da, QTime(a.time().hour(), a.time().minute())).secsTo(
-                QDateTime(db, QTime(b.time().hour(), b.time().minute()))) / 60;
+        r = QDateTime(da, QTime(a.time().hour(), a.time().minute()), Qt::UTC)
+                .secsTo(QDateTime(db, QTime(b.time().hour(), b.time().minute()), Qt::UTC))
+            / 60;
     else if (unit == u"s")
         r = a.secsTo(b);
     else {
@@ -175,6 +217,18 @@ void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     sqlite3_result_int64(ctx, r);
+}
+
+// isodate(text): a date or date-time in one of the older forms written as
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss"; anything else comes back unchanged.
+void FnIsoDate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QDateTime dt = ParseDateTime(argv[0]);
+    if (!dt.isValid())
+        return CopyValue(ctx, argv[0]);
+    const QString text = ArgText(argv[0]);
+    const bool hasTime = text.contains(u':');
+    ResultText(ctx, dt.toString(hasTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd")));
 }
 
 void FnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -354,6 +408,7 @@ void RegisterJetFunctions(sqlite3* db)
     Register(db, "month", 1, FnMonth);
     Register(db, "day", 1, FnDay);
     Register(db, "datediff", 3, FnDateDiff);
+    Register(db, "isodate", 1, FnIsoDate);
     Register(db, "dateadd", 3, FnDateAdd);
     Register(db, "format", 1, FnFormat);
     Register(db, "format", 2, FnFormat);

@@ -4,11 +4,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <QDate>
 #include <optional>
 
-// The condition of a date-range tree node on a date column ("今日", "本周", …,
-// and the state nodes "待审核", "已审核", "已作废"); "1=1" for any other caption.
-QString DateRangeCondition(const QString& nodeCaption, const QString& column);
+// The days [first, end) of a date node ("今日", "昨日", "本周", "上周", "本月",
+// "上月", "本季", "上季", "今年", "去年") counted from today; weeks start on
+// Sunday. Nothing for any other caption.
+struct DatePeriod {
+    QDate first;
+    QDate end; // the day after the last
+};
+std::optional<DatePeriod> DateNodePeriod(const QString& nodeCaption, const QDate& today);
+
+// The condition of a date-range tree node on a date column, and the state
+// nodes "待审核", "已审核", "已作废"; "1=1" for any other caption. A date node
+// becomes a range on the bare column ("(billdate>=#2026-12-13# and
+// billdate<#2026-12-14#)"), so the column's index serves it; it finds the
+// same rows as Jet's datediff(unit,column,date())=n.
+QString DateRangeCondition(const QString& nodeCaption, const QString& column,
+                           const QDate& today = QDate::currentDate());
 
 // The nodes of the register's tree under the root "全部".
 const QStringList& BillQueryTreeNodes();

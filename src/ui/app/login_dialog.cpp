@@ -1,5 +1,6 @@
 #include "ui/app/login_dialog.h"
 
+#include "core/admin/date_forms.h"
 #include "core/admin/upgrade_database.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -236,6 +237,7 @@ void TFrm_Clt_LoginUser::prepare()
         [self, upgrade, remembered] {
             if (upgrade) {
                 UpgradeDatabase();
+                NormaliseStoredDates();
                 RunOnUiThread([&] {
                     if (self)
                         WaitWindowFor(self.data())->setContentText(App().msgLoading);

@@ -1,9 +1,12 @@
+#include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -41,8 +44,10 @@ protected:
 
 TEST_F(BillQuery, DateRangeAndStateNodes)
 {
-    EXPECT_EQ(DateRangeCondition("今日", "billdate"), "datediff('d',billdate,date())=0");
-    EXPECT_EQ(DateRangeCondition("上季", "opdate"), "datediff('q',opdate,date())=1");
+    // A range on the bare column, which its index can serve.
+    EXPECT_EQ(DateRangeCondition("今日", "billdate", QDate(2026, 12, 13)),
+              "(billdate>=#2026-12-13# and billdate<#2026-12-14#)");
+    EXPECT_EQ(DateRangeCondition("上季", "opdate", QDate(2026, 1, 15)), "(opdate>=#2025-10-01# and opdate<#2026-01-01#)");
     EXPECT_EQ(DateRangeCondition("已作废", "billdate"), "billstate=2");
     EXPECT_EQ(DateRangeCondition("全部", "billdate"), "1=1");
     EXPECT_EQ(Codes(DateRangeCondition("今日", "billdate")), QStringList({"A3", "A1"}));
@@ -70,4 +75,69 @@ TEST_F(BillQuery, SearchItemsLookAtReceiptsAndTheirLines)
               QStringList({"A1"}));
     EXPECT_FALSE(BillQuerySearchCondition(17, "x").has_value());
     EXPECT_EQ(BillQuerySearchCondition(3, ""), " 1=1");
+}
+
+namespace {
+
+QSet<int> Keys(DbConnection& con, const QString& condition)
+{
+    const RowSet rows = con.query("select saleid from ss_sale where " + condition);
+    QSet<int> keys;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        keys.insert(rows.integer(r, "saleid"));
+    return keys;
+}
+
+} // namespace
+
+TEST(DateRangeNodes, FindTheSameRowsAsJetsDateDiffAndUseTheIndex)
+{
+    TestDatabases dbs;
+    // Every day from December 2022 to January 2025, some with a time of day,
+    // one with the "T" separator, and a receipt without a date.
+    QString sql;
+    int key = 0;
+    for (QDate d(2022, 12, 1); d <= QDate(2025, 1, 31); d = d.addDays(1)) {
+        const QString day = d.toString("yyyy-MM-dd");
+        const QString stored = key % 3 == 0 ? day : key % 3 == 1 ? day + " 23:59:59" : day + "T00:00:00";
+        sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name) values (%1,'D%1','%2','k');").arg(++key).arg(stored);
+    }
+    sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name) values (%1,'none',NULL,'k');").arg(++key);
+    dbs.execData(sql);
+
+    // Jet's meaning of each node: datediff(unit, billdate, today) = n.
+    const struct {
+        const char* node;
+        const char* unit;
+        int n;
+    } nodes[] = {{"今日", "d", 0}, {"昨日", "d", 1},  {"本周", "ww", 0}, {"上周", "ww", 1},   {"本月", "m", 0},
+                 {"上月", "m", 1}, {"本季", "q", 0}, {"上季", "q", 1},   {"今年", "yyyy", 0}, {"去年", "yyyy", 1}};
+    // Days around month, quarter and year ends, leap days, Saturdays and Sundays.
+    const QDate todays[] = {QDate(2024, 2, 29), QDate(2024, 3, 1),  QDate(2023, 12, 31), QDate(2024, 1, 1),
+                            QDate(2024, 3, 31), QDate(2024, 4, 1),  QDate(2024, 6, 30),  QDate(2024, 7, 1),
+                            QDate(2024, 3, 2),  QDate(2024, 3, 3),  QDate(2023, 3, 1),   QDate(2024, 12, 31),
+                            QDate(2025, 1, 1),  QDate(2024, 10, 6), QDate(2023, 1, 7)};
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    int compared = 0;
+    for (const QDate& today : todays) {
+        for (const auto& n : nodes) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + n.node);
+            const QString jet = QStringLiteral("datediff('%1',billdate,#%2#)=%3")
+                                    .arg(QLatin1String(n.unit), today.toString("yyyy-MM-dd"))
+                                    .arg(n.n);
+            const QSet<int> expected = Keys(*con, jet);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(Keys(*con, DateRangeCondition(QString::fromUtf8(n.node), "billdate", today)), expected);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, int(std::size(todays) * std::size(nodes)));
+
+    // The plan searches the billdate index instead of scanning every receipt.
+    const RowSet plan = con->query("explain query plan select saleid from ss_sale a where "
+                                   + DateRangeCondition("本月", "billdate", QDate(2024, 3, 2)));
+    QStringList details;
+    for (int r = 0; r < plan.rowCount(); ++r)
+        details << plan.text(r, "detail");
+    EXPECT_TRUE(details.join('|').contains("ix_sale_billdate")) << details.join('|').toStdString();
 }

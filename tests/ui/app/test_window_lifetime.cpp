@@ -206,6 +206,10 @@ TEST_F(WindowLifetime, NothingClosesOrStartsWhileAWindowsTaskRuns)
          }},
         {"B_B_CustomerList", "客户目录", [](QWidget* doc) { dynamic_cast<MasterListWindow&>(*doc).refresh(); },
          [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
+        {"B_B_GoodsList", "产品目录", [](QWidget* doc) { dynamic_cast<MasterListWindow&>(*doc).refresh(); },
+         [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
+        {"B_B_StaffList", "员工目录", [](QWidget* doc) { dynamic_cast<MasterListWindow&>(*doc).refresh(); },
+         [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
         {"B_S_SysLog", "系统日志", [](QWidget* doc) { dynamic_cast<TFrm_Clt_SysLog&>(*doc).refresh(); },
          [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<TFrm_Clt_SysLog&>(*doc).rows().isOpen()); }},
     };

@@ -2,11 +2,13 @@
 #include "ui/common/wait_window.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <memory>
 
 TEST(WaitWindow, ElapsedTextCountsWholeSeconds)
 {
@@ -56,4 +58,48 @@ TEST(Background, TaskRunsOffTheUiThreadAndFinishesOnIt)
     EXPECT_FALSE(ownerEnabledWhileWorking);
     EXPECT_TRUE(owner.isEnabled());
     EXPECT_FALSE(SharedWaitWindow()->isVisible());
+}
+
+TEST(Background, OverlappingTasksHoldTheInputUntilTheLastEnds)
+{
+    QWidget first, second, bystander;
+    for (QWidget* w : {&first, &second, &bystander})
+        w->show();
+    QSemaphore releaseFirst, releaseSecond;
+    std::atomic<int> finished{0};
+    RunTask(&first, QStringLiteral("第一个"), [&] { releaseFirst.acquire(); }, [&] { ++finished; });
+    RunTask(&second, QStringLiteral("第二个"), [&] { releaseSecond.acquire(); }, [&] { ++finished; });
+    TFrm_WaitLoading1* wait = SharedWaitWindow();
+    EXPECT_EQ(wait->contentText(), QStringLiteral("第二个"));
+    EXPECT_FALSE(bystander.isEnabled()); // every window, not only the owners
+    EXPECT_TRUE(wait->isModal());
+
+    releaseFirst.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 1; }, 5000));
+    // The first task's end hides nothing while the second runs.
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_TRUE(InputBlockedByTask());
+    EXPECT_FALSE(bystander.isEnabled());
+
+    releaseSecond.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 2; }, 5000));
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_FALSE(InputBlockedByTask());
+    for (QWidget* w : {&first, &second, &bystander})
+        EXPECT_TRUE(w->isEnabled());
+}
+
+TEST(Background, ADestroyedOwnerGetsNoResultButTheOrphanStepRuns)
+{
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    QSemaphore release;
+    bool done = false, orphaned = false;
+    RunTask(owner.get(), QStringLiteral("正在保存数据，请稍候......"), [&] { release.acquire(); }, [&] { done = true; },
+            [&] { orphaned = true; });
+    owner.reset();
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orphaned; }, 5000));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(InputBlockedByTask());
 }
