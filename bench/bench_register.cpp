@@ -1,0 +1,102 @@
+// Opening the receipt register on a date node of its tree, as a person feels
+// it: the count and the first page of the node's receipts. Beside it the
+// same rows through the raw engine (sqlite3 directly, the range statement
+// prepared and stepped by hand) and, on databases small enough, the old
+// datediff condition that no index could serve.
+
+#include "core/db/connection_pool.h"
+#include "core/db/jet_sql.h"
+#include "core/db/load_rows.h"
+#include "core/receipts/bill_query.h"
+#include "core/state/app_state.h"
+#include "bench_folder.h"
+
+#include <QDate>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+// 今日, 本周, 本月, 今年 and 去年.
+const char* const kNodes[] = {"今日", "本周", "本月", "今年", "去年"};
+
+QString NodeOf(const benchmark::State& state)
+{
+    return QString::fromUtf8(kNodes[state.range(0)]);
+}
+
+void BM_Register_OpenNode(benchmark::State& state)
+{
+    BenchFolder::get();
+    const QString filter = "1=1 and " + DateRangeCondition(NodeOf(state), QStringLiteral("billdate"));
+    for (auto _ : state) {
+        RowSet rs;
+        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
+        if (!t.ok)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(rs);
+    }
+    state.SetLabel(NodeOf(state).toStdString());
+}
+
+// The condition the register used before: every row through datediff. Only
+// on databases where a run ends in reasonable time.
+void BM_Register_OpenNodeByDateDiff(benchmark::State& state)
+{
+    if (BenchFolder::get().receipts() > 100000) {
+        state.SkipWithError("datediff scans every receipt; skipped on large databases");
+        return;
+    }
+    static const QHash<QString, QString> jet{{"今日", "datediff('d',billdate,date())=0"},
+                                             {"本周", "datediff('ww',billdate,date())=0"},
+                                             {"本月", "datediff('m',billdate,date())=0"},
+                                             {"今年", "datediff('yyyy',billdate,date())=0"},
+                                             {"去年", "datediff('yyyy',billdate,date())=1"}};
+    const QString filter = "1=1 and " + jet.value(NodeOf(state));
+    for (auto _ : state) {
+        RowSet rs;
+        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
+        if (!t.ok)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(rs);
+    }
+    state.SetLabel(NodeOf(state).toStdString());
+}
+
+// The raw engine's best statements for the same rows: a count and the first
+// page by key, on the bare range.
+void BM_Register_OpenNodeRawEngine(benchmark::State& state)
+{
+    BenchFolder::get();
+    const std::optional<DatePeriod> p = DateNodePeriod(NodeOf(state), QDate::currentDate());
+    const QByteArray range = ("billdate>='" + p->first.toString("yyyy-MM-dd") + "' and billdate<'"
+                              + p->end.toString("yyyy-MM-dd") + "'")
+                                 .toUtf8();
+    const QByteArray count = "select count(1) from ss_sale where " + range;
+    const QByteArray page = "select * from ss_sale where " + range + " order by saleid desc limit "
+        + QByteArray::number(App().pageSize);
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    sqlite3* db = con->handle();
+    for (auto _ : state) {
+        for (const QByteArray& sql : {count, page}) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+                state.SkipWithError("prepare failed");
+                break;
+            }
+            int columns = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    columns += sqlite3_column_bytes(stmt, c);
+            benchmark::DoNotOptimize(columns);
+            sqlite3_finalize(stmt);
+        }
+    }
+    state.SetLabel(NodeOf(state).toStdString());
+}
+
+} // namespace
+
+BENCHMARK(BM_Register_OpenNode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Register_OpenNodeRawEngine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Register_OpenNodeByDateDiff)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
