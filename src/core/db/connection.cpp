@@ -192,21 +192,6 @@ QVariant DbConnection::scalar(const QString& sql)
     return rs.rowCount() > 0 ? rs.value(0, 0) : QVariant();
 }
 
-void DbConnection::setTimeBudget(int milliseconds)
-{
-    if (milliseconds <= 0) {
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        return;
-    }
-    budgetEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    sqlite3_progress_handler(
-        db_, 1000,
-        [](void* self) -> int {
-            return std::chrono::steady_clock::now() > static_cast<DbConnection*>(self)->budgetEnd_ ? 1 : 0;
-        },
-        this);
-}
-
 void DbConnection::execScript(const QString& sql)
 {
     char* err = nullptr;

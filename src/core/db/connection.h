@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QVariant>
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -65,10 +64,6 @@ public:
         }
     }
 
-    // Statements run after this are interrupted (SQLITE_INTERRUPT) once the
-    // time is up; 0 lifts the limit.
-    void setTimeBudget(int milliseconds);
-
     QString file() const { return file_; }
     sqlite3* handle() const { return db_; }
 
@@ -80,5 +75,4 @@ private:
 
     sqlite3* db_;
     QString file_;
-    std::chrono::steady_clock::time_point budgetEnd_;
 };

@@ -5,6 +5,7 @@
 #include "core/state/app_state.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -21,32 +22,19 @@ bool IsPlainTable(const QString& table)
     return plain.match(table).hasMatch();
 }
 
-// How long a page may walk the table in key order before the indexed plan takes over.
-constexpr int kKeyOrderBudgetMs = 8;
-
-// Runs the page statement. Pages sorted by their key come fastest by walking the
-// key in order while the filter matches densely (a date range of recent
-// receipts); a sparse filter is better served by its index. The key-order walk
-// is tried first within a small time budget; when the budget runs out the
-// statement runs as written. Both give the same rows.
-void QueryPage(DbConnection& con, const QString& statement, const QString& hinted, RowSet& target)
-{
-    if (!hinted.isEmpty()) {
-        con.setTimeBudget(kKeyOrderBudgetMs);
-        try {
-            con.query(hinted, target);
-            con.setTimeBudget(0);
-            return;
-        } catch (const DbError& e) {
-            con.setTimeBudget(0);
-            if (e.code() != SQLITE_INTERRUPT)
-                throw;
-        }
-    }
-    con.query(statement, target);
-}
-
 } // namespace
+
+bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan)
+{
+    if (matching <= 0 || keySpan <= 0)
+        return false;
+    // Walking the key in order reads about (rows up to the page's end) / density
+    // rows; the filter's index reads every matching row once. Walking wins while
+    // it reads no more than a few rows per matching row.
+    const double density = double(std::min(matching, keySpan)) / double(keySpan);
+    const double walked = double(qint64(page) * pageSize) / density;
+    return walked <= 4.0 * double(matching);
+}
 
 QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
                           bool descending, const QString& keyColumn, int page, const QString& filter,
@@ -95,13 +83,19 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
         }
         if (statement.isEmpty())
             throw DbError(0, QStringLiteral("unknown query mode"));
-        if (mode == QueryMode::Paged && IsPlainTable(table))
-            QueryPage(*con, statement,
-                      LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending, keyColumn,
-                                        page, filter, pageSize),
-                      target);
-        else
+        if (mode == QueryMode::Paged && IsPlainTable(table) && totals.recordCount > 0) {
+            // The plan follows from what is known: the filter's count and the key's span.
+            const qint64 span = con->scalar("select max(" + keyColumn + ")-min(" + keyColumn + ")+1 from " + table)
+                                    .toLongLong();
+            if (PreferKeyOrder(page, pageSize, totals.recordCount, span))
+                con->query(LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
+                                             keyColumn, page, filter, pageSize),
+                           target);
+            else
+                con->query(statement, target);
+        } else {
             con->query(statement, target);
+        }
         if (mode == QueryMode::Plain) {
             totals.recordCount = target.rowCount();
             totals.pageCount = totals.recordCount > 0 ? 1 : 0;

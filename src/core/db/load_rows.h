@@ -19,6 +19,12 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
                           bool descending, const QString& keyColumn, int page, const QString& filter,
                           int pageSize);
 
+// The plan of a page of a filter over one stored table: walk the key in order
+// (true: the filter matches densely, the page comes after few rows) or let the
+// filter's index find the rows (false: a sparse filter, or a page far down a
+// thin filter). matching is the filter's count, keySpan max(key)-min(key)+1.
+bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan);
+
 // Replaces target with the rows; on failure logs "A_10000" and leaves target closed.
 // The totals also go to the application state's lastRecordCount/lastPageCount.
 LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const QString& columns,

@@ -147,3 +147,51 @@ TEST_F(LoadRowsTest, ZeroPageSizeFailsPagedLoadsOnly)
     EXPECT_TRUE(LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid desc").ok);
     App().pageSize = 30;
 }
+
+TEST(PreferKeyOrder, DenseFiltersWalkTheKeySparseOnesUseTheirIndex)
+{
+    const struct {
+        const char* what;
+        int page;
+        qint64 matching;
+        qint64 span;
+        bool keyOrder;
+    } cases[] = {
+        {"all receipts, first page", 1, 1000000, 1000000, true},
+        {"all receipts, page 1000", 1000, 1000000, 1000000, true},
+        {"last year's quarter, page 1", 1, 250000, 1000000, true},
+        {"last year's quarter, page 8000", 8000, 250000, 1000000, true},
+        {"today's 300 receipts", 1, 300, 1000000, false},
+        {"one customer's 20 receipts", 1, 20, 1000000, false},
+        {"a thin filter, far down", 300, 10000, 1000000, false},
+        {"nothing matches", 1, 0, 1000000, false},
+        {"an empty table", 1, 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreferKeyOrder(c.page, 30, c.matching, c.span), c.keyOrder) << c.what;
+}
+
+TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
+{
+    FillLog(dbs, 200);
+    dbs.execData("update xt_log set op_name='rare' where logid in (7,93,150,151,199);");
+    App().pageSize = 7;
+    for (const QString filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
+        RowSet all;
+        LoadRows(all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
+        const int pages = (all.rowCount() + 6) / 7;
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(filter.toStdString() + " page " + std::to_string(page));
+            RowSet rows;
+            const LoadTotals t = LoadRows(rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
+                                          page, filter);
+            ASSERT_TRUE(t.ok);
+            EXPECT_EQ(t.recordCount, all.rowCount());
+            const int first = (page - 1) * 7;
+            ASSERT_EQ(rows.rowCount(), std::min(7, all.rowCount() - first));
+            for (int r = 0; r < rows.rowCount(); ++r)
+                EXPECT_EQ(rows.integer(r, "logid"), all.integer(first + r, "logid"));
+        }
+    }
+    App().pageSize = 30;
+}
