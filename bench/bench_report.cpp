@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -23,18 +22,11 @@ QString SamplePath()
     return QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_Y.fr3");
 }
 
-// Painting text needs a GUI application; benchmarks run without a screen.
+// Painting text needs the GUI application that the benchmark's main makes.
 void EnsureGuiApplication()
 {
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "veltrim_bench";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        qFatal("the report benchmarks need the GUI application of bench_main.cpp");
 }
 
 RowSet Table(const QStringList& names, const QVector<QVector<QVariant>>& rows)

@@ -21,7 +21,9 @@ QString CheckDataDatabaseOpens()
 {
     try {
         // An empty file opens as an empty database: reading a table of ours proves it is one.
-        auto con = OpenFreshConnection(App().poolData);
+        // The checked connection goes back to the pool, so the login that
+        // follows does not derive the key a second time.
+        PooledConnection con = OpenPooledConnection(App().poolData);
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
         return {};
     } catch (const std::exception& e) {
