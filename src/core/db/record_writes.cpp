@@ -15,15 +15,24 @@ QString SqlQuote(const QString& text)
 
 int NextTableKey(const QString& table, DbConnection& connection)
 {
+    return NextTableKeys(table, 1, connection);
+}
+
+int NextTableKeys(const QString& table, int count, DbConnection& connection)
+{
+    if (count <= 0)
+        return 0;
     try {
         const QString name = SqlQuote(table);
         const RowSet rs = connection.query("select maxkey from xt_tablekey where tablename='" + name + "'");
         if (rs.rowCount() == 0) {
-            connection.exec("insert into xt_tablekey(tablename,maxkey)values('" + name + "',1)");
+            connection.exec("insert into xt_tablekey(tablename,maxkey)values('" + name + "'," + QString::number(count)
+                            + ")");
             return 1;
         }
         const int key = rs.value(0, 0).toInt() + 1;
-        connection.exec("update xt_tablekey set maxkey=maxkey+1 where tablename='" + name + "'");
+        connection.exec("update xt_tablekey set maxkey=maxkey+" + QString::number(count) + " where tablename='" + name
+                        + "'");
         return key;
     } catch (const std::exception&) {
         // A key whose counter was not advanced would be handed out twice: report no key.

@@ -15,6 +15,9 @@ QString SqlQuote(const QString& text);
 // Next key of table inside the caller's open transaction; 0 when the allocation failed
 // (also when the counter could not be advanced, so no key is ever handed out twice).
 int NextTableKey(const QString& table, DbConnection& connection);
+// The first of count consecutive keys of table, allocated with one advance of
+// its counter (the lines of one document); 0 when the allocation failed.
+int NextTableKeys(const QString& table, int count, DbConnection& connection);
 
 struct InsertRecordArgs {
     int reloadFlag = 0;              // > 0: reload the new row into reloadTarget

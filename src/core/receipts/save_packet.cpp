@@ -226,18 +226,25 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
                     con->exec("delete from " + detail + " where " + p.array(entry).value(0));
                     deleted = true;
                 }
+                // The keys of this table's new rows come in one block, in row order.
+                int writtenInserts = 0;
+                for (int x = 0; x < inserts; ++x)
+                    writtenInserts += p.hasArray("insertdata" + QString::number(i + x)) ? 1 : 0;
+                int detailKey = 0;
+                if (writtenInserts > 0) {
+                    detailKey = NextTableKeys(detail, writtenInserts, *con);
+                    if (detailKey <= 0)
+                        throw DbError(0, "no key could be allocated for " + detail);
+                }
                 for (int x = 0; x < inserts; ++x, ++i) {
                     const QString entry = "insertdata" + QString::number(i);
                     if (!p.hasArray(entry))
                         continue;
                     const QStringList e = p.array(entry);
-                    const int detailKey = NextTableKey(detail, *con);
-                    if (detailKey <= 0)
-                        throw DbError(0, "no key could be allocated for " + detail);
                     const QString lead = e.value(0).isEmpty() ? QString() : e.value(0) + ",";
                     const QString leadValues = e.value(1).isEmpty() ? QString() : e.value(1) + ",";
                     con->exec("insert into " + detail + "(" + lead + keyColumn + "," + e.value(4) + ")values("
-                              + leadValues + QString::number(key) + "," + QString::number(detailKey) + ")");
+                              + leadValues + QString::number(key) + "," + QString::number(detailKey++) + ")");
                     inserted = true;
                 }
                 for (int x = 0; x < edits; ++x, ++j) {

@@ -70,6 +70,20 @@ TEST_F(RecordWrites, NextTableKeyInsideARolledBackTransactionGivesTheKeyBack)
     con->commit();
 }
 
+TEST_F(RecordWrites, BlocksOfKeysFollowEachOtherWithoutGaps)
+{
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    const struct {
+        int count;
+        int first;
+    } steps[] = {{3, 1}, {1, 4}, {20, 5}, {0, 0}, {2, 25}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.count == 1 ? NextTableKey("aa_brand", *con) : NextTableKeys("aa_brand", s.count, *con), s.first)
+            << s.count;
+    }
+    EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_brand'").toInt(), 26);
+}
+
 TEST_F(RecordWrites, DuplicateChecks)
 {
     EXPECT_EQ(InsertRecord(UnitInsert("红")), QString());
