@@ -561,8 +561,11 @@ TEST_F(ReceiptScreen, AVoidedReceiptSaysWhyItCannotBeSaved)
         Wait(f);
         EXPECT_EQ(f.button("BitBtn1")->isEnabled(), c.saveable);
         EXPECT_EQ(f.stateLabel()->isHidden(), c.saveable);
-        if (!c.saveable)
+        if (!c.saveable) {
             EXPECT_TRUE(f.stateLabel()->text().startsWith("已作废")) << f.stateLabel()->text().toStdString();
+            edit.resize(1000, 640);
+            edit.grab().save(QDir::tempPath() + "/receipt_voided.png");
+        }
     }
     TFrm_AA_ModalEdit1 gone(99, 0, false);
     Wait(*gone.frame());
@@ -599,6 +602,8 @@ TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
     f.saveReceipt();
     Wait(f);
     EXPECT_EQ(f.stateLabel()->text(), ReceiptSavedNotice(code));
+    window.resize(1000, 640);
+    window.grab().save(QDir::tempPath() + "/receipt_saved_note.png");
     EXPECT_FALSE(f.stateLabel()->isHidden());
     EXPECT_FALSE(f.hasUnsavedChanges());
     questions.clear();
