@@ -99,7 +99,6 @@ void TFrm_WaitLoading1::start(const QString& text)
     time_->setText(ElapsedText(0));
     timer_.start();
     indicator_->start();
-    setWindowModality(Qt::ApplicationModal);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -158,12 +157,38 @@ TFrm_WaitLoading1* SharedWaitWindow()
 
 namespace {
 
+// While a task runs, the close requests of the window system (a title bar's
+// close box, a session ending) and keyboard shortcuts reach no window; input
+// events do not reach the disabled windows anyway. Closes that the program
+// itself asks for are not spontaneous and pass.
+class InputBlocker : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (event->spontaneous() && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // What the running tasks took from the application: the windows they
 // disabled and the widget that had the focus.
 struct InputBlock {
     int tasks = 0;
     QList<QPointer<QWidget>> disabled;
     QPointer<QWidget> focus;
+    InputBlocker blocker;
 };
 
 InputBlock& Block()
@@ -184,6 +209,7 @@ void TakeInput()
         w->setEnabled(false);
         b.disabled << w;
     }
+    qApp->installEventFilter(&b.blocker);
 }
 
 void GiveInputBack()
@@ -191,6 +217,7 @@ void GiveInputBack()
     InputBlock& b = Block();
     if (b.tasks == 0 || --b.tasks > 0)
         return;
+    qApp->removeEventFilter(&b.blocker);
     for (const QPointer<QWidget>& w : std::as_const(b.disabled))
         if (w)
             w->setEnabled(true);

@@ -40,8 +40,9 @@ private:
 
 // Shows the shared wait window (or owner's own, see below) with text and
 // disables owner. While any task runs the whole application takes no input:
-// every visible window is disabled and the wait window is application-modal,
-// so nothing can be closed or started until the last task has ended.
+// every visible window is disabled, and the window system's close requests
+// and keyboard shortcuts are held back, so nothing can be closed or started
+// until the last task has ended.
 void ShowWait(QWidget* owner, const QString& text);
 // Ends one task: enables owner and gives it the focus; when it was the last
 // task, hides the wait window and gives every window its input back.

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QSemaphore>
+#include <QCloseEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -72,7 +74,11 @@ TEST(Background, OverlappingTasksHoldTheInputUntilTheLastEnds)
     TFrm_WaitLoading1* wait = SharedWaitWindow();
     EXPECT_EQ(wait->contentText(), QStringLiteral("第二个"));
     EXPECT_FALSE(bystander.isEnabled()); // every window, not only the owners
-    EXPECT_TRUE(wait->isModal());
+    // The window system's close request reaches no window meanwhile.
+    QCloseEvent closeBox;
+    QSpontaneKeyEvent::setSpontaneous(&closeBox);
+    qApp->notify(&bystander, &closeBox); // as the window system delivers it
+    EXPECT_FALSE(closeBox.isAccepted());
 
     releaseFirst.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 1; }, 5000));
@@ -87,6 +93,10 @@ TEST(Background, OverlappingTasksHoldTheInputUntilTheLastEnds)
     EXPECT_FALSE(InputBlockedByTask());
     for (QWidget* w : {&first, &second, &bystander})
         EXPECT_TRUE(w->isEnabled());
+    QCloseEvent later;
+    QSpontaneKeyEvent::setSpontaneous(&later);
+    qApp->notify(&bystander, &later);
+    EXPECT_TRUE(later.isAccepted());
 }
 
 TEST(Background, ADestroyedOwnerGetsNoResultButTheOrphanStepRuns)
