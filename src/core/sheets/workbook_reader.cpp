@@ -172,15 +172,20 @@ QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>
             out.rows[cell.row - headerRow - 1][cell.column] = cell.value;
     }
 
+    // A repeated heading gets the first free number: "名称", "名称1", "名称2", …
+    // Each heading remembers where its numbers go on, so many copies of one
+    // heading cost no more than as many different ones.
     QSet<QString> taken;
+    QHash<QString, int> nextNumber;
     for (int c = 0; c < columns; ++c) {
         QString heading = SheetValueText(headings[c]).trimmed();
         if (heading.isEmpty())
             heading = QStringLiteral("F%1").arg(c + 1);
         if (taken.contains(heading)) {
-            int n = 1;
+            int n = nextNumber.value(heading, 1);
             while (taken.contains(heading + QString::number(n)))
                 ++n;
+            nextNumber.insert(heading, n + 1);
             heading += QString::number(n);
         }
         taken.insert(heading);

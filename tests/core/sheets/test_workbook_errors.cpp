@@ -9,6 +9,7 @@
 #include "sheet_test_support.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -226,4 +227,28 @@ TEST(WorkbookErrors, DamagedBytesAnywhereNeverCrashTheReader)
     // Both outcomes occur, so both paths were walked.
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
+}
+
+TEST(SheetHeadings, RepeatedHeadingsGetTheFirstFreeNumber)
+{
+    using sheets_detail::AssembleSheet;
+    const auto names = [](const QStringList& headings) {
+        QVector<Workbook::Source::Cell> cells;
+        for (int c = 0; c < headings.size(); ++c)
+            if (!headings[c].isEmpty())
+                cells.append({0, c, headings[c]});
+        cells.append({1, 0, QStringLiteral("x")});
+        SheetData sheet;
+        EXPECT_EQ(AssembleSheet(QStringLiteral("S"), cells, sheet), QString());
+        return sheet.columnNames;
+    };
+    EXPECT_EQ(names({"名称", "名称", "名称1", "", "名称"}), QStringList({"名称", "名称1", "名称11", "F4", "名称2"}));
+    EXPECT_EQ(names({"A", "A1", "A", "A"}), QStringList({"A", "A1", "A2", "A3"}));
+
+    // A sheet whose 16,384 headings are all the same reads in one pass.
+    const QStringList same(16384, QStringLiteral("编号"));
+    const QStringList read = names(same);
+    ASSERT_EQ(read.size(), 16384);
+    EXPECT_EQ(read.last(), QStringLiteral("编号16383"));
+    EXPECT_EQ(QSet<QString>(read.begin(), read.end()).size(), 16384);
 }
