@@ -302,13 +302,22 @@ private:
             ++pos_;
             n->kind = NodeKind::Call;
             n->text = name;
-            if (!accept(QLatin1String(")"))) {
+            // An aggregate walks every row of its data set; one inside another
+            // would walk them once per outer row, and deeper still, so it is refused.
+            const bool aggregate = name.compare(QLatin1String("sum"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("count"), Qt::CaseInsensitive) == 0;
+            if (aggregate && insideAggregate_)
+                fail(QStringLiteral("聚合函数 %1 不能写在另一个 SUM 或 COUNT 里面").arg(name));
+            const bool outer = insideAggregate_;
+            insideAggregate_ = outer || aggregate;
+            if (!failed_ && !accept(QLatin1String(")"))) {
                 do {
                     n->children.append(parseOr());
                 } while (!failed_ && accept(QLatin1String(",")));
                 if (!failed_ && !accept(QLatin1String(")")))
                     fail(QStringLiteral("函数 %1 缺少右括号").arg(name));
             }
+            insideAggregate_ = outer;
         } else {
             n->kind = NodeKind::Variable;
             n->text = name;
@@ -394,6 +403,7 @@ private:
     int pos_ = 0;
     int depth_ = 0;
     bool failed_ = false;
+    bool insideAggregate_ = false;
     QString error_;
 };
 

@@ -141,3 +141,31 @@ TEST(DisplayFormat, DatesAndPlainValues)
     EXPECT_EQ(FormatValue("不是日期", {FormatKind::DateTime, "yyyy", "."}), "不是日期");
     EXPECT_EQ(FormatValue("12.5", {FormatKind::Number, "%2.2f", "."}), "12.50");
 }
+
+TEST(Expression, AnAggregateInsideAnAggregateIsRefusedWithItsReason)
+{
+    const ReportData data = fixture::Receipt("SK001", "宁波远航", 10);
+    const QString amount = QStringLiteral("<frxDBDataset2.\"金额\">");
+    // Eight levels over ten lines took minutes; now it is refused as written.
+    QString nested = amount;
+    for (int i = 0; i < 8; ++i)
+        nested = "SUM(" + nested + ")";
+    const struct {
+        QString source;
+        bool valid;
+    } cases[] = {
+        {"SUM(" + amount + ")", true},
+        {"SUM(" + amount + ") + COUNT(MasterData1)", true},
+        {"SUM(SUM(" + amount + "))", false},
+        {"sum(IIF(COUNT(MasterData1) > 1, " + amount + ", 0))", false},
+        {nested, false},
+    };
+    for (const auto& c : cases) {
+        const Expression e = Expression::parse(c.source);
+        EXPECT_EQ(e.isValid(), c.valid) << c.source.toStdString();
+        if (!c.valid)
+            EXPECT_TRUE(e.error().contains("不能写在另一个")) << e.error().toStdString();
+    }
+    // In a text it prints nothing, like every broken expression, and ends at once.
+    EXPECT_EQ(Eval("合计：[" + nested + "]元", data), "合计：元");
+}
