@@ -192,6 +192,19 @@ QVariant DbConnection::scalar(const QString& sql)
     return rs.rowCount() > 0 ? rs.value(0, 0) : QVariant();
 }
 
+void DbConnection::countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter)
+{
+    commits_ = std::move(counter);
+    // SQLite calls the hook for transactions that wrote, not for reads.
+    sqlite3_commit_hook(
+        db_,
+        [](void* counter) -> int {
+            static_cast<std::atomic<quint64>*>(counter)->fetch_add(1);
+            return 0;
+        },
+        commits_.get());
+}
+
 void DbConnection::execScript(const QString& sql)
 {
     char* err = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -67,6 +68,10 @@ public:
     QString file() const { return file_; }
     sqlite3* handle() const { return db_; }
 
+    // Counts every write transaction committed on this connection into counter
+    // (its pool's, which so learns that stored data changed).
+    void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter);
+
 private:
     DbConnection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
     [[noreturn]] void fail(int rc, const QString& context) const;
@@ -75,4 +80,5 @@ private:
 
     sqlite3* db_;
     QString file_;
+    std::shared_ptr<std::atomic<quint64>> commits_;
 };

@@ -12,6 +12,8 @@ void ConnectionPool::define(const QString& name, Definition definition)
     Entry& e = entries_[name];
     e.definition = std::move(definition);
     e.idle.clear();
+    e.counts.clear();
+    e.commits = std::make_shared<std::atomic<quint64>>(0);
     ++e.generation;
 }
 
@@ -31,6 +33,7 @@ QString ConnectionPool::fileOf(const QString& name) const
 std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
 {
     QString file;
+    std::shared_ptr<std::atomic<quint64>> commits;
     {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(name);
@@ -45,8 +48,42 @@ std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
                 return std::move(item.connection);
         }
         file = it->second.definition.file;
+        commits = it->second.commits;
     }
-    return DbConnection::open(file, DatabasePassword());
+    auto connection = DbConnection::open(file, DatabasePassword());
+    connection->countCommitsIn(std::move(commits));
+    return connection;
+}
+
+quint64 ConnectionPool::commitCount(const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    return it == entries_.end() ? 0 : it->second.commits->load();
+}
+
+std::optional<int> ConnectionPool::cachedCount(const QString& name, const QString& key, quint64 commits) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.commits->load() != commits)
+        return std::nullopt;
+    auto found = it->second.counts.find(key);
+    if (found == it->second.counts.end() || found->second.commits != commits)
+        return std::nullopt;
+    return found->second.count;
+}
+
+void ConnectionPool::storeCount(const QString& name, const QString& key, quint64 commits, int count)
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    if (it == entries_.end())
+        return;
+    auto& counts = it->second.counts;
+    if (counts.size() >= 256)
+        counts.clear(); // a few filters are in use at a time; old ones go
+    counts[key] = {commits, count};
 }
 
 void ConnectionPool::release(const QString& name, std::unique_ptr<DbConnection> connection)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class ConnectionPool {
@@ -34,15 +35,28 @@ public:
     void closeIdle(const QString& name);
     void closeAll();
 
+    // The counts of paged loads' filters, kept per definition until a write
+    // transaction is committed on one of its connections. Writers outside
+    // this process are not seen: a filter chosen again counts anew.
+    quint64 commitCount(const QString& name) const;
+    std::optional<int> cachedCount(const QString& name, const QString& key, quint64 commits) const;
+    void storeCount(const QString& name, const QString& key, quint64 commits, int count);
+
 private:
     struct Idle {
         std::unique_ptr<DbConnection> connection;
         std::chrono::steady_clock::time_point since;
     };
+    struct CachedCount {
+        quint64 commits = 0;
+        int count = 0;
+    };
     struct Entry {
         Definition definition;
         std::vector<Idle> idle;
         quint64 generation = 0;
+        std::shared_ptr<std::atomic<quint64>> commits = std::make_shared<std::atomic<quint64>>(0);
+        std::unordered_map<QString, CachedCount> counts;
     };
     mutable std::mutex mutex_;
     std::unordered_map<QString, Entry> entries_;

@@ -75,7 +75,16 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
         if (mode == QueryMode::Paged) {
             if (pageSize <= 0)
                 throw DbError(0, QStringLiteral("page size must be greater than 0"));
-            const int count = con->scalar("select count(1) as iCnt from " + table + " " + WherePart(filter)).toInt();
+            // A filter's count is taken once and kept until data is written.
+            const std::shared_ptr<ConnectionPool> pool = app.connectionPool;
+            const QString countKey = table + QChar(0x1f) + filter;
+            const quint64 commits = pool->commitCount(app.poolData);
+            std::optional<int> cached = pool->cachedCount(app.poolData, countKey, commits);
+            const int count = cached ? *cached
+                                     : con->scalar("select count(1) as iCnt from " + table + " " + WherePart(filter))
+                                           .toInt();
+            if (!cached)
+                pool->storeCount(app.poolData, countKey, commits, count);
             totals.recordCount = count;
             totals.pageCount = count / pageSize + (count % pageSize ? 1 : 0);
             app.lastRecordCount = totals.recordCount;

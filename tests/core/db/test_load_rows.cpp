@@ -1,3 +1,4 @@
+#include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
@@ -194,4 +195,38 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
         }
     }
     App().pageSize = 30;
+}
+
+TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)
+{
+    FillLog(dbs, 61);
+    const auto page = [](LoadTotals* totals = nullptr) {
+        RowSet rows;
+        const LoadTotals t = LoadRows(rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, {});
+        if (totals)
+            *totals = t;
+        return rows.integer(0, "logid");
+    };
+    LoadTotals t;
+    EXPECT_EQ(page(&t), 61);
+    EXPECT_EQ(t.recordCount, 61);
+
+    // A writer the pool does not see (another process, here a connection of
+    // its own): the rows are read anew, the kept count stays.
+    {
+        auto outside = OpenFreshConnection(App().poolData);
+        outside->exec("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag)"
+                      " values (62,'op','2024-01-01 00:00:00','x','c62',62,0)");
+    }
+    EXPECT_EQ(page(&t), 62);
+    EXPECT_EQ(t.recordCount, 61);
+
+    // Any write of this program's own counts the filter again.
+    {
+        PooledConnection con = OpenPooledConnection(App().poolData);
+        con->exec("update xt_log set opcontent='y' where logid=1");
+    }
+    EXPECT_EQ(page(&t), 62);
+    EXPECT_EQ(t.recordCount, 62);
+    EXPECT_EQ(t.pageCount, 3);
 }
