@@ -36,8 +36,11 @@ QString EmptySheetText(const QString& name);
 QString TooLargeText();
 
 // Sheets larger than this many cells (records times columns) are refused
-// rather than filling the memory.
-constexpr qint64 kMaxSheetCells = 20'000'000;
+// rather than filling the memory: far more than an import of goods, customers
+// or receipts uses (100,000 rows of 50 columns), and about 160 MB at most. A
+// tiny file with one cell far down and far right no longer becomes a table of
+// hundreds of megabytes.
+constexpr qint64 kMaxSheetCells = 5'000'000;
 
 std::unique_ptr<Workbook::Source> OpenXlsSource(const QString& path, QString* error);
 std::unique_ptr<Workbook::Source> OpenXlsxSource(const QString& path, QString* error);

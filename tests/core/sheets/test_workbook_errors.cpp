@@ -252,3 +252,13 @@ TEST(SheetHeadings, RepeatedHeadingsGetTheFirstFreeNumber)
     EXPECT_EQ(read.last(), QStringLiteral("编号16383"));
     EXPECT_EQ(QSet<QString>(read.begin(), read.end()).size(), 16384);
 }
+
+TEST(SheetHeadings, ASheetWithOneCellFarDownAndFarRightIsRefusedNotFilled)
+{
+    using sheets_detail::AssembleSheet;
+    // A1 and ALL19999: 19,998 records of 1,000 columns.
+    const QVector<Workbook::Source::Cell> cells{{0, 0, QStringLiteral("名称")}, {19998, 999, QStringLiteral("x")}};
+    SheetData sheet;
+    EXPECT_EQ(AssembleSheet(QStringLiteral("S"), cells, sheet), TooLargeText());
+    EXPECT_TRUE(sheet.rows.isEmpty());
+}
