@@ -25,10 +25,10 @@ QString NodeOf(const benchmark::State& state)
     return QString::fromUtf8(kNodes[state.range(0)]);
 }
 
-void BM_Register_OpenNode(benchmark::State& state)
+// The count and first page of the register under a filter, as the window loads them.
+void OpenRegister(benchmark::State& state, const QString& condition)
 {
-    BenchFolder::get();
-    const QString filter = "1=1 and " + DateRangeCondition(NodeOf(state), QStringLiteral("billdate"));
+    const QString filter = "1=1 and " + condition;
     for (auto _ : state) {
         RowSet rs;
         const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
@@ -37,6 +37,12 @@ void BM_Register_OpenNode(benchmark::State& state)
         benchmark::DoNotOptimize(rs);
     }
     state.SetLabel(NodeOf(state).toStdString());
+}
+
+void BM_Register_OpenNode(benchmark::State& state)
+{
+    BenchFolder::get();
+    OpenRegister(state, DateRangeCondition(NodeOf(state), QStringLiteral("billdate")));
 }
 
 // The condition the register used before: every row through datediff. Only
@@ -52,15 +58,7 @@ void BM_Register_OpenNodeByDateDiff(benchmark::State& state)
                                              {"本月", "datediff('m',billdate,date())=0"},
                                              {"今年", "datediff('yyyy',billdate,date())=0"},
                                              {"去年", "datediff('yyyy',billdate,date())=1"}};
-    const QString filter = "1=1 and " + jet.value(NodeOf(state));
-    for (auto _ : state) {
-        RowSet rs;
-        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
-        if (!t.ok)
-            state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(rs);
-    }
-    state.SetLabel(NodeOf(state).toStdString());
+    OpenRegister(state, jet.value(NodeOf(state)));
 }
 
 // The raw engine's best statements for the same rows: a count and the first
