@@ -94,7 +94,10 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
             throw DbError(0, QStringLiteral("unknown query mode"));
         if (mode == QueryMode::Paged && IsPlainTable(table) && totals.recordCount > 0) {
             // The plan follows from what is known: the filter's count and the key's span.
-            const qint64 span = con->scalar("select max(" + keyColumn + ")-min(" + keyColumn + ")+1 from " + table)
+            // Two look-ups of the key's ends: SQLite answers a lone max() or min()
+            // from the index, but scans the table for both in one select.
+            const qint64 span = con->scalar("select (select max(" + keyColumn + ") from " + table + ")-(select min("
+                                            + keyColumn + ") from " + table + ")+1")
                                     .toLongLong();
             if (PreferKeyOrder(page, pageSize, totals.recordCount, span))
                 con->query(LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
