@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/popup_menu.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/grid_delete_walk.h"
@@ -97,22 +98,17 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
         tree_ = new QTreeWidget(splitter);
         tree_->setHeaderHidden(true);
         tree_->setMinimumWidth(160);
-        tree_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeItemChosen(item); });
-        connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-            QMenu menu;
-            menu.addAction(QStringLiteral("刷新"), this, &MasterListWindow::start);
-            menu.addAction(QStringLiteral("展开"), tree_, &QTreeWidget::expandAll);
-            menu.addAction(QStringLiteral("收拢"), tree_, &QTreeWidget::collapseAll);
-            menu.exec(tree_->viewport()->mapToGlobal(at));
-        });
+        AttachPopupMenu(tree_, QStringLiteral("TreePop1"),
+                        {{QStringLiteral("刷新"), [this] { start(); }},
+                         {QStringLiteral("展开"), [this] { tree_->expandAll(); }},
+                         {QStringLiteral("收拢"), [this] { tree_->collapseAll(); }}});
     }
     grid_ = new DataGrid(splitter);
     grid_->setRows(&rows_);
     QTableView* view = grid_->view();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
     splitter->setStretchFactor(splitter->count() - 1, 1);
     if (tree_)
         splitter->setSizes({180, 900});
@@ -132,13 +128,11 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this, &MasterListWindow::exportRows);
     connect(refreshButton, &QPushButton::clicked, this, &MasterListWindow::refresh);
     connect(view, &QTableView::doubleClicked, this, [this] { editRecord(); });
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("刷新"), this, &MasterListWindow::refresh)->setShortcut(Qt::Key_F5);
-        menu.addAction(QStringLiteral("导出数据"), this, &MasterListWindow::exportRows);
-        menu.addAction(QStringLiteral("表格列配置"), this, &MasterListWindow::editLayout);
-        menu.exec(view->viewport()->mapToGlobal(at));
-    });
+    QMenu* gridMenu = AttachPopupMenu(view, QStringLiteral("GridPop1"),
+                                      {{QStringLiteral("刷新"), [this] { refresh(); }},
+                                       {QStringLiteral("导出数据"), [this] { exportRows(); }},
+                                       {QStringLiteral("表格列配置"), [this] { editLayout(); }}});
+    gridMenu->actions().first()->setShortcut(Qt::Key_F5);
 }
 
 MasterListWindow::~MasterListWindow()
