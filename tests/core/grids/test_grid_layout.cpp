@@ -1,6 +1,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/statistics/statistics_queries.h"
 #include "support/test_databases.h"
 
 #include <QSet>
@@ -22,10 +23,9 @@ QVector<WindowSource> WindowSources()
 {
     const AppState& app = App();
     const QString detailJoin = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
-    const QString summaryFrom = QStringLiteral(
-        "(select (format(b.billdate,'yyyy-mm')) as by_date,a.tablecode as by_name,sum(a.qty) as qty,sum(amt) as amt "
-        "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 "
-        "group by format(b.billdate,'yyyy-mm'),a.tablecode) x");
+    // The statistics windows' own statements, split by month so that by_date is returned too.
+    const StatisticsStatement detail = DetailStatisticsStatement(QStringLiteral("1=1"));
+    const StatisticsStatement summary = SummaryStatisticsStatement(0, true, QStringLiteral("1=1"));
     return {
         {GridLayoutName::Customers, app.customerFrom, app.customerFields, {}},
         {GridLayoutName::Goods, app.goodsFrom, app.goodsFields, {}},
@@ -33,11 +33,8 @@ QVector<WindowSource> WindowSources()
         {GridLayoutName::BillMaster, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid,billtype")},
         {GridLayoutName::BillLines, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
          QStringLiteral("saleid,saledetailid")},
-        {GridLayoutName::DetailStatistics, detailJoin, QStringLiteral("a.*,b.*"), {}},
-        {GridLayoutName::SummaryStatistics, summaryFrom,
-         QStringLiteral("IIF(x.qty is null,0,x.qty) as by_totalqty,IIF(x.amt is null,0,x.amt) as by_totalamt,"
-                        "x.by_date,x.by_name"),
-         {}},
+        {GridLayoutName::DetailStatistics, detail.from, detail.columns, {}},
+        {GridLayoutName::SummaryStatistics, summary.from, summary.columns, {}},
         {GridLayoutName::GoodsPicking, app.goodsFrom, app.goodsFields, {}},
         {GridLayoutName::PriceHistory, detailJoin, QStringLiteral("a.*,b.*"), {}},
     };

@@ -1,0 +1,52 @@
+#pragma once
+// What the statistics windows read: the statistic kinds, the statement of the
+// detail statistics (every line of the chosen receipts joined with its
+// receipt) and of the summary statistics (quantities and amounts per group,
+// optionally per month), and the loads that run them.
+
+#include "core/common/outcome.h"
+#include "core/db/row_set.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct StatisticsKind {
+    QString caption;          // the radio button and the label above the grid
+    QString detailColumn;     // the grouping column of the detail rows (empty: no detail kind)
+    QString summaryKey;       // the grouping expression of the summary statement
+};
+
+// The kinds of "统计类型" in order: the detail window offers the first nine,
+// the summary window all ten (the last is "年月统计").
+const QVector<StatisticsKind>& StatisticsKinds();
+inline constexpr int kDetailStatisticsKindCount = 9;
+
+// The label above the summary grid: the kind's caption, plus
+// "【按年月分组统计】" when split by month.
+QString SummaryStatisticsTitle(int kind, bool byMonth);
+
+// The pieces of a statistics statement as the load puts them together:
+// "select " + columns + " from " + from + " where 1=1 order by " + order.
+struct StatisticsStatement {
+    QString from;
+    QString columns;
+    QString order;
+    QString filter; // applied by the load's where part ("" for none)
+};
+
+// Every column of the lines (a) and of their receipts (b) for the lines whose
+// receipt matches the condition, by receipt number and product code.
+StatisticsStatement DetailStatisticsStatement(const QString& condition);
+
+// Per group of the kind (and per month "yyyy-mm" as by_date when split by
+// month): by_name, by_totalqty and by_totalamt (0 when the group has none),
+// months newest first, names ascending.
+StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const QString& condition);
+
+// Runs a statistics statement into target. A failing statement is logged and
+// fails; so does a result that lacks one of the columns the grid shows
+// (requiredColumns, compared without case), which is logged with their names.
+// On failure target is left closed.
+Outcome LoadStatistics(RowSet& target, const StatisticsStatement& statement,
+                       const QStringList& requiredColumns = {});

@@ -1,0 +1,215 @@
+#include "core/db/error_log.h"
+#include "core/grids/grid_layout.h"
+#include "core/statistics/statistics_filter.h"
+#include "core/statistics/statistics_queries.h"
+#include "support/test_databases.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kToday(2026, 12, 13);
+
+// Five receipts of November and December 2026; R003 was voided on the
+// afternoon of the 13th, R005 has no lines. Hand-computed totals are in the tests.
+class Statistics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dbs.execData(QStringLiteral(
+            "insert into ss_sale(saleid,billcode,billdate,kh_name,linkman,phone,adr,op_name,zg_name,kj_name,skr_name,"
+            "ywy_name,department_name,skfs_name,m_remark,billstate,zfdate) values"
+            " (1,'R001','2026-12-01','北京五金','张三','13800001111','北京路1号','管理员','张主管','李会计','王出纳',"
+            "'赵业务','销售一部','现金','50% 定金',0,NULL),"
+            " (2,'R002','2026-12-05','O''Neil','Tom','020-555','广州','管理员','张主管','李会计','王出纳',"
+            "'钱业务','销售二部','转账','',0,NULL),"
+            " (3,'R003','2026-12-10','北京五金','张三','13800001111','北京路1号','管理员','张主管','李会计','王出纳',"
+            "'赵业务','销售一部','现金','',2,'2026-12-13 15:30:00'),"
+            " (4,'R004','2026-11-20','上海电器','王五','021-777','上海','管理员','张主管','李会计','王出纳',"
+            "'赵业务','销售一部','现金','',0,NULL),"
+            " (5,'R005','2026-12-12','上海电器','王五','021-777','上海','管理员','张主管','李会计','王出纳',"
+            "'赵业务','销售一部','现金','',0,NULL);"
+            "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,amt,d_remark) values"
+            " (1,1,'G001','螺丝',10,5.5,'a_b'),(2,1,'G002','电钻',1,300,'axb'),(3,2,'G001','螺丝',4,2.2,''),"
+            " (4,3,'G003','锤子',2,40,''),(5,4,'G001','螺丝',100,55,'');"));
+    }
+
+    // by_name -> "qty/amt" of a summary run.
+    std::map<QString, QString> summary(const StatisticsFilter& filter, int kind = 0)
+    {
+        RowSet rows;
+        const Outcome outcome = LoadStatistics(rows, SummaryStatisticsStatement(kind, false, StatisticsCondition(filter)));
+        EXPECT_TRUE(outcome.isOk()) << outcome.message().toStdString();
+        std::map<QString, QString> totals;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            totals[rows.text(r, "by_name")] = QString::number(rows.number(r, "by_totalqty")) + "/"
+                + QString::number(rows.number(r, "by_totalamt"));
+        return totals;
+    }
+
+    QStringList detailCodes(const StatisticsFilter& filter)
+    {
+        RowSet rows;
+        EXPECT_TRUE(LoadStatistics(rows, DetailStatisticsStatement(StatisticsCondition(filter))).isOk());
+        QStringList codes;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            codes << rows.text(r, "billcode") + ":" + rows.text(r, "tablecode");
+        return codes;
+    }
+
+    TestDatabases dbs;
+};
+
+using Totals = std::map<QString, QString>;
+
+} // namespace
+
+TEST_F(Statistics, OpeningShowsThisMonthsTotalsOfReceiptsNotVoided)
+{
+    const StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+    EXPECT_EQ(filter.billDate.from, QDate(2026, 12, 1));
+    EXPECT_FALSE(filter.voidDate.checked);
+    EXPECT_EQ(summary(filter), (Totals{{"G001", "14/7.7"}, {"G002", "1/300"}}));
+    EXPECT_EQ(summary(filter, 2), (Totals{{"O'Neil", "4/2.2"}, {"北京五金", "11/305.5"}}));
+    // Lines by receipt number, then product code; the receipt without lines gives nothing.
+    EXPECT_EQ(detailCodes(filter), QStringList({"R001:G001", "R001:G002", "R002:G001"}));
+}
+
+TEST_F(Statistics, StateChoiceDecidesWhetherVoidedReceiptsCount)
+{
+    const struct {
+        bool checked;
+        StatisticsState state;
+        Totals totals;
+    } cases[] = {
+        {true, StatisticsState::NotVoided, {{"G001", "14/7.7"}, {"G002", "1/300"}}},
+        {true, StatisticsState::Voided, {{"G003", "2/40"}}},
+        {true, StatisticsState::All, {{"G001", "14/7.7"}, {"G002", "1/300"}, {"G003", "2/40"}}},
+        {false, StatisticsState::Voided, {{"G001", "14/7.7"}, {"G002", "1/300"}, {"G003", "2/40"}}},
+    };
+    for (const auto& c : cases) {
+        StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+        filter.stateChecked = c.checked;
+        filter.state = c.state;
+        EXPECT_EQ(summary(filter), c.totals) << c.checked << int(c.state);
+    }
+}
+
+TEST_F(Statistics, VoidDateRangeTakesItsLastDayWhole)
+{
+    StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+    filter.voidDate.checked = true;
+    filter.state = StatisticsState::Voided;
+    // Voided at 15:30 on the last day of the range.
+    EXPECT_EQ(detailCodes(filter), QStringList({"R003:G003"}));
+    filter.voidDate.to = QDate(2026, 12, 12);
+    EXPECT_TRUE(detailCodes(filter).isEmpty());
+}
+
+TEST_F(Statistics, RangeEndingBeforeItStartsFindsNothingWithoutError)
+{
+    StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+    filter.billDate.from = QDate(2026, 12, 13);
+    filter.billDate.to = QDate(2026, 12, 1);
+    EXPECT_TRUE(summary(filter).empty());
+    EXPECT_TRUE(detailCodes(filter).isEmpty());
+}
+
+TEST_F(Statistics, MonthSplitGivesOneRowPerMonthAndGroup)
+{
+    StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+    filter.billDate.from = QDate(2026, 11, 1);
+    for (const bool byMonthKind : {true, false}) {
+        RowSet rows;
+        const int kind = byMonthKind ? 9 : 0;
+        ASSERT_TRUE(LoadStatistics(rows, SummaryStatisticsStatement(kind, true, StatisticsCondition(filter))).isOk());
+        QStringList got;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            got << rows.text(r, "by_date") + " " + rows.text(r, "by_name") + " "
+                    + QString::number(rows.number(r, "by_totalqty")) + " "
+                    + QString::number(rows.number(r, "by_totalamt"));
+        if (byMonthKind)
+            EXPECT_EQ(got, QStringList({"2026-12 2026-12 15 307.7", "2026-11 2026-11 100 55"}));
+        else
+            EXPECT_EQ(got, QStringList({"2026-12 G001 14 7.7", "2026-12 G002 1 300", "2026-11 G001 100 55"}));
+    }
+    EXPECT_EQ(SummaryStatisticsTitle(9, true), "年月统计【按年月分组统计】");
+    EXPECT_EQ(SummaryStatisticsTitle(2, false), "客户名称统计");
+}
+
+TEST_F(Statistics, TextCriteriaMatchLiterally)
+{
+    const struct {
+        StatisticsText which;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {StatisticsText::Customer, "O'Neil", {"R002:G001"}},
+        {StatisticsText::Customer, "北京", {}}, // the customer name must be equal
+        {StatisticsText::BillCode, "R00", {"R001:G001", "R001:G002", "R002:G001"}},
+        {StatisticsText::ReceiptRemark, "50%", {"R001:G001", "R001:G002"}},
+        {StatisticsText::ReceiptRemark, "%", {"R001:G001", "R001:G002"}},
+        {StatisticsText::LineRemark, "a_b", {"R001:G001"}},
+        {StatisticsText::GoodsName, "电", {"R001:G002"}},
+        {StatisticsText::Phone, "555", {"R002:G001"}},
+        {StatisticsText::Salesman, "钱业务", {"R002:G001"}},
+        {StatisticsText::PaymentMethod, "现金", {"R001:G001", "R001:G002"}},
+        // An empty text adds nothing even when checked.
+        {StatisticsText::Linkman, "", {"R001:G001", "R001:G002", "R002:G001"}},
+    };
+    for (const auto& c : cases) {
+        StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+        filter.text(c.which) = {true, c.text};
+        EXPECT_EQ(detailCodes(filter), c.lines) << int(c.which) << " " << c.text.toStdString();
+        // The same text while its box is unchecked changes nothing.
+        filter.text(c.which).checked = false;
+        EXPECT_EQ(detailCodes(filter).size(), 3);
+    }
+    // Quotes and wildcards in every box at once are just text that matches nothing.
+    StatisticsFilter all = DefaultStatisticsFilter(kToday);
+    for (auto& t : all.texts)
+        t = {true, "'%_\\"};
+    EXPECT_TRUE(detailCodes(all).isEmpty());
+    EXPECT_TRUE(summary(all).empty());
+}
+
+TEST_F(Statistics, ConditionFollowsThePanelOrder)
+{
+    StatisticsFilter filter = DefaultStatisticsFilter(kToday);
+    filter.voidDate.checked = true;
+    for (int i = 0; i < kStatisticsTextCount; ++i)
+        filter.texts[size_t(i)] = {true, "x"};
+    const QString condition = StatisticsCondition(filter);
+    const QStringList order{"b.billdate>=", "b.zfdate>=", "b.billcode", "b.op_name", "b.kh_name", "b.linkman",
+                            "b.phone",      "b.adr",      "b.billstate=0", "b.zg_name", "b.kj_name", "b.skr_name",
+                            "b.ywy_name",   "b.department_name", "b.skfs_name", "b.m_remark", "a.tablecode",
+                            "a.name",       "a.d_remark"};
+    ASSERT_TRUE(condition.startsWith("1=1 and "));
+    qsizetype at = 0;
+    for (const QString& piece : order) {
+        const qsizetype next = condition.indexOf(piece, at);
+        EXPECT_GE(next, at) << piece.toStdString() << " in " << condition.toStdString();
+        at = std::max(at, next);
+    }
+}
+
+TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
+{
+    RowSet rows;
+    const Outcome outcome = LoadStatistics(
+        rows, SummaryStatisticsStatement(0, false, StatisticsCondition(DefaultStatisticsFilter(kToday))),
+        {"by_name", "by_date"});
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(outcome.message().contains("by_date"));
+    EXPECT_FALSE(rows.isOpen());
+    QFile log(ErrorLogPath(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.contains("统计结果缺少表格列：by_date"));
+
+    // A statement the engine refuses fails the same way.
+    StatisticsStatement broken = DetailStatisticsStatement("1=1 and no_such_column=1");
+    EXPECT_EQ(LoadStatistics(rows, broken).kind(), Outcome::Kind::Failed);
+}
