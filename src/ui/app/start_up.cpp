@@ -16,6 +16,7 @@
 #include "ui/common/message_boxes.h"
 #include "ui/master/master_windows.h"
 #include "ui/query/query_windows.h"
+#include "ui/statistics/statistics_windows.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/printing/printing_commands.h"
 
@@ -110,6 +111,7 @@ int StartUp(int argc, char** argv)
         RegisterMasterDataWindows(mainWindow);
         RegisterReceiptWindows(mainWindow);
         RegisterQueryWindows(mainWindow);
+        RegisterStatisticsWindows(mainWindow);
         RegisterPrintingCommands(mainWindow);
         mainWindow.showMaximized();
         status = application.exec();

@@ -79,6 +79,7 @@ public:
                     header->resizeSection(c, width);
             }
         }
+        spanGroupRows();
         const QAbstractItemModel* m = view_->model();
         const bool empty = !m || m->rowCount() == 0;
         notice_->setVisible(empty);
@@ -103,6 +104,26 @@ protected:
     }
 
 private:
+    // A group's own row reads across the columns up to its first summary.
+    void spanGroupRows()
+    {
+        view_->clearSpans();
+        if (!grouped || view_->model() != grouped || !base_)
+            return;
+        const int first = base_->hasCheckColumn() ? 1 : 0;
+        const int columns = grouped->columnCount();
+        for (int row = 0; row < grouped->rowCount(); ++row) {
+            if (grouped->rowKind(row) != GroupedGridModel::RowKind::Group)
+                continue;
+            int length = 1;
+            while (first + length < columns
+                   && grouped->data(grouped->index(row, first + length), Qt::DisplayRole).toString().isEmpty())
+                ++length;
+            if (length > 1)
+                view_->setSpan(row, first, 1, length);
+        }
+    }
+
     void placeNotice()
     {
         const QRect r = view_->viewport()->rect();

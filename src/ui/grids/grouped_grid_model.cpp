@@ -1,6 +1,9 @@
 #include "ui/grids/grouped_grid_model.h"
 
 #include <QBrush>
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
 #include <QFont>
 #include <QHash>
 
@@ -24,6 +27,29 @@ void GroupedGridModel::setGrouping(int groupDef, QVector<GroupSummaryDef> summar
     beginResetModel();
     groupDef_ = groupDef;
     summaries_ = std::move(summaries);
+    rebuild();
+    endResetModel();
+}
+
+void GroupedGridModel::setAllCollapsed(bool collapsed)
+{
+    beginResetModel();
+    collapsed_.clear();
+    if (collapsed)
+        for (const Group& g : groups_)
+            collapsed_.insert(g.value);
+    rebuild();
+    endResetModel();
+}
+
+void GroupedGridModel::toggleGroupAt(int row)
+{
+    if (row < 0 || row >= rows_.size() || rows_[row].kind != RowKind::Group)
+        return;
+    const QString value = groups_[rows_[row].source].value;
+    beginResetModel();
+    if (!collapsed_.remove(value))
+        collapsed_.insert(value);
     rebuild();
     endResetModel();
 }
@@ -53,6 +79,11 @@ void GroupedGridModel::rebuild()
         }
         groups_[*it].rows.push_back(r);
     }
+    // Groups in the order of their values, numbers by value.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [&](const Group& a, const Group& b) { return collator.compare(a.value, b.value) < 0; });
     bool anyFooter = false;
     for (const GroupSummaryDef& s : summaries_)
         anyFooter = anyFooter || s.position == SummaryPosition::Footer;
@@ -74,6 +105,10 @@ void GroupedGridModel::rebuild()
         }
         rows_.push_back({RowKind::Group, g});
         dataNumbers_.push_back(0);
+        if (collapsed_.contains(group.value)) {
+            number += int(group.rows.size());
+            continue;
+        }
         for (int r : group.rows) {
             rows_.push_back({RowKind::Data, r});
             dataNumbers_.push_back(++number);
@@ -99,7 +134,8 @@ QString GroupedGridModel::groupText(const Group& g, int column) const
     QString text = g.groupRowTexts.value(def);
     if (column == firstColumn) {
         const GridColumnDef* gs = groupDef_ >= 0 ? &source_->defs()[groupDef_] : nullptr;
-        QString head = (gs ? gs->layout.caption : QString()) + QStringLiteral("：") + g.value;
+        const QString mark = collapsed_.contains(g.value) ? QStringLiteral("▸ ") : QStringLiteral("▾ ");
+        QString head = mark + (gs ? gs->layout.caption : QString()) + QStringLiteral("：") + g.value;
         if (!text.isEmpty() && def != groupDef_)
             head += QStringLiteral("  ") + text;
         return head;

@@ -1,12 +1,14 @@
 #pragma once
 // Grouping of a grid by one column for the statistics windows: the rows of the
-// grid model gathered by the value of the grouping column (groups in the order
-// their first row appears), each group opened by its own row (the group value
-// and the summaries placed in the group row) and closed by a footer row with
-// the group's other summaries. Read-only.
+// grid model gathered by the value of the grouping column (groups ordered by
+// their values, numbers inside a value by size), each group opened by its own
+// row (the group value and the summaries placed in the group row) and closed
+// by a footer row with the group's other summaries. A collapsed group shows
+// its own row only. Read-only.
 
 #include "ui/grids/grid_model.h"
 
+#include <QSet>
 #include <QVector>
 
 struct GroupSummaryDef {
@@ -27,6 +29,12 @@ public:
     void setGrouping(int groupDef, QVector<GroupSummaryDef> summaries);
     GridTableModel* source() const { return source_; }
     int groupCount() const { return int(groups_.size()); }
+
+    // Collapses or expands every group ("收拢" / "展开").
+    void setAllCollapsed(bool collapsed);
+    // Collapses an expanded group or expands a collapsed one, given its row.
+    void toggleGroupAt(int row);
+    bool isGroupCollapsed(int group) const { return collapsed_.contains(groups_.at(group).value); }
 
     RowKind rowKind(int row) const { return rows_.at(row).kind; }
     // The source row of a data row, -1 for group and footer rows.
@@ -56,6 +64,7 @@ private:
     int groupDef_ = -1;
     QVector<GroupSummaryDef> summaries_;
     QVector<Group> groups_;
+    QSet<QString> collapsed_; // group values
     QVector<Entry> rows_;
     QVector<int> dataNumbers_; // row -> 1-based number of a data row, 0 otherwise
 };

@@ -2,6 +2,7 @@
 
 #include "core/sheets/sheet_export.h"
 #include "ui/grids/grid_model.h"
+#include "ui/grids/grouped_grid_model.h"
 #include "ui/master/master_prompts.h"
 
 #include <QApplication>
@@ -27,8 +28,13 @@ SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QStrin
     }
     QVector<int> rows;
     if (QItemSelectionModel* selection = view->selectionModel()) {
-        for (const QModelIndex& index : selection->selectedRows())
-            rows.append(index.row());
+        // A grouped grid selects its own rows: take the data rows behind them.
+        auto* grouped = qobject_cast<GroupedGridModel*>(view->model());
+        for (const QModelIndex& index : selection->selectedRows()) {
+            const int row = grouped ? grouped->sourceRow(index.row()) : index.row();
+            if (row >= 0)
+                rows.append(row);
+        }
     }
     if (rows.size() <= 1)
         rows.clear();

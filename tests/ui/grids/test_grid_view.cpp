@@ -261,7 +261,7 @@ TEST(GridGroups, GroupRowsAndGroupSummaries)
     for (int r = 0; r < kinds.size(); ++r)
         EXPECT_EQ(grouped->rowKind(r), kinds[r]) << r;
     auto text = [&](int row, int column) { return grouped->data(grouped->index(row, column), Qt::DisplayRole).toString(); };
-    EXPECT_EQ(text(0, code), QStringLiteral("产品编号：A"));
+    EXPECT_EQ(text(0, code), QStringLiteral("▾ 产品编号：A"));
     EXPECT_EQ(text(0, amt), FormatDisplayNumber(40, "#,##0.00")); // position 1: in the group row
     EXPECT_EQ(text(3, qty), QStringLiteral("4"));                  // position 0: in the group footer
     EXPECT_EQ(text(3, code), QStringLiteral("小计"));
@@ -269,6 +269,22 @@ TEST(GridGroups, GroupRowsAndGroupSummaries)
     EXPECT_EQ(grouped->headerData(2, Qt::Vertical, Qt::DisplayRole).toInt(), 2);
     EXPECT_EQ(grouped->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(grid.footer()->textAt(code), QStringLiteral("合计"));
+    EXPECT_EQ(grid.footer()->textAt(amt), FormatDisplayNumber(100, "#,##0.00"));
+
+    // "收拢" leaves the group rows; one group opened again shows its rows and
+    // footer, numbered as they were; "展开" shows everything.
+    grouped->setAllCollapsed(true);
+    ASSERT_EQ(grouped->rowCount(), 3);
+    EXPECT_EQ(text(1, code), QStringLiteral("▸ 产品编号：B"));
+    grouped->toggleGroupAt(2);
+    ASSERT_EQ(grouped->rowCount(), 5);
+    EXPECT_EQ(grouped->rowKind(3), K::Data);
+    EXPECT_EQ(grouped->headerData(3, Qt::Vertical, Qt::DisplayRole).toInt(), 4);
+    EXPECT_FALSE(grouped->isGroupCollapsed(2));
+    grouped->toggleGroupAt(3); // a data row toggles nothing
+    EXPECT_EQ(grouped->rowCount(), 5);
+    grouped->setAllCollapsed(false);
+    EXPECT_EQ(grouped->rowCount(), kinds.size());
     EXPECT_EQ(grid.footer()->textAt(amt), FormatDisplayNumber(100, "#,##0.00"));
 }
 
