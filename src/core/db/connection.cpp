@@ -3,7 +3,10 @@
 #include "core/db/jet_sql.h"
 
 #include <QRegularExpression>
+#include <cstring>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -160,10 +163,26 @@ void DbConnection::query(const QString& sql, RowSet& target)
         columns[c].name = ResultColumnName(sqlite3_column_name(s.st, c));
     QVector<QVector<QVariant>> rows;
     bool typed = false;
+    // Texts that repeat the row above (a receipt's columns on each of its
+    // lines, a customer on each of its receipts) share one string.
+    std::vector<std::string> lastText(n);
+    QVector<QVariant> lastValue(n);
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c)
-            row[c] = ReadValue(s.st, c);
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(s.st, c) != SQLITE_TEXT) {
+                row[c] = ReadValue(s.st, c);
+                continue;
+            }
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s.st, c));
+            const size_t size = size_t(sqlite3_column_bytes(s.st, c));
+            std::string& last = lastText[size_t(c)];
+            if (!lastValue[c].isValid() || last.size() != size || std::memcmp(last.data(), text, size) != 0) {
+                last.assign(text, size);
+                lastValue[c] = QVariant(QString::fromUtf8(text, qsizetype(size)));
+            }
+            row[c] = lastValue[c];
+        }
         if (!typed) {
             for (int c = 0; c < n; ++c)
                 columns[c].type = TypeFromDecl(sqlite3_column_decltype(s.st, c), sqlite3_column_type(s.st, c));

@@ -5,7 +5,6 @@
 
 namespace {
 
-const QString kLinesWithReceipts = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
 const QString kMonthExpression = QStringLiteral("format(b.billdate,'yyyy-mm')");
 
 } // namespace
@@ -33,20 +32,36 @@ QString SummaryStatisticsTitle(int kind, bool byMonth)
     return byMonth ? caption + QStringLiteral("【按年月分组统计】") : caption;
 }
 
-StatisticsStatement DetailStatisticsStatement(const QString& condition)
+QString StatisticsLinesJoin(const StatisticsFilter& filter)
 {
-    return {kLinesWithReceipts, QStringLiteral("a.*,b.*"), QStringLiteral("b.billcode,a.tablecode asc"), condition};
+    bool narrowed = filter.billDate.checked || filter.voidDate.checked
+        || (filter.stateChecked && filter.state != StatisticsState::All);
+    for (int i = 0; i < kStatisticsTextCount && !narrowed; ++i) {
+        const auto which = StatisticsText(i);
+        const bool onLines = which == StatisticsText::GoodsCode || which == StatisticsText::GoodsName
+            || which == StatisticsText::LineRemark;
+        narrowed = !onLines && filter.text(which).checked && !filter.text(which).text.isEmpty();
+    }
+    return narrowed ? QStringLiteral("ss_saledetail a inner join ss_sale b on a.saleid=b.saleid")
+                    : QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
 }
 
-StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const QString& condition)
+StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter)
 {
+    return {StatisticsLinesJoin(filter), QStringLiteral("a.*,b.*"), QStringLiteral("b.billcode,a.tablecode asc"),
+            StatisticsCondition(filter)};
+}
+
+StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const StatisticsFilter& filter)
+{
+    const QString condition = StatisticsCondition(filter);
     const QString key = StatisticsKinds().value(kind, StatisticsKinds().first()).summaryKey;
     const QString monthSelect = byMonth ? "(" + kMonthExpression + ") as by_date," : QString();
     const QString monthGroup = byMonth ? kMonthExpression + "," : QString();
     const QString outer = byMonth ? QStringLiteral("x.by_date,x.by_name") : QStringLiteral("x.by_name");
     StatisticsStatement s;
     s.from = "(select " + monthSelect + key + " as by_name,sum(a.qty) as qty,sum(amt) as amt from "
-        + kLinesWithReceipts + " where " + condition + " group by " + monthGroup + key + ") x";
+        + StatisticsLinesJoin(filter) + " where " + condition + " group by " + monthGroup + key + ") x";
     s.columns = "IIF(x.qty is null,0,x.qty) as by_totalqty,IIF(x.amt is null,0,x.amt) as by_totalamt," + outer;
     s.order = byMonth ? QStringLiteral("by_date desc,by_name asc") : QStringLiteral("by_name asc");
     return s;

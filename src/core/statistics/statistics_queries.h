@@ -6,6 +6,7 @@
 
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
+#include "core/statistics/statistics_filter.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,14 +36,20 @@ struct StatisticsStatement {
     QString filter; // applied by the load's where part ("" for none)
 };
 
-// Every column of the lines (a) and of their receipts (b) for the lines whose
-// receipt matches the condition, by receipt number and product code.
-StatisticsStatement DetailStatisticsStatement(const QString& condition);
+// The lines (a) joined with their receipts (b). A filter that narrows the
+// receipts drops every line without a receipt anyway, so it takes the inner
+// join, which lets the engine start from the receipts' indexes (a month of
+// receipts, not every line ever written); otherwise the left join.
+QString StatisticsLinesJoin(const StatisticsFilter& filter);
+
+// Every column of the lines and of their receipts for the lines the filter
+// chooses, by receipt number and product code.
+StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter);
 
 // Per group of the kind (and per month "yyyy-mm" as by_date when split by
 // month): by_name, by_totalqty and by_totalamt (0 when the group has none),
 // months newest first, names ascending.
-StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const QString& condition);
+StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const StatisticsFilter& filter);
 
 // Runs a statistics statement into target. A failing statement is logged and
 // fails; so does a result that lacks one of the columns the grid shows

@@ -107,7 +107,7 @@ StatisticsWindow::StatisticsWindow(const StatisticsWindowSetup& setup, QWidget* 
         if (GroupedGridModel* grouped = GroupingOf(grid_))
             grouped->toggleGroupAt(index.row());
     });
-    condition_ = StatisticsCondition(panel_->filter());
+    filter_ = panel_->filter();
 }
 
 void StatisticsWindow::showEvent(QShowEvent* event)
@@ -144,7 +144,7 @@ QAction* StatisticsWindow::menuAction(const QString& text) const
 
 void StatisticsWindow::runFromPanel()
 {
-    condition_ = StatisticsCondition(panel_->filter());
+    filter_ = panel_->filter();
     rebuildAndRun();
 }
 
@@ -199,8 +199,8 @@ void StatisticsWindow::run()
     const int ticket = ++runTicket_;
     const int kind = panel_->kind();
     const bool byMonth = setup_.summary && panel_->byMonth();
-    const StatisticsStatement statement = setup_.summary ? SummaryStatisticsStatement(kind, byMonth, condition_)
-                                                         : DetailStatisticsStatement(condition_);
+    const StatisticsStatement statement = setup_.summary ? SummaryStatisticsStatement(kind, byMonth, filter_)
+                                                         : DetailStatisticsStatement(filter_);
     const QString title =
         setup_.summary ? SummaryStatisticsTitle(kind, byMonth) : StatisticsKinds().value(kind).caption;
     message_->setText(title);

@@ -7,6 +7,7 @@
 
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
+#include "core/statistics/statistics_filter.h"
 
 #include <QWidget>
 
@@ -38,8 +39,8 @@ public:
     QSplitter* splitter() const { return splitter_; }
     QAction* menuAction(const QString& text) const;
     bool busy() const { return pending_ > 0; }
-    // The condition of the last "统计" (or of the opening).
-    QString condition() const { return condition_; }
+    // The filter of the last "统计" (or of the opening).
+    const StatisticsFilter& filter() const { return filter_; }
 
 public slots:
     // "统计": takes the panel's condition, rebuilds the grid and runs the statistic.
@@ -73,7 +74,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QMenu* menu_;
     RowSet rows_;
-    QString condition_;
+    StatisticsFilter filter_;
     QStringList requiredColumns_;
     bool shownOnce_ = false;
     int pending_ = 0;

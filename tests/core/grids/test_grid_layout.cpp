@@ -24,8 +24,8 @@ QVector<WindowSource> WindowSources()
     const AppState& app = App();
     const QString detailJoin = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
     // The statistics windows' own statements, split by month so that by_date is returned too.
-    const StatisticsStatement detail = DetailStatisticsStatement(QStringLiteral("1=1"));
-    const StatisticsStatement summary = SummaryStatisticsStatement(0, true, QStringLiteral("1=1"));
+    const StatisticsStatement detail = DetailStatisticsStatement(StatisticsFilter{});
+    const StatisticsStatement summary = SummaryStatisticsStatement(0, true, StatisticsFilter{});
     return {
         {GridLayoutName::Customers, app.customerFrom, app.customerFields, {}},
         {GridLayoutName::Goods, app.goodsFrom, app.goodsFields, {}},

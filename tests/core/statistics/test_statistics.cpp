@@ -5,6 +5,7 @@
 #include "support/test_databases.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 const QDate kToday(2026, 12, 13);
 
 // Five receipts of November and December 2026; R003 was voided on the
-// afternoon of the 13th, R005 has no lines. Hand-computed totals are in the tests.
+// afternoon of the 13th, R005 has no lines, and one line has lost its receipt. Hand-computed totals are in the tests.
 class Statistics : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,14 +33,16 @@ protected:
             "'赵业务','销售一部','现金','',0,NULL);"
             "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,amt,d_remark) values"
             " (1,1,'G001','螺丝',10,5.5,'a_b'),(2,1,'G002','电钻',1,300,'axb'),(3,2,'G001','螺丝',4,2.2,''),"
-            " (4,3,'G003','锤子',2,40,''),(5,4,'G001','螺丝',100,55,'');"));
+            " (4,3,'G003','锤子',2,40,''),(5,4,'G001','螺丝',100,55,''),"
+            // A line whose receipt is gone.
+            " (6,99,'G009','钳子',1,9,'');"));
     }
 
     // by_name -> "qty/amt" of a summary run.
     std::map<QString, QString> summary(const StatisticsFilter& filter, int kind = 0)
     {
         RowSet rows;
-        const Outcome outcome = LoadStatistics(rows, SummaryStatisticsStatement(kind, false, StatisticsCondition(filter)));
+        const Outcome outcome = LoadStatistics(rows, SummaryStatisticsStatement(kind, false, filter));
         EXPECT_TRUE(outcome.isOk()) << outcome.message().toStdString();
         std::map<QString, QString> totals;
         for (int r = 0; r < rows.rowCount(); ++r)
@@ -51,7 +54,7 @@ protected:
     QStringList detailCodes(const StatisticsFilter& filter)
     {
         RowSet rows;
-        EXPECT_TRUE(LoadStatistics(rows, DetailStatisticsStatement(StatisticsCondition(filter))).isOk());
+        EXPECT_TRUE(LoadStatistics(rows, DetailStatisticsStatement(filter)).isOk());
         QStringList codes;
         for (int r = 0; r < rows.rowCount(); ++r)
             codes << rows.text(r, "billcode") + ":" + rows.text(r, "tablecode");
@@ -123,7 +126,7 @@ TEST_F(Statistics, MonthSplitGivesOneRowPerMonthAndGroup)
     for (const bool byMonthKind : {true, false}) {
         RowSet rows;
         const int kind = byMonthKind ? 9 : 0;
-        ASSERT_TRUE(LoadStatistics(rows, SummaryStatisticsStatement(kind, true, StatisticsCondition(filter))).isOk());
+        ASSERT_TRUE(LoadStatistics(rows, SummaryStatisticsStatement(kind, true, filter)).isOk());
         QStringList got;
         for (int r = 0; r < rows.rowCount(); ++r)
             got << rows.text(r, "by_date") + " " + rows.text(r, "by_name") + " "
@@ -198,7 +201,7 @@ TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
 {
     RowSet rows;
     const Outcome outcome = LoadStatistics(
-        rows, SummaryStatisticsStatement(0, false, StatisticsCondition(DefaultStatisticsFilter(kToday))),
+        rows, SummaryStatisticsStatement(0, false, DefaultStatisticsFilter(kToday)),
         {"by_name", "by_date"});
     EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(outcome.message().contains("by_date"));
@@ -210,6 +213,36 @@ TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
     EXPECT_TRUE(text.contains("统计结果缺少表格列：by_date"));
 
     // A statement the engine refuses fails the same way.
-    StatisticsStatement broken = DetailStatisticsStatement("1=1 and no_such_column=1");
+    StatisticsStatement broken = DetailStatisticsStatement(StatisticsFilter{});
+    broken.filter += " and no_such_column=1";
     EXPECT_EQ(LoadStatistics(rows, broken).kind(), Outcome::Kind::Failed);
+}
+
+TEST_F(Statistics, LineWithoutReceiptCountsOnlyWhileNothingNarrowsTheReceipts)
+{
+    StatisticsFilter none;
+    EXPECT_EQ(summary(none).count("G009"), 1u);
+    EXPECT_TRUE(detailCodes(none).contains(":G009"));
+    // A criterion on the lines alone keeps it.
+    none.text(StatisticsText::GoodsCode) = {true, "G009"};
+    EXPECT_EQ(detailCodes(none), QStringList({":G009"}));
+    // Any criterion on the receipts leaves it out, as the outer join's where part did.
+    const struct {
+        const char* what;
+        std::function<void(StatisticsFilter&)> narrow;
+    } cases[] = {
+        {"bill dates", [](StatisticsFilter& f) { f.billDate = {true, QDate(2000, 1, 1), kToday}; }},
+        {"state", [](StatisticsFilter& f) { f = StatisticsFilter{}; f.stateChecked = true; f.state = StatisticsState::NotVoided; }},
+        {"customer", [](StatisticsFilter& f) { f.text(StatisticsText::Customer) = {true, "上海电器"}; }},
+    };
+    for (const auto& c : cases) {
+        StatisticsFilter filter;
+        c.narrow(filter);
+        EXPECT_EQ(summary(filter).count("G009"), 0u) << c.what;
+        EXPECT_TRUE(StatisticsLinesJoin(filter).contains("inner join")) << c.what;
+    }
+    // "全部" narrows nothing.
+    StatisticsFilter all;
+    all.stateChecked = true;
+    EXPECT_EQ(summary(all).count("G009"), 1u);
 }
