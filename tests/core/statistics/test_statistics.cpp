@@ -2,6 +2,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"
+#include "support/summary_totals.h"
 #include "support/test_databases.h"
 
 #include <QFile>
@@ -44,11 +45,7 @@ protected:
         RowSet rows;
         const Outcome outcome = LoadStatistics(rows, SummaryStatisticsStatement(kind, false, filter));
         EXPECT_TRUE(outcome.isOk()) << outcome.message().toStdString();
-        std::map<QString, QString> totals;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            totals[rows.text(r, "by_name")] = QString::number(rows.number(r, "by_totalqty")) + "/"
-                + QString::number(rows.number(r, "by_totalamt"));
-        return totals;
+        return SummaryTotals(rows);
     }
 
     QStringList detailCodes(const StatisticsFilter& filter)

@@ -1,6 +1,7 @@
 #include "core/auth/authority.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
+#include "support/summary_totals.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/grid_export.h"
@@ -78,15 +79,6 @@ protected:
             if (radio->text() == caption)
                 radio->setChecked(true);
     }
-    // by_name -> "qty/amt" of the summary rows on show.
-    static std::map<QString, QString> SummaryTotals(StatisticsWindow& w)
-    {
-        std::map<QString, QString> totals;
-        for (int r = 0; r < w.rows().rowCount(); ++r)
-            totals[w.rows().text(r, "by_name")] = QString::number(w.rows().number(r, "by_totalqty")) + "/"
-                + QString::number(w.rows().number(r, "by_totalamt"));
-        return totals;
-    }
     static GroupedGridModel* Grouping(StatisticsWindow& w)
     {
         return qobject_cast<GroupedGridModel*>(w.grid()->view()->model());
@@ -110,7 +102,7 @@ TEST_F(StatisticsWindows, SummaryOpensOnThisMonthsTotalsWithTheChartBesideIt)
     auto w = Open<TFrm_SS_SaleTotal1>();
     EXPECT_EQ(w->windowTitle(), "单据汇总统计");
     EXPECT_EQ(w->messageLabel()->text(), "产品编号统计");
-    EXPECT_EQ(SummaryTotals(*w), (Totals{{"G001", "5/25"}, {"G002", "1/200"}}));
+    EXPECT_EQ(SummaryTotals(w->rows()), (Totals{{"G001", "5/25"}, {"G002", "1/200"}}));
     // No month split: the month column is gone and the name column counts the rows.
     EXPECT_EQ(w->grid()->model()->columnOf("by_date"), -1);
     EXPECT_EQ(Grouping(*w), nullptr);
@@ -148,17 +140,17 @@ TEST_F(StatisticsWindows, KindStateAndMonthSplitFollowThePanel)
     // The voided product appears only when voided receipts count.
     w->panel()->stateChoice()->setCurrentIndex(2);
     Run(*w);
-    EXPECT_EQ(SummaryTotals(*w), (Totals{{"G003", "5/50"}}));
+    EXPECT_EQ(SummaryTotals(w->rows()), (Totals{{"G003", "5/50"}}));
     w->panel()->stateBox()->setChecked(false);
     Run(*w);
-    EXPECT_EQ(SummaryTotals(*w).size(), 3u);
+    EXPECT_EQ(SummaryTotals(w->rows()).size(), 3u);
 
     // F5 after choosing another kind: the new kind's totals for the last condition.
     ChooseKind(*w, "客户名称统计");
     w->menuAction("刷新")->trigger();
     Wait(*w);
     EXPECT_EQ(w->messageLabel()->text(), "客户名称统计");
-    EXPECT_EQ(SummaryTotals(*w), (Totals{{"乙公司", "3/15"}, {"甲公司", "8/260"}}));
+    EXPECT_EQ(SummaryTotals(w->rows()), (Totals{{"乙公司", "3/15"}, {"甲公司", "8/260"}}));
 
     // "年月统计" split by month over two months: one group per month with one row each.
     w->panel()->stateBox()->setChecked(true);
