@@ -1,0 +1,445 @@
+#include "core/import/import_runner.h"
+
+#include "core/db/error_log.h"
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/master/name_code.h"
+#include "core/receipts/receipt_entry.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace {
+
+QString Quoted(const QString& text) { return "'" + SqlQuote(text) + "'"; }
+
+// The cells of one sheet row by field column (or caption for the fields
+// without a column), as the mapping says.
+class MappedRow {
+public:
+    MappedRow(ImportKind kind, const SheetData& sheet, const QStringList& mapping)
+    {
+        const QVector<ImportField>& fields = ImportFields(kind);
+        for (int i = 0; i < fields.size(); ++i) {
+            const qsizetype column = mapping.value(i).isEmpty() ? -1 : sheet.columnNames.indexOf(mapping[i]);
+            columns_.push_back(int(column));
+            headings_.push_back(mapping.value(i));
+        }
+        fields_ = &fields;
+    }
+    void setRow(const QVector<QVariant>* row) { row_ = row; }
+
+    int fieldCount() const { return int(fields_->size()); }
+    const ImportField& field(int i) const { return (*fields_)[i]; }
+    bool mapped(int i) const { return columns_[i] >= 0; }
+    QString heading(int i) const { return headings_[i]; }
+    QVariant cell(int i) const { return mapped(i) ? row_->value(columns_[i]) : QVariant(); }
+    QString text(int i) const { return ImportCellText(cell(i)); }
+
+    int indexOf(const QString& captionOrColumn) const
+    {
+        for (int i = 0; i < fields_->size(); ++i)
+            if ((*fields_)[i].caption == captionOrColumn || (*fields_)[i].column == captionOrColumn)
+                return i;
+        return -1;
+    }
+    QString text(const QString& captionOrColumn) const
+    {
+        const int i = indexOf(captionOrColumn);
+        return i >= 0 ? text(i) : QString();
+    }
+    QVariant cell(const QString& captionOrColumn) const
+    {
+        const int i = indexOf(captionOrColumn);
+        return i >= 0 ? cell(i) : QVariant();
+    }
+    bool mapped(const QString& captionOrColumn) const
+    {
+        const int i = indexOf(captionOrColumn);
+        return i >= 0 && mapped(i);
+    }
+
+private:
+    const QVector<ImportField>* fields_ = nullptr;
+    QVector<int> columns_;
+    QStringList headings_;
+    const QVector<QVariant>* row_ = nullptr;
+};
+
+// Category keys by name, read once per name for the run.
+class CategoryKeys {
+public:
+    CategoryKeys(QString table, QString keyColumn) : table_(std::move(table)), key_(std::move(keyColumn)) {}
+    int keyOf(const QString& name)
+    {
+        if (auto it = known_.find(name); it != known_.end())
+            return *it;
+        RowSet rows;
+        LoadRows(rows, QueryMode::Plain, table_, key_, "name asc", false, {}, 1, "name=" + Quoted(name));
+        const int key = rows.rowCount() > 0 ? rows.integer(0, key_) : 0;
+        known_.insert(name, key);
+        return key;
+    }
+
+private:
+    QString table_;
+    QString key_;
+    QHash<QString, int> known_;
+};
+
+// Goods and customers: one record per row.
+void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, const ImportSettings& settings,
+                   ImportResult& result, const std::function<void(int)>& progress)
+{
+    const bool goods = kind == ImportKind::Goods;
+    const QString table = goods ? QStringLiteral("aa_goods") : QStringLiteral("aa_company");
+    const QString keyColumn = goods ? QStringLiteral("goodsid") : QStringLiteral("companyid");
+    const QString label = goods ? QStringLiteral("产品编号") : QStringLiteral("客户编号");
+    CategoryKeys categories(goods ? QStringLiteral("aa_goodstype") : QStringLiteral("aa_companytype"),
+                            goods ? QStringLiteral("goodstypeid") : QStringLiteral("companytypeid"));
+    const QString today = settings.now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString now = settings.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int r = 0; r < sheet.rows.size(); ++r) {
+        row.setRow(&sheet.rows[r]);
+        const int rowNumber = sheet.firstRowNumber + r;
+        QStringList columns, values;
+        QString code;
+        for (int i = 0; i < row.fieldCount(); ++i) {
+            if (!row.mapped(i))
+                continue;
+            const QString column = row.field(i).column;
+            QString cell = row.text(i);
+            if (column == u"tablecode") {
+                code = cell;
+                if (!cell.isEmpty())
+                    columns << column, values << Quoted(cell);
+            } else if (column == u"name") {
+                if (!goods)
+                    cell = cell.toUpper();
+                columns << column << QStringLiteral("namecode");
+                values << Quoted(cell) << Quoted(NameCode(cell));
+            } else if (column == u"goodstypeid" || column == u"companytypeid") {
+                columns << column;
+                values << QString::number(cell.isEmpty() ? 0 : categories.keyOf(cell));
+            } else if (column == u"price") {
+                columns << column;
+                values << ReceiptNumberText(ImportCellNumber(row.cell(i)).value_or(0));
+            } else {
+                columns << column;
+                values << Quoted(cell);
+            }
+        }
+        columns << QStringLiteral("startdate") << QStringLiteral("updatetime") << QStringLiteral("updateop");
+        values << Quoted(today) << Quoted(now) << Quoted(settings.operatorName);
+        const bool generated = code.isEmpty();
+        if (generated)
+            columns << QStringLiteral("tablecode");
+        InsertRecordArgs args;
+        args.table = table;
+        args.columns = columns.join(',');
+        args.values = values.join(',');
+        args.duplicateCondition = "tablecode=" + Quoted(code);
+        args.duplicateLabel = label;
+        args.keyColumn = keyColumn;
+        args.numbering = generated ? 1 : 0;
+        args.numberingKind = goods ? 1 : 2;
+        const QString message = InsertRecord(args);
+        const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
+        if (message.isEmpty())
+            result.successes << QStringLiteral("导入成功！") + where;
+        else
+            result.failures << QStringLiteral("导入失败！") + where + message;
+        if (progress)
+            progress(r + 1);
+    }
+}
+
+const char* const kLineTextColumns[] = {"tablecode", "name", "goodsmodal", "texture_name", "parea_name",
+                                        "unit_name", "brand_name", "color_name", "d_remark", "barcode", "pdays",
+                                        "suserdef1", "suserdef2", "suserdef3", "suserdef4", "suserdef5",
+                                        "suserdef6"};
+const char* const kGoodsCopiedColumns[] = {"tablecode", "name",       "goodsmodal", "texture_name", "parea_name",
+                                           "unit_name", "brand_name", "color_name", "barcode"};
+
+// One receipt being read from its rows.
+struct ReceiptDraft {
+    int number = 0;         // 1-based receipt counter of the run
+    int remaining = 0;      // rows still to read
+    bool withLines = true;  // mode 0
+    ReceiptHeader header;
+    RowSet lines;
+    QString message;        // the first reason it cannot be saved
+    QStringList createdGoods;
+};
+
+class ReceiptImport {
+public:
+    ReceiptImport(ImportKind kind, MappedRow& row, const ImportSettings& settings, ImportResult& result)
+        : kind_(kind), row_(row), settings_(settings), result_(result)
+    {
+        LoadRows(emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+                 QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=0"));
+    }
+
+    void run(const SheetData& sheet, const std::function<void(int)>& progress)
+    {
+        for (int r = 0; r < sheet.rows.size(); ++r) {
+            row_.setRow(&sheet.rows[r]);
+            if (draft_.remaining == 0 && !start())
+                finish(); // a bad count: this row is a failed receipt of its own
+            else {
+                if (kind_ == ImportKind::ReceiptLines || draft_.remaining == draftRows_)
+                    readMaster(draft_.remaining == draftRows_);
+                readLines();
+                if (--draft_.remaining == 0)
+                    finish();
+            }
+            if (progress)
+                progress(r + 1);
+        }
+        if (draft_.remaining > 0) {
+            draft_.message = QStringLiteral("明细行数超出表格的行数！");
+            finish();
+        }
+    }
+
+private:
+    bool start()
+    {
+        draft_ = ReceiptDraft{};
+        draft_.number = ++receiptCount_;
+        draft_.lines = emptyLines_;
+        const std::optional<double> count = ImportCellNumber(row_.cell(QStringLiteral("*明细行数")));
+        if (!count || *count < 1 || *count != std::floor(*count) || *count > 1e6) {
+            draft_.message = QStringLiteral("明细行数错误！");
+            return false;
+        }
+        draft_.remaining = draftRows_ = int(*count);
+        const std::optional<double> mode =
+            ImportCellNumber(row_.cell(QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)")));
+        draft_.withLines = mode.value_or(0) == 0;
+        return true;
+    }
+
+    void readMaster(bool firstRow)
+    {
+        if (!firstRow)
+            return; // a receipt takes its master fields from its first row
+        ReceiptHeader& h = draft_.header;
+        h.billcode = row_.text(QStringLiteral("billcode"));
+        h.billdate = ImportCellDate(row_.cell(QStringLiteral("billdate"))).value_or(settings_.now.date());
+        h.opName = row_.text(QStringLiteral("op_name"));
+        if (h.opName.isEmpty())
+            h.opName = settings_.operatorName;
+        h.khName = row_.text(QStringLiteral("kh_name"));
+        if (settings_.lower2Upper)
+            h.khName = h.khName.toUpper();
+        h.linkman = row_.text(QStringLiteral("linkman"));
+        h.phone = row_.text(QStringLiteral("phone"));
+        h.adr = row_.text(QStringLiteral("adr"));
+        h.zgName = row_.text(QStringLiteral("zg_name"));
+        h.kjName = row_.text(QStringLiteral("kj_name"));
+        h.skrName = row_.text(QStringLiteral("skr_name"));
+        if (h.skrName.isEmpty())
+            h.skrName = settings_.operatorName;
+        h.ywyName = row_.text(QStringLiteral("ywy_name"));
+        h.department = row_.text(QStringLiteral("department_name"));
+        h.skfsName = row_.text(QStringLiteral("skfs_name"));
+        h.remark = row_.text(QStringLiteral("m_remark"));
+    }
+
+    void readLines()
+    {
+        if (kind_ == ImportKind::ReceiptItems) {
+            for (int item = 1; item <= 8; ++item) {
+                const QString caption = (item == 1 ? QStringLiteral("*项目") : QStringLiteral("项目"))
+                    + QString::number(item);
+                const int field = row_.indexOf(caption);
+                if (field < 0 || !row_.mapped(field))
+                    continue;
+                const std::optional<double> price = ImportCellNumber(row_.cell(field));
+                if (!price || *price == 0)
+                    continue;
+                QHash<QString, QString> texts{{QStringLiteral("name"), row_.heading(field)},
+                                              {QStringLiteral("d_remark"), row_.text(QStringLiteral("d_remark"))}};
+                addLine(texts, 1, *price);
+            }
+            return;
+        }
+        QHash<QString, QString> texts;
+        for (const char* column : kLineTextColumns)
+            texts.insert(QString::fromLatin1(column), row_.text(QString::fromLatin1(column)));
+        const std::optional<double> typedQty = ImportCellNumber(row_.cell(QStringLiteral("qty")));
+        const double qty = typedQty.value_or(1);
+        double price = ImportCellNumber(row_.cell(QStringLiteral("price"))).value_or(0);
+        const double amount = ImportCellNumber(row_.cell(QStringLiteral("amt"))).value_or(0);
+        if (price == 0 && qty == 1 && amount != 0)
+            price = amount;
+        if (!texts.value(QStringLiteral("tablecode")).isEmpty() || !texts.value(QStringLiteral("name")).isEmpty())
+            addLine(texts, qty, price);
+    }
+
+    void addLine(QHash<QString, QString> texts, double qty, double price)
+    {
+        const QString code = texts.value(QStringLiteral("tablecode"));
+        const QString name = texts.value(QStringLiteral("name"));
+        RowSet goods;
+        LoadRows(goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
+                 QStringLiteral("goodsid asc"), false, {}, 1,
+                 "(tablecode=" + Quoted(code) + " or name=" + Quoted(name) + ")");
+        if (goods.rowCount() > 0) {
+            for (const char* column : kGoodsCopiedColumns)
+                texts[QString::fromLatin1(column)] = goods.text(0, QString::fromLatin1(column));
+        } else {
+            const QString created = createGoods(texts, price);
+            if (created.isNull())
+                return;
+            texts[QStringLiteral("tablecode")] = created;
+        }
+        RowSet& lines = draft_.lines;
+        const int line = lines.appendRow();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            if (lines.hasColumn(it.key()))
+                lines.setValue(line, it.key(), it.value());
+        lines.setValue(line, QStringLiteral("qty"), qty);
+        lines.setValue(line, QStringLiteral("price"), price);
+        PostReceiptLine(lines, line);
+    }
+
+    // A goods record for a line that names none; its generated code, or a null
+    // text (and the receipt's message) when it could not be made.
+    QString createGoods(const QHash<QString, QString>& t, double price)
+    {
+        const QString name = t.value(QStringLiteral("name")).isEmpty() ? t.value(QStringLiteral("tablecode"))
+                                                                       : t.value(QStringLiteral("name"));
+        QStringList values{Quoted(name), Quoted(NameCode(name))};
+        for (const char* column : {"goodsmodal", "texture_name", "parea_name", "unit_name", "brand_name",
+                                   "color_name", "barcode"})
+            values << Quoted(t.value(QString::fromLatin1(column)));
+        values << ReceiptNumberText(price) << Quoted(settings_.now.date().toString(QStringLiteral("yyyy-MM-dd")))
+               << Quoted(settings_.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+               << Quoted(settings_.operatorName);
+        RowSet created;
+        InsertRecordArgs args;
+        args.reloadFlag = 1;
+        args.reloadTarget = &created;
+        args.table = QStringLiteral("aa_goods");
+        args.columns = QStringLiteral("name,namecode,goodsmodal,texture_name,parea_name,unit_name,brand_name,"
+                                      "color_name,barcode,price,startdate,updatetime,updateop,tablecode");
+        args.values = values.join(',');
+        args.duplicateCondition = QStringLiteral("goodsid<0");
+        args.duplicateLabel = QStringLiteral("产品编号");
+        args.keyColumn = QStringLiteral("goodsid");
+        args.numbering = 1;
+        args.numberingKind = 1;
+        args.reloadTable = QStringLiteral("aa_goods");
+        args.reloadColumns = QStringLiteral("tablecode");
+        const QString message = InsertRecord(args);
+        if (!message.isEmpty() || created.rowCount() == 0) {
+            if (draft_.message.isEmpty())
+                draft_.message = message.isEmpty() ? QStringLiteral("新建产品失败！") : message;
+            return QString();
+        }
+        const QString code = created.text(0, QStringLiteral("tablecode"));
+        draft_.createdGoods << code;
+        return code;
+    }
+
+    QString ensureCustomer(QStringList& createdCustomers)
+    {
+        const ReceiptHeader& h = draft_.header;
+        RowSet found;
+        LoadRows(found, QueryMode::Plain, QStringLiteral("aa_company a"), QStringLiteral("top 1 companyid"),
+                 QStringLiteral("companyid asc"), false, {}, 1, "name=" + Quoted(h.khName));
+        if (found.rowCount() > 0)
+            return {};
+        InsertRecordArgs args;
+        args.table = QStringLiteral("aa_company");
+        args.columns = QStringLiteral("name,namecode,linkman,phone,adr,startdate,updatetime,updateop,tablecode");
+        args.values = QStringList{Quoted(h.khName),
+                                  Quoted(NameCode(h.khName)),
+                                  Quoted(h.linkman),
+                                  Quoted(h.phone),
+                                  Quoted(h.adr),
+                                  Quoted(settings_.now.date().toString(QStringLiteral("yyyy-MM-dd"))),
+                                  Quoted(settings_.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                                  Quoted(settings_.operatorName)}
+                          .join(',');
+        args.duplicateCondition = QStringLiteral("companyid<0");
+        args.duplicateLabel = QStringLiteral("客户编号");
+        args.keyColumn = QStringLiteral("companyid");
+        args.numbering = 1;
+        args.numberingKind = 2;
+        const QString message = InsertRecord(args);
+        if (message.isEmpty())
+            createdCustomers << h.khName;
+        return message;
+    }
+
+    void finish()
+    {
+        QString message = draft_.message;
+        QStringList createdCustomers;
+        ReceiptAmounts amounts;
+        amounts.kind = draft_.withLines ? ReceiptKind::WithLines : ReceiptKind::WithoutLines;
+        if (message.isEmpty()) {
+            amounts.totals = SumReceiptLines(draft_.lines);
+            if (draft_.header.khName.isEmpty())
+                message = QStringLiteral("客户名称为空！");
+            else if (draft_.lines.rowCount() == 0)
+                message = QStringLiteral("产品明细为空！");
+            else if (!settings_.amtMinus && amounts.totals.amt < 0)
+                message = QStringLiteral("总金额不能为负数！");
+        }
+        if (message.isEmpty())
+            message = ensureCustomer(createdCustomers);
+        if (message.isEmpty()) {
+            int key = 0;
+            message = SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines,
+                                          draft_.header.opName);
+            if (message == u"导入失败！")
+                message.clear();
+        }
+        const QString which = QStringLiteral("第(") + QString::number(draft_.number) + QStringLiteral(")笔收据！");
+        if (message.isEmpty()) {
+            result_.successes << QStringLiteral("导入成功！") + which;
+        } else {
+            QString line = QStringLiteral("导入失败！") + which + message;
+            if (!draft_.createdGoods.isEmpty())
+                line += QStringLiteral("（已新建产品：") + draft_.createdGoods.join(QStringLiteral("、"))
+                    + QStringLiteral("）");
+            if (!createdCustomers.isEmpty())
+                line += QStringLiteral("（已新建客户：") + createdCustomers.join(QStringLiteral("、"))
+                    + QStringLiteral("）");
+            result_.failures << line;
+        }
+        draft_.remaining = 0;
+    }
+
+    ImportKind kind_;
+    MappedRow& row_;
+    const ImportSettings& settings_;
+    ImportResult& result_;
+    RowSet emptyLines_;
+    ReceiptDraft draft_;
+    int draftRows_ = 0;
+    int receiptCount_ = 0;
+};
+
+} // namespace
+
+ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringList& mapping,
+                       const ImportSettings& settings, const std::function<void(int done)>& progress)
+{
+    ImportResult result;
+    MappedRow row(kind, sheet, mapping);
+    if (kind == ImportKind::Goods || kind == ImportKind::Customers) {
+        ImportRecords(kind, sheet, row, settings, result, progress);
+    } else {
+        ReceiptImport receipts(kind, row, settings, result);
+        receipts.run(sheet, progress);
+    }
+    for (const QString& line : result.failures)
+        LogError(0, -1, -1, QStringLiteral("C_10000"), line);
+    return result;
+}

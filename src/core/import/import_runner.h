@@ -1,0 +1,33 @@
+#pragma once
+// The spreadsheet import without its window: goods and customers one record
+// per sheet row, receipts over one or more rows each, saved exactly as the
+// entry screen saves them (one transaction per record or receipt, so a
+// failure never undoes what was imported before it). The customers and goods
+// a receipt names but the database lacks are created on the way.
+
+#include "core/import/import_fields.h"
+#include "core/sheets/workbook_reader.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+
+// What the import takes from the settings and the session, fixed for the run.
+struct ImportSettings {
+    QString operatorName;
+    bool lower2Upper = false; // receipts: customer names in upper case
+    bool amtMinus = false;    // receipts may total below 0
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+struct ImportResult {
+    QStringList successes;
+    QStringList failures;
+};
+
+// Imports the rows of sheet; mapping holds for each field of the kind the
+// chosen heading ("" for none). progress is called after each sheet row with
+// the number of rows done. The failure lines are also written to the error
+// log ("C_10000").
+ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringList& mapping,
+                       const ImportSettings& settings, const std::function<void(int done)>& progress = {});
