@@ -7,6 +7,7 @@
 #include "core/receipts/receipt_entry.h"
 
 #include <QHash>
+#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -442,4 +443,17 @@ ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringLis
     for (const QString& line : result.failures)
         LogError(0, -1, -1, QStringLiteral("C_10000"), line);
     return result;
+}
+
+QString WriteImportResultFile(const QString& path, const QStringList& lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("文件写入失败：") + path + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("文件写入失败：") + path + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
+    return {};
 }

@@ -31,3 +31,9 @@ struct ImportResult {
 // log ("C_10000").
 ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringList& mapping,
                        const ImportSettings& settings, const std::function<void(int done)>& progress = {});
+
+// Writes the lines of a result list to a text file (InSuccessInfo.txt,
+// InErrorInfo.txt): UTF-8 with a byte-order mark, each line ended by CR LF, so
+// Windows Notepad and Linux editors both read it. Replaces an older file; the
+// file appears whole or not at all. Empty or the failure message.
+QString WriteImportResultFile(const QString& path, const QStringList& lines);

@@ -14,11 +14,12 @@
 #include "ui/app/shutdown.h"
 #include "ui/common/guarded_application.h"
 #include "ui/common/message_boxes.h"
+#include "ui/import/import_wizard.h"
 #include "ui/master/master_windows.h"
-#include "ui/query/query_windows.h"
-#include "ui/statistics/statistics_windows.h"
-#include "ui/receipts/receipt_windows.h"
 #include "ui/printing/printing_commands.h"
+#include "ui/query/query_windows.h"
+#include "ui/receipts/receipt_windows.h"
+#include "ui/statistics/statistics_windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +113,7 @@ int StartUp(int argc, char** argv)
         RegisterReceiptWindows(mainWindow);
         RegisterQueryWindows(mainWindow);
         RegisterStatisticsWindows(mainWindow);
+        RegisterImportCommands(mainWindow);
         RegisterPrintingCommands(mainWindow);
         mainWindow.showMaximized();
         status = application.exec();
