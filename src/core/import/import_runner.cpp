@@ -7,6 +7,7 @@
 #include "core/receipts/receipt_entry.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSaveFile>
 #include <cmath>
 
@@ -284,19 +285,30 @@ private:
     {
         const QString code = texts.value(QStringLiteral("tablecode"));
         const QString name = texts.value(QStringLiteral("name"));
-        RowSet goods;
-        LoadRows(goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
-                 QStringLiteral("goodsid asc"), false, {}, 1,
-                 "(tablecode=" + Quoted(code) + " or name=" + Quoted(name) + ")");
-        if (goods.rowCount() > 0) {
-            for (const char* column : kGoodsCopiedColumns)
-                texts[QString::fromLatin1(column)] = goods.text(0, QString::fromLatin1(column));
-        } else {
-            const QString created = createGoods(texts, price);
-            if (created.isNull())
-                return;
-            texts[QStringLiteral("tablecode")] = created;
+        // The goods a code and name stand for are looked up once per run.
+        const QString lookupKey = code + QChar(0x1f) + name;
+        auto known = goodsFound_.constFind(lookupKey);
+        if (known == goodsFound_.cend()) {
+            RowSet goods;
+            LoadRows(goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
+                     QStringLiteral("goodsid asc"), false, {}, 1,
+                     "(tablecode=" + Quoted(code) + " or name=" + Quoted(name) + ")");
+            QHash<QString, QString> copied;
+            if (goods.rowCount() > 0) {
+                for (const char* column : kGoodsCopiedColumns)
+                    copied.insert(QString::fromLatin1(column), goods.text(0, QString::fromLatin1(column)));
+            } else {
+                const QString created = createGoods(texts, price);
+                if (created.isNull())
+                    return;
+                for (const char* column : kGoodsCopiedColumns)
+                    copied.insert(QString::fromLatin1(column), texts.value(QString::fromLatin1(column)));
+                copied[QStringLiteral("tablecode")] = created;
+            }
+            known = goodsFound_.insert(lookupKey, copied);
         }
+        for (auto it = known->cbegin(); it != known->cend(); ++it)
+            texts[it.key()] = it.value();
         RowSet& lines = draft_.lines;
         const int line = lines.appendRow();
         for (auto it = texts.cbegin(); it != texts.cend(); ++it)
@@ -349,11 +361,15 @@ private:
     QString ensureCustomer(QStringList& createdCustomers)
     {
         const ReceiptHeader& h = draft_.header;
+        if (customersFound_.contains(h.khName))
+            return {};
         RowSet found;
         LoadRows(found, QueryMode::Plain, QStringLiteral("aa_company a"), QStringLiteral("top 1 companyid"),
                  QStringLiteral("companyid asc"), false, {}, 1, "name=" + Quoted(h.khName));
-        if (found.rowCount() > 0)
+        if (found.rowCount() > 0) {
+            customersFound_.insert(h.khName);
             return {};
+        }
         InsertRecordArgs args;
         args.table = QStringLiteral("aa_company");
         args.columns = QStringLiteral("name,namecode,linkman,phone,adr,startdate,updatetime,updateop,tablecode");
@@ -372,8 +388,10 @@ private:
         args.numbering = 1;
         args.numberingKind = 2;
         const QString message = InsertRecord(args);
-        if (message.isEmpty())
+        if (message.isEmpty()) {
             createdCustomers << h.khName;
+            customersFound_.insert(h.khName);
+        }
         return message;
     }
 
@@ -425,6 +443,9 @@ private:
     ReceiptDraft draft_;
     int draftRows_ = 0;
     int receiptCount_ = 0;
+    // What earlier rows of this run found or created: goods by code and name, customers by name.
+    QHash<QString, QHash<QString, QString>> goodsFound_;
+    QSet<QString> customersFound_;
 };
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
+#include "ui/app/main_window.h"
 #include "ui/import/import_wizard.h"
 #include "ui/master/master_prompts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -150,4 +153,43 @@ TEST_F(ImportWizard, MapsRunsAndWritesTheResultFiles)
     EXPECT_EQ(w.failureList()->count(), 2);
     // The row without a code got a new code again.
     EXPECT_EQ(w.successList()->count(), 1);
+}
+
+namespace {
+
+class Shell : public TFrm_Main {
+protected:
+    void showInfo(const QString&) override {}
+    bool askQuestion(const QString&) override { return true; }
+    bool runLogin(int, bool*) override { return true; }
+    void shutDown() override {}
+};
+
+} // namespace
+
+TEST_F(ImportWizard, RibbonCommandsOpenTheDialogOfTheirKind)
+{
+    Shell main;
+    RegisterImportCommands(main);
+    const struct {
+        const char* command;
+        QString caption;
+        int kinds;
+    } cases[] = {{"B_B_Input_Goods", "导入产品资料", 1}, {"B_B_CustomerInput", "导入客户资料", 1},
+                 {"B_Y_Input_Bill", "导入收据资料", 2}};
+    for (const auto& c : cases) {
+        QString seen;
+        int kinds = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TFrm_AA_InputData1*>(QApplication::activeModalWidget());
+            if (dialog) {
+                seen = dialog->windowTitle();
+                kinds = dialog->kindBox()->count();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        main.runCommand(c.command);
+        EXPECT_EQ(seen, c.caption) << c.command;
+        EXPECT_EQ(kinds, c.kinds) << c.command;
+    }
 }
