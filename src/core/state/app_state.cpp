@@ -51,6 +51,14 @@ AppState& App()
     return state;
 }
 
+void SetWebSite(AppState& s, const QString& site)
+{
+    const QString v = s.versionText();
+    s.webSite = site;
+    s.versionInfoUrl = site + "/down/upload/soft/x86/" + v + "/c/clt.ini";
+    s.updaterUrl = site + "/down/upload/soft/x86/" + v + "/c/cltupdate.exe";
+}
+
 void InitAppState(const QString& appDir)
 {
     AppState& s = App();
@@ -63,9 +71,7 @@ void InitAppState(const QString& appDir)
     s.updaterPath = s.appDir + "/VltUpgrader";
     s.noUpdatePending = true;
     s.updateVersionNo = 2;
-    s.webSite = QStringLiteral("https://www.veltrim.example");
-    s.versionInfoUrl = s.webSite + "/down/upload/soft/x86/" + v + "/c/clt.ini";
-    s.updaterUrl = s.webSite + "/down/upload/soft/x86/" + v + "/c/cltupdate.exe";
+    SetWebSite(s, QStringLiteral("https://www.veltrim.example"));
     s.billMasterAliases = MasterAliases();
     s.billDetailAliases = DetailAliases();
     s.loggedIn = false;

@@ -24,7 +24,10 @@ struct AppState {
     QString poolUpdate;
     QString updaterPath;
     bool noUpdatePending = true;
-    QString webSite;
+    QString webSite;            // the maker's site (settings key "website" replaces it)
+    QString timeServer = QStringLiteral("ntp.aliyun.com"); // settings key "timeserver"
+    int timeServerPort = 123;
+    int timeServerTimeoutMs = 10000;
     QString versionInfoUrl;
     QString updaterUrl;
     QString updateTitle;
@@ -108,6 +111,8 @@ AppState& App();
 // connection definition names (one new GUID per run), the web addresses and the
 // alias lists, and defines the connection pool. Settings keep their defaults.
 void InitAppState(const QString& appDir);
+// The site and the addresses of the version description and the updater below it.
+void SetWebSite(AppState& state, const QString& site);
 
 // The column lists with Chinese aliases of the receipt master and lines that
 // printing and export use (also in the application state once it is set up).

@@ -59,6 +59,10 @@ void LoadSettings()
             s.editBillCode = WholeOrThrow(key, value) != 0;
         else if (key == u"editbilldate")
             s.editBillDate = WholeOrThrow(key, value) != 0;
+        else if (key == u"timeserver" && !value.trimmed().isEmpty())
+            s.timeServer = value.trimmed();
+        else if (key == u"website" && !value.trimmed().isEmpty())
+            SetWebSite(s, value.trimmed());
     }
 
     RowSet company;

@@ -1,6 +1,7 @@
 #include "ui/admin/maintenance_commands.h"
 
 #include "core/admin/backup.h"
+#include "core/admin/clock_sync.h"
 #include "core/admin/maintenance.h"
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
@@ -78,5 +79,11 @@ void RegisterMaintenanceCommands(TFrm_Main& window)
     });
     window.registerHandler("B_T_Sxspm", [&window] {
         RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Initials); });
+    });
+    window.registerHandler("B_T_Sxdnsj", [&window] {
+        const QString host = App().timeServer;
+        const int port = App().timeServerPort;
+        const int timeout = App().timeServerTimeoutMs;
+        RunMaintenance(window, kRefreshWaitText, [=] { return SyncClock(host, quint16(port), timeout); });
     });
 }
