@@ -58,7 +58,8 @@ HttpSettings UpdaterDownloadSettings()
 }
 
 HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
-                   const std::function<bool(qint64 received, qint64 total)>& progress)
+                   const std::function<bool(qint64 received, qint64 total)>& progress,
+                   const std::atomic<bool>* cancel)
 {
     HttpResult result;
     QNetworkAccessManager manager;
@@ -98,6 +99,16 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer cancelWatch;
+    if (cancel) {
+        QObject::connect(&cancelWatch, &QTimer::timeout, reply, [&] {
+            if (cancel->load() && !cancelled) {
+                cancelled = true;
+                reply->abort();
+            }
+        });
+        cancelWatch.start(100);
+    }
     connectTimer.start(settings.connectTimeoutMs);
     loop.exec();
 
@@ -172,11 +183,14 @@ Outcome DownloadUpdater(const QUrl& url, const QString& expectedSha256, const QS
                         const std::atomic<bool>& cancel, const HttpSettings& settings)
 {
     QFile::remove(targetPath);
-    const HttpResult r = HttpGet(url, settings, [&](qint64 received, qint64 total) {
-        if (progress)
-            progress(received, total);
-        return !cancel.load();
-    });
+    const HttpResult r = HttpGet(
+        url, settings,
+        [&](qint64 received, qint64 total) {
+            if (progress)
+                progress(received, total);
+            return !cancel.load();
+        },
+        &cancel);
     if (cancel.load())
         return Outcome::nothingToDo();
     if (!r.ok)

@@ -34,9 +34,11 @@ struct HttpResult {
 };
 // GET with redirects followed, on the calling thread (it waits in a local
 // event loop). progress gets bytes received and the total (-1 unknown) and
-// returns false to abort.
+// returns false to abort; cancel, when given, is looked at ten times a second
+// and aborts even while nothing arrives.
 HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
-                   const std::function<bool(qint64 received, qint64 total)>& progress = {});
+                   const std::function<bool(qint64 received, qint64 total)>& progress = {},
+                   const std::atomic<bool>* cancel = nullptr);
 
 // The body as UTF-8 text; empty on any failure, which is logged ("W_10001").
 QString FetchText(const QUrl& url, const HttpSettings& settings = TextDownloadSettings());

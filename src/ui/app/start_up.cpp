@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
+#include "ui/admin/online_update_windows.h"
 #include "ui/admin/operation_log.h"
 #include "ui/admin/system_settings_dialog.h"
 #include "ui/app/command_icons.h"
@@ -114,6 +115,7 @@ int StartUp(int argc, char** argv)
         RegisterQueryWindows(mainWindow);
         RegisterStatisticsWindows(mainWindow);
         RegisterImportCommands(mainWindow);
+        RegisterOnlineUpdate(mainWindow);
         RegisterPrintingCommands(mainWindow);
         mainWindow.showMaximized();
         status = application.exec();

@@ -1,0 +1,175 @@
+#include "core/state/app_state.h"
+#include "support/local_http_server.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/admin/online_update_windows.h"
+#include "ui/master/master_prompts.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpdateWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = {App().versionInfoUrl, App().updaterUrl, App().updaterPath};
+        App().versionInfoUrl = server.url("/clt.ini").toString();
+        App().updaterUrl = server.url("/cltupdate").toString();
+        App().updaterPath = dir.filePath("VltUpgrader");
+        MasterPromptHandlers().info = [this](const QString& t) { messages << t; };
+    }
+    void TearDown() override
+    {
+        MasterPromptHandlers() = MasterPrompts{};
+        App().versionInfoUrl = saved_[0];
+        App().updaterUrl = saved_[1];
+        App().updaterPath = saved_[2];
+        App().noUpdatePending = true;
+    }
+    void describe(const char* version, const QByteArray& updater, bool rightDigest = true)
+    {
+        const QByteArray digest =
+            QCryptographicHash::hash(rightDigest ? updater : QByteArray("x"), QCryptographicHash::Sha256).toHex();
+        server.answer("/clt.ini", {200, QStringLiteral(R"({"version":"%1","title":"2026121301",)"
+                                                       R"("content":"增加：\n统计图表，详见 https://www.veltrim.example/news\n",)"
+                                                       R"("sha256":"%2"})")
+                                            .arg(QLatin1String(version), QString::fromLatin1(digest))
+                                            .toUtf8()});
+        server.answer("/cltupdate", {200, updater});
+    }
+    std::unique_ptr<TFrm_PC_UpdateVer> open()
+    {
+        auto w = std::make_unique<TFrm_PC_UpdateVer>();
+        w->openUrlHook = [this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        };
+        w->endProgramHook = [this] { ++programEnds; };
+        bool checked = false;
+        QObject::connect(w.get(), &TFrm_PC_UpdateVer::checked, [&] { checked = true; });
+        w->show();
+        EXPECT_TRUE(WaitUntil([&] { return checked; }));
+        return w;
+    }
+    static QString Text(TFrm_PC_UpdateVer& w, const char* name) { return w.label(name)->text(); }
+
+    LocalHttpServer server;
+    QTemporaryDir dir;
+    QStringList saved_;
+    QStringList messages, opened;
+    int programEnds = 0;
+};
+
+} // namespace
+
+TEST_F(UpdateWindows, TheThreeCheckResultsAsTheWindowShowsThem)
+{
+    describe("2", "u");
+    auto w = open();
+    EXPECT_EQ(w->lastResult(), VersionCheck::Current);
+    EXPECT_EQ(Text(*w, "LB_Msg"), "    当前已经是最新版本！");
+    EXPECT_EQ(Text(*w, "LB_NewVer"), "最新版本：V8.1(Build2026121301)");
+    EXPECT_FALSE(w->actionButton()->isEnabled());
+
+    describe("3", "u");
+    w = open();
+    EXPECT_EQ(Text(*w, "LB_Msg"), "    发现新版本，请您及时升级......");
+    EXPECT_EQ(Text(*w, "LB_Title"), "2026121301升级内容：");
+    EXPECT_EQ(w->actionButton()->text(), "立即升级(&U)");
+    EXPECT_TRUE(w->actionButton()->isEnabled());
+    // "增加：" is bold, and the address in the text opens with the desktop's browser.
+    QTextCursor c(w->content()->document());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    const QString all = w->content()->toPlainText();
+    c.setPosition(int(all.indexOf("https://")) + 2);
+    EXPECT_EQ(c.charFormat().anchorHref(), "https://www.veltrim.example/news");
+    emit w->content()->anchorClicked(QUrl(c.charFormat().anchorHref()));
+    EXPECT_EQ(opened, QStringList({"https://www.veltrim.example/news"}));
+
+    server.answer("/clt.ini", {404, "gone"});
+    w = open();
+    EXPECT_EQ(Text(*w, "LB_NewVer"), "最新版本：未知");
+    EXPECT_EQ(Text(*w, "LB_Msg"), "    网络错误或更新文件不存在！");
+    EXPECT_EQ(w->content()->toPlainText(), "未知");
+    EXPECT_EQ(w->actionButton()->text(), "立即检测(&U)");
+}
+
+TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
+{
+    const QByteArray updater = QByteArray("#!/bin/sh\n").repeated(3000);
+    describe("3", updater, false);
+    auto w = open();
+    bool finished = false;
+    QObject::connect(w.get(), &TFrm_PC_UpdateVer::downloadFinished, [&] { finished = true; });
+    w->actionButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(messages, QStringList({"升级文件校验失败，已删除！"}));
+    EXPECT_FALSE(QFile::exists(App().updaterPath));
+    EXPECT_TRUE(App().noUpdatePending);
+    EXPECT_EQ(programEnds, 0);
+
+    describe("3", updater);
+    w = open();
+    finished = false;
+    QObject::connect(w.get(), &TFrm_PC_UpdateVer::downloadFinished, [&] { finished = true; });
+    w->actionButton()->click();
+    EXPECT_EQ(w->actionButton()->text(), "正在下载(&U)");
+    // No closing while the download may run.
+    w->close();
+    EXPECT_TRUE(w->isVisible() || finished);
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_FALSE(App().noUpdatePending);
+    QFile file(App().updaterPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), updater);
+}
+
+TEST_F(UpdateWindows, CancelLeavesNoUpdaterForTheExit)
+{
+    describe("3", QByteArray(100000, 'u'));
+    server.answer("/cltupdate", {200, "x", {}, HttpAnswer::Mode::Hang});
+    auto w = open();
+    w->actionButton()->click();
+    EXPECT_FALSE(App().noUpdatePending);
+    w->findChild<QPushButton*>("BitBtn2")->click();
+    EXPECT_TRUE(App().noUpdatePending);
+    EXPECT_FALSE(w->isVisible());
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(App().updaterPath));
+}
+
+TEST_F(UpdateWindows, UpgradeLogIsColouredAsItsRulesSay)
+{
+    TestDatabases dbs;
+    QFile::copy(QStringLiteral(VELTRIM_SQL_DIR "/../TP_updatelog8.1.txt"), dbs.appDir() + "/TP_updatelog8.1.txt");
+    TFrm_Clt_UpdateLog log;
+    log.show();
+    QTextDocument* doc = log.text()->document();
+    ASSERT_TRUE(doc->toPlainText().contains("升级内容："));
+    const auto formatAt = [&](int position) {
+        QTextCursor c(doc);
+        c.setPosition(position + 1);
+        return c.charFormat();
+    };
+    EXPECT_EQ(formatAt(171).foreground().color(), QColor(0x00, 0x80, 0x00));
+    EXPECT_TRUE(doc->toPlainText().mid(171, 5).startsWith("温馨提示"));
+    const int heading = int(doc->toPlainText().indexOf("26.12.13升级内容："));
+    EXPECT_EQ(formatAt(heading).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(formatAt(heading + 12).fontWeight(), QFont::Bold);
+    const int release = int(doc->toPlainText().indexOf("收据打印V8.1正式版发布！"));
+    EXPECT_EQ(formatAt(release).foreground().color(), QColor(0x80, 0x00, 0x00));
+    QTest::keyClick(&log, Qt::Key_Escape);
+    EXPECT_FALSE(log.isVisible());
+}
