@@ -35,6 +35,8 @@ public:
     // What a modal or action command does once its authority test passed.
     void registerHandler(const QString& commandName, std::function<void()> handler);
     bool hasHandler(const QString& commandName) const;
+    // Whether a document window of that caption can be opened.
+    bool hasDocument(const QString& caption) const { return documentFactories_.contains(caption); }
 
     // Opens the document window with that caption, or activates it when open.
     void openDocument(const QString& caption);

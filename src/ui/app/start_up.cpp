@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,6 +75,21 @@ protected:
 
 } // namespace
 
+void RegisterProgramCommands(TFrm_Main& mainWindow)
+{
+    RegisterShellDialogs(mainWindow);
+    RegisterMaintenanceCommands(mainWindow);
+    RegisterOperationLog(mainWindow);
+    RegisterSystemSettings(mainWindow);
+    RegisterMasterDataWindows(mainWindow);
+    RegisterReceiptWindows(mainWindow);
+    RegisterQueryWindows(mainWindow);
+    RegisterStatisticsWindows(mainWindow);
+    RegisterImportCommands(mainWindow);
+    RegisterOnlineUpdate(mainWindow);
+    RegisterPrintingCommands(mainWindow);
+}
+
 int StartUp(int argc, char** argv)
 {
     GuardedApplication application(argc, argv);
@@ -87,6 +103,9 @@ int StartUp(int argc, char** argv)
     if (!instanceLock)
         return 0;
 
+    // An updater left from an earlier run never runs twice.
+    QFile::remove(App().updaterPath);
+
     QString message = CheckDatabaseFiles(App().appDir);
     if (message.isEmpty())
         message = CheckDataDatabaseOpens();
@@ -95,30 +114,23 @@ int StartUp(int argc, char** argv)
         return 0;
     }
 
-    {
-        TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
-        login.exec();
-        if (!App().loggedIn)
-            return 0;
-    }
-    PromptForCompany();
-
     int status = 0;
-    {
+    try {
+        {
+            TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+            login.exec();
+            if (!App().loggedIn)
+                return 0;
+        }
+        PromptForCompany();
         ProgramMainWindow mainWindow;
-        RegisterShellDialogs(mainWindow);
-        RegisterMaintenanceCommands(mainWindow);
-        RegisterOperationLog(mainWindow);
-        RegisterSystemSettings(mainWindow);
-        RegisterMasterDataWindows(mainWindow);
-        RegisterReceiptWindows(mainWindow);
-        RegisterQueryWindows(mainWindow);
-        RegisterStatisticsWindows(mainWindow);
-        RegisterImportCommands(mainWindow);
-        RegisterOnlineUpdate(mainWindow);
-        RegisterPrintingCommands(mainWindow);
+        RegisterProgramCommands(mainWindow);
         mainWindow.showMaximized();
         status = application.exec();
+    } catch (const std::exception& e) {
+        // What fails after the file checks ends the start with its reason.
+        ShowInfo(QStringLiteral("系统启动失败！详细信息：") + QString::fromUtf8(e.what()));
+        return 0;
     }
     if (RestartRequested()) {
         // The new process finds the lock free: exactly one program runs on.

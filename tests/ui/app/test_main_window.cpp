@@ -5,6 +5,7 @@
 #include "ui/app/document_area.h"
 #include "ui/app/idle_lock.h"
 #include "ui/app/main_window.h"
+#include "ui/app/start_up.h"
 #include "ui/app/status_panels.h"
 
 #include <QDir>
@@ -342,4 +343,17 @@ TEST_F(MainWindowTest, DesktopOpenersSayWhenNothingCouldOpenThePath)
                 EXPECT_EQ(window.infos, QStringList{TFrm_Main::OpenFailedText(c.shown)});
         }
     }
+}
+
+TEST_F(MainWindowTest, EveryCommandOfTheProgramOpensOrRunsSomething)
+{
+    // The program's own registrations: no command is left answering "功能尚未开放".
+    ScriptedMainWindow program;
+    RegisterProgramCommands(program);
+    QStringList missing;
+    for (const Command& command : MainCommands())
+        if (!program.hasHandler(command.name)
+            && !(command.kind == CommandKind::Tab && program.hasDocument(command.caption)))
+            missing << command.name + " " + command.caption;
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
