@@ -2,6 +2,8 @@
 // A program folder in a temporary directory with freshly built delivered
 // databases; the application state points at it for the test's lifetime.
 
+#include "support/print_qstring.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,10 +21,3 @@ private:
 
 // Reads a whole file as bytes.
 QByteArray ReadFileBytes(const QString& path);
-
-#include <ostream>
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}

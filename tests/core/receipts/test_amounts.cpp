@@ -1,4 +1,5 @@
 #include "core/receipts/amounts.h"
+#include "support/print_qstring.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@
 #include <ostream>
 #include <random>
 
-// Lets failing comparisons show the Chinese text instead of raw bytes.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
