@@ -163,8 +163,9 @@ TEST(Expression, AnAggregateInsideAnAggregateIsRefusedWithItsReason)
     for (const auto& c : cases) {
         const Expression e = Expression::parse(c.source);
         EXPECT_EQ(e.isValid(), c.valid) << c.source.toStdString();
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_TRUE(e.error().contains("不能写在另一个")) << e.error().toStdString();
+        }
     }
     // In a text it prints nothing, like every broken expression, and ends at once.
     EXPECT_EQ(Eval("合计：[" + nested + "]元", data), "合计：元");

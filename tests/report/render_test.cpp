@@ -181,8 +181,9 @@ TEST(Render, DetailLinesFollowEachOtherAndBreakToNewPages)
             lastTop = item.rect.top();
             codes << item.text;
         }
-        if (lastTop >= 0)
+        if (lastTop >= 0) {
             EXPECT_EQ(headers, 1) << "the column header starts every page with lines";
+        }
         EXPECT_NE(page.find("Person1"), nullptr) << "the page footer ends every page";
     }
     QStringList expected;

@@ -57,8 +57,9 @@ TEST(Passwords, TokensAreRandomAndCheckedAgainstTheirHash)
     EXPECT_NE(hash, token);
     EXPECT_TRUE(VerifyLoginToken(token, hash));
     for (const QString& other : tokens)
-        if (other != token)
+        if (other != token) {
             EXPECT_FALSE(VerifyLoginToken(other, hash));
+        }
     EXPECT_FALSE(VerifyLoginToken(token, QString()));
     EXPECT_FALSE(VerifyLoginToken(token.toUpper(), hash));
 }

@@ -177,7 +177,7 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
     FillLog(dbs, 200);
     dbs.execData("update xt_log set op_name='rare' where logid in (7,93,150,151,199);");
     App().pageSize = 7;
-    for (const QString filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
+    for (const QString& filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
         RowSet all;
         LoadRows(all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
         const int pages = (all.rowCount() + 6) / 7;

@@ -82,8 +82,9 @@ TEST_F(GridLayouts, EveryDeliveredLayoutHasRowsNamingColumnsItsWindowReads)
         QSet<QString> captions;
         for (const GridColumnLayout& c : LayoutColumns(all.rows)) {
             EXPECT_TRUE(known.contains(c.trueColumn.toLower())) << c.trueColumn.toStdString();
-            if (!c.extraColumn.isEmpty())
+            if (!c.extraColumn.isEmpty()) {
                 EXPECT_TRUE(known.contains(c.extraColumn.toLower())) << c.extraColumn.toStdString();
+            }
             EXPECT_FALSE(c.caption.isEmpty());
             EXPECT_GT(c.width, 20);
             EXPECT_NE(c.editorKind(), EditorKind::Default);

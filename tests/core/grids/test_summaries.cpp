@@ -18,8 +18,9 @@ TEST(GridSummaries, KindsOverMixedValues)
             acc.add(v);
         const auto r = acc.result();
         ASSERT_EQ(r.has_value(), c.expected.has_value()) << c.code;
-        if (r)
+        if (r) {
             EXPECT_DOUBLE_EQ(*r, *c.expected) << c.code;
+        }
     }
 }
 
@@ -74,7 +75,8 @@ TEST(GridCalculator, Arithmetic)
     for (const Case& c : cases) {
         const auto r = EvaluateArithmetic(QString::fromLatin1(c.text));
         ASSERT_EQ(r.has_value(), c.expected.has_value()) << c.text;
-        if (r)
+        if (r) {
             EXPECT_DOUBLE_EQ(*r, *c.expected) << c.text;
+        }
     }
 }

@@ -127,8 +127,9 @@ TEST(LookupQueryText, ColumnsWidthsAndAddRules)
     for (const auto& r : rules) {
         const auto rule = LookupAddRuleFor(r.kind, r.table);
         EXPECT_EQ(rule.has_value(), r.module.has_value()) << r.table.toStdString();
-        if (rule && r.module)
+        if (rule && r.module) {
             EXPECT_EQ(rule->module, *r.module) << r.table.toStdString();
+        }
     }
     EXPECT_EQ(CheckAuthority(OperatorRights{kOtherRights, {}}, RefusalPath::MasterData, AuthModule::Departments,
                              AuthOp::Add),

@@ -120,8 +120,9 @@ TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
         QSignalSpy finished(&dialog, &TFrm_Clt_UserChangePWD::changeFinished);
         dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
         EXPECT_EQ(questions, QStringList{QStringLiteral("是否确定重置登陆密码为空？")});
-        if (yes)
+        if (yes) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+        }
         EXPECT_EQ(dialog.isVisible(), !yes);
         const QVariant stored = storedPassword();
         if (yes) {

@@ -119,8 +119,9 @@ TEST_F(CompanyDialog, RefusesAnEmptyNameAndANameNotYetFilledIn)
             EXPECT_EQ(d.messages, QStringList{message});
             EXPECT_TRUE(d.dialog.isVisible());
             EXPECT_FALSE(d.dialog.saved());
-            if (d.active)
+            if (d.active) {
                 EXPECT_TRUE(d.edit("Edit3")->hasFocus());
+            }
             const RowSet rows = Query("select username,linkman from xt_userinfo");
             ASSERT_EQ(rows.rowCount(), 1);
             EXPECT_EQ(rows.text(0, "username"), QStringLiteral("Veltrim通用收据打印软件试用单位"));

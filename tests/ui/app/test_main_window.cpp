@@ -247,8 +247,9 @@ TEST(CommandTable, EveryRibbonAndMenuEntryIsACommand)
             for (const QString& name : group)
                 EXPECT_NE(FindCommandByName(name), nullptr) << name.toStdString();
     for (const QString& name : ApplicationMenuLayout())
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             EXPECT_NE(FindCommandByName(name), nullptr) << name.toStdString();
+        }
 }
 
 TEST_F(MainWindowTest, ReloadLoadsTheStateAndFillsTheStatusBar)
@@ -305,7 +306,7 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     auto* welcome = qobject_cast<TFrm_XT_Welcome*>(window.documents()->document(kWelcomeCaption));
     ASSERT_NE(welcome, nullptr);
-    QTest::qWaitFor([&] { return welcome->isLoaded(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return welcome->isLoaded(); }, 5000));
     emit welcome->commandRequested(QStringLiteral("单据查询"));
     ASSERT_EQ(window.infos.size(), 1);
     EXPECT_TRUE(window.infos[0].contains(QStringLiteral("单据查询中添加【浏览】权限")));

@@ -177,8 +177,9 @@ TEST_F(MySettings, AMissingOperatorRowIsReportedAndNothingChanges)
     EXPECT_EQ(App().idleMinutes, 7);
     EXPECT_TRUE(App().printPreview);
     EXPECT_EQ(Staff(QStringLiteral("管理员")).integer(0, "idlemin"), 7);
-    if (d.active)
+    if (d.active) {
         EXPECT_TRUE(d.minutes()->hasFocus());
+    }
 }
 
 TEST_F(MySettings, ExitAndEscapeCloseWithoutSaving)

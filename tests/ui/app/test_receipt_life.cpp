@@ -156,7 +156,8 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     // A customer and a goods item through their lists.
     auto& customers = open<TFrm_AA_CompanyList>("B_B_CustomerList", "客户目录");
     ASSERT_TRUE(WaitUntil([&] { return !customers.busy(); }));
-    DriveEditor<TFrm_AA_CompanyEdit1>(customers, 0, std::function<void(TFrm_AA_CompanyEdit1&)>([](TFrm_AA_CompanyEdit1& d) {
+    const int addMode = 0; // "新增"
+    DriveEditor<TFrm_AA_CompanyEdit1>(customers, addMode, std::function<void(TFrm_AA_CompanyEdit1&)>([](TFrm_AA_CompanyEdit1& d) {
         d.field("Edit1")->setText("天津五金");
         d.field("Edit5")->setText("赵六");
         SaveWith(d, d.saveExitButton());
@@ -164,7 +165,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     EXPECT_EQ(Column("select linkman from aa_company where name='天津五金'"), QStringList({"赵六"}));
     auto& goods = open<TFrm_AA_GoodsList>("B_B_GoodsList", "产品目录");
     ASSERT_TRUE(WaitUntil([&] { return !goods.busy(); }));
-    DriveEditor<TFrm_AA_GoodsEdit1>(goods, 0, std::function<void(TFrm_AA_GoodsEdit1&)>([](TFrm_AA_GoodsEdit1& d) {
+    DriveEditor<TFrm_AA_GoodsEdit1>(goods, addMode, std::function<void(TFrm_AA_GoodsEdit1&)>([](TFrm_AA_GoodsEdit1& d) {
         d.field("Edit1")->setText("扳手");
         d.field("Edit3")->setText("BS-01");
         d.field("Edit10")->setText("12.5");

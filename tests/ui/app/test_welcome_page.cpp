@@ -212,11 +212,13 @@ TEST(WelcomePage, ShippedPageIsAFlowChartInThreeRows)
     for (int r = 0; r < 3; ++r) {
         for (int i = 0; i < rows[r].size(); ++i) {
             EXPECT_NEAR(at.at(rows[r][i]).y(), at.at(rows[r][0]).y(), 4) << rows[r][i].toStdString();
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(at.at(rows[r][i]).x(), at.at(rows[r][i - 1]).x()) << rows[r][i].toStdString();
+            }
         }
-        if (r > 0)
+        if (r > 0) {
             EXPECT_GT(at.at(rows[r][0]).y(), at.at(rows[r - 1][0]).y() + 40);
+        }
     }
     // The receipt entries stand above and below the bill query, the two totals one above the other.
     EXPECT_NEAR(at.at("ShowForm_YMXKD").x(), at.at("ShowForm_DJCX").x(), 40);

@@ -361,8 +361,9 @@ TEST(GridEditors, EachKindGetsItsEditor)
             EXPECT_TRUE(box->isEditable());
             EXPECT_EQ(box->count(), 2);
         }
-        if (c.kind == EditorKind::ValueList)
+        if (c.kind == EditorKind::ValueList) {
             EXPECT_EQ(static_cast<QComboBox*>(editor)->itemText(0), QStringLiteral("已作废"));
+        }
         if (c.kind == EditorKind::Money) {
             // The layout shows two decimals; the editor keeps what is typed.
             auto* number = static_cast<GridNumberEdit*>(editor);

@@ -54,8 +54,9 @@ protected:
         d.nameEdit()->setText(name);
         QSignalSpy finished(&d, &TFrm_PR_PrintCfgEdit1::saveFinished);
         d.saveButton()->click();
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             ASSERT_TRUE(finished.wait(5000));
+        }
         dialogResults << finished.at(0).at(0).toString();
     }
     QStringList names() const
