@@ -49,3 +49,13 @@ QByteArray ReadFileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QStringList DataColumn(const QString& sql)
+{
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    const RowSet rows = con->query(sql);
+    QStringList values;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        values << rows.value(r, 0).toString();
+    return values;
+}

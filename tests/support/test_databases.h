@@ -5,6 +5,7 @@
 #include "support/print_qstring.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class TestDatabases {
@@ -18,6 +19,9 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The first column of a statement on the data database, as texts (checks of what was stored).
+QStringList DataColumn(const QString& sql);
 
 // Reads a whole file as bytes.
 QByteArray ReadFileBytes(const QString& path);

@@ -12,16 +12,6 @@
 
 namespace {
 
-QStringList Column(const QString& sql)
-{
-    PooledConnection con = OpenPooledConnection(App().poolData);
-    const RowSet rows = con->query(sql);
-    QStringList values;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        values << rows.value(r, 0).toString();
-    return values;
-}
-
 SheetData ReadFirstSheet(const QString& path)
 {
     Workbook book;
@@ -71,8 +61,8 @@ TEST_F(ImportFiles, DeliveredTemplatesHaveEveryHeadingOfTheirKindAndAnExampleTha
         EXPECT_EQ(r.successes.size(), 1);
     }
     // The example receipts created their customer once and their goods only where the sheet named none.
-    EXPECT_EQ(Column("select count(*) from ss_sale"), QStringList({"2"}));
-    EXPECT_EQ(Column("select count(*) from aa_company where name='示例客户有限公司'"), QStringList({"1"}));
+    EXPECT_EQ(DataColumn("select count(*) from ss_sale"), QStringList({"2"}));
+    EXPECT_EQ(DataColumn("select count(*) from aa_company where name='示例客户有限公司'"), QStringList({"1"}));
 }
 
 TEST_F(ImportFiles, GoodsFromLibreOfficeInBothFormats)
@@ -84,10 +74,10 @@ TEST_F(ImportFiles, GoodsFromLibreOfficeInBothFormats)
         const ImportResult r = run(ImportKind::Goods, sheet);
         EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)", "导入成功！行(4)"}));
         EXPECT_EQ(r.failures, QStringList());
-        EXPECT_EQ(Column("select tablecode||'|'||name||'|'||goodsmodal||'|'||price||'|'||remark from aa_goods"
+        EXPECT_EQ(DataColumn("select tablecode||'|'||name||'|'||goodsmodal||'|'||price||'|'||remark from aa_goods"
                          " where tablecode like 'LO-%' order by tablecode"),
                   QStringList({"LO-001|六角螺栓|M8×30|0.35|带\"引号\"的备注", "LO-002|O'Brien扳手|12寸|45.5|"}));
-        EXPECT_EQ(Column("select price from aa_goods where name='无编号产品' and tablecode<>''"),
+        EXPECT_EQ(DataColumn("select price from aa_goods where name='无编号产品' and tablecode<>''"),
                   QStringList({"1200"}));
     }
 }
@@ -100,9 +90,9 @@ TEST_F(ImportFiles, ReceiptsFromLibreOfficeWithDateCellsAndFormulas)
         const ImportResult r = run(ImportKind::ReceiptLines, ReadFirstSheet(kFixtures + file));
         EXPECT_EQ(r.failures, QStringList());
         EXPECT_EQ(r.successes, QStringList({"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
-        EXPECT_EQ(Column("select kh_name||'|'||billdate||'|'||totalamt from ss_sale order by saleid"),
+        EXPECT_EQ(DataColumn("select kh_name||'|'||billdate||'|'||totalamt from ss_sale order by saleid"),
                   QStringList({"杭州示例商行|2026-12-13|115.5", "O'Neil贸易|2026-11-02|91.0"}));
-        EXPECT_EQ(Column("select name||'|'||qty||'|'||amt from ss_saledetail order by saledetailid"),
+        EXPECT_EQ(DataColumn("select name||'|'||qty||'|'||amt from ss_saledetail order by saledetailid"),
                   QStringList({"六角螺栓|100.0|35.0", "安装服务|1.0|80.5", "O'Brien扳手|2.0|91.0"}));
     }
 }
@@ -121,6 +111,6 @@ TEST_F(ImportFiles, SheetsFromTheXlsxAndXlsWriters)
         ASSERT_EQ(name.endsWith("xlsx") ? WriteXlsx(path, table) : WriteXls(path, table), QString());
         const ImportResult r = run(ImportKind::Customers, ReadFirstSheet(path));
         EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)"}));
-        EXPECT_EQ(Column("select name||'|'||linkman from aa_company"), QStringList({"WRITER CO|李'四"}));
+        EXPECT_EQ(DataColumn("select name||'|'||linkman from aa_company"), QStringList({"WRITER CO|李'四"}));
     }
 }

@@ -20,16 +20,6 @@ SheetData Sheet(const QStringList& headings, const QVector<QVector<QVariant>>& r
     return s;
 }
 
-QStringList Column(const QString& sql)
-{
-    PooledConnection con = OpenPooledConnection(App().poolData);
-    const RowSet rows = con->query(sql);
-    QStringList values;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        values << rows.value(r, 0).toString();
-    return values;
-}
-
 class Import : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,13 +100,13 @@ TEST_F(Import, GoodsOneRecordPerRowWithGeneratedCodesAndDuplicates)
                                       {"g001", "重复的", QVariant(), 1.0, QVariant()}}));
     EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)"}));
     EXPECT_EQ(r.failures, QStringList({"导入失败！行(4)产品编号重复！"}));
-    EXPECT_EQ(Column("select name||'/'||goodstypeid||'/'||price||'/'||updateop||'/'||startdate from aa_goods"
+    EXPECT_EQ(DataColumn("select name||'/'||goodstypeid||'/'||price||'/'||updateop||'/'||startdate from aa_goods"
                      " where goodsid>1 order by goodsid"),
               QStringList({"扳手/5/12.5/管理员/2026-12-13", "O'Brien 螺母/0/0.0/管理员/2026-12-13"}));
-    const QStringList codes = Column("select tablecode from aa_goods where name='扳手'");
+    const QStringList codes = DataColumn("select tablecode from aa_goods where name='扳手'");
     ASSERT_EQ(codes.size(), 1);
     EXPECT_FALSE(codes[0].isEmpty());
-    EXPECT_EQ(Column("select namecode from aa_goods where name='扳手'"), QStringList({"BS"}));
+    EXPECT_EQ(DataColumn("select namecode from aa_goods where name='扳手'"), QStringList({"BS"}));
 }
 
 TEST_F(Import, CustomersAreStoredInUpperCase)
@@ -124,7 +114,7 @@ TEST_F(Import, CustomersAreStoredInUpperCase)
     const ImportResult r =
         run(ImportKind::Customers, Sheet({"*客户编号", "*客户名称", "联系人"}, {{"K1", "acme ltd", "Tom"}}));
     EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)"}));
-    EXPECT_EQ(Column("select name from aa_company where tablecode='K1'"), QStringList({"ACME LTD"}));
+    EXPECT_EQ(DataColumn("select name from aa_company where tablecode='K1'"), QStringList({"ACME LTD"}));
 }
 
 TEST_F(Import, ReceiptsSpanTheirRowsAndFailOneByOne)
@@ -152,10 +142,10 @@ TEST_F(Import, ReceiptsSpanTheirRowsAndFailOneByOne)
     EXPECT_EQ(r.failures[1], "导入失败！第(3)笔收据！明细行数错误！");
     EXPECT_EQ(r.failures[2], "导入失败！第(4)笔收据！明细行数超出表格的行数！");
 
-    EXPECT_EQ(Column("select kh_name||'/'||billdate||'/'||totalqty||'/'||totalamt||'/'||cnamt||'/'||billtype||'/'||op_name"
+    EXPECT_EQ(DataColumn("select kh_name||'/'||billdate||'/'||totalqty||'/'||totalamt||'/'||cnamt||'/'||billtype||'/'||op_name"
                      " from ss_sale"),
               QStringList({"new shop/2026-11-05/13.0/49.0/" + CapitalAmount(49) + "/0/管理员"}));
-    const QStringList lines = Column("select tablecode||'/'||name||'/'||qty||'/'||price||'/'||amt from ss_saledetail"
+    const QStringList lines = DataColumn("select tablecode||'/'||name||'/'||qty||'/'||price||'/'||amt from ss_saledetail"
                                      " order by saledetailid");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "G001/螺丝/10.0/0.5/5.0");
@@ -163,10 +153,10 @@ TEST_F(Import, ReceiptsSpanTheirRowsAndFailOneByOne)
     EXPECT_TRUE(lines[1].endsWith("/安装费/1.0/30.0/30.0")) << lines[1].toStdString();
     EXPECT_FALSE(lines[1].startsWith("/"));
     EXPECT_TRUE(lines[2].endsWith("/新零件/2.0/7.0/14.0")) << lines[2].toStdString();
-    EXPECT_EQ(Column("select count(*) from aa_goods where name in ('安装费','新零件','退货')"), QStringList({"3"}));
+    EXPECT_EQ(DataColumn("select count(*) from aa_goods where name in ('安装费','新零件','退货')"), QStringList({"3"}));
     // The new customer keeps the receipt's name as typed (no upper-case setting) and its contact.
-    EXPECT_EQ(Column("select linkman from aa_company where name='new shop'"), QStringList({"Ann"}));
-    EXPECT_TRUE(Column("select name from aa_company where name='老客户'").isEmpty());
+    EXPECT_EQ(DataColumn("select linkman from aa_company where name='new shop'"), QStringList({"Ann"}));
+    EXPECT_TRUE(DataColumn("select name from aa_company where name='老客户'").isEmpty());
 
     // Every failure line is in the error log.
     QFile log(ErrorLogPath(QDate::currentDate()));
@@ -185,8 +175,8 @@ TEST_F(Import, ReceiptItemsMakeOneLinePerNonZeroItem)
                                       "项目3", "说明"},
                                      {{1, 1, "shop o'neil", 100, QVariant(), 0, "年费"}}));
     EXPECT_EQ(r.failures, QStringList());
-    EXPECT_EQ(Column("select kh_name||'/'||billtype||'/'||totalamt from ss_sale"),
+    EXPECT_EQ(DataColumn("select kh_name||'/'||billtype||'/'||totalamt from ss_sale"),
               QStringList({"SHOP O'NEIL/1/100.0"}));
-    EXPECT_EQ(Column("select name||'/'||qty||'/'||price||'/'||d_remark from ss_saledetail"),
+    EXPECT_EQ(DataColumn("select name||'/'||qty||'/'||price||'/'||d_remark from ss_saledetail"),
               QStringList({"项目1/1.0/100.0/年费"}));
 }

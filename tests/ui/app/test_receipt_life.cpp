@@ -8,6 +8,7 @@
 #include "report/report_render.h"
 #include "support/master_list_driver.h"
 #include "support/summary_totals.h"
+#include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/app/login_dialog.h"
 #include "ui/app/main_window.h"
@@ -94,19 +95,10 @@ protected:
         QTest::qWait(30);
         EXPECT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
     }
-    static QStringList Column(const QString& sql)
-    {
-        PooledConnection con = OpenPooledConnection(App().poolData);
-        const RowSet rows = con->query(sql);
-        QStringList values;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            values << rows.value(r, 0).toString();
-        return values;
-    }
     // The log of the receipt, oldest first.
     QStringList logOf(qint64 key) const
     {
-        return Column("select opcontent from xt_log where billid=" + QString::number(key) + " order by logid");
+        return DataColumn("select opcontent from xt_log where billid=" + QString::number(key) + " order by logid");
     }
     static void RunStatistic(StatisticsWindow& w, int state)
     {
@@ -162,7 +154,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
         d.field("Edit5")->setText("赵六");
         SaveWith(d, d.saveExitButton());
     }));
-    EXPECT_EQ(Column("select linkman from aa_company where name='天津五金'"), QStringList({"赵六"}));
+    EXPECT_EQ(DataColumn("select linkman from aa_company where name='天津五金'"), QStringList({"赵六"}));
     auto& goods = open<TFrm_AA_GoodsList>("B_B_GoodsList", "产品目录");
     ASSERT_TRUE(WaitUntil([&] { return !goods.busy(); }));
     DriveEditor<TFrm_AA_GoodsEdit1>(goods, addMode, std::function<void(TFrm_AA_GoodsEdit1&)>([](TFrm_AA_GoodsEdit1& d) {
@@ -171,7 +163,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
         d.field("Edit10")->setText("12.5");
         SaveWith(d, d.saveExitButton());
     }));
-    EXPECT_EQ(Column("select price from aa_goods where tablecode='BS-01'"), QStringList({"12.5"}));
+    EXPECT_EQ(DataColumn("select price from aa_goods where tablecode='BS-01'"), QStringList({"12.5"}));
 
     // A receipt with two lines: two spanners picked from the goods, and a typed fee.
     QTemporaryDir out;
@@ -215,13 +207,13 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));
     settle();
 
-    const QStringList keys = Column("select saleid from ss_sale where billcode='" + billCode + "'");
+    const QStringList keys = DataColumn("select saleid from ss_sale where billcode='" + billCode + "'");
     ASSERT_EQ(keys.size(), 1) << billCode.toStdString();
     const qint64 key = keys[0].toLongLong();
     const QString sale = "select %1 from ss_sale where saleid=" + keys[0];
-    EXPECT_EQ(Column(sale.arg("kh_name||'/'||totalqty||'/'||totalamt||'/'||cnamt||'/'||billstate||'/'||printqty")),
+    EXPECT_EQ(DataColumn(sale.arg("kh_name||'/'||totalqty||'/'||totalamt||'/'||cnamt||'/'||billstate||'/'||printqty")),
               QStringList({"天津五金/3.0/55.0/伍拾伍元整/0/1"}));
-    EXPECT_EQ(Column("select tablecode||'/'||name||'/'||qty||'/'||amt from ss_saledetail where saleid=" + keys[0]
+    EXPECT_EQ(DataColumn("select tablecode||'/'||name||'/'||qty||'/'||amt from ss_saledetail where saleid=" + keys[0]
                      + " order by saledetailid"),
               QStringList({"BS-01/扳手/2.0/25.0", "/安装费/1.0/30.0"}));
     ASSERT_EQ(logOf(key).size(), 2);
@@ -250,7 +242,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     Focus(register_, billCode);
     register_.voidReceipts();
     settle();
-    EXPECT_EQ(Column(sale.arg("billstate")), QStringList({"2"}));
+    EXPECT_EQ(DataColumn(sale.arg("billstate")), QStringList({"2"}));
     EXPECT_EQ(logOf(key).value(2), "【作废】单据");
 
     auto& summary = open<TFrm_SS_SaleTotal1>("B_Y_BillHzTj", "单据汇总统计");
@@ -264,7 +256,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     Focus(register_, billCode);
     register_.restoreReceipts();
     settle();
-    EXPECT_EQ(Column(sale.arg("billstate")), QStringList({"0"}));
+    EXPECT_EQ(DataColumn(sale.arg("billstate")), QStringList({"0"}));
     EXPECT_EQ(logOf(key).value(3), "【反作废】单据");
     main->openDocument("单据汇总统计");
     RunStatistic(summary, 2);
@@ -277,8 +269,8 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     Focus(register_, billCode);
     register_.deleteReceipts();
     settle();
-    EXPECT_TRUE(Column(sale.arg("saleid")).isEmpty());
-    EXPECT_TRUE(Column("select saledetailid from ss_saledetail where saleid=" + keys[0]).isEmpty());
+    EXPECT_TRUE(DataColumn(sale.arg("saleid")).isEmpty());
+    EXPECT_TRUE(DataColumn("select saledetailid from ss_saledetail where saleid=" + keys[0]).isEmpty());
     EXPECT_EQ(logOf(key).value(4), "【删除】单据");
     main->openDocument("单据汇总统计");
     summary.menuAction("刷新")->trigger();
