@@ -113,8 +113,10 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
             QString cell = row.text(i);
             if (column == u"tablecode") {
                 code = cell;
-                if (!cell.isEmpty())
-                    columns << column, values << Quoted(cell);
+                if (!cell.isEmpty()) {
+                    columns << column;
+                    values << Quoted(cell);
+                }
             } else if (column == u"name") {
                 if (!goods)
                     cell = cell.toUpper();
