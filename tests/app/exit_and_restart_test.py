@@ -12,9 +12,10 @@ window manager's close request) and checks two things:
            chosen backup, the old process ends with status 0 and exactly one
            new process starts from the same folder, on the restored data.
 
-Every case runs on a private copy of the program folder, a private X server
-with openbox and a private XDG_RUNTIME_DIR (the single-instance lock lives
-there), so nothing collides with a program the user runs.
+Every case runs on a private copy of the program folder (which is also its
+data folder and holds the single-instance lock), a private X server with
+openbox and a private XDG_RUNTIME_DIR, so nothing collides with a program the
+user runs.
 
 The texts of the message boxes are read the way a screen reader reads them,
 over AT-SPI on a private D-Bus, when dbus-daemon, gdbus and at-spi-bus-launcher

@@ -10,6 +10,9 @@ QString SqlQuote(const QString& text)
 {
     QString out = text;
     out.replace(u'\'', QStringLiteral("''"));
+    // SQLite reads a statement only up to a NUL character: one inside the
+    // literal is spelled as a concatenation, so the text arrives whole.
+    out.replace(QChar(0), QStringLiteral("'||char(0)||'"));
     return out;
 }
 

@@ -9,7 +9,8 @@
 
 class DbConnection;
 
-// Doubles every single quote, so the text can be enclosed in single quotes.
+// Doubles every single quote, so the text can be enclosed in single quotes
+// (a NUL character becomes '||char(0)||': SQLite ends a statement at NUL).
 QString SqlQuote(const QString& text);
 
 // Next key of table inside the caller's open transaction; 0 when the allocation failed

@@ -28,6 +28,14 @@ PrintStyle LoadPrintStyle(int styleKey)
     return style;
 }
 
+int FindPrintStyleKey(const QString& styleName)
+{
+    RowSet rows;
+    LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
+             QStringLiteral("defaultstyle,curno asc"), false, {}, 1, "stylename='" + SqlQuote(styleName) + "'");
+    return rows.isOpen() && rows.rowCount() > 0 ? rows.integer(0, QStringLiteral("printcfgid")) : 0;
+}
+
 QString PrintFolder()
 {
     return App().appDir + QStringLiteral("/Print");

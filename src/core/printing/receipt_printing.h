@@ -26,6 +26,10 @@ struct PrintStyle {
 // Loads printcfgid, PrintFile, MydefineName and stylename of a style.
 PrintStyle LoadPrintStyle(int styleKey);
 
+// The key of the style named styleName (the first of that name in the list's
+// order); 0 when no style has that name.
+int FindPrintStyleKey(const QString& styleName);
+
 // The print folder: appDir + "/Print".
 QString PrintFolder();
 

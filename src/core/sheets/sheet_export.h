@@ -59,6 +59,9 @@ QString WriteXls(const QString& path, const SheetTable& table);
 // field holding a tab, line break or double quote is put in double quotes with
 // its quotes doubled (as spreadsheet programs read and write such files).
 QString WriteTxt(const QString& path, const SheetTable& table);
+// The same with commas between the fields (RFC 4180), for the command line's
+// CSV export.
+QString WriteCsv(const QString& path, const SheetTable& table);
 // A UTF-8 HTML page with one table: captions in <th>, values escaped, line
 // breaks as <br>.
 QString WriteHtml(const QString& path, const SheetTable& table);

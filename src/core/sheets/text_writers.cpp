@@ -10,11 +10,13 @@ namespace {
 constexpr int kXmlMaxColumns = 16384;
 constexpr qsizetype kXmlRowsPerSheet = 1048576 - 1; // besides the captions
 
-QString TxtField(const QString& text)
+// A field of a separated text file: quoted, its quotes doubled, when it holds
+// the separator, a line break or a quote.
+QString SeparatedField(const QString& text, QChar separator)
 {
     bool quote = false;
     for (const QChar c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'"') {
+        if (c == separator || c == u'\n' || c == u'\r' || c == u'"') {
             quote = true;
             break;
         }
@@ -90,11 +92,10 @@ QString NumberFormatCode(int decimals)
     return decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
 }
 
-} // namespace
-
-QString WriteTxt(const QString& path, const SheetTable& table)
+// UTF-8 with a byte-order mark, one line of captions, CR LF after each line.
+QString WriteSeparated(const QString& path, const SheetTable& table, QChar separator, const QString& formatName)
 {
-    if (QString shape = CheckTableShape(table, INT_MAX, QStringLiteral("文本")); !shape.isEmpty())
+    if (QString shape = CheckTableShape(table, INT_MAX, formatName); !shape.isEmpty())
         return shape;
     BufferedSaveFile file(path);
     if (QString error = file.open(); !error.isEmpty())
@@ -103,8 +104,8 @@ QString WriteTxt(const QString& path, const SheetTable& table)
     file.write(QByteArray("\xEF\xBB\xBF"));
     QStringList fields;
     for (const QString& caption : table.captions)
-        fields.append(TxtField(caption));
-    file.write(fields.join(u'\t') + QStringLiteral("\r\n"));
+        fields.append(SeparatedField(caption, separator));
+    file.write(fields.join(separator) + QStringLiteral("\r\n"));
 
     const int columns = int(table.captions.size());
     QString line;
@@ -112,13 +113,25 @@ QString WriteTxt(const QString& path, const SheetTable& table)
         line.clear();
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
-                line += u'\t';
-            line += TxtField(SheetCellText(KindAt(table, c), CellAt(table, r, c)));
+                line += separator;
+            line += SeparatedField(SheetCellText(KindAt(table, c), CellAt(table, r, c)), separator);
         }
         line += QStringLiteral("\r\n");
         file.write(line);
     }
     return file.finish();
+}
+
+} // namespace
+
+QString WriteTxt(const QString& path, const SheetTable& table)
+{
+    return WriteSeparated(path, table, u'\t', QStringLiteral("文本"));
+}
+
+QString WriteCsv(const QString& path, const SheetTable& table)
+{
+    return WriteSeparated(path, table, u',', QStringLiteral("CSV"));
 }
 
 QString WriteHtml(const QString& path, const SheetTable& table)

@@ -2,6 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
+#include "core/state/data_folder.h"
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
 #include "ui/admin/online_update_windows.h"
@@ -23,27 +24,24 @@
 #include "ui/statistics/statistics_windows.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
-// One instance per user: a second start finds the lock taken and ends silently.
-// After a restore the old process lets go of the lock before it starts the new one.
-std::unique_ptr<QLockFile> TakeInstanceLock(const QString& title)
+// The folder given with --data-dir (or --data-dir=FOLDER), else the one of
+// VELTRIM_DATA_DIR; empty when neither names one.
+QString ExplicitDataFolder(const QStringList& arguments)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(title + ".lock"));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(QStringLiteral("data-dir"), QString(), QStringLiteral("folder")));
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("data-dir")))
+        return parser.value(QStringLiteral("data-dir"));
+    return qEnvironmentVariable(kDataFolderVariable);
 }
 
 // An administrator whose company name still contains "Veltrim" is asked for it.
@@ -93,13 +91,24 @@ void RegisterProgramCommands(TFrm_Main& mainWindow)
 int StartUp(int argc, char** argv)
 {
     GuardedApplication application(argc, argv);
-    InitAppState(QCoreApplication::applicationDirPath());
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString dataFolder =
+        ChooseDataFolder(ExplicitDataFolder(QCoreApplication::arguments()), programDir, UserDataFolder());
+    if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
+        prepared.kind() == Outcome::Kind::Failed) {
+        ShowInfo(prepared.message());
+        return 1;
+    }
+    InitAppState(dataFolder);
     const QString title = App().productTitle + App().versionText();
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(CommandIcon(QStringLiteral("收"), QColor(0x1E, 0x5A, 0xA8)));
 
-    auto instanceLock = TakeInstanceLock(title);
+    // One program per data folder: a second start finds the lock taken and
+    // ends silently. After a restore the old process lets go of the lock
+    // before it starts the new one.
+    auto instanceLock = LockDataFolder(dataFolder);
     if (!instanceLock)
         return 0;
 

@@ -3,9 +3,17 @@
 #include "core/db/error_log.h"
 #include "ui/common/message_boxes.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <exception>
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // "qt_zh_CN" gathers the catalogues of every Qt module installed.
+    chineseDialogs_ = qtTexts_.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
+                                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && installTranslator(&qtTexts_);
+}
 
 std::function<void(const QString&)>& GuardedApplication::TellUser()
 {

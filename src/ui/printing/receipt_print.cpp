@@ -4,6 +4,7 @@
 #include "core/printing/receipt_printing.h"
 #include "core/state/app_state.h"
 #include "report/preview_widget.h"
+#include "report/receipt_batch.h"
 #include "report/report_render.h"
 #include "report/template_xml.h"
 #include "ui/common/background.h"
@@ -44,18 +45,6 @@ QString Design(const QString& path, const report::ReportData& data, QWidget* par
 QString JobName(const QString& billCode)
 {
     return QStringLiteral("收据") + billCode;
-}
-
-// The style and its template, ready for filling. Empty text when loaded.
-QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
-{
-    style = LoadPrintStyle(styleKey);
-    if (!style.found)
-        return QStringLiteral("print style not found");
-    path = StyleFilePath(style.printFile);
-    if (path.isEmpty())
-        return QStringLiteral("print style has no usable file name");
-    return report::LoadTemplate(path, tmpl);
 }
 
 } // namespace
@@ -106,44 +95,6 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
     } catch (...) {
         return QStringLiteral("print failed");
     }
-}
-
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey)
-{
-    BatchPrintResult result;
-    try {
-        PrintStyle style;
-        QString path;
-        report::Template tmpl;
-        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty()) {
-            result.error = error;
-            return result;
-        }
-        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
-        auto job = std::make_shared<report::ReportJob>(tmpl);
-        QVector<PrintedReceipt> printed;
-        for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
-            const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
-            if (!data.ok) {
-                result.error = QStringLiteral("receipt could not be read");
-                return result;
-            }
-            if (data.master.rowCount() == 0)
-                continue;
-            job->append(report::ReceiptData(data.master, data.lines));
-            printed.append({*it, data.billCode});
-        }
-        result.job = job;
-        result.error = RecordPrints(printed, style.styleName);
-        if (result.error.isEmpty())
-            for (const PrintedReceipt& r : printed)
-                result.counted.append(r.receiptKey);
-    } catch (const std::exception& e) {
-        result.error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        result.error = QStringLiteral("print failed");
-    }
-    return result;
 }
 
 void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, RowSet* table, int styleKey,

@@ -2,6 +2,7 @@
 // Printing receipts on print styles: one receipt previewed, printed or its
 // template opened in the designer; many receipts as one job.
 #include "core/db/row_set.h"
+#include "report/receipt_batch.h"
 #include "report/report_engine.h"
 
 #include <QString>
@@ -23,18 +24,6 @@ class QWidget;
 // otherwise the reason, for callers and tests that want it.
 QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
                      QWidget* parent = nullptr);
-
-struct BatchPrintResult {
-    std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
-    QString error;                          // empty when the job and its counters were written
-    QVector<qint64> counted;                // the receipts whose print counters were written
-};
-
-// Prepares one job with all receipts (walked from the last selected to the
-// first), writing their log rows and counters in one transaction. May run on
-// a background thread; shows nothing and touches no window: the caller counts
-// the rows of its list from `counted`.
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey);
 
 // The print command of a receipt list for the chosen style: with
 // AppState.printFixed one job on a background thread (wait window showing

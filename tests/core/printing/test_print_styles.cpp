@@ -204,3 +204,11 @@ TEST_F(PrintStyles, ExportReportsAFailedCopy)
     EXPECT_TRUE(ExportStyle("ss_receipt_y1.fr3", dbs.appDir() + "/no/such/dir/out.fr3").startsWith("导出失败！"));
     EXPECT_EQ(ExportStyle("missing.fr3", target), QStringLiteral("样式文件不存在或丢失！"));
 }
+
+TEST(FindPrintStyleKey, FindsAStyleByItsNameAndNothingByAForgedOne)
+{
+    TestDatabases dbs;
+    EXPECT_EQ(printing::FindPrintStyleKey(QStringLiteral("标准收据(无明细)")), 2);
+    EXPECT_EQ(printing::FindPrintStyleKey(QStringLiteral("没有这个样式")), 0);
+    EXPECT_EQ(printing::FindPrintStyleKey(QStringLiteral("x' or '1'='1")), 0);
+}

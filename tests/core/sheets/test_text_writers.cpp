@@ -4,6 +4,10 @@
 
 #include "sheet_test_support.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +89,38 @@ TEST(TxtExport, WritesTabSeparatedRowsThatReadBackFieldForField)
     EXPECT_TRUE(text.contains(QStringLiteral("\t\"第一行\n第二行\"\t")));
     EXPECT_TRUE(text.contains(QStringLiteral("\t\"制表\t符\"\t")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("产品编号\t产品名称\t")));
+}
+
+TEST(CsvExport, PythonsCsvReaderReadsEveryFieldBack)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("收据.csv"));
+    SheetTable table = SampleTable();
+    table.rows.append({QStringLiteral("D5"), QStringLiteral("逗号,在内, 且\r\n换行"), 1.5, 1, QVariant(), QVariant(), true});
+    ASSERT_EQ(WriteCsv(path, table), QString());
+    ASSERT_TRUE(ReadFileBytes(path).startsWith("\xEF\xBB\xBF")) << "UTF-8 with a byte-order mark";
+
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                                 "sys.stdout.write(json.dumps(rows, ensure_ascii=False))"),
+                  path});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QVector<QStringList> read;
+    for (const QJsonValue& row : rows) {
+        QStringList fields;
+        for (const QJsonValue& field : row.toArray())
+            fields << field.toString();
+        read << fields;
+    }
+    QVector<QStringList> expected = SampleTexts();
+    expected.append({"D5", "逗号,在内, 且\r\n换行", "1.50", "1", "", "", "是"});
+    EXPECT_EQ(read, expected);
 }
 
 TEST(HtmlExport, EscapesMarkupAndShowsLineBreaks)

@@ -1,0 +1,163 @@
+#include "cli/cli_commands.h"
+
+#include "core/admin/backup.h"
+#include "core/admin/database_check.h"
+#include "core/db/database_password.h"
+#include "core/import/import_runner.h"
+#include "core/printing/receipt_printing.h"
+#include "core/receipts/receipt_range.h"
+#include "core/sheets/sheet_export.h"
+#include "core/state/app_state.h"
+#include "core/state/data_folder.h"
+#include "report/receipt_batch.h"
+#include "report/report_render.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <algorithm>
+
+namespace {
+
+int Fail(const CliContext& context, const QString& message)
+{
+    context.err << message << Qt::endl;
+    return kExitFailed;
+}
+
+int Report(const CliContext& context, const Outcome& outcome, const QString& doneText)
+{
+    if (outcome.kind() == Outcome::Kind::Refused || outcome.kind() == Outcome::Kind::Failed)
+        return Fail(context, outcome.message());
+    context.out << (outcome.message().isEmpty() ? doneText : outcome.message()) << Qt::endl;
+    return kExitOk;
+}
+
+} // namespace
+
+int BackupCommand(const CliContext& context, const QString& targetFolder)
+{
+    const QString folder = targetFolder.isEmpty() ? BackupFolder(context.dataFolder) : targetFolder;
+    if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
+        return Fail(context, QStringLiteral("备份位置不是文件夹：") + QDir::toNativeSeparators(folder));
+    if (!QDir().mkpath(folder))
+        return Fail(context, QStringLiteral("不能创建备份文件夹：") + QDir::toNativeSeparators(folder));
+    const QString target =
+        QDir(folder).filePath(ManualBackupFileName(context.operatorName, QDate::currentDate()));
+    try {
+        BackupDataDatabase(target);
+    } catch (const std::exception& e) {
+        return Fail(context, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
+    }
+    context.out << kBackupSucceeded << ' ' << QDir::toNativeSeparators(target) << Qt::endl;
+    return kExitOk;
+}
+
+int RestoreCommand(const CliContext& context, const QString& backupFile)
+{
+    if (!QFileInfo(backupFile).isFile())
+        return Fail(context, QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(backupFile));
+    // The program must not have the database open while it is replaced.
+    const auto lock = LockDataFolder(context.dataFolder);
+    if (!lock)
+        return Fail(context, QStringLiteral("程序正在使用该数据文件夹，请先退出程序再恢复：")
+                                 + QDir::toNativeSeparators(context.dataFolder));
+    const RestoreResult result = RestoreDataDatabase(backupFile);
+    if (!result.restored) {
+        QString message = result.message.isEmpty() ? kRestoreFailed : result.message;
+        if (!result.detail.isEmpty())
+            message += QLatin1Char('\n') + result.detail;
+        return Fail(context, message);
+    }
+    context.out << QStringLiteral("恢复成功！原有数据已保存到：") << QDir::toNativeSeparators(result.replacedCopy)
+                << Qt::endl;
+    return kExitOk;
+}
+
+int CheckCommand(const CliContext& context)
+{
+    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, DatabasePassword());
+    for (const QString& line : report.lines)
+        (report.healthy ? context.out : context.err) << line << Qt::endl;
+    if (!report.healthy)
+        return Fail(context, QStringLiteral("检查发现问题：") + QDir::toNativeSeparators(context.dataFolder));
+    context.out << QStringLiteral("检查通过：") << QDir::toNativeSeparators(context.dataFolder) << Qt::endl;
+    return kExitOk;
+}
+
+int ExportReceiptsCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& format,
+                          const QString& file)
+{
+    SheetTable table;
+    const Outcome loaded = LoadReceiptRangeTable(first, last, table);
+    if (loaded.kind() == Outcome::Kind::Failed)
+        return Fail(context, loaded.message());
+    const QString error = format == QLatin1String("csv") ? WriteCsv(file, table) : WriteXlsx(file, table);
+    if (!error.isEmpty())
+        return Fail(context, error);
+    context.out << QStringLiteral("导出 %1 张收据到：%2").arg(table.rows.size()).arg(QDir::toNativeSeparators(file))
+                << Qt::endl;
+    return kExitOk;
+}
+
+int PrintCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& styleName,
+                 const QString& pdfFile)
+{
+    const int styleKey = printing::FindPrintStyleKey(styleName);
+    if (styleKey == 0)
+        return Fail(context, QStringLiteral("没有名为“%1”的打印样式。").arg(styleName));
+    QVector<qint64> keys;
+    const Outcome found = LoadPrintableReceiptKeys(first, last, keys);
+    if (found.kind() != Outcome::Kind::Ok)
+        return Report(context, found, {});
+    // The batch walks its keys from the last to the first: hand them over
+    // reversed so that the pages follow the date order.
+    std::reverse(keys.begin(), keys.end());
+    const BatchPrintResult batch = PrintReceiptBatch(keys, styleKey);
+    if (!batch.job)
+        return Fail(context, QStringLiteral("打印失败：") + batch.error);
+    if (const QString error = report::ExportPdf(batch.job->prepared(), pdfFile, QStringLiteral("收据"));
+        !error.isEmpty())
+        return Fail(context, error);
+    if (!batch.error.isEmpty())
+        return Fail(context, QStringLiteral("PDF 已生成，但打印次数未能记录：") + batch.error);
+    context.out << QStringLiteral("打印 %1 张收据，共 %2 页，到：%3")
+                       .arg(keys.size())
+                       .arg(batch.job->prepared().pages.size())
+                       .arg(QDir::toNativeSeparators(pdfFile))
+                << Qt::endl;
+    return kExitOk;
+}
+
+int ImportCommand(const CliContext& context, const QString& kindName, const QString& file, const QString& sheetName)
+{
+    static const QHash<QString, ImportKind> kinds{{QStringLiteral("goods"), ImportKind::Goods},
+                                                  {QStringLiteral("customers"), ImportKind::Customers},
+                                                  {QStringLiteral("receipts"), ImportKind::ReceiptLines},
+                                                  {QStringLiteral("receipt-items"), ImportKind::ReceiptItems}};
+    const ImportKind kind = kinds.value(kindName);
+    Workbook workbook;
+    if (const QString error = workbook.open(file); !error.isEmpty())
+        return Fail(context, error);
+    const QString sheetToRead = sheetName.isEmpty() ? workbook.sheetNames().value(0) : sheetName;
+    if (!workbook.sheetNames().contains(sheetToRead))
+        return Fail(context, QStringLiteral("工作簿中没有工作表“%1”。现有工作表：%2")
+                                 .arg(sheetToRead, workbook.sheetNames().join(QStringLiteral("、"))));
+    SheetData sheet;
+    if (const QString error = workbook.readSheet(sheetToRead, sheet); !error.isEmpty())
+        return Fail(context, error);
+    const QStringList mapping = ProposeImportMapping(kind, sheet.columnNames);
+    if (const QString missing = MissingRequiredFieldText(kind, mapping); !missing.isEmpty())
+        return Fail(context, missing);
+
+    ImportSettings settings;
+    settings.operatorName = context.operatorName;
+    settings.lower2Upper = App().lower2Upper;
+    settings.amtMinus = App().amtMinus;
+    const ImportResult result = RunImport(kind, sheet, mapping, settings);
+    for (const QString& line : result.failures)
+        context.err << line << Qt::endl;
+    context.out << QStringLiteral("导入成功 %1 条，失败 %2 条。").arg(result.successes.size()).arg(result.failures.size())
+                << Qt::endl;
+    return result.failures.isEmpty() ? kExitOk : kExitFailed;
+}

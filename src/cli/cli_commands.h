@@ -1,0 +1,29 @@
+#pragma once
+// The commands of veltrim-cli. Each is a thin call into core (or report for
+// printing) and returns the process's exit status: 0 done, 1 failed or
+// refused (the reason on standard error), 2 wrong arguments.
+
+#include <QDate>
+#include <QString>
+#include <QTextStream>
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// What every command works on: the data folder and where it reports.
+struct CliContext {
+    QString dataFolder;
+    QString operatorName;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int BackupCommand(const CliContext& context, const QString& targetFolder);
+int RestoreCommand(const CliContext& context, const QString& backupFile);
+int CheckCommand(const CliContext& context);
+int ExportReceiptsCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& format,
+                          const QString& file);
+int PrintCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& styleName,
+                 const QString& pdfFile);
+int ImportCommand(const CliContext& context, const QString& kind, const QString& file, const QString& sheetName);

@@ -1,0 +1,219 @@
+// veltrim-cli: backup, restore, check, export, print and import on a data
+// folder of the program, without windows and without a display.
+
+#include "cli/cli_commands.h"
+
+#include "core/state/app_state.h"
+#include "core/state/data_folder.h"
+#include "core/state/settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char kDescription[] =
+    "Veltrim通用收据打印软件 命令行工具 / command-line companion\n"
+    "\n"
+    "命令 / Commands:\n"
+    "  backup [--to 文件夹]                       备份数据库 / back up the data database\n"
+    "  restore 文件                               从备份恢复（程序须已退出） / restore a backup (program closed)\n"
+    "  check                                      检查三个数据库 / check the three databases\n"
+    "  export receipts --from 日期 --to 日期 --format xlsx|csv 文件\n"
+    "                                             导出收据 / export the receipts of a date range\n"
+    "  print --from 日期 --to 日期 --style 样式名 --pdf 文件\n"
+    "                                             按打印样式输出 PDF / print a date range to one PDF\n"
+    "  import goods|customers|receipts|receipt-items 文件 [--sheet 工作表]\n"
+    "                                             从电子表格导入 / import from a spreadsheet\n"
+    "\n"
+    "日期格式 / dates: yyyy-mm-dd. 数据库密码同程序（环境变量 VELTRIM_DB_PASSWORD） /\n"
+    "the database password is the program's setting (VELTRIM_DB_PASSWORD).";
+
+const char kUsage[] = "用法 / usage: veltrim-cli [--data-dir 文件夹] <backup|restore|check|export|print|import> ...\n"
+                      "详见 / see: veltrim-cli --help\n";
+
+struct Arguments {
+    QCommandLineParser parser;
+    QCommandLineOption dataDir{QStringLiteral("data-dir"), QStringLiteral("数据文件夹 / data folder"),
+                               QStringLiteral("folder")};
+    QCommandLineOption to{QStringLiteral("to"),
+                          QStringLiteral("截止日期，或 backup 的目标文件夹 / last day, or backup's target folder"),
+                          QStringLiteral("value")};
+    QCommandLineOption from{QStringLiteral("from"), QStringLiteral("起始日期 / first day"), QStringLiteral("date")};
+    QCommandLineOption format{QStringLiteral("format"), QStringLiteral("导出格式 / export format: xlsx, csv"),
+                              QStringLiteral("format")};
+    QCommandLineOption style{QStringLiteral("style"), QStringLiteral("打印样式名称 / print style name"),
+                             QStringLiteral("name")};
+    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件 / PDF file to write"),
+                           QStringLiteral("file")};
+    QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("工作表名称 / sheet name"),
+                             QStringLiteral("name")};
+    QCommandLineOption operatorName{QStringLiteral("operator"),
+                                    QStringLiteral("记录的操作员（默认 管理员） / operator recorded (default 管理员)"),
+                                    QStringLiteral("name"), QStringLiteral("管理员")};
+
+    Arguments()
+    {
+        parser.setApplicationDescription(QString::fromUtf8(kDescription));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({dataDir, to, from, format, style, pdf, sheet, operatorName});
+        parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("命令 / command"));
+    }
+};
+
+int Usage(const QString& problem)
+{
+    QTextStream err(stderr);
+    err << "veltrim-cli: " << problem << '\n' << QString::fromUtf8(kUsage);
+    return kExitUsage;
+}
+
+// A day in the form yyyy-mm-dd; invalid otherwise.
+QDate ParseDay(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+// The options each command accepts besides --data-dir and --operator.
+const QHash<QString, QStringList>& AllowedOptions()
+{
+    static const QHash<QString, QStringList> allowed{
+        {QStringLiteral("backup"), {QStringLiteral("to")}},
+        {QStringLiteral("restore"), {}},
+        {QStringLiteral("check"), {}},
+        {QStringLiteral("export"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format")}},
+        {QStringLiteral("print"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("style"),
+                                   QStringLiteral("pdf")}},
+        {QStringLiteral("import"), {QStringLiteral("sheet")}},
+    };
+    return allowed;
+}
+
+// The positional arguments each command takes after its name.
+int PositionalCount(const QString& command)
+{
+    if (command == QLatin1String("restore"))
+        return 1;
+    if (command == QLatin1String("export") || command == QLatin1String("import"))
+        return 2;
+    return 0;
+}
+
+// Checks --from and --to as a range of days.
+bool ReadRange(const Arguments& a, QDate& first, QDate& last, QString& problem)
+{
+    first = ParseDay(a.parser.value(a.from));
+    last = ParseDay(a.parser.value(a.to));
+    if (!a.parser.isSet(a.from) || !a.parser.isSet(a.to))
+        problem = QStringLiteral("需要 --from 和 --to / --from and --to are required");
+    else if (!first.isValid() || !last.isValid())
+        problem = QStringLiteral("日期应为 yyyy-mm-dd / dates must be yyyy-mm-dd");
+    else if (first > last)
+        problem = QStringLiteral("--from 晚于 --to / --from is after --to");
+    return problem.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The GUI application takes options of its own out of argv (--style among
+    // them): the command line is read before it is made.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Only printing lays out text; the rest needs no GUI application at all.
+    const bool printing = arguments.mid(1).contains(QStringLiteral("print"));
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application = printing ? std::make_unique<QGuiApplication>(argc, argv)
+                                                              : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltrim-cli"));
+    QCoreApplication::setApplicationVersion(App().versionText());
+
+    Arguments a;
+    if (!a.parser.parse(arguments))
+        return Usage(a.parser.errorText());
+    if (a.parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << a.parser.helpText();
+        return kExitOk;
+    }
+    if (a.parser.isSet(QStringLiteral("version"))) {
+        QTextStream(stdout) << "veltrim-cli " << App().versionText() << '\n';
+        return kExitOk;
+    }
+
+    const QStringList positional = a.parser.positionalArguments();
+    if (positional.isEmpty())
+        return Usage(QStringLiteral("缺少命令 / no command given"));
+    const QString command = positional.first();
+    if (!AllowedOptions().contains(command))
+        return Usage(QStringLiteral("未知命令 / unknown command: ") + command);
+    const QStringList rest = positional.mid(1);
+    if (rest.size() != PositionalCount(command))
+        return Usage(QStringLiteral("参数个数不对 / wrong number of arguments for ") + command);
+    for (const QString& name : a.parser.optionNames())
+        if (name != QLatin1String("data-dir") && name != QLatin1String("operator")
+            && !AllowedOptions().value(command).contains(name))
+            return Usage(QStringLiteral("%1 不接受 --%2 / %1 does not take --%2").arg(command, name));
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QString explicitFolder = a.parser.value(a.dataDir);
+    if (explicitFolder.isEmpty())
+        explicitFolder = qEnvironmentVariable(kDataFolderVariable);
+    const QString dataFolder = ChooseDataFolder(explicitFolder, programDir, UserDataFolder());
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!QFileInfo(dataFolder).isDir()) {
+        err << QStringLiteral("数据文件夹不存在或不是文件夹：") << QDir::toNativeSeparators(dataFolder) << Qt::endl;
+        return kExitFailed;
+    }
+    InitAppState(dataFolder);
+    App().operatorName = a.parser.value(a.operatorName);
+    const CliContext context{dataFolder, App().operatorName, out, err};
+
+    if (command == QLatin1String("check"))
+        return CheckCommand(context);
+    try {
+        LoadSettings();
+    } catch (const std::exception& e) {
+        err << QStringLiteral("读取系统设置失败：") << QString::fromUtf8(e.what()) << Qt::endl;
+        return kExitFailed;
+    }
+
+    if (command == QLatin1String("backup"))
+        return BackupCommand(context, a.parser.value(a.to));
+    if (command == QLatin1String("restore"))
+        return RestoreCommand(context, rest.at(0));
+    if (command == QLatin1String("import")) {
+        static const QStringList kinds{QStringLiteral("goods"), QStringLiteral("customers"),
+                                       QStringLiteral("receipts"), QStringLiteral("receipt-items")};
+        if (!kinds.contains(rest.at(0)))
+            return Usage(QStringLiteral("import 的种类应为 goods、customers、receipts 或 receipt-items / unknown kind: ")
+                         + rest.at(0));
+        return ImportCommand(context, rest.at(0), rest.at(1), a.parser.value(a.sheet));
+    }
+
+    QDate first, last;
+    QString problem;
+    if (!ReadRange(a, first, last, problem))
+        return Usage(problem);
+    if (command == QLatin1String("export")) {
+        const QString format = a.parser.value(a.format).toLower();
+        if (rest.at(0) != QLatin1String("receipts"))
+            return Usage(QStringLiteral("只能导出 receipts / only receipts can be exported"));
+        if (format != QLatin1String("xlsx") && format != QLatin1String("csv"))
+            return Usage(QStringLiteral("--format 应为 xlsx 或 csv / --format must be xlsx or csv"));
+        return ExportReceiptsCommand(context, first, last, format, rest.at(1));
+    }
+    if (!a.parser.isSet(a.style) || !a.parser.isSet(a.pdf))
+        return Usage(QStringLiteral("print 需要 --style 和 --pdf / print needs --style and --pdf"));
+    return PrintCommand(context, first, last, a.parser.value(a.style), a.parser.value(a.pdf));
+}

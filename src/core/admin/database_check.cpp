@@ -1,0 +1,96 @@
+#include "core/admin/database_check.h"
+
+#include "core/db/connection.h"
+#include "core/db/database_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+
+namespace {
+
+using TableColumns = QMap<QString, QSet<QString>>;
+
+TableColumns ReadTableColumns(DbConnection& connection)
+{
+    TableColumns tables;
+    const RowSet names = connection.query(
+        QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%'"));
+    for (int row = 0; row < names.rowCount(); ++row) {
+        const QString table = names.text(row, QStringLiteral("name"));
+        QString quoted = table;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        RowSet columns;
+        connection.query(QStringLiteral("pragma table_info('%1')").arg(quoted), columns);
+        QSet<QString>& set = tables[table.toLower()];
+        for (int c = 0; c < columns.rowCount(); ++c)
+            set.insert(columns.text(c, QStringLiteral("name")).toLower());
+    }
+    return tables;
+}
+
+// The tables and columns the program's own schema script creates.
+TableColumns ExpectedTableColumns(const QString& resource)
+{
+    QFile script(resource);
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    auto memory = DbConnection::open(QStringLiteral(":memory:"), QStringLiteral("schema"), DbConnection::OpenMode::Create);
+    memory->execScript(QString::fromUtf8(script.readAll()));
+    return ReadTableColumns(*memory);
+}
+
+void CheckOne(const QString& path, const QString& schemaResource, const QString& password,
+              DatabaseCheckReport& report)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto problem = [&](const QString& text) {
+        report.lines << QStringLiteral("%1：%2").arg(name, text);
+        report.healthy = false;
+    };
+    if (!QFileInfo(path).isFile()) {
+        problem(QStringLiteral("文件不存在"));
+        return;
+    }
+    try {
+        auto connection = DbConnection::open(path, password);
+        const RowSet integrity = connection->query(QStringLiteral("pragma integrity_check"));
+        const QString verdict = integrity.rowCount() > 0 ? integrity.value(0, 0).toString() : QString();
+        if (verdict != QLatin1String("ok")) {
+            for (int row = 0; row < integrity.rowCount() && row < 20; ++row)
+                problem(QStringLiteral("完整性检查：") + integrity.value(row, 0).toString());
+            return;
+        }
+        const TableColumns present = ReadTableColumns(*connection);
+        const TableColumns expected = ExpectedTableColumns(schemaResource);
+        int missing = 0;
+        for (auto table = expected.cbegin(); table != expected.cend(); ++table) {
+            if (!present.contains(table.key())) {
+                problem(QStringLiteral("缺少数据表 ") + table.key());
+                ++missing;
+                continue;
+            }
+            for (const QString& column : table.value())
+                if (!present[table.key()].contains(column)) {
+                    problem(QStringLiteral("数据表 %1 缺少字段 %2").arg(table.key(), column));
+                    ++missing;
+                }
+        }
+        if (missing == 0)
+            report.lines << QStringLiteral("%1：完好（%2 个数据表，完整性检查通过）").arg(name).arg(present.size());
+    } catch (const DbError& e) {
+        problem(QStringLiteral("不能打开（文件已损坏、不是数据库或密码不符）：") + e.message());
+    }
+}
+
+} // namespace
+
+DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password)
+{
+    DatabaseCheckReport report;
+    CheckOne(DataDatabasePath(dataFolder), QStringLiteral(":/schema/datacfg_schema.sql"), password, report);
+    CheckOne(GridDatabasePath(dataFolder), QStringLiteral(":/schema/gridcfg_schema.sql"), password, report);
+    CheckOne(UpdateDatabasePath(dataFolder), QStringLiteral(":/schema/updatecfg_schema.sql"), password, report);
+    return report;
+}

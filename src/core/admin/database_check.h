@@ -1,0 +1,16 @@
+#pragma once
+// The health check of a data folder's three databases, for the command line
+// and for scheduled checks: each file must exist, open with the database
+// password, pass SQLite's integrity check and hold every table and column of
+// the schema the program was built with (tables or columns added since are
+// fine).
+
+#include <QString>
+#include <QStringList>
+
+struct DatabaseCheckReport {
+    QStringList lines;   // one line per database and one per problem found, for people
+    bool healthy = true; // false when any database has a problem
+};
+
+DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password);

@@ -1,0 +1,55 @@
+#include "report/receipt_batch.h"
+
+#include "core/state/app_state.h"
+#include "report/template_xml.h"
+
+using namespace printing;
+
+QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
+{
+    style = LoadPrintStyle(styleKey);
+    if (!style.found)
+        return QStringLiteral("print style not found");
+    path = StyleFilePath(style.printFile);
+    if (path.isEmpty())
+        return QStringLiteral("print style has no usable file name");
+    return report::LoadTemplate(path, tmpl);
+}
+
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey)
+{
+    BatchPrintResult result;
+    try {
+        PrintStyle style;
+        QString path;
+        report::Template tmpl;
+        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty()) {
+            result.error = error;
+            return result;
+        }
+        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
+        auto job = std::make_shared<report::ReportJob>(tmpl);
+        QVector<PrintedReceipt> printed;
+        for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
+            const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
+            if (!data.ok) {
+                result.error = QStringLiteral("receipt could not be read");
+                return result;
+            }
+            if (data.master.rowCount() == 0)
+                continue;
+            job->append(report::ReceiptData(data.master, data.lines));
+            printed.append({*it, data.billCode});
+        }
+        result.job = job;
+        result.error = RecordPrints(printed, style.styleName);
+        if (result.error.isEmpty())
+            for (const PrintedReceipt& r : printed)
+                result.counted.append(r.receiptKey);
+    } catch (const std::exception& e) {
+        result.error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        result.error = QStringLiteral("print failed");
+    }
+    return result;
+}

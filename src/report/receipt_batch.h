@@ -1,0 +1,26 @@
+#pragma once
+// Receipts laid out on a print style, without any window: the style's
+// template loaded and titled, the receipts appended as one job, their log
+// rows and print counters written. The program's batch print and the
+// command line's print both go through here.
+#include "core/printing/receipt_printing.h"
+#include "report/report_engine.h"
+
+#include <QString>
+#include <QVector>
+#include <memory>
+
+// The style and its template, ready for filling. Empty text when loaded.
+QString LoadStyleTemplate(int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
+
+struct BatchPrintResult {
+    std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
+    QString error;                          // empty when the job and its counters were written
+    QVector<qint64> counted;                // the receipts whose print counters were written
+};
+
+// Prepares one job with all receipts (walked from the last selected to the
+// first), writing their log rows and counters in one transaction. May run on
+// a background thread; shows nothing and touches no window: the caller counts
+// the rows of its list from `counted`.
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey);

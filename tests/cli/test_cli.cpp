@@ -1,0 +1,247 @@
+// veltrim-cli as a script runs it: the built binary on a data folder of its
+// own, its exit status, what it prints and the files it writes.
+#include "core/db/connection.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+#include "core/db/connection_pool.h"
+#include "core/state/app_state.h"
+#include "core/state/data_folder.h"
+#include "support/print_qstring.h"
+#include "support/test_databases.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// A data folder with fresh delivered databases and the delivered print styles.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString print = data() + "/Print";
+        QDir().mkpath(print);
+        QDirIterator it(QStringLiteral(VELTRIM_PROGRAM_DIR "/Print"), QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), print + "/" + it.fileName());
+        }
+        // The binary works on the folder; this process lets go of it.
+        App().connectionPool->closeAll();
+    }
+
+    QString data() const { return dbs_.appDir(); }
+
+    CliRun cli(QStringList args, const QString& dataFolder = {}) const
+    {
+        args.prepend(dataFolder.isEmpty() ? data() : dataFolder);
+        args.prepend(QStringLiteral("--data-dir"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELTRIM_CLI_PATH), args);
+        if (!process.waitForFinished(120000))
+            return {};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // Receipts on 2026-11-02 and 2026-12-13 from a workbook LibreOffice wrote.
+    void importReceipts() const
+    {
+        const CliRun run = cli({"import", "receipts", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/receipts.xlsx")});
+        ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    }
+
+    QString receiptCount() const
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        return con->scalar(QStringLiteral("select count(*) from ss_sale")).toString();
+    }
+
+    TestDatabases dbs_;
+    QTemporaryDir work_;
+};
+
+} // namespace
+
+TEST_F(CliTest, HelpSpeaksChineseAndEnglishAndNamesEveryCommand)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELTRIM_CLI_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char* text : {"命令", "Commands", "backup", "restore", "check", "export receipts", "print", "import",
+                             "--data-dir"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(CliTest, WrongArgumentsGiveAUsageLineAndStatus2)
+{
+    const QList<QStringList> cases{
+        {},
+        {"frobnicate"},
+        {"check", "extra"},
+        {"check", "--pdf", "x.pdf"},
+        {"restore"},
+        {"export", "receipts", "--from", "2026-13-01", "--to", "2026-12-31", "--format", "csv", "x.csv"},
+        {"export", "receipts", "--from", "2026-12-31", "--to", "2026-12-01", "--format", "csv", "x.csv"},
+        {"export", "receipts", "--from", "2026-12-01", "--to", "2026-12-31", "--format", "ods", "x.ods"},
+        {"export", "goods", "--from", "2026-12-01", "--to", "2026-12-31", "--format", "csv", "x.csv"},
+        {"print", "--from", "2026-12-01", "--to", "2026-12-31", "--style", "标准收据(有明细)"},
+        {"import", "suppliers", "x.xlsx"},
+        {"--no-such-option", "check"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2) << args.join(' ');
+        EXPECT_TRUE(run.err.contains("用法 / usage")) << args.join(' ') << "\n" << run.err;
+    }
+}
+
+TEST_F(CliTest, ADataFolderThatIsAFileOrMissingIsNamed)
+{
+    const QString file = work_.filePath("a-file");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const QString& folder : {file, work_.filePath("missing")}) {
+        const CliRun run = cli({"check"}, folder);
+        EXPECT_EQ(run.status, 1) << folder;
+        EXPECT_TRUE(run.err.contains(folder)) << run.err;
+    }
+    EXPECT_FALSE(QFileInfo::exists(work_.filePath("missing")));
+}
+
+TEST_F(CliTest, CheckPassesOnHealthyDataAndFailsOnADamagedFile)
+{
+    CliRun run = cli({"check"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.contains("检查通过")) << run.out;
+
+    QFile grid(GridDatabasePath(data()));
+    ASSERT_TRUE(grid.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grid.write(QByteArray(4096, 'x'));
+    grid.close();
+    run = cli({"check"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QFileInfo(GridDatabasePath(data())).fileName())) << run.err;
+}
+
+TEST_F(CliTest, BackupThenRestoreBringsTheDataBack)
+{
+    importReceipts();
+    const QString backups = work_.filePath("backups");
+    CliRun run = cli({"backup", "--to", backups});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QStringList files = QDir(backups).entryList({"*_data.bak"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        con->execScript("delete from ss_saledetail; delete from ss_sale;");
+    }
+    ASSERT_EQ(receiptCount(), "0");
+    run = cli({"restore", QDir(backups).filePath(files.first())});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(receiptCount(), "2");
+}
+
+TEST_F(CliTest, RestoreIsRefusedWhileTheProgramHoldsTheFolderOrForAForeignFile)
+{
+    importReceipts();
+    const QString backups = work_.filePath("backups");
+    ASSERT_EQ(cli({"backup", "--to", backups}).status, 0);
+    const QString backup = QDir(backups).filePath(QDir(backups).entryList({"*_data.bak"}, QDir::Files).value(0));
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        con->execScript("delete from ss_saledetail where saleid in (select saleid from ss_sale where billdate<'2026-12-01');"
+                        "delete from ss_sale where billdate<'2026-12-01';");
+    }
+    {
+        // The running program holds the lock of its data folder.
+        auto programLock = LockDataFolder(data());
+        ASSERT_TRUE(programLock);
+        const CliRun run = cli({"restore", backup});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("程序正在使用")) << run.err;
+    }
+    const QString foreign = work_.filePath("notes_data.bak");
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("these are not receipts");
+    f.close();
+    const CliRun run = cli({"restore", foreign});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_EQ(receiptCount(), "1") << "the live data stays as it was";
+}
+
+TEST_F(CliTest, ExportWritesTheRangeAsCsvAndXlsx)
+{
+    importReceipts();
+    const QString csv = work_.filePath("receipts.csv");
+    CliRun run = cli({"export", "receipts", "--from", "2026-12-01", "--to", "2026-12-31", "--format", "csv", csv});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QString text = QString::fromUtf8(ReadFileBytes(csv));
+    EXPECT_TRUE(text.contains("单据编号")) << text;
+    EXPECT_TRUE(text.contains("杭州示例商行"));
+    EXPECT_FALSE(text.contains("O'Neil贸易")) << "that receipt is from November";
+
+    const QString xlsx = work_.filePath("receipts.xlsx");
+    run = cli({"export", "receipts", "--from", "2026-11-01", "--to", "2026-12-31", "--format", "xlsx", xlsx});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFileBytes(xlsx).startsWith("PK"));
+    EXPECT_TRUE(run.out.contains("2")) << run.out;
+}
+
+TEST_F(CliTest, PrintWritesEveryReceiptOfTheRangeIntoOnePdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    importReceipts();
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(content.contains("杭州示例商行")) << content;
+    EXPECT_TRUE(content.contains("O'Neil贸易")) << content;
+    EXPECT_TRUE(content.contains("六角螺栓")) << content;
+
+    const CliRun unknownStyle = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "没有这个", "--pdf", pdf});
+    EXPECT_EQ(unknownStyle.status, 1);
+    EXPECT_TRUE(unknownStyle.err.contains("没有这个")) << unknownStyle.err;
+}
+
+TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)
+{
+    CliRun run = cli({"import", "goods", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/goods.xls"), "--sheet", "不存在"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("不存在")) << run.err;
+
+    run = cli({"import", "goods", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/goods.xls")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.contains("导入成功 3 条")) << run.out;
+
+    run = cli({"import", "goods", work_.filePath("none.xlsx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+}
