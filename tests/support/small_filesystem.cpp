@@ -31,6 +31,12 @@ bool SmallFilesystem::resize(qint64 sizeBytes) const
         && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_REMOUNT, options.constData()) == 0;
 }
 
+bool SmallFilesystem::makeReadOnly() const
+{
+    return mounted_
+        && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 void SmallFilesystem::fill() const
 {
     QFile filler(QDir(path()).filePath(QStringLiteral("filler")));

@@ -23,6 +23,10 @@ public:
     // Gives the filesystem a new size (false when the remount failed).
     bool resize(qint64 sizeBytes) const;
 
+    // Makes the mounted filesystem read only (false when the remount failed,
+    // for example while a file on it is open for writing).
+    bool makeReadOnly() const;
+
     // Fills the free space with a file of filler (the disk is then full).
     void fill() const;
 

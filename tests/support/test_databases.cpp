@@ -21,13 +21,18 @@ QString Script(const char* name)
 }
 } // namespace
 
-TestDatabases::TestDatabases()
+void BuildDeliveredDatabases(const QString& dir)
 {
-    const QString dir = dir_.path();
     const QString pw = DatabasePassword();
     BuildDatabase(DataDatabasePath(dir), pw, {Script("datacfg_schema.sql"), Script("datacfg_rows.sql"), Script("printcfg_rows.sql")});
     BuildDatabase(GridDatabasePath(dir), pw, {Script("gridcfg_schema.sql"), Script("gridcfg_rows.sql")});
     BuildDatabase(UpdateDatabasePath(dir), pw, {Script("updatecfg_schema.sql"), Script("updatecfg_rows.sql")});
+}
+
+TestDatabases::TestDatabases()
+{
+    const QString dir = dir_.path();
+    BuildDeliveredDatabases(dir);
     ResetLoadedState();
     InitAppState(dir);
 }

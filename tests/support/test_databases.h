@@ -20,6 +20,9 @@ private:
     QTemporaryDir dir_;
 };
 
+// Builds the three delivered databases into folder (replacing what is there).
+void BuildDeliveredDatabases(const QString& folder);
+
 // The first column of a statement on the data database, as texts (checks of what was stored).
 QStringList DataColumn(const QString& sql);
 

@@ -116,6 +116,28 @@ DbConnection::~DbConnection()
     }
 }
 
+QString StorageFaultText(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const DbError*>(&failure);
+    if (!error)
+        return {};
+    switch (error->code() & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足，请清理磁盘后再试。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("数据文件夹不能写入（只读或没有权限）。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据文件时出错（磁盘已满、只读或已损坏）。");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据文件已损坏，请用“恢复数据”从备份恢复。");
+    default:
+        return {};
+    }
+}
+
 void DbConnection::fail(int rc, const QString& context) const
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));

@@ -25,6 +25,11 @@ private:
     int code_;
 };
 
+// What a storage fault means for the user ("磁盘空间不足……" for a full
+// disk, a read-only folder, a file that cannot be read); empty for every
+// other kind of failure, whose cause goes to the error log only.
+QString StorageFaultText(const std::exception& failure);
+
 class DbConnection {
 public:
     enum class OpenMode { Existing, Create };

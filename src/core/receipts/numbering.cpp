@@ -65,10 +65,14 @@ QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
         QString sql;
         if (prefix.isEmpty())
             sql = "select max(" + col + ") as maxbillcode from " + table + " where " + typeCondition;
-        else if (perPrefix)
-            sql = "select max(Right(" + col + ",Len(" + col + ")-" + QString::number(prefix.size())
-                + ")) as maxbillcode from " + table + " where " + col + " like '%" + SqlQuote(prefix) + "%' and "
-                + typeCondition;
+        else if (perPrefix) {
+            // The greatest running number after the prefix: a longer one is the
+            // greater (10000 follows 9999), so the count goes on past its width.
+            const QString suffix = "Right(" + col + ",Len(" + col + ")-" + QString::number(prefix.size()) + ")";
+            sql = "select top 1 " + suffix + " as maxbillcode from " + table + " where " + col + " like '%"
+                + SqlQuote(prefix) + "%' and " + typeCondition + " order by Len(" + suffix + ") desc," + suffix
+                + " desc";
+        }
         else
             sql = "select max(Right(" + col + "," + QString::number(width) + ")) as maxbillcode from " + table
                 + " where " + typeCondition;
@@ -77,8 +81,9 @@ QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
         if (greatest.size() < width)
             greatest = QString(width - greatest.size(), u'0') + greatest;
 
-        // The trailing digits of the last `width` characters are the running number.
-        const QString tail = greatest.right(width);
+        // The trailing digits are the running number: all of them after a
+        // prefix of its own, else those of the last `width` characters.
+        const QString tail = perPrefix && !prefix.isEmpty() ? greatest : greatest.right(width);
         int end = int(tail.size());
         int start = end;
         while (start > 0 && tail[start - 1] >= u'0' && tail[start - 1] <= u'9')

@@ -53,6 +53,8 @@ QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
         return message;
     } catch (const std::exception& e) {
         LogError(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
+        if (const QString fault = StorageFaultText(e); !fault.isEmpty())
+            return message.isEmpty() ? fault : message + QLatin1Char('\n') + fault;
         return message;
     }
     return {};

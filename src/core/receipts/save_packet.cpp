@@ -281,7 +281,10 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
         return {message.isEmpty() ? QStringLiteral("保存失败！") : message, QStringLiteral("0"), code};
     } catch (const std::exception& e) {
         LogError(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
-        return {message.isEmpty() ? QStringLiteral("保存失败！") : message, QStringLiteral("0"), code};
+        QString shown = message.isEmpty() ? QStringLiteral("保存失败！") : message;
+        if (const QString fault = StorageFaultText(e); !fault.isEmpty())
+            shown += QLatin1Char('\n') + fault;
+        return {shown, QStringLiteral("0"), code};
     }
     return {QString(), QString::number(key), code};
 }

@@ -108,6 +108,19 @@ TEST_F(Numbering, WidthOverflowAndPadding)
     EXPECT_EQ(next(5, today), QStringLiteral("SK01"));
 }
 
+TEST_F(Numbering, ADaysCountGoesOnPastItsWidthWithoutRepeatingANumber)
+{
+    setRule(4, Rule{});
+    addReceipt(1, "SK-20240315-9998");
+    addReceipt(2, "SK-20240315-9999");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-10000"));
+    addReceipt(3, "SK-20240315-10000");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-10001"));
+    addReceipt(4, "SK-20240315-10001");
+    addReceipt(5, "SK-20240315-0005");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-10002"));
+}
+
 TEST_F(Numbering, ReceiptRulesCountOnlyTheirBillType)
 {
     Rule r;

@@ -1,0 +1,12 @@
+#pragma once
+// The child of the crash test: works on the receipts of a program folder
+// through the core save paths, without end, until it is killed.
+#include <QString>
+
+namespace crash {
+
+// Never returns normally; returns 2 when the work itself fails (the parent
+// counts a child that ends by itself as a failed run).
+int RunChild(const QString& programFolder, const QString& sideFile, quint64 seed);
+
+} // namespace crash

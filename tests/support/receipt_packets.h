@@ -1,0 +1,46 @@
+#pragma once
+// A new receipt as the entry screen saves it: a master row with its totals
+// and the lines, in one save packet. Header only, so the benchmarks use the
+// same receipt as the tests.
+#include "core/db/load_rows.h"
+#include "core/receipts/save_packet.h"
+
+// The structure of the receipt lines, without rows.
+inline RowSet EmptyReceiptLines()
+{
+    RowSet lines;
+    LoadRows(lines, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1, "saleid=-1");
+    return lines;
+}
+
+// Twenty lines of two at 12.50, total 500; goodsName names each line (its
+// length sets how much room a receipt takes).
+inline SavePacket TwentyLineReceipt(const RowSet& emptyLines, const QString& billCode,
+                                    const QString& goodsName = QStringLiteral("产品"))
+{
+    RowSet lines = emptyLines;
+    for (int i = 0; i < 20; ++i) {
+        const int r = lines.appendRow();
+        lines.setValue(r, "tablecode", QStringLiteral("CP%1").arg(i, 6, 10, QLatin1Char('0')));
+        lines.setValue(r, "name", goodsName + QString::number(i));
+        lines.setValue(r, "qty", 2.0);
+        lines.setValue(r, "price", 12.5);
+        lines.setValue(r, "amt", 25.0);
+        lines.setValue(r, "y1", QStringLiteral("5"));
+    }
+    SavePacket p;
+    p.set("modalflag", "1");
+    p.set("billflag", "0");
+    p.set("updateflag", "1");
+    p.set("m_tbname", "ss_sale");
+    p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalqty,totalamt,cnamt,printqty");
+    p.set("m_content", "'2026-12-13','管理员',0,0,0,'宏达文具',40,500,'伍佰元整',0");
+    p.set("m_pkname", "saleid");
+    p.set("m_pkid", "0");
+    p.set("m_billcodde", billCode);
+    p.set("m_billid", "4");
+    p.set("d_tbcnt", "1");
+    p.set("m_checkfld", "");
+    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+    return p;
+}
