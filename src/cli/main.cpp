@@ -179,19 +179,20 @@ int main(int argc, char** argv)
     App().operatorName = a.parser.value(a.operatorName);
     const CliContext context{dataFolder, App().operatorName, out, err};
 
+    // Checking, backing up and restoring need no settings: they work on a
+    // damaged database too.
     if (command == QLatin1String("check"))
         return CheckCommand(context);
+    if (command == QLatin1String("backup"))
+        return BackupCommand(context, a.parser.value(a.to));
+    if (command == QLatin1String("restore"))
+        return RestoreCommand(context, rest.at(0));
     try {
         LoadSettings();
     } catch (const std::exception& e) {
         err << QStringLiteral("读取系统设置失败：") << QString::fromUtf8(e.what()) << Qt::endl;
         return kExitFailed;
     }
-
-    if (command == QLatin1String("backup"))
-        return BackupCommand(context, a.parser.value(a.to));
-    if (command == QLatin1String("restore"))
-        return RestoreCommand(context, rest.at(0));
     if (command == QLatin1String("import")) {
         static const QStringList kinds{QStringLiteral("goods"), QStringLiteral("customers"),
                                        QStringLiteral("receipts"), QStringLiteral("receipt-items")};

@@ -162,6 +162,26 @@ TEST_F(CliTest, BackupThenRestoreBringsTheDataBack)
     EXPECT_EQ(receiptCount(), "2");
 }
 
+TEST_F(CliTest, RestoreReplacesADamagedDatabase)
+{
+    importReceipts();
+    const QString backups = work_.filePath("backups");
+    ASSERT_EQ(cli({"backup", "--to", backups}).status, 0);
+    const QString backup = QDir(backups).filePath(QDir(backups).entryList({"*_data.bak"}, QDir::Files).value(0));
+    QFile data(DataDatabasePath(this->data()));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.write(QByteArray(64 * 1024, '\x5a'));
+    data.close();
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::remove(DataDatabasePath(this->data()) + suffix);
+    EXPECT_EQ(cli({"check"}).status, 1);
+
+    const CliRun run = cli({"restore", backup});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(receiptCount(), "2");
+    EXPECT_EQ(cli({"check"}).status, 0);
+}
+
 TEST_F(CliTest, RestoreIsRefusedWhileTheProgramHoldsTheFolderOrForAForeignFile)
 {
     importReceipts();
