@@ -10,10 +10,10 @@
 #include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
 #include "bench_folder.h"
+#include "raw_engine.h"
 
 #include <QDate>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -25,11 +25,14 @@ QString NodeOf(const benchmark::State& state)
     return QString::fromUtf8(kNodes[state.range(0)]);
 }
 
-// The count and first page of the register under a filter, as the window loads them.
+// The count and first page of the register under a filter, as the window loads
+// them when it opens. Each round's filter differs by a tautology, so the count is
+// taken every time, as on the first opening after a start or a write.
 void OpenRegister(benchmark::State& state, const QString& condition)
 {
-    const QString filter = "1=1 and " + condition;
+    int round = 0;
     for (auto _ : state) {
+        const QString filter = QStringLiteral("%1=%1 and ").arg(++round) + condition;
         RowSet rs;
         const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
         if (!t.ok)
@@ -74,22 +77,10 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
     const QByteArray page = "select * from ss_sale where " + range + " order by saleid desc limit "
         + QByteArray::number(App().pageSize);
     PooledConnection con = OpenPooledConnection(App().poolData);
-    sqlite3* db = con->handle();
-    for (auto _ : state) {
-        for (const QByteArray& sql : {count, page}) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-                state.SkipWithError("prepare failed");
-                break;
-            }
-            int columns = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                    columns += sqlite3_column_bytes(stmt, c);
-            benchmark::DoNotOptimize(columns);
-            sqlite3_finalize(stmt);
-        }
-    }
+    for (auto _ : state)
+        for (const QByteArray& sql : {count, page})
+            if (StepAll(con->handle(), sql) < 0)
+                state.SkipWithError("raw statement failed");
     state.SetLabel(NodeOf(state).toStdString());
 }
 

@@ -1,5 +1,5 @@
 // Builds a data database of benchmark size: receipts with lines, goods and
-// customers, spread over the last four years.
+// customers, spread over the last four years, and an operation log line per receipt.
 // Usage: fill_bench_database <folder> [receipts] [lines per receipt] [goods] [customers]
 
 #include "core/db/connection.h"
@@ -91,6 +91,9 @@ int main(int argc, char** argv)
                          "skfs_name,totalqty,totalamt,cnamt,printqty) values (?,?,?,'管理员',0,0,?,?,'现金',?,?,'',0)");
             Insert d(db, "insert into ss_saledetail(saledetailid,saleid,tablecode,name,unit_name,qty,price,amt) "
                          "values (?,?,?,?,'个',?,?,?)");
+            // Each receipt's save leaves its line in the operation log, as in the program.
+            Insert log(db, "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) "
+                           "values (?,'管理员',?,?,?,?,0)");
             const QDate first = QDate::currentDate().addYears(-4);
             const qint64 span = first.daysTo(QDate::currentDate()) + 1;
             qint64 lineKey = 0;
@@ -107,13 +110,15 @@ int main(int argc, char** argv)
                     d.i(1, ++lineKey).i(2, k).t(3, QByteArray("CP") + QByteArray::number(gk).rightJustified(6, '0'))
                         .t(4, QStringLiteral("产品%1").arg(gk).toUtf8()).d(5, qty).d(6, price).d(7, qty * price).run();
                 }
-                s.i(1, k).t(2, "SK-" + date + "-" + QByteArray::number(k % 10000).rightJustified(4, '0')).t(3, date)
+                const QByteArray code = "SK-" + date + "-" + QByteArray::number(k % 10000).rightJustified(4, '0');
+                log.i(1, k).t(2, date + " 09:30:00").t(3, QStringLiteral("【新增】单据").toUtf8()).t(4, code).i(5, k).run();
+                s.i(1, k).t(2, code).t(3, date)
                     .i(4, rng() % 20 == 0 ? 2 : 0)
                     .t(5, QStringLiteral("客户%1").arg(1 + rng() % std::max<qint64>(customers, 1)).toUtf8())
                     .d(6, linesPer).d(7, total).run();
             }
             con->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values ('ss_sale',%1),"
-                                     "('ss_saledetail',%2),('aa_goods',%3),('aa_company',%4)")
+                                     "('ss_saledetail',%2),('aa_goods',%3),('aa_company',%4),('xt_log',%1)")
                           .arg(receipts).arg(lineKey).arg(goods).arg(customers));
         });
         con->execScript("ANALYZE");

@@ -13,6 +13,7 @@ void ConnectionPool::define(const QString& name, Definition definition)
     e.definition = std::move(definition);
     e.idle.clear();
     e.counts.clear();
+    e.pages.clear();
     e.commits = std::make_shared<std::atomic<quint64>>(0);
     ++e.generation;
 }
@@ -84,6 +85,42 @@ void ConnectionPool::storeCount(const QString& name, const QString& key, quint64
     if (counts.size() >= 256)
         counts.clear(); // a few filters are in use at a time; old ones go
     counts[key] = {commits, count};
+}
+
+std::optional<ConnectionPool::PageBounds> ConnectionPool::cachedPageBounds(const QString& name, const QString& key,
+                                                                         quint64 commits, int page) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.commits->load() != commits)
+        return std::nullopt;
+    auto found = it->second.pages.find(key);
+    if (found == it->second.pages.end() || found->second.commits != commits)
+        return std::nullopt;
+    auto bounds = found->second.pages.find(page);
+    if (bounds == found->second.pages.end())
+        return std::nullopt;
+    return bounds->second;
+}
+
+void ConnectionPool::storePageBounds(const QString& name, const QString& key, quint64 commits, int page,
+                                     PageBounds bounds)
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    if (it == entries_.end())
+        return;
+    auto& all = it->second.pages;
+    if (all.size() >= 256)
+        all.clear();
+    CachedPages& kept = all[key];
+    if (kept.commits != commits) {
+        kept.commits = commits;
+        kept.pages.clear();
+    }
+    if (kept.pages.size() >= 1024)
+        kept.pages.clear(); // someone paged a long way; the walk from either end still serves
+    kept.pages[page] = bounds;
 }
 
 void ConnectionPool::release(const QString& name, std::unique_ptr<DbConnection> connection)

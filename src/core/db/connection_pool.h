@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <QString>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,16 @@ public:
     std::optional<int> cachedCount(const QString& name, const QString& key, quint64 commits) const;
     void storeCount(const QString& name, const QString& key, quint64 commits, int count);
 
+    // The keys of the first and last row of pages already loaded, kept the same
+    // way, so that the next or previous page seeks from its neighbour's key.
+    struct PageBounds {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+    std::optional<PageBounds> cachedPageBounds(const QString& name, const QString& key, quint64 commits,
+                                               int page) const;
+    void storePageBounds(const QString& name, const QString& key, quint64 commits, int page, PageBounds bounds);
+
 private:
     struct Idle {
         std::unique_ptr<DbConnection> connection;
@@ -51,12 +62,17 @@ private:
         quint64 commits = 0;
         int count = 0;
     };
+    struct CachedPages {
+        quint64 commits = 0;
+        std::map<int, PageBounds> pages;
+    };
     struct Entry {
         Definition definition;
         std::vector<Idle> idle;
         quint64 generation = 0;
         std::shared_ptr<std::atomic<quint64>> commits = std::make_shared<std::atomic<quint64>>(0);
         std::unordered_map<QString, CachedCount> counts;
+        std::unordered_map<QString, CachedPages> pages;
     };
     mutable std::mutex mutex_;
     std::unordered_map<QString, Entry> entries_;

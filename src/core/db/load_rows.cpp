@@ -22,6 +22,64 @@ bool IsPlainTable(const QString& table)
     return plain.match(table).hasMatch();
 }
 
+// True when the order is the key column alone in the load's direction, so a
+// page can start from a neighbouring page's key.
+bool OrderIsKey(const QString& order, const QString& keyColumn, bool descending)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)"
+                                                        "(?:\\s+(asc|desc))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(order);
+    if (!m.hasMatch() || m.captured(1).compare(keyColumn, Qt::CaseInsensitive) != 0)
+        return false;
+    return (m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0) == descending;
+}
+
+// Where a page's rows start.
+struct PageSeek {
+    enum Kind {
+        FromStart, // skip value-1 rows from the start of the order
+        FromEnd,   // the page starts value rows before the end of the order
+        After,     // the rows right after key value (the previous page's last row)
+        Before,    // the rows right before key value (the next page's first row)
+    } kind;
+    qint64 value;
+};
+
+// The page statement of a seek other than FromStart, for an order on the key alone.
+QString SeekStatement(const PageSeek& seek, const QString& table, const QString& columns, const QString& order,
+                      bool descending, const QString& keyColumn, const QString& filter, int pageSize)
+{
+    const QString w = WherePart(filter);
+    const QString top = "select top " + QString::number(pageSize) + " " + columns + " from " + table + " ";
+    const QString tail = " order by " + order;
+    // Towards the order's end keys fall (descending) or rise; backwards they do the opposite.
+    const QString forward = descending ? QStringLiteral("<") : QStringLiteral(">");
+    const QString backward = descending ? QStringLiteral(">") : QStringLiteral("<");
+    const QString backwardOrder = keyColumn + (descending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
+    const QString farthest = descending ? QStringLiteral("max") : QStringLiteral("min");
+    // The page's first row is the farthest of the given number of keys walked backwards.
+    const auto firstOfWalkBack = [&](qint64 rows, const QString& extra) {
+        return "(" + keyColumn + (descending ? QStringLiteral(" <= (select ") : QStringLiteral(" >= (select "))
+            + farthest + "(" + keyColumn + ") from (select top " + QString::number(rows) + " " + keyColumn + " from "
+            + table + " " + w + extra + " order by " + backwardOrder + ") as t))";
+    };
+    const QString value = QString::number(seek.value);
+    switch (seek.kind) {
+    case PageSeek::After:
+        return top + w + " and " + keyColumn + forward + value + tail;
+    case PageSeek::Before: {
+        const QString beyond = " and " + keyColumn + backward + value;
+        return top + w + beyond + " and " + firstOfWalkBack(pageSize, beyond) + tail;
+    }
+    case PageSeek::FromEnd:
+        return top + w + " and " + firstOfWalkBack(seek.value, {}) + tail;
+    case PageSeek::FromStart:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan)
@@ -48,6 +106,9 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
     case QueryMode::Unordered:
         return "select " + columns + " from " + table + " " + w;
     case QueryMode::Paged: {
+        if (page == 1) // the first rows in order; a walk to the page's start would read the filter twice
+            return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " order by "
+                + order;
         const qint64 first = qint64(page - 1) * pageSize + 1;
         const QString c = descending ? QStringLiteral("<= (select min") : QStringLiteral(">= (select max");
         return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " and ("
@@ -68,16 +129,17 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
     app.lastRecordCount = 0;
     app.lastPageCount = 0;
     const int pageSize = app.pageSize;
-    const QString statement =
-        LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
+    QString statement = LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
     try {
         PooledConnection con = OpenPooledConnection(app.poolData);
         if (mode == QueryMode::Paged) {
             if (pageSize <= 0)
                 throw DbError(0, QStringLiteral("page size must be greater than 0"));
-            // A filter's count is taken once and kept until data is written.
+            // A filter's count, and the keys that bound its pages, are taken once
+            // and kept until data is written.
             const std::shared_ptr<ConnectionPool> pool = app.connectionPool;
             const QString countKey = table + QChar(0x1f) + filter;
+            const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
             const quint64 commits = pool->commitCount(app.poolData);
             std::optional<int> cached = pool->cachedCount(app.poolData, countKey, commits);
             const int count = cached ? *cached
@@ -89,25 +151,51 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
             totals.pageCount = count / pageSize + (count % pageSize ? 1 : 0);
             app.lastRecordCount = totals.recordCount;
             app.lastPageCount = totals.pageCount;
+
+            const qint64 skipped = qint64(page - 1) * pageSize;
+            if (IsPlainTable(table) && count > 0 && page >= 1 && skipped < count) {
+                // The page starts from what is known: a neighbouring page's key, or
+                // the nearer end of the order.
+                PageSeek seek{PageSeek::FromStart, skipped + 1};
+                int walkedPages = page;
+                if (OrderIsKey(order, keyColumn, descending)) {
+                    const qint64 fromEnd = count - skipped;
+                    if (auto previous = pool->cachedPageBounds(app.poolData, pagesKey, commits, page - 1)) {
+                        seek = {PageSeek::After, previous->last};
+                        walkedPages = 1;
+                    } else if (auto next = pool->cachedPageBounds(app.poolData, pagesKey, commits, page + 1)) {
+                        seek = {PageSeek::Before, next->first};
+                        walkedPages = 1;
+                    } else if (fromEnd < skipped + 1) {
+                        seek = {PageSeek::FromEnd, fromEnd};
+                        walkedPages = int((fromEnd + pageSize - 1) / pageSize);
+                    }
+                }
+                // The plan follows from what is known: the filter's count and the key's span.
+                // Two look-ups of the key's ends: SQLite answers a lone max() or min()
+                // from the index, but scans the table for both in one select.
+                const qint64 span = con->scalar("select (select max(" + keyColumn + ") from " + table
+                                                + ")-(select min(" + keyColumn + ") from " + table + ")+1")
+                                        .toLongLong();
+                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, span)
+                    ? table.trimmed() + " NOT INDEXED"
+                    : table;
+                statement = seek.kind == PageSeek::FromStart
+                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize)
+                    : SeekStatement(seek, planned, columns, order, descending, keyColumn, filter, pageSize);
+                con->query(statement, target);
+                const int key = target.columnIndex(keyColumn);
+                if (key >= 0 && target.rowCount() > 0)
+                    pool->storePageBounds(app.poolData, pagesKey, commits, page,
+                                          {target.value(0, key).toLongLong(),
+                                           target.value(target.rowCount() - 1, key).toLongLong()});
+                totals.ok = true;
+                return totals;
+            }
         }
         if (statement.isEmpty())
             throw DbError(0, QStringLiteral("unknown query mode"));
-        if (mode == QueryMode::Paged && IsPlainTable(table) && totals.recordCount > 0) {
-            // The plan follows from what is known: the filter's count and the key's span.
-            // Two look-ups of the key's ends: SQLite answers a lone max() or min()
-            // from the index, but scans the table for both in one select.
-            const qint64 span = con->scalar("select (select max(" + keyColumn + ") from " + table + ")-(select min("
-                                            + keyColumn + ") from " + table + ")+1")
-                                    .toLongLong();
-            if (PreferKeyOrder(page, pageSize, totals.recordCount, span))
-                con->query(LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
-                                             keyColumn, page, filter, pageSize),
-                           target);
-            else
-                con->query(statement, target);
-        } else {
-            con->query(statement, target);
-        }
+        con->query(statement, target);
         if (mode == QueryMode::Plain) {
             totals.recordCount = target.rowCount();
             totals.pageCount = totals.recordCount > 0 ? 1 : 0;

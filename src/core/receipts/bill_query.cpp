@@ -83,7 +83,9 @@ std::optional<QString> BillQuerySearchCondition(int item, const QString& text)
         return " (" + parts.join(QStringLiteral(" or ")) + ")";
     };
     const auto lines = [&](const char* column) {
-        return " exists (select 1 from ss_saledetail x where a.saleid=x.saleid and "
+        // A set of receipt keys, read from the lines once, rather than a probe of
+        // each receipt's lines: the same receipts, without a walk of every receipt.
+        return " a.saleid in (select x.saleid from ss_saledetail x where "
             + like("x." + QString::fromLatin1(column)) + ")";
     };
     static const char* const singles[] = {"zg_name",   "kj_name", "skr_name", "ywy_name", "department_name",

@@ -11,6 +11,7 @@
 #include "ui/app/command_icons.h"
 #include "ui/app/company_dialog.h"
 #include "ui/app/login_dialog.h"
+#include "ui/common/first_paint_probe.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shell_dialogs.h"
 #include "ui/app/shutdown.h"
@@ -91,6 +92,7 @@ void RegisterProgramCommands(TFrm_Main& mainWindow)
 int StartUp(int argc, char** argv)
 {
     GuardedApplication application(argc, argv);
+    InstallFirstPaintProbe(application);
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString dataFolder =
         ChooseDataFolder(ExplicitDataFolder(QCoreApplication::arguments()), programDir, UserDataFolder());

@@ -28,7 +28,7 @@ struct BoxLookup {
     const char* filter;
 };
 
-const char* const kStaffColumns = "staffid,tablecode,name,namecode,department_name";
+constexpr const char* kStaffColumns = "staffid,tablecode,name,namecode,department_name";
 
 constexpr BoxLookup kBoxLookups[] = {
     {"Box_Company", true, "aa_company", "companyid", nullptr, ""},

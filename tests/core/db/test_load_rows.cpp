@@ -33,9 +33,7 @@ TEST(LoadRowsStatement, BuildsTheStatementOfEachMode)
               QStringLiteral("select top 30 * from xt_log a where 1=1 and (logid <= (select min(logid) from (select "
                              "top 61 logid from xt_log a where 1=1 order by logid desc) as t)) order by logid desc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "aa_goods a", "*", "goodsid asc", false, "goodsid", 1, "useflag=0", 30),
-              QStringLiteral("select top 30 * from aa_goods a where useflag=0 and (goodsid >= (select max(goodsid) "
-                             "from (select top 1 goodsid from aa_goods a where useflag=0 order by goodsid asc) as t)) "
-                             "order by goodsid asc"));
+              QStringLiteral("select top 30 * from aa_goods a where useflag=0 order by goodsid asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Plain, "t", "a,b", "a asc", false, {}, 1, "", 30),
               QStringLiteral("select a,b from t where 1=1 order by a asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::PlainUncounted, "t", "*", "a asc", false, {}, 1, "x=1 and y=2", 30),
@@ -73,6 +71,84 @@ TEST_F(LoadRowsTest, PagesThroughSixtyOneRowsInBothDirections)
         ASSERT_EQ(rs.rowCount(), c.rows) << "page " << c.page;
         EXPECT_EQ(rs.integer(0, "logid"), c.firstKey) << "page " << c.page;
     }
+}
+
+// Keys 3, 6, 9, ... with a gap in the middle; every seventh row is a 'y' row.
+void FillSparseLog(const TestDatabases& dbs, int count)
+{
+    QString sql = "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) values ";
+    for (int i = 1; i <= count; ++i)
+        sql += QStringLiteral("(%1,'op','2024-01-01 00:00:00','%2','c%1',%1,0)%3")
+                   .arg(i * 3 + (i > count / 2 ? 1000 : 0))
+                   .arg(i % 7 == 0 ? "y" : "x")
+                   .arg(i < count ? "," : "");
+    dbs.execData(sql);
+}
+
+QList<int> Keys(const RowSet& rs)
+{
+    QList<int> keys;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        keys << rs.integer(r, "logid");
+    return keys;
+}
+
+// Every page, however it is reached (first, next, previous, last, a jump, a
+// page after a write), holds exactly the rows of the whole ordered list at
+// its place.
+TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
+{
+    FillSparseLog(dbs, 100);
+    App().pageSize = 7;
+    struct Walk {
+        const char* name;
+        QList<int> pages; // 0 stands for the last page
+    };
+    const Walk walks[] = {
+        {"forward", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"last, then backward", {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"jumps", {9, 3, 0, 8, 9, 10, 2, 1, 2}},
+    };
+    for (const char* filter : {"", "opcontent='y'", "logid>200"})
+        for (const bool descending : {true, false})
+            for (const Walk& walk : walks) {
+                const QString order = descending ? "logid desc" : "logid asc";
+                RowSet all;
+                ASSERT_TRUE(LoadRows(all, QueryMode::Plain, "xt_log a", "*", order, false, {}, 1, filter).ok);
+                const QList<int> expected = Keys(all);
+                // A write between walks makes every kept count and page key stale.
+                OpenPooledConnection(App().poolData)->exec("update xt_log set logflag=0 where logid=3");
+                for (int page : walk.pages) {
+                    const int pages = int((expected.size() + 6) / 7);
+                    if (page == 0 || page > pages)
+                        page = pages;
+                    RowSet rs;
+                    const LoadTotals t =
+                        LoadRows(rs, QueryMode::Paged, "xt_log a", "*", order, descending, "logid", page, filter);
+                    ASSERT_TRUE(t.ok);
+                    EXPECT_EQ(t.recordCount, expected.size());
+                    EXPECT_EQ(Keys(rs), expected.mid((page - 1) * 7, 7))
+                        << "filter '" << filter << "' " << order.toStdString() << ", " << walk.name << ", page " << page;
+                }
+            }
+    App().pageSize = 30;
+}
+
+// After a row is added the kept page keys are not used: the next page does
+// not skip or repeat a row.
+TEST_F(LoadRowsTest, PageKeysKeptBeforeAWriteAreNotUsedAfterIt)
+{
+    FillSparseLog(dbs, 20);
+    App().pageSize = 5;
+    RowSet rs;
+    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 1).ok);
+    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 2).ok);
+    OpenPooledConnection(App().poolData)
+        ->exec("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) values "
+               "(1,'op','2024-01-01 00:00:00','x','c',1,0)");
+    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 3).ok);
+    EXPECT_EQ(Keys(rs), (QList<int>{30, 1033, 1036, 1039, 1042}));
+    App().pageSize = 30;
 }
 
 TEST_F(LoadRowsTest, PagedWithFilterCountsOnlyMatchingRows)
