@@ -2,7 +2,9 @@
 
 #include "bench_folder.h"
 #include "core/db/connection_pool.h"
+#include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
+#include "core/state/app_state.h"
 #include "core/state/app_state.h"
 #include "core/receipts/receipt_state.h"
 #include "core/receipts/save_packet.h"
@@ -10,10 +12,23 @@
 
 #include "raw_engine.h"
 
+#include "raw_engine.h"
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sqlite3.h>
 
 namespace {
+
+// Takes a saved receipt out again (its lines and its log line), outside the
+// timing: both sides of the comparison then write to a database of the same
+// size, and both share the checkpoints of the write-ahead log with their undo.
+void UndoSave(DbConnection& con, qint64 sale)
+{
+    con.execScript(QStringLiteral("delete from ss_saledetail where saleid=%1; delete from ss_sale where saleid=%1; "
+                                  "delete from xt_log where billid=%1")
+                       .arg(sale));
+}
 
 void BM_Receipts_SaveTwentyLines(benchmark::State& state)
 {
@@ -21,14 +36,21 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
     const RowSet empty = EmptyReceiptLines();
     static int serial = 0;
     for (auto _ : state) {
+        // The screen has its packet ready when 保存 is pressed.
+        state.PauseTiming();
         const SavePacket p = TwentyLineReceipt(empty, QStringLiteral("BENCH-%1").arg(++serial));
-        if (!ExecuteSavePacket(p).msg.isEmpty())
+        state.ResumeTiming();
+        const SaveAnswer saved = ExecuteSavePacket(p);
+        state.PauseTiming();
+        if (!saved.msg.isEmpty())
             state.SkipWithError("save failed");
+        UndoSave(*OpenPooledConnection(App().poolData), saved.m_pkid.toLongLong());
+        state.ResumeTiming();
     }
 }
 
-// The statements one save runs, as SQLite received them.
-QList<QByteArray> StatementsOfOneSave()
+// The statements one save runs, as SQLite received them, and the key of its receipt.
+QList<QByteArray> StatementsOfOneSave(qint64& sale)
 {
     QList<QByteArray> statements;
     const auto trace = [](unsigned, void* list, void* stmt, void*) -> int {
@@ -42,32 +64,26 @@ QList<QByteArray> StatementsOfOneSave()
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
-    ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW")));
+    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW"))).m_pkid.toLongLong();
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     return statements;
 }
 
 // The same statements on the raw engine: each prepared and stepped, in one
-// durable transaction, without the save's translation and checks. The rows
-// are taken out again outside the timing.
+// durable transaction, without the save's packet, translation and checks.
 void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
-    const QList<QByteArray> statements = StatementsOfOneSave();
+    qint64 sale = 0;
+    const QList<QByteArray> statements = StatementsOfOneSave(sale);
     PooledConnection con = OpenPooledConnection(App().poolData);
-    const qint64 sale = con->scalar(QStringLiteral("select max(saleid) from ss_sale")).toLongLong();
-    const qint64 log = con->scalar(QStringLiteral("select max(logid) from xt_log")).toLongLong();
-    const QString undo = QStringLiteral("delete from ss_saledetail where saleid=%1; delete from ss_sale where saleid=%1; "
-                                        "delete from xt_log where logid=%2")
-                             .arg(sale)
-                             .arg(log);
-    con->execScript(undo);
+    UndoSave(*con, sale);
     for (auto _ : state) {
         for (const QByteArray& sql : statements)
             if (StepAll(con->handle(), sql) < 0)
                 state.SkipWithError("raw statement failed");
         state.PauseTiming();
-        con->execScript(undo);
+        UndoSave(*con, sale);
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(statements.size()) + " statements");

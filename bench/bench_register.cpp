@@ -30,7 +30,7 @@ QString NodeOf(const benchmark::State& state)
 // taken every time, as on the first opening after a start or a write.
 void OpenRegister(benchmark::State& state, const QString& condition)
 {
-    int round = 0;
+    static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
         const QString filter = QStringLiteral("%1=%1 and ").arg(++round) + condition;
         RowSet rs;

@@ -27,11 +27,11 @@ struct ListCase {
 const QList<ListCase>& Cases()
 {
     static const QList<ListCase> cases{
-        {"receipts", "ss_sale a", "ss_sale", "saleid", "1=1", "1"},
+        {"receipts", "ss_sale a", "ss_sale", "saleid", "1=1", ""},
         {"one customer", "ss_sale a", "ss_sale", "saleid", "1=1 and kh_name='客户77'", "kh_name='客户77'"},
         {"product name", "ss_sale a", "ss_sale", "saleid", "1=1 and" + *BillQuerySearchCondition(15, "产品777"),
          "saleid in (select saleid from ss_saledetail where name like '%产品777%')"},
-        {"operation log", "xt_log a", "xt_log", "logid", "1=1", "1"},
+        {"operation log", "xt_log a", "xt_log", "logid", "1=1", ""},
     };
     return cases;
 }
@@ -59,10 +59,19 @@ int LastPage(benchmark::State& state, const ListCase& c)
     return std::max(1, App().lastPageCount.load());
 }
 
+// " where <the raw filter><extra>", or nothing for no condition at all.
+QByteArray RawWhere(const ListCase& c, const QByteArray& extra = {})
+{
+    QByteArray condition = c.rawFilter.toUtf8();
+    if (!extra.isEmpty())
+        condition += (condition.isEmpty() ? "" : " and ") + extra;
+    return condition.isEmpty() ? QByteArray() : " where " + condition;
+}
+
 QByteArray RawPage(const ListCase& c, const QByteArray& extra, const char* direction, qint64 rows)
 {
-    return QByteArray("select * from ") + c.rawTable + " where " + c.rawFilter.toUtf8() + extra + " order by " + c.key
-        + direction + " limit " + QByteArray::number(rows);
+    return QByteArray("select * from ") + c.rawTable + RawWhere(c, extra) + " order by " + c.key + direction
+        + " limit " + QByteArray::number(rows);
 }
 
 // Opening: the count and the first page, the count taken anew each round.
@@ -70,7 +79,7 @@ void BM_List_Open(benchmark::State& state)
 {
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
-    int round = 0;
+    static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
         RowSet rs;
         Load(state, c, QStringLiteral("%1=%1 and ").arg(++round) + c.filter, 1, rs);
@@ -82,7 +91,7 @@ void BM_List_OpenRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
-    const QByteArray count = QByteArray("select count(1) from ") + c.rawTable + " where " + c.rawFilter.toUtf8();
+    const QByteArray count = QByteArray("select count(1) from ") + c.rawTable + RawWhere(c);
     const QByteArray page = RawPage(c, {}, " desc", App().pageSize);
     PooledConnection con = OpenPooledConnection(App().poolData);
     for (auto _ : state)
@@ -140,7 +149,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
     Load(state, c, c.filter, 1, first);
     const qint64 boundary = first.rowCount() ? first.value(first.rowCount() - 1, c.key).toLongLong() : 0;
     const QByteArray page =
-        RawPage(c, QByteArray(" and ") + c.key + "<" + QByteArray::number(boundary), " desc", App().pageSize);
+        RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().pageSize);
     PooledConnection con = OpenPooledConnection(App().poolData);
     for (auto _ : state)
         if (StepAll(con->handle(), page) < 0)

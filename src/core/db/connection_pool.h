@@ -36,7 +36,7 @@ public:
     void closeIdle(const QString& name);
     void closeAll();
 
-    // The counts of paged loads' filters, kept per definition until a write
+    // The counts of paged loads' filters (and their tables' key spans), kept per definition until a write
     // transaction is committed on one of its connections. Writers outside
     // this process are not seen: a filter chosen again counts anew.
     quint64 commitCount(const QString& name) const;

@@ -46,7 +46,9 @@ struct PageSeek {
     qint64 value;
 };
 
-// The page statement of a seek other than FromStart, for an order on the key alone.
+// The page statement of a seek other than FromStart, for an order on the key
+// alone. Each reads the filter once: the keys found by a walk backwards are a
+// set the page's rows are taken from by key.
 QString SeekStatement(const PageSeek& seek, const QString& table, const QString& columns, const QString& order,
                       bool descending, const QString& keyColumn, const QString& filter, int pageSize)
 {
@@ -57,23 +59,18 @@ QString SeekStatement(const PageSeek& seek, const QString& table, const QString&
     const QString forward = descending ? QStringLiteral("<") : QStringLiteral(">");
     const QString backward = descending ? QStringLiteral(">") : QStringLiteral("<");
     const QString backwardOrder = keyColumn + (descending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
-    const QString farthest = descending ? QStringLiteral("max") : QStringLiteral("min");
-    // The page's first row is the farthest of the given number of keys walked backwards.
-    const auto firstOfWalkBack = [&](qint64 rows, const QString& extra) {
-        return "(" + keyColumn + (descending ? QStringLiteral(" <= (select ") : QStringLiteral(" >= (select "))
-            + farthest + "(" + keyColumn + ") from (select top " + QString::number(rows) + " " + keyColumn + " from "
-            + table + " " + w + extra + " order by " + backwardOrder + ") as t))";
+    const auto walkedBack = [&](qint64 rows, const QString& extra) {
+        return "where " + keyColumn + " in (select top " + QString::number(rows) + " " + keyColumn + " from " + table
+            + " " + w + extra + " order by " + backwardOrder + ")";
     };
     const QString value = QString::number(seek.value);
     switch (seek.kind) {
     case PageSeek::After:
         return top + w + " and " + keyColumn + forward + value + tail;
-    case PageSeek::Before: {
-        const QString beyond = " and " + keyColumn + backward + value;
-        return top + w + beyond + " and " + firstOfWalkBack(pageSize, beyond) + tail;
-    }
+    case PageSeek::Before:
+        return top + walkedBack(pageSize, " and " + keyColumn + backward + value) + tail;
     case PageSeek::FromEnd:
-        return top + w + " and " + firstOfWalkBack(seek.value, {}) + tail;
+        return top + walkedBack(seek.value, {}) + tail;
     case PageSeek::FromStart:
         break;
     }
@@ -171,13 +168,18 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                         walkedPages = int((fromEnd + pageSize - 1) / pageSize);
                     }
                 }
-                // The plan follows from what is known: the filter's count and the key's span.
-                // Two look-ups of the key's ends: SQLite answers a lone max() or min()
-                // from the index, but scans the table for both in one select.
-                const qint64 span = con->scalar("select (select max(" + keyColumn + ") from " + table
-                                                + ")-(select min(" + keyColumn + ") from " + table + ")+1")
-                                        .toLongLong();
-                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, span)
+                // The plan follows from what is known: the filter's count and the key's
+                // span, kept like the count. Two look-ups of the key's ends: SQLite answers
+                // a lone max() or min() from the index, but scans the table for both in one select.
+                const QString spanKey = QStringLiteral("span") + QChar(0x1e) + table + QChar(0x1f) + keyColumn;
+                std::optional<int> span = pool->cachedCount(app.poolData, spanKey, commits);
+                if (!span) {
+                    span = con->scalar("select (select max(" + keyColumn + ") from " + table + ")-(select min("
+                                       + keyColumn + ") from " + table + ")+1")
+                               .toInt();
+                    pool->storeCount(app.poolData, spanKey, commits, *span);
+                }
+                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, *span)
                     ? table.trimmed() + " NOT INDEXED"
                     : table;
                 statement = seek.kind == PageSeek::FromStart
