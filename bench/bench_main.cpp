@@ -9,15 +9,16 @@ using BenchApplication = QGuiApplication;
 #include <QCoreApplication>
 using BenchApplication = QCoreApplication;
 #endif
+#include "core/common/heap_settings.h"
+
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does (src/app/main.cpp): freed heap is kept for the next load.
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    KeepLargeBlocksInHeap(); // as the program does
+
     BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,7 @@
 // veltrim-cli: backup, restore, check, export, print and import on a data
 // folder of the program, without windows and without a display.
 
+#include "core/common/heap_settings.h"
 #include "cli/cli_commands.h"
 
 #include "core/state/app_state.h"
@@ -124,6 +125,7 @@ bool ReadRange(const Arguments& a, QDate& first, QDate& last, QString& problem)
 
 int main(int argc, char** argv)
 {
+    KeepLargeBlocksInHeap();
     // The GUI application takes options of its own out of argv (--style among
     // them): the command line is read before it is made.
     QStringList arguments;

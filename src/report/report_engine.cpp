@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -37,6 +38,9 @@ struct CompiledObject {
     QFont font;
     std::shared_ptr<QFontMetricsF> metrics;
     QImage image;
+    // A text without expressions (a caption) is laid out once, at the page's
+    // top left, and only moved where its band is placed.
+    std::optional<PreparedItem> caption;
 };
 
 struct CompiledBand {
@@ -328,7 +332,15 @@ private:
                 item.fill = o.fill;
                 item.font = co.font;
                 item.color = o.font.color;
-                item.text = co.text.isConstant() ? o.text : co.text.evaluate(ctx_, o.format, o.hideZeros);
+                if (co.caption) {
+                    item.text = co.caption->text;
+                    item.lines = co.caption->lines;
+                    for (TextLine& line : item.lines)
+                        line.origin += origin;
+                    item.clip = co.caption->clip;
+                    break;
+                }
+                item.text = co.text.evaluate(ctx_, o.format, o.hideZeros);
                 LayoutText(item, o, *co.metrics);
                 break;
             }
@@ -399,6 +411,14 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
                     co.text = CompiledText::compile(text, o.allowExpressions || !o.dataField.isEmpty());
                     co.font = o.font.toFont();
                     co.metrics = std::make_shared<QFontMetricsF>(co.font);
+                    if (co.text.isConstant()) {
+                        PreparedItem caption;
+                        caption.rect = o.rect;
+                        caption.font = co.font;
+                        caption.text = o.text;
+                        LayoutText(caption, o, *co.metrics);
+                        co.caption = std::move(caption);
+                    }
                 }
                 if (o.kind == ObjectKind::Picture && !o.picture.isEmpty())
                     co.image = QImage::fromData(o.picture);

@@ -63,14 +63,22 @@ void DrawFrame(QPainter& p, const PreparedItem& item)
         return;
     p.setPen(PenOf(f));
     const QRectF r = item.rect;
+    QLineF sides[4];
+    int count = 0;
     if (f.top)
-        DrawLine(p, f, QLineF(r.topLeft(), r.topRight()));
+        sides[count++] = QLineF(r.topLeft(), r.topRight());
     if (f.bottom)
-        DrawLine(p, f, QLineF(r.bottomLeft(), r.bottomRight()));
+        sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
     if (f.left)
-        DrawLine(p, f, QLineF(r.topLeft(), r.bottomLeft()));
+        sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
     if (f.right)
-        DrawLine(p, f, QLineF(r.topRight(), r.bottomRight()));
+        sides[count++] = QLineF(r.topRight(), r.bottomRight());
+    if (f.style != LineStyle::Double) {
+        p.drawLines(sides, count); // one call: the PDF writer sets up the pen once
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        DrawLine(p, f, sides[i]);
 }
 
 void DrawShape(QPainter& p, const PreparedItem& item)
