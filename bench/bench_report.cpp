@@ -29,16 +29,6 @@ void EnsureGuiApplication()
         qFatal("the report benchmarks need the GUI application of bench_main.cpp");
 }
 
-RowSet Table(const QStringList& names, const QVector<QVector<QVariant>>& rows)
-{
-    QVector<RowSetColumn> cols;
-    for (const QString& n : names)
-        cols.append({n, ColumnType::Unknown});
-    RowSet rs;
-    rs.assign(cols, rows);
-    return rs;
-}
-
 // One receipt with ten lines under the field names the templates use.
 report::ReportData Receipt(int serial)
 {
@@ -65,7 +55,7 @@ report::ReportData Receipt(int serial)
     master[masterNames.indexOf(QStringLiteral("客户名称"))] = QStringLiteral("客户%1").arg(serial);
     master[masterNames.indexOf(QStringLiteral("总金额"))] = total;
     master[masterNames.indexOf(QStringLiteral("大写人民币"))] = CapitalAmount(total);
-    return report::ReceiptData(Table(masterNames, {master}), Table(lineNames, lines));
+    return report::ReceiptData(RowSet::withRows(masterNames, {master}), RowSet::withRows(lineNames, lines));
 }
 
 void BM_LoadTemplate(benchmark::State& state)

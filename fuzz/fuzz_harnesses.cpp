@@ -40,16 +40,6 @@ private:
     QTemporaryFile file_;
 };
 
-RowSet Table(const QStringList& names, const QVector<QVector<QVariant>>& rows)
-{
-    QVector<RowSetColumn> columns;
-    for (const QString& n : names)
-        columns.append({n, ColumnType::Unknown});
-    RowSet rs;
-    rs.assign(columns, rows);
-    return rs;
-}
-
 const report::ReportData& SampleReceipt()
 {
     static const report::ReportData data = [] {
@@ -65,7 +55,7 @@ const report::ReportData& SampleReceipt()
             row[lineNames.indexOf(QStringLiteral("名称"))] = QStringLiteral("产品%1").arg(i);
             lines.append(row);
         }
-        return report::ReceiptData(Table(masterNames, {master}), Table(lineNames, lines));
+        return report::ReceiptData(RowSet::withRows(masterNames, {master}), RowSet::withRows(lineNames, lines));
     }();
     return data;
 }

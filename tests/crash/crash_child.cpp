@@ -13,6 +13,7 @@
 #include "core/receipts/save_packet.h"
 #include "core/state/app_state.h"
 #include "core/state/settings.h"
+#include "support/receipt_packets.h"
 
 #include <QDate>
 
@@ -277,23 +278,11 @@ void ReceiptWorker::newReceipt()
 SaveAnswer ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals& totals)
 {
     const QString customer = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
-    SavePacket p;
-    p.set("modalflag", "1");
-    p.set("billflag", "0");
-    p.set("updateflag", "1");
-    p.set("m_tbname", "ss_sale");
-    p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalqty,totalamt,cnamt,printqty");
-    p.set("m_content", "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(kOperator)
-                           + "',0,0,0,'" + SqlQuote(customer) + "'," + ReceiptNumberText(totals.qty) + ","
-                           + ReceiptNumberText(totals.amt) + ",'" + SqlQuote(CapitalAmount(totals.amt)) + "',0");
-    p.set("m_pkname", "saleid");
-    p.set("m_pkid", "0");
-    p.set("m_billcodde", QString());
-    p.set("m_billid", "4");
-    p.set("d_tbcnt", "1");
-    p.set("m_checkfld", "");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    return ExecuteSavePacket(p);
+    return ExecuteSavePacket(NewReceiptPacket(
+        lines, QString(),
+        "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(kOperator) + "',0,0,0,'"
+            + SqlQuote(customer) + "'," + ReceiptNumberText(totals.qty) + "," + ReceiptNumberText(totals.amt) + ",'"
+            + SqlQuote(CapitalAmount(totals.amt)) + "',0"));
 }
 
 SaveAnswer ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& totals)

@@ -13,6 +13,29 @@ inline RowSet EmptyReceiptLines()
     return lines;
 }
 
+// The packet that saves a new receipt with its lines as the entry screen
+// sends it. masterValues are the quoted values of billdate, op_name,
+// billsource, billtype, billstate, kh_name, totalqty, totalamt, cnamt and
+// printqty; an empty billCode is numbered by rule 4 inside the save.
+inline SavePacket NewReceiptPacket(const RowSet& lines, const QString& billCode, const QString& masterValues)
+{
+    SavePacket p;
+    p.set("modalflag", "1");
+    p.set("billflag", "0");
+    p.set("updateflag", "1");
+    p.set("m_tbname", "ss_sale");
+    p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalqty,totalamt,cnamt,printqty");
+    p.set("m_content", masterValues);
+    p.set("m_pkname", "saleid");
+    p.set("m_pkid", "0");
+    p.set("m_billcodde", billCode);
+    p.set("m_billid", "4");
+    p.set("d_tbcnt", "1");
+    p.set("m_checkfld", "");
+    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+    return p;
+}
+
 // Twenty lines of two at 12.50, total 500; goodsName names each line (its
 // length sets how much room a receipt takes).
 inline SavePacket TwentyLineReceipt(const RowSet& emptyLines, const QString& billCode,
@@ -28,19 +51,5 @@ inline SavePacket TwentyLineReceipt(const RowSet& emptyLines, const QString& bil
         lines.setValue(r, "amt", 25.0);
         lines.setValue(r, "y1", QStringLiteral("5"));
     }
-    SavePacket p;
-    p.set("modalflag", "1");
-    p.set("billflag", "0");
-    p.set("updateflag", "1");
-    p.set("m_tbname", "ss_sale");
-    p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalqty,totalamt,cnamt,printqty");
-    p.set("m_content", "'2026-12-13','管理员',0,0,0,'宏达文具',40,500,'伍佰元整',0");
-    p.set("m_pkname", "saleid");
-    p.set("m_pkid", "0");
-    p.set("m_billcodde", billCode);
-    p.set("m_billid", "4");
-    p.set("d_tbcnt", "1");
-    p.set("m_checkfld", "");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    return p;
+    return NewReceiptPacket(lines, billCode, "'2026-12-13','管理员',0,0,0,'宏达文具',40,500,'伍佰元整',0");
 }

@@ -3,6 +3,7 @@
 #include "core/db/jet_sql.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -62,19 +63,50 @@ QVariant ReadValue(sqlite3_stmt* st, int col)
 // statements expect the bare name, as the Access engine gives it.
 QString ResultColumnName(const char* raw)
 {
+    if (!std::strchr(raw, '.'))
+        return QString::fromUtf8(raw);
     static const QRegularExpression qualified(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\.([A-Za-z_][A-Za-z0-9_]*)$"));
     const QString name = QString::fromUtf8(raw);
     const QRegularExpressionMatch m = qualified.match(name);
     return m.hasMatch() ? m.captured(1) : name;
 }
 
-// Finalizes a prepared statement when it leaves scope.
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
+void Bind(sqlite3_stmt* st, int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, index, value.toDouble());
+        return;
+    default:
+        break;
+    }
+    if (value.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    const QByteArray text = value.toString().toUtf8();
+    sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
 
 } // namespace
+
+// A statement lent from the connection's cache for one run: reset and
+// unbound again when it leaves scope, so it holds no lock and no values.
+struct DbConnection::Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
 
 std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
 {
@@ -109,6 +141,8 @@ std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QStr
 
 DbConnection::~DbConnection()
 {
+    for (auto& [sql, cached] : statements_)
+        sqlite3_finalize(cached.st);
     if (db_) {
         if (!sqlite3_get_autocommit(db_))
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -146,6 +180,10 @@ void DbConnection::fail(int rc, const QString& context) const
 
 sqlite3_stmt* DbConnection::prepare(const QString& sql) const
 {
+    if (auto found = statements_.find(sql); found != statements_.end()) {
+        found->second.lastUse = ++uses_;
+        return found->second.st;
+    }
     const QByteArray text = TranslateJetSql(sql).toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -160,6 +198,14 @@ sqlite3_stmt* DbConnection::prepare(const QString& sql) const
         sqlite3_finalize(st);
         fail(SQLITE_MISUSE, "more than one statement: " + QString::fromUtf8(rest.left(80)));
     }
+    if (statements_.size() >= kCachedStatements) {
+        auto oldest = std::min_element(statements_.begin(), statements_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        sqlite3_finalize(oldest->second.st);
+        statements_.erase(oldest);
+    }
+    statements_.emplace(sql, CachedStatement{st, ++uses_});
     return st;
 }
 
@@ -176,9 +222,18 @@ int DbConnection::exec(const QString& sql)
 
 void DbConnection::query(const QString& sql, RowSet& target)
 {
+    query(sql, {}, target);
+}
+
+void DbConnection::query(const QString& sql, const QVariantList& values, RowSet& target)
+{
     target.close();
     Statement s{prepare(sql)};
-    int rc;
+    for (int i = 0; i < values.size(); ++i)
+        Bind(s.st, i + 1, values[i]);
+    // The columns are read after the first step: a statement kept from before a
+    // change of the schema is prepared again by that step.
+    int rc = sqlite3_step(s.st);
     const int n = sqlite3_column_count(s.st);
     QVector<RowSetColumn> columns(n);
     for (int c = 0; c < n; ++c)
@@ -189,7 +244,7 @@ void DbConnection::query(const QString& sql, RowSet& target)
     // lines, a customer on each of its receipts) share one string.
     std::vector<std::string> lastText(n);
     QVector<QVariant> lastValue(n);
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
         QVector<QVariant> row(n);
         for (int c = 0; c < n; ++c) {
             if (sqlite3_column_type(s.st, c) != SQLITE_TEXT) {

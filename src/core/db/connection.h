@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +48,9 @@ public:
     // Runs one statement of the Access dialect and copies its whole result.
     RowSet query(const QString& sql);
     void query(const QString& sql, RowSet& target);
+    // The same with values bound to the statement's "?" parameters in order
+    // (a statement that differs only in them is prepared once).
+    void query(const QString& sql, const QVariantList& values, RowSet& target);
     // First column of the first row, or a null value when there is no row.
     QVariant scalar(const QString& sql);
     // Runs native SQLite text (schema scripts, pragmas) without translation.
@@ -78,12 +82,24 @@ public:
     void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter);
 
 private:
+    struct Statement;
+    struct CachedStatement {
+        sqlite3_stmt* st = nullptr;
+        quint64 lastUse = 0;
+    };
+    // Statements recently run, by their text: a page turn, a count or a key
+    // look-up run again skips translation and preparing.
+    static constexpr size_t kCachedStatements = 48;
+
     DbConnection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
     [[noreturn]] void fail(int rc, const QString& context) const;
-    // Translates and prepares one statement; the caller finalizes it.
+    // The prepared statement of a text of the Access dialect, from the cache
+    // or translated and prepared now; it stays owned by the connection.
     sqlite3_stmt* prepare(const QString& sql) const;
 
     sqlite3* db_;
     QString file_;
+    mutable std::unordered_map<QString, CachedStatement> statements_;
+    mutable quint64 uses_ = 0;
     std::shared_ptr<std::atomic<quint64>> commits_;
 };

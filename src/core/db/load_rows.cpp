@@ -47,7 +47,7 @@ struct PageSeek {
 };
 
 // The page statement of a seek other than FromStart, for an order on the key
-// alone. Each reads the filter once: the keys found by a walk backwards are a
+// alone; After and Before take the neighbour's key as their one parameter. Each reads the filter once: the keys found by a walk backwards are a
 // set the page's rows are taken from by key.
 QString SeekStatement(const PageSeek& seek, const QString& table, const QString& columns, const QString& order,
                       bool descending, const QString& keyColumn, const QString& filter, int pageSize)
@@ -63,12 +63,12 @@ QString SeekStatement(const PageSeek& seek, const QString& table, const QString&
         return "where " + keyColumn + " in (select top " + QString::number(rows) + " " + keyColumn + " from " + table
             + " " + w + extra + " order by " + backwardOrder + ")";
     };
-    const QString value = QString::number(seek.value);
+    // The neighbour's key is bound, so every page turn of a filter runs one prepared statement.
     switch (seek.kind) {
     case PageSeek::After:
-        return top + w + " and " + keyColumn + forward + value + tail;
+        return top + w + " and " + keyColumn + forward + "?" + tail;
     case PageSeek::Before:
-        return top + walkedBack(pageSize, " and " + keyColumn + backward + value) + tail;
+        return top + walkedBack(pageSize, " and " + keyColumn + backward + "?") + tail;
     case PageSeek::FromEnd:
         return top + walkedBack(seek.value, {}) + tail;
     case PageSeek::FromStart:
@@ -185,7 +185,8 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                 statement = seek.kind == PageSeek::FromStart
                     ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize)
                     : SeekStatement(seek, planned, columns, order, descending, keyColumn, filter, pageSize);
-                con->query(statement, target);
+                const bool bound = seek.kind == PageSeek::After || seek.kind == PageSeek::Before;
+                con->query(statement, bound ? QVariantList{seek.value} : QVariantList{}, target);
                 const int key = target.columnIndex(keyColumn);
                 if (key >= 0 && target.rowCount() > 0)
                     pool->storePageBounds(app.poolData, pagesKey, commits, page,

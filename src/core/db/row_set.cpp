@@ -13,6 +13,17 @@ void RowSet::assign(QVector<RowSetColumn> columns, QVector<QVector<QVariant>> ro
     open_ = true;
 }
 
+RowSet RowSet::withRows(const QStringList& names, QVector<QVector<QVariant>> rows)
+{
+    QVector<RowSetColumn> columns;
+    columns.reserve(names.size());
+    for (const QString& name : names)
+        columns.append({name, ColumnType::Unknown});
+    RowSet table;
+    table.assign(std::move(columns), std::move(rows));
+    return table;
+}
+
 void RowSet::close()
 {
     columns_.clear();

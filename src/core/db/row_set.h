@@ -4,6 +4,7 @@
 // stored values of changed and removed rows), which writers walk to build SQL.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <optional>
@@ -23,6 +24,8 @@ public:
 
     // Open with a structure and rows; every row counts as unchanged.
     void assign(QVector<RowSetColumn> columns, QVector<QVector<QVariant>> rows);
+    // An open table of the named columns (of no declared type) holding rows.
+    static RowSet withRows(const QStringList& names, QVector<QVector<QVariant>> rows);
     // Drops structure, rows and changes; the table is then closed.
     void close();
     bool isOpen() const { return open_; }
