@@ -13,6 +13,7 @@
 #include "raw_engine.h"
 
 #include <QDate>
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -65,7 +66,7 @@ void BM_Register_OpenNodeByDateDiff(benchmark::State& state)
 }
 
 // The raw engine's best statements for the same rows: a count and the first
-// page by key, on the bare range.
+// page by key, on the bare range, with the faster of the page's two plans.
 void BM_Register_OpenNodeRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
@@ -74,9 +75,23 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
                               + p->end.toString("yyyy-MM-dd") + "'")
                                  .toUtf8();
     const QByteArray count = "select count(1) from ss_sale where " + range;
-    const QByteArray page = "select * from ss_sale where " + range + " order by saleid desc limit "
-        + QByteArray::number(App().pageSize);
+    const QByteArray limit = " order by saleid desc limit " + QByteArray::number(App().pageSize);
     PooledConnection con = OpenPooledConnection(App().poolData);
+    // The better of the two plans for the page: the range's index, or a walk
+    // of the key for a range dense in recent receipts.
+    QByteArray page;
+    double fastest = 0;
+    for (const QByteArray& candidate : {"select * from ss_sale where " + range + limit,
+                                        "select * from ss_sale not indexed where " + range + limit}) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i)
+            StepAll(con->handle(), candidate);
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (page.isEmpty() || spent < fastest) {
+            page = candidate;
+            fastest = spent;
+        }
+    }
     for (auto _ : state)
         for (const QByteArray& sql : {count, page})
             if (StepAll(con->handle(), sql) < 0)

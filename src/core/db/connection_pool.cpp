@@ -63,7 +63,8 @@ quint64 ConnectionPool::commitCount(const QString& name) const
     return it == entries_.end() ? 0 : it->second.commits->load();
 }
 
-std::optional<int> ConnectionPool::cachedCount(const QString& name, const QString& key, quint64 commits) const
+std::optional<ConnectionPool::FilterFacts> ConnectionPool::cachedFacts(const QString& name, const QString& key,
+                                                                     quint64 commits) const
 {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(name);
@@ -72,10 +73,10 @@ std::optional<int> ConnectionPool::cachedCount(const QString& name, const QStrin
     auto found = it->second.counts.find(key);
     if (found == it->second.counts.end() || found->second.commits != commits)
         return std::nullopt;
-    return found->second.count;
+    return found->second.facts;
 }
 
-void ConnectionPool::storeCount(const QString& name, const QString& key, quint64 commits, int count)
+void ConnectionPool::storeFacts(const QString& name, const QString& key, quint64 commits, FilterFacts facts)
 {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(name);
@@ -84,7 +85,7 @@ void ConnectionPool::storeCount(const QString& name, const QString& key, quint64
     auto& counts = it->second.counts;
     if (counts.size() >= 256)
         counts.clear(); // a few filters are in use at a time; old ones go
-    counts[key] = {commits, count};
+    counts[key] = {commits, facts};
 }
 
 std::optional<ConnectionPool::PageBounds> ConnectionPool::cachedPageBounds(const QString& name, const QString& key,

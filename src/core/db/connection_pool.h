@@ -36,12 +36,21 @@ public:
     void closeIdle(const QString& name);
     void closeAll();
 
-    // The counts of paged loads' filters (and their tables' key spans), kept per definition until a write
+    // What a paged load learnt about a filter: its count, the table's smallest
+    // and largest key, and the span of keys that holds the filter's rows (the
+    // table's, or the filter's own where they were measured). Kept per definition until a write
     // transaction is committed on one of its connections. Writers outside
     // this process are not seen: a filter chosen again counts anew.
+    struct FilterFacts {
+        int count = 0;
+        qint64 tableFirstKey = 0;
+        qint64 tableLastKey = 0;
+        qint64 firstKey = 0;
+        qint64 lastKey = 0;
+    };
     quint64 commitCount(const QString& name) const;
-    std::optional<int> cachedCount(const QString& name, const QString& key, quint64 commits) const;
-    void storeCount(const QString& name, const QString& key, quint64 commits, int count);
+    std::optional<FilterFacts> cachedFacts(const QString& name, const QString& key, quint64 commits) const;
+    void storeFacts(const QString& name, const QString& key, quint64 commits, FilterFacts facts);
 
     // The keys of the first and last row of pages already loaded, kept the same
     // way, so that the next or previous page seeks from its neighbour's key.
@@ -58,9 +67,9 @@ private:
         std::unique_ptr<DbConnection> connection;
         std::chrono::steady_clock::time_point since;
     };
-    struct CachedCount {
+    struct CachedFacts {
         quint64 commits = 0;
-        int count = 0;
+        FilterFacts facts;
     };
     struct CachedPages {
         quint64 commits = 0;
@@ -71,7 +80,7 @@ private:
         std::vector<Idle> idle;
         quint64 generation = 0;
         std::shared_ptr<std::atomic<quint64>> commits = std::make_shared<std::atomic<quint64>>(0);
-        std::unordered_map<QString, CachedCount> counts;
+        std::unordered_map<QString, CachedFacts> counts;
         std::unordered_map<QString, CachedPages> pages;
     };
     mutable std::mutex mutex_;

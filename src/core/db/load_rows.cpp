@@ -16,6 +16,9 @@ QString WherePart(const QString& filter)
 }
 
 // "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
+// Up to this many rows a filter's keys are measured (one more pass over its rows).
+constexpr int kMeasuredFilterRows = 50000;
+
 bool IsPlainTable(const QString& table)
 {
     static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+[A-Za-z_][A-Za-z0-9_]*)?\\s*$"));
@@ -79,7 +82,7 @@ QString SeekStatement(const PageSeek& seek, const QString& table, const QString&
 
 } // namespace
 
-bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan)
+bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qint64 keysBefore)
 {
     if (matching <= 0 || keySpan <= 0)
         return false;
@@ -87,7 +90,7 @@ bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan)
     // rows; the filter's index reads every matching row once. Walking wins while
     // it reads no more than a few rows per matching row.
     const double density = double(std::min(matching, keySpan)) / double(keySpan);
-    const double walked = double(qint64(page) * pageSize) / density;
+    const double walked = double(std::max<qint64>(keysBefore, 0)) + double(qint64(page) * pageSize) / density;
     return walked <= 4.0 * double(matching);
 }
 
@@ -138,19 +141,51 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
             const QString countKey = table + QChar(0x1f) + filter;
             const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
             const quint64 commits = pool->commitCount(app.poolData);
-            std::optional<int> cached = pool->cachedCount(app.poolData, countKey, commits);
-            const int count = cached ? *cached
-                                     : con->scalar("select count(1) as iCnt from " + table + " " + WherePart(filter))
-                                           .toInt();
-            if (!cached)
-                pool->storeCount(app.poolData, countKey, commits, count);
+            const bool plain = IsPlainTable(table) && !keyColumn.isEmpty();
+            std::optional<ConnectionPool::FilterFacts> facts = pool->cachedFacts(app.poolData, countKey, commits);
+            if (!facts) {
+                facts.emplace();
+                const QString where = WherePart(filter);
+                facts->count = con->scalar("select count(1) as iCnt from " + table + " " + where).toInt();
+                if (plain && facts->count > 0) {
+                    // The keys of the filter's rows lie within the table's ends, kept per
+                    // table: two look-ups (SQLite answers a lone max() or min() from the
+                    // index, but scans the table for both in one select).
+                    const QString endsKey = QStringLiteral("ends") + QChar(0x1e) + table + QChar(0x1f) + keyColumn;
+                    std::optional<ConnectionPool::FilterFacts> ends = pool->cachedFacts(app.poolData, endsKey, commits);
+                    if (!ends) {
+                        const RowSet rs = con->query("select (select min(" + keyColumn + ") from " + table
+                                                     + ") as firstkey,(select max(" + keyColumn + ") from " + table
+                                                     + ") as lastkey");
+                        ends = ConnectionPool::FilterFacts{};
+                        ends->firstKey = rs.value(0, 0).toLongLong();
+                        ends->lastKey = rs.value(0, 1).toLongLong();
+                        pool->storeFacts(app.poolData, endsKey, commits, *ends);
+                    }
+                    facts->tableFirstKey = facts->firstKey = ends->firstKey;
+                    facts->tableLastKey = facts->lastKey = ends->lastKey;
+                    // Few rows for the table's size: where they lie is worth one more pass
+                    // over them. Recent receipts are dense among the newest keys, one
+                    // customer's are spread thin. (With count() beside them min() and
+                    // max() take the count's plan, not a walk of the key.)
+                    if (!PreferKeyOrder(1, pageSize, facts->count, facts->lastKey - facts->firstKey + 1)
+                        && facts->count <= kMeasuredFilterRows) {
+                        const RowSet own = con->query("select count(1) as iCnt,min(" + keyColumn + ") as firstkey,max("
+                                                      + keyColumn + ") as lastkey from " + table + " " + where);
+                        facts->firstKey = own.value(0, 1).toLongLong();
+                        facts->lastKey = own.value(0, 2).toLongLong();
+                    }
+                }
+                pool->storeFacts(app.poolData, countKey, commits, *facts);
+            }
+            const int count = facts->count;
             totals.recordCount = count;
             totals.pageCount = count / pageSize + (count % pageSize ? 1 : 0);
             app.lastRecordCount = totals.recordCount;
             app.lastPageCount = totals.pageCount;
 
             const qint64 skipped = qint64(page - 1) * pageSize;
-            if (IsPlainTable(table) && count > 0 && page >= 1 && skipped < count) {
+            if (plain && count > 0 && page >= 1 && skipped < count) {
                 // The page starts from what is known: a neighbouring page's key, or
                 // the nearer end of the order.
                 PageSeek seek{PageSeek::FromStart, skipped + 1};
@@ -168,18 +203,16 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                         walkedPages = int((fromEnd + pageSize - 1) / pageSize);
                     }
                 }
-                // The plan follows from what is known: the filter's count and the key's
-                // span, kept like the count. Two look-ups of the key's ends: SQLite answers
-                // a lone max() or min() from the index, but scans the table for both in one select.
-                const QString spanKey = QStringLiteral("span") + QChar(0x1e) + table + QChar(0x1f) + keyColumn;
-                std::optional<int> span = pool->cachedCount(app.poolData, spanKey, commits);
-                if (!span) {
-                    span = con->scalar("select (select max(" + keyColumn + ") from " + table + ")-(select min("
-                                       + keyColumn + ") from " + table + ")+1")
-                               .toInt();
-                    pool->storeCount(app.poolData, spanKey, commits, *span);
-                }
-                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, *span)
+                // The plan follows from what is known: the filter's count and the span
+                // of keys that holds its rows. Dense there, walking the key within the
+                // span finds the page at once; thinly spread, the filter's own index does.
+                const qint64 span = facts->lastKey - facts->firstKey + 1;
+                const bool seeksFromKey = seek.kind == PageSeek::After || seek.kind == PageSeek::Before;
+                const bool downwards = descending == (seek.kind == PageSeek::FromStart || seek.kind == PageSeek::After);
+                const qint64 keysBefore = seeksFromKey ? 0
+                    : downwards                        ? facts->tableLastKey - facts->lastKey
+                                                       : facts->firstKey - facts->tableFirstKey;
+                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, span, keysBefore)
                     ? table.trimmed() + " NOT INDEXED"
                     : table;
                 statement = seek.kind == PageSeek::FromStart

@@ -22,8 +22,9 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
 // The plan of a page of a filter over one stored table: walk the key in order
 // (true: the filter matches densely, the page comes after few rows) or let the
 // filter's index find the rows (false: a sparse filter, or a page far down a
-// thin filter). matching is the filter's count, keySpan max(key)-min(key)+1.
-bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan);
+// thin filter). matching is the filter's count, keySpan the span of keys that
+// holds its rows, keysBefore the keys the walk passes before that span begins.
+bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qint64 keysBefore = 0);
 
 // Replaces target with the rows; on failure logs "A_10000" and leaves target closed.
 // The totals also go to the application state's lastRecordCount/lastPageCount.

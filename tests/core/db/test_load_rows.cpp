@@ -233,6 +233,7 @@ TEST(PreferKeyOrder, DenseFiltersWalkTheKeySparseOnesUseTheirIndex)
         qint64 matching;
         qint64 span;
         bool keyOrder;
+        qint64 keysBefore = 0;
     } cases[] = {
         {"all receipts, first page", 1, 1000000, 1000000, true},
         {"all receipts, page 1000", 1000, 1000000, 1000000, true},
@@ -243,9 +244,12 @@ TEST(PreferKeyOrder, DenseFiltersWalkTheKeySparseOnesUseTheirIndex)
         {"a thin filter, far down", 300, 10000, 1000000, false},
         {"nothing matches", 1, 0, 1000000, false},
         {"an empty table", 1, 0, 0, false},
+        {"today's 300 receipts, the newest keys", 1, 300, 300, true, 0},
+        {"a day a year ago, 700 receipts behind 250,000 newer ones", 1, 700, 700, false, 250000},
+        {"last year, 250,000 receipts behind this year's 250,000", 1, 250000, 250000, true, 250000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PreferKeyOrder(c.page, 30, c.matching, c.span), c.keyOrder) << c.what;
+        EXPECT_EQ(PreferKeyOrder(c.page, 30, c.matching, c.span, c.keysBefore), c.keyOrder) << c.what;
 }
 
 TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
