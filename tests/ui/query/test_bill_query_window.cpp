@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -58,6 +59,20 @@ protected:
         prompts.report = [this](const QString& t) { reports << t; };
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    // count more receipts today, SK8 onwards.
+    void AddReceiptsToday(int count)
+    {
+        QString sql;
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        for (int i = 8; i < 8 + count; ++i)
+            sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,"
+                                  "totalamt,op_name) values (%1,'SK%1','%2','客户%1',0,0,0,%1,'管理员');")
+                       .arg(i)
+                       .arg(today);
+        sql += QStringLiteral("update xt_tablekey set maxkey=%1 where tablename='ss_sale';").arg(7 + count);
+        dbs.execData(sql);
+    }
 
     std::unique_ptr<TFrm_SS_SaleQuery1> Open()
     {
@@ -220,16 +235,7 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
 
 TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
 {
-    // 65 more receipts today: three pages of 30.
-    QString sql;
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    for (int i = 8; i <= 72; ++i)
-        sql += QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,"
-                              "op_name) values (%1,'SK%1','%2','客户%1',0,0,0,%1,'管理员');")
-                   .arg(i)
-                   .arg(today);
-    sql += "update xt_tablekey set maxkey=72 where tablename='ss_sale';";
-    dbs.execData(sql);
+    AddReceiptsToday(65); // three pages of 30
     auto w = Open();
     PagingBar* bar = w->paging();
     ASSERT_EQ(bar->totalRecords(), 70);
@@ -266,6 +272,48 @@ TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCoun
     EXPECT_EQ(Codes(*w).size(), 8);
     EXPECT_EQ(bar->totalRecords(), 68);
     EXPECT_EQ(bar->statusTexts().at(0), "总记录：68");
+}
+
+// However a page is reached (the buttons in any order, after a delete), it holds
+// the receipts at its place in the whole list.
+TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
+{
+    AddReceiptsToday(65); // 70 today: pages of 30, 30 and 10
+    auto w = Open();
+    PagingBar* bar = w->paging();
+    const auto expectPage = [&](const char* step) {
+        Wait(*w);
+        RowSet all;
+        LoadRows(all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
+                 "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'");
+        QStringList codes;
+        for (int r = 0; r < all.rowCount(); ++r)
+            codes << all.text(r, "billcode");
+        EXPECT_EQ(Codes(*w), codes.mid((bar->page() - 1) * 30, 30)) << step << ", page " << bar->page();
+        EXPECT_EQ(bar->totalRecords(), all.rowCount()) << step;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"下一页", [&] { bar->nextPage(); }},     {"下一页", [&] { bar->nextPage(); }},
+        {"上一页", [&] { bar->previousPage(); }}, {"首页", [&] { bar->firstPage(); }},
+        {"末页", [&] { bar->lastPage(); }},       {"上一页", [&] { bar->previousPage(); }},
+        {"上一页", [&] { bar->previousPage(); }}, {"下一页", [&] { bar->nextPage(); }},
+    };
+    for (const auto& [name, press] : steps) {
+        press();
+        expectPage(name);
+    }
+    // A delete on page 2 takes the two rows off the page shown and moves the
+    // receipts after it up by two on the pages loaded next.
+    ASSERT_EQ(bar->page(), 2);
+    const QStringList before = Codes(*w);
+    Select(*w, {0, 1});
+    w->deleteReceipts();
+    Wait(*w);
+    EXPECT_EQ(Codes(*w), before.mid(2));
+    bar->nextPage();
+    expectPage("删除后下一页");
+    bar->previousPage();
+    expectPage("删除后上一页");
 }
 
 TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
