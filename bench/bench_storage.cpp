@@ -6,6 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
+#include "core/receipts/numbering.h"
 #include "core/state/app_state.h"
 #include "bench_folder.h"
 
@@ -88,6 +89,18 @@ void BM_Storage_NextTableKey(benchmark::State& state)
     con->rollback();
 }
 
+// The next receipt number of the delivered rule (a prefix with the day): read
+// from the day's codes, whatever the number of receipts before them.
+void BM_Storage_NextReceiptCode(benchmark::State& state)
+{
+    BenchFolder::get();
+    PooledConnection con = OpenPooledConnection(App().poolData);
+    QString code;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(code = NextBillCode(4, *con));
+    state.SetLabel(code.toStdString());
+}
+
 } // namespace
 
 BENCHMARK(BM_Storage_PagedReceipts)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -96,3 +109,4 @@ BENCHMARK(BM_Storage_PagedReceiptsOneCustomer)->Arg(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_Storage_CountReceipts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Storage_InsertRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Storage_NextTableKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Storage_NextReceiptCode)->Unit(benchmark::kMillisecond);

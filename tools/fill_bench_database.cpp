@@ -110,7 +110,9 @@ int main(int argc, char** argv)
                     d.i(1, ++lineKey).i(2, k).t(3, QByteArray("CP") + QByteArray::number(gk).rightJustified(6, '0'))
                         .t(4, QStringLiteral("产品%1").arg(gk).toUtf8()).d(5, qty).d(6, price).d(7, qty * price).run();
                 }
-                const QByteArray code = "SK-" + date + "-" + QByteArray::number(k % 10000).rightJustified(4, '0');
+                // Codes as the delivered receipt rule makes them: "SK-yyyyMMdd-0001".
+                const QByteArray code = "SK-" + day.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "-"
+                    + QByteArray::number(k % 10000).rightJustified(4, '0');
                 log.i(1, k).t(2, date + " 09:30:00").t(3, QStringLiteral("【新增】单据").toUtf8()).t(4, code).i(5, k).run();
                 s.i(1, k).t(2, code).t(3, date)
                     .i(4, rng() % 20 == 0 ? 2 : 0)

@@ -62,22 +62,37 @@ QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
             prefix = deptMark + ds + prefix;
         }
 
-        QString sql;
-        if (prefix.isEmpty())
-            sql = "select max(" + col + ") as maxbillcode from " + table + " where " + typeCondition;
-        else if (perPrefix) {
+        QString greatest;
+        if (prefix.isEmpty()) {
+            greatest = con.scalar("select max(" + col + ") as maxbillcode from " + table + " where " + typeCondition)
+                           .toString();
+        } else if (perPrefix) {
             // The greatest running number after the prefix: a longer one is the
             // greater (10000 follows 9999), so the count goes on past its width.
+            // The codes that begin with the prefix are a range of the code's index
+            // (only that day's or month's codes are read); the greatest code that
+            // contains the prefix anywhere is found from the index's top end, as
+            // before. The greater running number of the two wins.
             const QString suffix = "Right(" + col + ",Len(" + col + ")-" + QString::number(prefix.size()) + ")";
-            sql = "select top 1 " + suffix + " as maxbillcode from " + table + " where " + col + " like '%"
-                + SqlQuote(prefix) + "%' and " + typeCondition + " order by Len(" + suffix + ") desc," + suffix
-                + " desc";
+            const QString from = SqlQuote(prefix);
+            const QString to = SqlQuote(prefix + QString::fromUcs4(U"\U0010FFFF"));
+            const QString starting =
+                con.scalar("select top 1 " + suffix + " as maxbillcode from " + table + " where " + col + ">='" + from
+                           + "' and " + col + "<'" + to + "' and " + typeCondition + " order by Len(" + suffix
+                           + ") desc," + suffix + " desc")
+                    .toString();
+            const QString containing = con.scalar("select max(" + col + ") as maxbillcode from " + table + " where "
+                                                  + col + " like '%" + from + "%' and " + typeCondition)
+                                           .toString()
+                                           .mid(prefix.size());
+            const bool longer = containing.size() > starting.size();
+            greatest = longer || (containing.size() == starting.size() && containing > starting) ? containing
+                                                                                                    : starting;
+        } else {
+            greatest = con.scalar("select max(Right(" + col + "," + QString::number(width) + ")) as maxbillcode from "
+                                  + table + " where " + typeCondition)
+                           .toString();
         }
-        else
-            sql = "select max(Right(" + col + "," + QString::number(width) + ")) as maxbillcode from " + table
-                + " where " + typeCondition;
-
-        QString greatest = con.scalar(sql).toString();
         if (greatest.size() < width)
             greatest = QString(width - greatest.size(), u'0') + greatest;
 

@@ -121,6 +121,21 @@ TEST_F(Numbering, ADaysCountGoesOnPastItsWidthWithoutRepeatingANumber)
     EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-10002"));
 }
 
+// Codes that hold today's prefix further in (typed by hand, or kept from an
+// older rule) count as they always did; codes of other days and lower-case
+// codes of today are read the same way.
+TEST_F(Numbering, CodesHoldingThePrefixAnywhereStillCount)
+{
+    setRule(4, Rule{});
+    addReceipt(1, "SK-20240315-0004");
+    addReceipt(2, "SK-20240316-0090");
+    addReceipt(3, "sk-20240315-0006");
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0007"));
+    addReceipt(4, "ZZ-SK-20240315-0008");
+    // The greatest code holding the prefix, read after the prefix's length: "20240315-0008".
+    EXPECT_EQ(next(4, today), QStringLiteral("SK-20240315-0009"));
+}
+
 TEST_F(Numbering, ReceiptRulesCountOnlyTheirBillType)
 {
     Rule r;
