@@ -15,10 +15,10 @@ QString WherePart(const QString& filter)
     return filter.isEmpty() ? QStringLiteral("where 1=1") : "where " + filter;
 }
 
-// "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 // Up to this many rows a filter's keys are measured (one more pass over its rows).
 constexpr int kMeasuredFilterRows = 50000;
 
+// "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 bool IsPlainTable(const QString& table)
 {
     static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+[A-Za-z_][A-Za-z0-9_]*)?\\s*$"));
@@ -50,8 +50,9 @@ struct PageSeek {
 };
 
 // The page statement of a seek other than FromStart, for an order on the key
-// alone; After and Before take the neighbour's key as their one parameter. Each reads the filter once: the keys found by a walk backwards are a
-// set the page's rows are taken from by key.
+// alone; After and Before take the neighbour's key as their one parameter.
+// Each reads the filter once: the keys found by a walk backwards are a set the
+// page's rows are taken from by key.
 QString SeekStatement(const PageSeek& seek, const QString& table, const QString& columns, const QString& order,
                       bool descending, const QString& keyColumn, const QString& filter, int pageSize)
 {
