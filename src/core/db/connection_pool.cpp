@@ -63,17 +63,24 @@ quint64 ConnectionPool::commitCount(const QString& name) const
     return it == entries_.end() ? 0 : it->second.commits->load();
 }
 
+template <typename Cache>
+const typename Cache::mapped_type* ConnectionPool::freshLocked(const QString& name, Cache Entry::*cache,
+                                                              const QString& key, quint64 commits) const
+{
+    auto it = entries_.find(name);
+    if (it == entries_.end() || it->second.commits->load() != commits)
+        return nullptr;
+    const Cache& kept = it->second.*cache;
+    auto found = kept.find(key);
+    return found == kept.end() || found->second.commits != commits ? nullptr : &found->second;
+}
+
 std::optional<ConnectionPool::FilterFacts> ConnectionPool::cachedFacts(const QString& name, const QString& key,
                                                                      quint64 commits) const
 {
     std::lock_guard lock(mutex_);
-    auto it = entries_.find(name);
-    if (it == entries_.end() || it->second.commits->load() != commits)
-        return std::nullopt;
-    auto found = it->second.counts.find(key);
-    if (found == it->second.counts.end() || found->second.commits != commits)
-        return std::nullopt;
-    return found->second.facts;
+    const CachedFacts* kept = freshLocked(name, &Entry::counts, key, commits);
+    return kept ? std::optional(kept->facts) : std::nullopt;
 }
 
 void ConnectionPool::storeFacts(const QString& name, const QString& key, quint64 commits, FilterFacts facts)
@@ -92,16 +99,11 @@ std::optional<ConnectionPool::PageBounds> ConnectionPool::cachedPageBounds(const
                                                                          quint64 commits, int page) const
 {
     std::lock_guard lock(mutex_);
-    auto it = entries_.find(name);
-    if (it == entries_.end() || it->second.commits->load() != commits)
+    const CachedPages* kept = freshLocked(name, &Entry::pages, key, commits);
+    if (!kept)
         return std::nullopt;
-    auto found = it->second.pages.find(key);
-    if (found == it->second.pages.end() || found->second.commits != commits)
-        return std::nullopt;
-    auto bounds = found->second.pages.find(page);
-    if (bounds == found->second.pages.end())
-        return std::nullopt;
-    return bounds->second;
+    auto bounds = kept->pages.find(page);
+    return bounds == kept->pages.end() ? std::nullopt : std::optional(bounds->second);
 }
 
 void ConnectionPool::storePageBounds(const QString& name, const QString& key, quint64 commits, int page,

@@ -83,6 +83,12 @@ private:
         std::unordered_map<QString, CachedFacts> counts;
         std::unordered_map<QString, CachedPages> pages;
     };
+    // The entry of key in one of a definition's caches when it was kept at the
+    // current commit count, else null; the caller holds the mutex.
+    template <typename Cache>
+    const typename Cache::mapped_type* freshLocked(const QString& name, Cache Entry::*cache, const QString& key,
+                                                   quint64 commits) const;
+
     mutable std::mutex mutex_;
     std::unordered_map<QString, Entry> entries_;
 };
