@@ -1,4 +1,4 @@
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 
 #include <benchmark/benchmark.h>
 

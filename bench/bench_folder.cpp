@@ -26,6 +26,6 @@ BenchFolder::BenchFolder()
     }
     InitAppState(path);
     App().operatorName = QStringLiteral("管理员");
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     receipts_ = con->scalar("select count(*) from ss_sale").toInt();
 }

@@ -23,7 +23,7 @@ void BM_GoodsGridLayoutAndFirstPage(benchmark::State& state)
         const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::Goods, true);
         const QString list = GridSelectList(QStringLiteral("goodsid"), layout);
         RowSet rows;
-        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, App().goodsFrom, App().goodsFields,
+        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, App().goodsFrom, App().goodsFields,
                                            QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
                                            QStringLiteral("1=1"));
         benchmark::DoNotOptimize(list);
@@ -42,7 +42,7 @@ void BM_BillQueryGridLayoutAndFirstPage(benchmark::State& state)
         const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::BillMaster, true);
         const QString list = GridSelectList(QStringLiteral("saleid,billtype"), layout);
         RowSet rows;
-        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, QStringLiteral("ss_sale a"), list,
+        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, QStringLiteral("ss_sale a"), list,
                                            QStringLiteral("saleid desc"), true, QStringLiteral("saleid"), 1,
                                            QStringLiteral("1=1"));
         benchmark::DoNotOptimize(totals);
@@ -62,7 +62,7 @@ void BM_GoodsLookupFirstPage(benchmark::State& state)
         RowSet rows;
         const QString filter =
             LookupLoadFilter(LookupSearchCondition(LookupFrameKind::TwoList, QStringLiteral("aa_goods"), search), {});
-        const LoadTotals totals = LoadRows(rows, QueryMode::Paged, QStringLiteral("aa_goods a"), QStringLiteral("*"),
+        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, QStringLiteral("aa_goods a"), QStringLiteral("*"),
                                            QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1, filter);
         benchmark::DoNotOptimize(totals);
         benchmark::DoNotOptimize(rows.rowCount());

@@ -57,6 +57,7 @@ const QStringList kReceiptHeadings{"明细行数", "收据模式(0-有明细模�
 void ImportFromFile(benchmark::State& state, ImportKind kind, const QString& path)
 {
     ImportSettings settings;
+    settings.database = App().database;
     settings.operatorName = QStringLiteral("管理员");
     Workbook book;
     SheetData sheet;
@@ -88,7 +89,7 @@ void BM_Import_Receipts(benchmark::State& state)
 void BM_Import_ReceiptsRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     sqlite3* db = con->handle();
     sqlite3_stmt* master = nullptr;
     sqlite3_stmt* line = nullptr;
@@ -153,7 +154,7 @@ void BM_Import_Goods(benchmark::State& state)
 void BM_Import_GoodsRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     sqlite3* db = con->handle();
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,

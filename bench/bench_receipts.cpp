@@ -7,7 +7,7 @@
 #include "core/state/app_state.h"
 #include "core/state/app_state.h"
 #include "core/receipts/receipt_state.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 #include "support/receipt_packets.h"
 
 #include "raw_engine.h"
@@ -44,7 +44,7 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
         state.PauseTiming();
         if (!saved.msg.isEmpty())
             state.SkipWithError("save failed");
-        UndoSave(*OpenPooledConnection(App().poolData), saved.m_pkid.toLongLong());
+        UndoSave(*App().database.data(), saved.m_pkid.toLongLong());
         state.ResumeTiming();
     }
 }
@@ -60,7 +60,7 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
     sqlite3* db = nullptr;
     {
         // The save takes the connection given back last.
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
@@ -76,7 +76,7 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
     BenchFolder::get();
     qint64 sale = 0;
     const QList<QByteArray> statements = StatementsOfOneSave(sale);
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     UndoSave(*con, sale);
     for (auto _ : state) {
         for (const QByteArray& sql : statements)

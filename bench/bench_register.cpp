@@ -35,7 +35,7 @@ void OpenRegister(benchmark::State& state, const QString& condition)
     for (auto _ : state) {
         const QString filter = QStringLiteral("%1=%1 and ").arg(++round) + condition;
         RowSet rs;
-        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
+        const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
         if (!t.ok)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(rs);
@@ -76,7 +76,7 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
                                  .toUtf8();
     const QByteArray count = "select count(1) from ss_sale where " + range;
     const QByteArray limit = " order by saleid desc limit " + QByteArray::number(App().pageSize);
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     // The better of the two plans for the page: the range's index, or a walk
     // of the key for a range dense in recent receipts.
     QByteArray page;

@@ -43,20 +43,20 @@ const ListCase& CaseOf(benchmark::State& state)
     return c;
 }
 
-bool Load(benchmark::State& state, const ListCase& c, const QString& filter, int page, RowSet& rs)
+LoadTotals Load(benchmark::State& state, const ListCase& c, const QString& filter, int page, RowSet& rs)
 {
-    const LoadTotals t = LoadRows(rs, QueryMode::Paged, QString::fromLatin1(c.table), QStringLiteral("*"),
+    const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, QString::fromLatin1(c.table), QStringLiteral("*"),
                                   QString::fromLatin1(c.key) + " desc", true, QString::fromLatin1(c.key), page, filter);
     if (!t.ok)
         state.SkipWithError("load failed");
-    return t.ok;
+    return t;
 }
 
-int LastPage(benchmark::State& state, const ListCase& c)
+// The totals of the filter (its first page loaded).
+LoadTotals Totals(benchmark::State& state, const ListCase& c)
 {
     RowSet rs;
-    Load(state, c, c.filter, 1, rs);
-    return std::max(1, App().lastPageCount.load());
+    return Load(state, c, c.filter, 1, rs);
 }
 
 // " where <the raw filter><extra>", or nothing for no condition at all.
@@ -93,7 +93,7 @@ void BM_List_OpenRawEngine(benchmark::State& state)
     const ListCase& c = CaseOf(state);
     const QByteArray count = QByteArray("select count(1) from ") + c.rawTable + RawWhere(c);
     const QByteArray page = RawPage(c, {}, " desc", App().pageSize);
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     for (auto _ : state)
         for (const QByteArray& sql : {count, page})
             if (StepAll(con->handle(), sql) < 0)
@@ -105,7 +105,7 @@ void BM_List_LastPage(benchmark::State& state)
 {
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
-    const int last = LastPage(state, c);
+    const int last = std::max(1, Totals(state, c).pageCount);
     for (auto _ : state) {
         RowSet rs;
         Load(state, c, c.filter, last, rs);
@@ -118,10 +118,10 @@ void BM_List_LastPageRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
-    LastPage(state, c);
-    const int rest = App().lastRecordCount - (App().lastPageCount - 1) * App().pageSize;
+    const LoadTotals totals = Totals(state, c);
+    const int rest = totals.recordCount - (totals.pageCount - 1) * App().pageSize;
     const QByteArray page = RawPage(c, {}, " asc", rest);
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     for (auto _ : state)
         if (StepAll(con->handle(), page) < 0)
             state.SkipWithError("raw statement failed");
@@ -150,7 +150,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
     const qint64 boundary = first.rowCount() ? first.value(first.rowCount() - 1, c.key).toLongLong() : 0;
     const QByteArray page =
         RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().pageSize);
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     for (auto _ : state)
         if (StepAll(con->handle(), page) < 0)
             state.SkipWithError("raw statement failed");

@@ -9,7 +9,7 @@
 #include "report/report_render.h"
 #include "report/template_xml.h"
 
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

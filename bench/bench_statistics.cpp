@@ -47,7 +47,7 @@ void BM_Statistics(benchmark::State& state)
     qint64 rows = 0;
     for (auto _ : state) {
         RowSet result;
-        if (!LoadStatistics(result, statement).isOk())
+        if (!LoadStatistics(App().database, result, statement).isOk())
             state.SkipWithError("load failed");
         rows = result.rowCount();
         benchmark::DoNotOptimize(result);
@@ -63,7 +63,7 @@ void BM_StatisticsRawEngine(benchmark::State& state)
     const QByteArray sql = TranslateJetSql(LoadRowsStatement(QueryMode::PlainUncounted, s.from, s.columns, s.order,
                                                              false, {}, 1, s.filter, App().pageSize))
                                .toUtf8();
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     sqlite3* db = con->handle();
     qint64 rows = 0;
     for (auto _ : state) {

@@ -6,7 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/receipts/numbering.h"
+#include "core/documents/numbering.h"
 #include "core/state/app_state.h"
 #include "bench_folder.h"
 
@@ -28,7 +28,7 @@ void PagedReceipts(benchmark::State& state, const QString& filter)
     const int page = int(state.range(0));
     for (auto _ : state) {
         RowSet rs;
-        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", page, filter);
+        const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", page, filter);
         if (!t.ok || rs.rowCount() == 0)
             state.SkipWithError("paged load failed");
         benchmark::DoNotOptimize(rs);
@@ -48,7 +48,7 @@ void BM_Storage_CountReceipts(benchmark::State& state)
     BenchFolder::get();
     const QString filter = state.range(0) ? LastYearFilter() : QString();
     for (auto _ : state) {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         benchmark::DoNotOptimize(
             con->scalar("select count(1) as iCnt from ss_sale a where " + (filter.isEmpty() ? "1=1" : filter)));
     }
@@ -74,7 +74,7 @@ void BM_Storage_InsertRecord(benchmark::State& state)
         a.keyColumn = "goodsid";
         a.numbering = numbered ? 1 : 0;
         a.numberingKind = 1;
-        if (!InsertRecord(a).isEmpty())
+        if (!InsertRecord(App().database, a).isEmpty())
             state.SkipWithError("insert failed");
     }
 }
@@ -82,7 +82,7 @@ void BM_Storage_InsertRecord(benchmark::State& state)
 void BM_Storage_NextTableKey(benchmark::State& state)
 {
     BenchFolder::get();
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     con->begin();
     for (auto _ : state)
         benchmark::DoNotOptimize(NextTableKey("aa_goods", *con));
@@ -94,7 +94,7 @@ void BM_Storage_NextTableKey(benchmark::State& state)
 void BM_Storage_NextReceiptCode(benchmark::State& state)
 {
     BenchFolder::get();
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     QString code;
     for (auto _ : state)
         benchmark::DoNotOptimize(code = NextBillCode(4, *con));

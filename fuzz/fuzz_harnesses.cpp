@@ -3,7 +3,7 @@
 #include "core/db/connection.h"
 #include "core/db/jet_sql.h"
 #include "core/master/name_code.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/sheets/compound_file.h"
 #include "core/sheets/workbook_reader.h"
 #include "report/expression.h"

@@ -151,6 +151,8 @@ int ImportCommand(const CliContext& context, const QString& kindName, const QStr
         return Fail(context, missing);
 
     ImportSettings settings;
+
+    settings.database = App().database;
     settings.operatorName = context.operatorName;
     settings.lower2Upper = App().lower2Upper;
     settings.amtMinus = App().amtMinus;

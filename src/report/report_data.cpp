@@ -1,6 +1,6 @@
 #include "report/report_data.h"
 
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 
 #include <QRegularExpression>

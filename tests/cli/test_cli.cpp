@@ -39,7 +39,7 @@ protected:
             QFile::copy(it.filePath(), print + "/" + it.fileName());
         }
         // The binary works on the folder; this process lets go of it.
-        App().connectionPool->closeAll();
+        App().database.closeIdle();
     }
 
     QString data() const { return dbs_.appDir(); }

@@ -6,11 +6,11 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/printing/receipt_printing.h"
-#include "core/receipts/amounts.h"
-#include "core/receipts/numbering.h"
+#include "core/common/amounts.h"
+#include "core/documents/numbering.h"
 #include "core/receipts/receipt_entry.h"
 #include "core/receipts/receipt_state.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 #include "core/state/app_state.h"
 #include "core/state/settings.h"
 #include "support/receipt_packets.h"
@@ -116,11 +116,11 @@ private:
 ReceiptWorker::ReceiptWorker(quint64 seed, JournalWriter& journal)
     : rng_(seed), seed_(seed), journal_(journal)
 {
-    LoadRows(emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+    LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
              QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1"));
     if (!emptyLines_.isOpen())
         throw std::runtime_error("the columns of ss_saledetail could not be read");
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     styleName_ = con->scalar(QStringLiteral("select top 1 stylename from pr_printcfg where flag=0 order by printcfgid"))
                      .toString();
     if (styleName_.isEmpty())
@@ -177,7 +177,7 @@ void ReceiptWorker::step()
 // A stored receipt meeting condition, about evenly over the keys in use.
 std::optional<Target> ReceiptWorker::pickTarget(const QString& condition)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     const QVariant highest = con->scalar("select max(saleid) from ss_sale where " + condition);
     if (highest.isNull())
         return std::nullopt;
@@ -323,9 +323,9 @@ void ReceiptWorker::editReceipt(const Target& target)
 {
     const QString condition = "saleid=" + QString::number(target.key);
     RowSet stored, lines;
-    LoadRows(stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
+    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
              false, {}, 1, condition);
-    LoadRows(lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+    LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
              QStringLiteral("saledetailid asc"), false, {}, 1, condition);
     // This child is the only writer: a receipt it just picked is there.
     if (stored.rowCount() != 1 || !lines.isOpen() || lines.rowCount() == 0)

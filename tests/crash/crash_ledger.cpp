@@ -1,7 +1,7 @@
 #include "crash/crash_ledger.h"
 
 #include "core/db/connection.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 
 #include <algorithm>
 #include <set>

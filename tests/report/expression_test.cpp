@@ -4,7 +4,7 @@
 #include "report/expression.h"
 #include "report/receipt_fixture.h"
 
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 
 #include <gtest/gtest.h>
 

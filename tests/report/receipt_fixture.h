@@ -3,7 +3,7 @@
 // detail lines under the Chinese field names of the alias lists.
 
 #include "core/db/row_set.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "report/report_data.h"
 
 #include <QString>

@@ -3,13 +3,13 @@
 // and the lines, in one save packet. Header only, so the benchmarks use the
 // same receipt as the tests.
 #include "core/db/load_rows.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 
 // The structure of the receipt lines, without rows.
 inline RowSet EmptyReceiptLines()
 {
     RowSet lines;
-    LoadRows(lines, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1, "saleid=-1");
+    LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1, "saleid=-1");
     return lines;
 }
 

@@ -39,8 +39,7 @@ TestDatabases::TestDatabases()
 
 TestDatabases::~TestDatabases()
 {
-    if (App().connectionPool)
-        App().connectionPool->closeAll();
+    App().database.closeIdle();
 }
 
 void TestDatabases::execData(const QString& sql) const
@@ -57,7 +56,7 @@ QByteArray ReadFileBytes(const QString& path)
 
 QStringList DataColumn(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     const RowSet rows = con->query(sql);
     QStringList values;
     for (int r = 0; r < rows.rowCount(); ++r)

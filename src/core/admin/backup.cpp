@@ -1,5 +1,7 @@
 #include "core/admin/backup.h"
 
+#include "core/common/file_names.h"
+
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
@@ -60,10 +62,9 @@ void ReplaceFile(const QString& from, const QString& to)
                                  + ec.message());
 }
 
-void CloseIdleDataConnections()
+void CloseIdleConnections()
 {
-    if (auto pool = App().connectionPool)
-        pool->closeIdle(App().poolData);
+    App().database.closeIdle();
 }
 
 // Runs a native statement and returns the first column of every row.
@@ -214,19 +215,6 @@ QString BackupFolder(const QString& appDir)
     return AppSubfolder(appDir, QStringLiteral("自动备份数据"));
 }
 
-QString FileNamePart(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const bool unsafe = c.unicode() < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*'
-            || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
-        out += unsafe ? QChar(u'_') : c;
-    }
-    // Dots stay: between the fixed parts of a backup name they cannot form "..".
-    return out;
-}
-
 QString AutoBackupFileName(const QString& operatorName, const QDate& day)
 {
     return BackupName(operatorName, "退出备份", DateStamp(day));
@@ -256,7 +244,7 @@ void BackupDataDatabase(const QString& target)
     for (const QString& own : {DataDatabasePath(appDir), GridDatabasePath(appDir), UpdateDatabasePath(appDir)})
         if (chosen.compare(QFileInfo(own).absoluteFilePath(), Qt::CaseInsensitive) == 0)
             throw std::runtime_error("a database file of the program cannot be a backup target");
-    PooledConnection source = OpenPooledConnection(App().poolData);
+    PooledConnection source = App().database.data();
     OnlineCopy(*source, target);
 }
 
@@ -315,12 +303,12 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QDateTime& no
 
     // 2. Keep the live database, then put the checked file in its place.
     try {
-        CloseIdleDataConnections();
+        CloseIdleConnections();
         result.replacedCopy = KeepReplacedDatabase(data, now);
         // Connections given back to the pool meanwhile would still read the old file.
-        CloseIdleDataConnections();
+        CloseIdleConnections();
         ReplaceFile(work, data);
-        CloseIdleDataConnections();
+        CloseIdleConnections();
     } catch (const std::exception& e) {
         RemoveDatabaseFiles(work);
         result.message = kRestoreFailed;
@@ -336,7 +324,7 @@ QString CompactDataDatabase(const QDate& day)
 {
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
-        CloseIdleDataConnections();
+        CloseIdleConnections();
         auto con = DbConnection::open(DataFile(), DatabasePassword());
         const QString backup = EnsureBackupFolder().filePath(CompactBackupFileName(App().operatorName, day));
         OnlineCopy(*con, backup);

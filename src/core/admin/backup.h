@@ -38,11 +38,6 @@ inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
 // appDir + "/自动备份数据".
 QString BackupFolder(const QString& appDir);
 
-// The operator's name as it may appear inside a file name: path separators,
-// characters Windows does not allow in names and control characters become
-// "_", so a name can never lead the file out of its folder.
-QString FileNamePart(const QString& text);
-
 // versionText + "_" + operator + "_退出备份_" + yyyyMMdd + "_data.bak".
 QString AutoBackupFileName(const QString& operatorName, const QDate& day);
 // versionText + "_" + operator + "_手动备份_" + yyyyMMdd + "_data.bak" (the suggested name).

@@ -12,7 +12,7 @@ const QString kMarker = QStringLiteral("typeflag=1 and cfgkey='isodates'");
 int NormaliseStoredDates()
 {
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         if (con->scalar("select count(*) from xt_accountset where " + kMarker).toInt() > 0)
             return 0;
         int changed = 0;
@@ -28,7 +28,7 @@ int NormaliseStoredDates()
         });
         return changed;
     } catch (const std::exception& e) {
-        LogError(0, 0, -1, QStringLiteral("U_10002"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, 0, -1, QStringLiteral("U_10002"), QString::fromUtf8(e.what()));
         return -1;
     }
 }

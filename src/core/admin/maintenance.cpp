@@ -73,7 +73,7 @@ void RefreshInitials(DbConnection& con, const QString& table, const QString& key
 QString RefreshTables(RefreshMode mode)
 {
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->inTransactionDo([&] {
             for (const QString& table : UserTables(*con)) {
                 const QString family = table.left(3).toLower();

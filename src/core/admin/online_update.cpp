@@ -1,6 +1,7 @@
 #include "core/admin/online_update.h"
 
 #include "core/db/error_log.h"
+#include "core/state/app_state.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -135,7 +136,7 @@ QString FetchText(const QUrl& url, const HttpSettings& settings)
 {
     const HttpResult r = HttpGet(url, settings);
     if (!r.ok) {
-        LogError(0, -1, -1, QStringLiteral("W_10001"), r.error + "(" + url.toString() + ")");
+        App().database.errorLog().write(0, -1, -1, QStringLiteral("W_10001"), r.error + "(" + url.toString() + ")");
         return {};
     }
     return QString::fromUtf8(r.body);
@@ -162,7 +163,7 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
     if (problem.isEmpty() && !numeric)
         problem = QStringLiteral("版本号不是整数：") + o.value(QLatin1String("version")).toString();
     if (!problem.isEmpty()) {
-        LogError(0, -1, 0, QStringLiteral("U_10000"), problem);
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("U_10000"), problem);
         return d;
     }
     d.version = o.value(QLatin1String("version")).toString();

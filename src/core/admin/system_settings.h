@@ -4,7 +4,7 @@
 // codes and the one document that saves both.
 
 #include "core/db/row_set.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 
 #include <QDate>
 #include <QString>

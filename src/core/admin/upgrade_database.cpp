@@ -58,7 +58,7 @@ void UpgradeDatabase()
     int revisionRow = 0;
     int stored = 0;
     try {
-        data.emplace(OpenPooledConnection(app.poolData));
+        data.emplace(app.database.data());
         const RowSet revision = (*data)->query(
             "select accountsetid,cfgvalues from xt_accountset where typeflag=1 and cfgkey='dbver'");
         if (revision.isEmpty())
@@ -73,9 +73,9 @@ void UpgradeDatabase()
                                      + revision.text(0, QStringLiteral("cfgvalues")).toStdString() + "'");
         if (stored >= target)
             return;
-        scripts.emplace(OpenPooledConnection(app.poolUpdate));
+        scripts.emplace(app.database.update());
     } catch (...) {
-        LogError(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
+        App().database.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -86,7 +86,7 @@ void UpgradeDatabase()
     try {
         dataDb.inTransactionDo([&] { RunPass(dataDb, scriptDb, true, stored, target, runningScript); });
     } catch (...) {
-        LogError(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
+        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -101,6 +101,6 @@ void UpgradeDatabase()
                 throw std::runtime_error("the dbver row was not updated");
         });
     } catch (...) {
-        LogError(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
+        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
     }
 }

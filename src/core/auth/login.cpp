@@ -40,7 +40,7 @@ bool Flag(const QVariant& value)
 RowSet LoginCandidates(const QString& name)
 {
     RowSet rows;
-    if (!LoadRows(rows, QueryMode::Plain, kStaffTable, QStringLiteral("*"), QStringLiteral("name asc"), false, {}, 1,
+    if (!LoadRows(App().database, rows, QueryMode::Plain, kStaffTable, QStringLiteral("*"), QStringLiteral("name asc"), false, {}, 1,
                   LoginCondition(name))
              .ok)
         rows.close();
@@ -63,7 +63,7 @@ void TakeOperator(const RowSet& rows, int r)
     if (IsAdministrator(s.rightsClass))
         return;
     RowSet codes;
-    LoadRows(codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("tablecode"),
+    LoadRows(App().database, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("tablecode"),
              QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(s.operatorId));
     QStringList list;
     for (int i = 0; i < codes.rowCount(); ++i)
@@ -80,7 +80,7 @@ QString UpdateStaff(const QString& assignments, const QString& condition)
     a.duplicateCondition = QStringLiteral("staffid<0");
     a.updateCondition = condition;
     a.keyColumn = QStringLiteral("staffid");
-    return UpdateRecord(a);
+    return UpdateRecord(App().database, a);
 }
 
 // Replaces the stored password of a staff row with a fresh hash of password.
@@ -96,10 +96,10 @@ template <typename Work>
 QString InDataTransaction(Work&& work)
 {
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->inTransactionDo([&] { work(*con); });
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
         return kSaveFailed;
     }
     return {};
@@ -152,7 +152,7 @@ QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
 
     const QString wrongOld = QStringLiteral("旧密码错误！");
     RowSet rows;
-    if (!LoadRows(rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
+    if (!LoadRows(App().database, rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
                   false, {}, 1, NameCondition(name))
              .ok)
         return kSaveFailed;
@@ -173,7 +173,7 @@ QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
 RememberedLogin ReadRememberedLogin()
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
+    LoadRows(App().database, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
     bool plainPassword = false;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString pwd = rows.text(r, QStringLiteral("pwd"));
@@ -186,7 +186,7 @@ RememberedLogin ReadRememberedLogin()
         a.assignments = QStringLiteral("pwd=''");
         a.duplicateCondition = QStringLiteral("userloginpwdid<0");
         a.keyColumn = QStringLiteral("userloginpwdid");
-        UpdateRecord(a);
+        UpdateRecord(App().database, a);
     }
     if (rows.rowCount() == 0)
         return {};

@@ -1,8 +1,6 @@
 #include "core/db/connection_pool.h"
 
-#include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
 
 #include <sqlite3.h>
 
@@ -164,38 +162,6 @@ void ConnectionPool::closeAll()
 
 PooledConnection::~PooledConnection()
 {
-    if (connection_ && App().connectionPool)
-        App().connectionPool->release(definition_, std::move(connection_));
-}
-
-void DefineConnectionPool()
-{
-    try {
-        AppState& s = App();
-        if (s.connectionPool)
-            s.connectionPool->closeAll();
-        else
-            s.connectionPool = std::make_shared<ConnectionPool>();
-        s.connectionPool->define(s.poolData, {DataDatabasePath(s.appDir)});
-        s.connectionPool->define(s.poolGrid, {GridDatabasePath(s.appDir)});
-        s.connectionPool->define(s.poolUpdate, {UpdateDatabasePath(s.appDir)});
-    } catch (...) {
-        // A broken definition surfaces when the first connection is opened.
-    }
-}
-
-PooledConnection OpenPooledConnection(const QString& definition)
-{
-    auto pool = App().connectionPool;
-    if (!pool)
-        throw DbError(SQLITE_MISUSE, QStringLiteral("connection pool not defined"));
-    return PooledConnection(definition, pool->acquire(definition));
-}
-
-std::unique_ptr<DbConnection> OpenFreshConnection(const QString& definition)
-{
-    auto pool = App().connectionPool;
-    if (!pool || !pool->isDefined(definition))
-        throw DbError(SQLITE_MISUSE, "no connection definition " + definition);
-    return DbConnection::open(pool->fileOf(definition), DatabasePassword());
+    if (connection_ && pool_)
+        pool_->release(definition_, std::move(connection_));
 }

@@ -93,11 +93,12 @@ private:
     std::unordered_map<QString, Entry> entries_;
 };
 
-// A connection borrowed from the pool for one operation.
+// A connection borrowed from a pool for one operation; it goes back when this ends.
 class PooledConnection {
 public:
-    PooledConnection(QString definition, std::unique_ptr<DbConnection> connection)
-        : definition_(std::move(definition)), connection_(std::move(connection)) {}
+    PooledConnection(std::shared_ptr<ConnectionPool> pool, QString definition,
+                     std::unique_ptr<DbConnection> connection)
+        : pool_(std::move(pool)), definition_(std::move(definition)), connection_(std::move(connection)) {}
     PooledConnection(PooledConnection&&) = default;
     ~PooledConnection();
 
@@ -105,17 +106,7 @@ public:
     DbConnection& operator*() const { return *connection_; }
 
 private:
+    std::shared_ptr<ConnectionPool> pool_;
     QString definition_;
     std::unique_ptr<DbConnection> connection_;
 };
-
-// (Re)defines poolData, poolGrid and poolUpdate of the application state on the
-// three database files of its program folder. Never throws: a broken
-// definition shows up when a connection is opened.
-void DefineConnectionPool();
-
-// Opens (or takes from the pool) a connection of a definition; throws DbError.
-PooledConnection OpenPooledConnection(const QString& definition);
-
-// Opens a connection of a definition outside the pool (the start-up check).
-std::unique_ptr<DbConnection> OpenFreshConnection(const QString& definition);

@@ -1,13 +1,13 @@
 #include "core/db/database_files.h"
 
-#include "core/state/app_state.h"
+#include "core/common/program_version.h"
 
 #include <QDir>
 
 namespace {
 QString DbPath(const QString& appDir, const char* stem)
 {
-    return QDir(appDir).filePath(QLatin1String(stem) + App().versionText() + ".db");
+    return QDir(appDir).filePath(QLatin1String(stem) + ProgramVersionText() + ".db");
 }
 } // namespace
 

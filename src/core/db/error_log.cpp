@@ -1,7 +1,6 @@
 #include "core/db/error_log.h"
 
 #include "core/db/database_files.h"
-#include "core/state/app_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,23 +15,30 @@ QString ErrorLogLine(const QDateTime& now, int opflag, int actid, int opid, cons
         + QStringLiteral("]\tcode：") + code + QStringLiteral("\tmsg：") + message + QStringLiteral("\r\n");
 }
 
-QString ErrorLogPath(const QDate& day)
+ErrorLog::ErrorLog(const QString& programFolder)
+    : folder_(programFolder.isEmpty() ? QString() : AppSubfolder(programFolder, QStringLiteral("ErrorLog")))
 {
-    return QDir(AppSubfolder(App().appDir, QStringLiteral("ErrorLog")))
-        .filePath(day.toString(QStringLiteral("yyyy-MM-dd")) + ".txt");
 }
 
-void LogErrorAt(const QDateTime& now, int opflag, int actid, int opid, const QString& code,
-                const QString& message)
+QString ErrorLog::pathOf(const QDate& day) const
+{
+    return folder_.isEmpty() ? QString()
+                             : QDir(folder_).filePath(day.toString(QStringLiteral("yyyy-MM-dd")) + ".txt");
+}
+
+void ErrorLog::writeAt(const QDateTime& now, int opflag, int actid, int opid, const QString& code,
+                       const QString& message) const
 {
     // One writer at a time keeps lines of two threads from interleaving.
     static std::mutex writing;
+    if (folder_.isEmpty())
+        return;
     try {
         const QString line = ErrorLogLine(now, opflag, actid, opid, code, message);
         std::lock_guard lock(writing);
-        if (!QDir().mkpath(AppSubfolder(App().appDir, QStringLiteral("ErrorLog"))))
+        if (!QDir().mkpath(folder_))
             return;
-        QFile file(ErrorLogPath(now.date()));
+        QFile file(pathOf(now.date()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         QByteArray bytes("\xFF\xFE", 2);
@@ -42,7 +48,7 @@ void LogErrorAt(const QDateTime& now, int opflag, int actid, int opid, const QSt
     }
 }
 
-void LogError(int opflag, int actid, int opid, const QString& code, const QString& message)
+void ErrorLog::write(int opflag, int actid, int opid, const QString& code, const QString& message) const
 {
-    LogErrorAt(QDateTime::currentDateTime(), opflag, actid, opid, code, message);
+    writeAt(QDateTime::currentDateTime(), opflag, actid, opid, code, message);
 }

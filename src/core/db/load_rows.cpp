@@ -1,8 +1,6 @@
 #include "core/db/load_rows.h"
 
-#include "core/db/connection_pool.h"
-#include "core/db/error_log.h"
-#include "core/state/app_state.h"
+#include "core/db/database.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -120,30 +118,28 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
     return {};
 }
 
-LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const QString& columns,
+LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
                     const QString& order, bool descending, const QString& keyColumn, int page,
                     const QString& filter)
 {
-    AppState& app = App();
     target.close();
     LoadTotals totals;
-    app.lastRecordCount = 0;
-    app.lastPageCount = 0;
-    const int pageSize = app.pageSize;
+    const int pageSize = db.pageSize();
     QString statement = LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
     try {
-        PooledConnection con = OpenPooledConnection(app.poolData);
+        PooledConnection con = db.data();
         if (mode == QueryMode::Paged) {
             if (pageSize <= 0)
                 throw DbError(0, QStringLiteral("page size must be greater than 0"));
             // A filter's count, and the keys that bound its pages, are taken once
             // and kept until data is written.
-            const std::shared_ptr<ConnectionPool> pool = app.connectionPool;
+            ConnectionPool& pool = db.pool();
+            const QString& definition = Database::dataDefinition();
             const QString countKey = table + QChar(0x1f) + filter;
             const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
-            const quint64 commits = pool->commitCount(app.poolData);
+            const quint64 commits = pool.commitCount(definition);
             const bool plain = IsPlainTable(table) && !keyColumn.isEmpty();
-            std::optional<ConnectionPool::FilterFacts> facts = pool->cachedFacts(app.poolData, countKey, commits);
+            std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {
                 facts.emplace();
                 const QString where = WherePart(filter);
@@ -153,7 +149,7 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                     // table: two look-ups (SQLite answers a lone max() or min() from the
                     // index, but scans the table for both in one select).
                     const QString endsKey = QStringLiteral("ends") + QChar(0x1e) + table + QChar(0x1f) + keyColumn;
-                    std::optional<ConnectionPool::FilterFacts> ends = pool->cachedFacts(app.poolData, endsKey, commits);
+                    std::optional<ConnectionPool::FilterFacts> ends = pool.cachedFacts(definition, endsKey, commits);
                     if (!ends) {
                         const RowSet rs = con->query("select (select min(" + keyColumn + ") from " + table
                                                      + ") as firstkey,(select max(" + keyColumn + ") from " + table
@@ -161,7 +157,7 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                         ends = ConnectionPool::FilterFacts{};
                         ends->firstKey = rs.value(0, 0).toLongLong();
                         ends->lastKey = rs.value(0, 1).toLongLong();
-                        pool->storeFacts(app.poolData, endsKey, commits, *ends);
+                        pool.storeFacts(definition, endsKey, commits, *ends);
                     }
                     facts->tableFirstKey = facts->firstKey = ends->firstKey;
                     facts->tableLastKey = facts->lastKey = ends->lastKey;
@@ -177,13 +173,11 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                         facts->lastKey = own.value(0, 2).toLongLong();
                     }
                 }
-                pool->storeFacts(app.poolData, countKey, commits, *facts);
+                pool.storeFacts(definition, countKey, commits, *facts);
             }
             const int count = facts->count;
             totals.recordCount = count;
             totals.pageCount = count / pageSize + (count % pageSize ? 1 : 0);
-            app.lastRecordCount = totals.recordCount;
-            app.lastPageCount = totals.pageCount;
 
             const qint64 skipped = qint64(page - 1) * pageSize;
             if (plain && count > 0 && page >= 1 && skipped < count) {
@@ -193,10 +187,10 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                 int walkedPages = page;
                 if (OrderIsKey(order, keyColumn, descending)) {
                     const qint64 fromEnd = count - skipped;
-                    if (auto previous = pool->cachedPageBounds(app.poolData, pagesKey, commits, page - 1)) {
+                    if (auto previous = pool.cachedPageBounds(definition, pagesKey, commits, page - 1)) {
                         seek = {PageSeek::After, previous->last};
                         walkedPages = 1;
-                    } else if (auto next = pool->cachedPageBounds(app.poolData, pagesKey, commits, page + 1)) {
+                    } else if (auto next = pool.cachedPageBounds(definition, pagesKey, commits, page + 1)) {
                         seek = {PageSeek::Before, next->first};
                         walkedPages = 1;
                     } else if (fromEnd < skipped + 1) {
@@ -223,7 +217,7 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
                 con->query(statement, bound ? QVariantList{seek.value} : QVariantList{}, target);
                 const int key = target.columnIndex(keyColumn);
                 if (key >= 0 && target.rowCount() > 0)
-                    pool->storePageBounds(app.poolData, pagesKey, commits, page,
+                    pool.storePageBounds(definition, pagesKey, commits, page,
                                           {target.value(0, key).toLongLong(),
                                            target.value(target.rowCount() - 1, key).toLongLong()});
                 totals.ok = true;
@@ -236,13 +230,11 @@ LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const 
         if (mode == QueryMode::Plain) {
             totals.recordCount = target.rowCount();
             totals.pageCount = totals.recordCount > 0 ? 1 : 0;
-            app.lastRecordCount = totals.recordCount;
-            app.lastPageCount = totals.pageCount;
         }
         totals.ok = true;
     } catch (const std::exception& e) {
         target.close();
-        LogError(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + statement + ")");
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + statement + ")");
     }
     return totals;
 }

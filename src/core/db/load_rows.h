@@ -4,6 +4,8 @@
 
 #include "core/db/row_set.h"
 
+class Database;
+
 #include <QString>
 
 enum class QueryMode { PlainUncounted = -1, Plain = 0, Paged = 1, Unordered = 2 };
@@ -26,8 +28,8 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
 // holds its rows, keysBefore the keys the walk passes before that span begins.
 bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qint64 keysBefore = 0);
 
-// Replaces target with the rows; on failure logs "A_10000" and leaves target closed.
-// The totals also go to the application state's lastRecordCount/lastPageCount.
-LoadTotals LoadRows(RowSet& target, QueryMode mode, const QString& table, const QString& columns,
+// Replaces target with the rows of db's business data; on failure logs "A_10000"
+// in db's error log and leaves target closed. Pages hold db.pageSize() rows.
+LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
                     const QString& order, bool descending = false, const QString& keyColumn = {},
                     int page = 1, const QString& filter = {});

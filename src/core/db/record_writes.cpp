@@ -1,10 +1,7 @@
 #include "core/db/record_writes.h"
 
-#include "core/db/connection_pool.h"
-#include "core/db/error_log.h"
+#include "core/db/database.h"
 #include "core/db/load_rows.h"
-#include "core/receipts/numbering.h"
-#include "core/state/app_state.h"
 
 QString SqlQuote(const QString& text)
 {
@@ -53,12 +50,12 @@ int CountRows(DbConnection& con, const QString& keyColumn, const QString& table,
 }
 } // namespace
 
-QString InsertRecord(const InsertRecordArgs& a)
+QString InsertRecord(const Database& db, const InsertRecordArgs& a)
 {
     QString result;
     int key = 0;
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = db.data();
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
             return a.duplicateLabel + QStringLiteral("重复！");
         con->inTransactionDo([&] {
@@ -66,28 +63,31 @@ QString InsertRecord(const InsertRecordArgs& a)
             if (key <= 0)
                 throw DbError(0, "no key could be allocated for " + a.table);
             QString values = a.values;
-            if (a.numbering > 0)
-                values += ",'" + SqlQuote(NextBillCode(a.numberingKind, *con)) + "'";
+            if (a.numbering > 0) {
+                if (!a.nextCode)
+                    throw DbError(0, "no numbering given for " + a.table);
+                values += ",'" + SqlQuote(a.nextCode(a.numberingKind, *con)) + "'";
+            }
             con->exec("insert into " + a.table + "(" + a.columns + "," + a.keyColumn + ")values(" + values + ","
                       + QString::number(key) + ")");
         });
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
     }
     if (a.newKey)
         *a.newKey = key;
     if (key > 0 && a.reloadFlag > 0 && a.reloadTarget)
-        LoadRows(*a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
+        LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
                  1, a.keyColumn + "=" + QString::number(key));
     return result;
 }
 
-QString UpdateRecord(const UpdateRecordArgs& a)
+QString UpdateRecord(const Database& db, const UpdateRecordArgs& a)
 {
     const bool printStyles = a.table == u"pr_printcfg";
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = db.data();
         if (CountRows(*con, a.keyColumn, a.table, a.existCondition) == 0)
             return printStyles ? QStringLiteral("保存失败！该样式不存在！") : QStringLiteral("保存失败！该资料不存在！");
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
@@ -97,25 +97,25 @@ QString UpdateRecord(const UpdateRecordArgs& a)
             sql += " where " + a.updateCondition;
         con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
     }
     if (a.reloadFlag > 0 && a.reloadTarget)
-        LoadRows(*a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
+        LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
                  1, a.updateCondition);
     return {};
 }
 
-QString DeleteRecord(const QString& table, const QString& condition)
+QString DeleteRecord(const Database& db, const QString& table, const QString& condition)
 {
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = db.data();
         QString sql = "delete from " + table;
         if (!condition.isEmpty())
             sql += " where " + condition;
         con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10003"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10003"), QString::fromUtf8(e.what()));
         return QStringLiteral("删除失败！");
     }
     return {};

@@ -1,12 +1,15 @@
 #pragma once
 // Single-row writes of master data and settings, with duplicate and existence
 // checks, program-allocated keys from xt_tablekey and optional automatic codes.
-// Each returns the empty text on success, otherwise the message for the user.
+// Each runs on db's business data and returns the empty text on success,
+// otherwise the message for the user.
 
 #include "core/db/row_set.h"
 
 #include <QString>
+#include <functional>
 
+class Database;
 class DbConnection;
 
 // Doubles every single quote, so the text can be enclosed in single quotes
@@ -31,11 +34,14 @@ struct InsertRecordArgs {
     QString keyColumn;
     int numbering = 0;               // > 0: append a generated code as the last value
     int numberingKind = 0;           // numbering rule id
+    // The next code of a numbering rule, read inside the insert's transaction
+    // (required when numbering > 0).
+    std::function<QString(int rule, DbConnection& connection)> nextCode;
     QString reloadTable;
     QString reloadColumns;
     int* newKey = nullptr;           // receives the allocated key when given
 };
-QString InsertRecord(const InsertRecordArgs& args);
+QString InsertRecord(const Database& db, const InsertRecordArgs& args);
 
 struct UpdateRecordArgs {
     int reloadFlag = 0;
@@ -49,7 +55,7 @@ struct UpdateRecordArgs {
     QString keyColumn;
     QString reloadColumns;
 };
-QString UpdateRecord(const UpdateRecordArgs& args);
+QString UpdateRecord(const Database& db, const UpdateRecordArgs& args);
 
 // Deletes the rows matching condition; an empty condition empties the table.
-QString DeleteRecord(const QString& table, const QString& condition);
+QString DeleteRecord(const Database& db, const QString& table, const QString& condition);

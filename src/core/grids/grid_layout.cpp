@@ -128,7 +128,7 @@ LoadedLayout LoadGridLayoutRows(const QString& layoutName, bool visibleOnly)
     if (visibleOnly)
         filter += QStringLiteral(" and m_showflag=1");
     // A failing read is logged by LoadRows and counts as "no own layout".
-    LoadRows(loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), order, false, {}, 1,
+    LoadRows(App().database, loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), order, false, {}, 1,
              filter);
     if (loaded.rows.isOpen() && loaded.rows.rowCount() > 0) {
         loaded.operatorOwn = true;
@@ -139,12 +139,12 @@ LoadedLayout LoadGridLayoutRows(const QString& layoutName, bool visibleOnly)
     sql += visibleOnly ? QStringLiteral(" and m_showflag=1 order by m_colno asc")
                        : QStringLiteral(" order by m_showflag asc,m_colno asc");
     try {
-        PooledConnection connection = OpenPooledConnection(app.poolGrid);
+        PooledConnection connection = app.database.grid();
         connection->query(sql, loaded.rows);
     } catch (const std::exception& e) {
         // The grid gets no columns; the cause is kept in the error log.
         loaded.rows.close();
-        LogError(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + sql + ")");
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + sql + ")");
     }
     return loaded;
 }
@@ -157,7 +157,7 @@ QVector<GridColumnLayout> LoadGridLayout(const QString& layoutName, bool visible
 QVector<GridColumnLayout> LoadLabelLayout(const QString& layoutName)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), QStringLiteral("m_colno asc"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), QStringLiteral("m_colno asc"),
              false, {}, 1,
              "staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName)
                  + " and m_showflag=1");
@@ -207,10 +207,10 @@ QStringList QueryColumnNames(const QString& table, const QString& columns)
 {
     RowSet rows;
     try {
-        PooledConnection connection = OpenPooledConnection(App().poolData);
+        PooledConnection connection = App().database.data();
         connection->query("select " + columns + " from " + table + " where 1=0", rows);
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()));
         return {};
     }
     QStringList names;
@@ -273,7 +273,7 @@ QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
         columnList += "," + name;
     }
     try {
-        PooledConnection connection = OpenPooledConnection(App().poolData);
+        PooledConnection connection = App().database.data();
         connection->inTransactionDo([&] {
             connection->exec("delete from aa_stafflvcfg where staffid=" + operatorId + " and "
                              + LayoutFilterName(layoutName));
@@ -285,7 +285,7 @@ QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
             }
         });
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
     }
     return {};
@@ -293,7 +293,7 @@ QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
 
 QString ResetOperatorLayout(const QString& layoutName)
 {
-    return DeleteRecord(QStringLiteral("aa_stafflvcfg"),
+    return DeleteRecord(App().database, QStringLiteral("aa_stafflvcfg"),
                         " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName));
 }
 

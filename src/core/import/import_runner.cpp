@@ -1,9 +1,10 @@
 #include "core/import/import_runner.h"
 
-#include "core/db/error_log.h"
+#include "core/db/database.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/master/name_code.h"
+#include "core/master/record_statements.h"
 #include "core/receipts/receipt_entry.h"
 
 #include <QHash>
@@ -71,19 +72,23 @@ private:
 // Category keys by name, read once per name for the run.
 class CategoryKeys {
 public:
-    CategoryKeys(QString table, QString keyColumn) : table_(std::move(table)), key_(std::move(keyColumn)) {}
+    CategoryKeys(Database db, QString table, QString keyColumn)
+        : db_(std::move(db)), table_(std::move(table)), key_(std::move(keyColumn))
+    {
+    }
     int keyOf(const QString& name)
     {
         if (auto it = known_.find(name); it != known_.end())
             return *it;
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, table_, key_, "name asc", false, {}, 1, "name=" + Quoted(name));
+        LoadRows(db_, rows, QueryMode::Plain, table_, key_, "name asc", false, {}, 1, "name=" + Quoted(name));
         const int key = rows.rowCount() > 0 ? rows.integer(0, key_) : 0;
         known_.insert(name, key);
         return key;
     }
 
 private:
+    Database db_;
     QString table_;
     QString key_;
     QHash<QString, int> known_;
@@ -97,7 +102,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
     const QString table = goods ? QStringLiteral("aa_goods") : QStringLiteral("aa_company");
     const QString keyColumn = goods ? QStringLiteral("goodsid") : QStringLiteral("companyid");
     const QString label = goods ? QStringLiteral("产品编号") : QStringLiteral("客户编号");
-    CategoryKeys categories(goods ? QStringLiteral("aa_goodstype") : QStringLiteral("aa_companytype"),
+    CategoryKeys categories(settings.database, goods ? QStringLiteral("aa_goodstype") : QStringLiteral("aa_companytype"),
                             goods ? QStringLiteral("goodstypeid") : QStringLiteral("companytypeid"));
     const QString today = settings.now.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString now = settings.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -145,9 +150,8 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
         args.duplicateCondition = "tablecode=" + Quoted(code);
         args.duplicateLabel = label;
         args.keyColumn = keyColumn;
-        args.numbering = generated ? 1 : 0;
-        args.numberingKind = goods ? 1 : 2;
-        const QString message = InsertRecord(args);
+        NumberByRule(args, generated, goods ? 1 : 2);
+        const QString message = InsertRecord(settings.database, args);
         const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
         if (message.isEmpty())
             result.successes << QStringLiteral("导入成功！") + where;
@@ -181,7 +185,7 @@ public:
     ReceiptImport(ImportKind kind, MappedRow& row, const ImportSettings& settings, ImportResult& result)
         : kind_(kind), row_(row), settings_(settings), result_(result)
     {
-        LoadRows(emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+        LoadRows(settings_.database, emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
                  QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=0"));
     }
 
@@ -292,7 +296,7 @@ private:
         auto known = goodsFound_.constFind(lookupKey);
         if (known == goodsFound_.cend()) {
             RowSet goods;
-            LoadRows(goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
+            LoadRows(settings_.database, goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
                      QStringLiteral("goodsid asc"), false, {}, 1,
                      "(tablecode=" + Quoted(code) + " or name=" + Quoted(name) + ")");
             QHash<QString, QString> copied;
@@ -345,11 +349,10 @@ private:
         args.duplicateCondition = QStringLiteral("goodsid<0");
         args.duplicateLabel = QStringLiteral("产品编号");
         args.keyColumn = QStringLiteral("goodsid");
-        args.numbering = 1;
-        args.numberingKind = 1;
+        NumberByRule(args, true, 1);
         args.reloadTable = QStringLiteral("aa_goods");
         args.reloadColumns = QStringLiteral("tablecode");
-        const QString message = InsertRecord(args);
+        const QString message = InsertRecord(settings_.database, args);
         if (!message.isEmpty() || created.rowCount() == 0) {
             if (draft_.message.isEmpty())
                 draft_.message = message.isEmpty() ? QStringLiteral("新建产品失败！") : message;
@@ -366,7 +369,7 @@ private:
         if (customersFound_.contains(h.khName))
             return {};
         RowSet found;
-        LoadRows(found, QueryMode::Plain, QStringLiteral("aa_company a"), QStringLiteral("top 1 companyid"),
+        LoadRows(settings_.database, found, QueryMode::Plain, QStringLiteral("aa_company a"), QStringLiteral("top 1 companyid"),
                  QStringLiteral("companyid asc"), false, {}, 1, "name=" + Quoted(h.khName));
         if (found.rowCount() > 0) {
             customersFound_.insert(h.khName);
@@ -387,9 +390,8 @@ private:
         args.duplicateCondition = QStringLiteral("companyid<0");
         args.duplicateLabel = QStringLiteral("客户编号");
         args.keyColumn = QStringLiteral("companyid");
-        args.numbering = 1;
-        args.numberingKind = 2;
-        const QString message = InsertRecord(args);
+        NumberByRule(args, true, 2);
+        const QString message = InsertRecord(settings_.database, args);
         if (message.isEmpty()) {
             createdCustomers << h.khName;
             customersFound_.insert(h.khName);
@@ -464,7 +466,7 @@ ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringLis
         receipts.run(sheet, progress);
     }
     for (const QString& line : result.failures)
-        LogError(0, -1, -1, QStringLiteral("C_10000"), line);
+        settings.database.errorLog().write(0, -1, -1, QStringLiteral("C_10000"), line);
     return result;
 }
 

@@ -5,6 +5,7 @@
 // failure never undoes what was imported before it). The customers and goods
 // a receipt names but the database lacks are created on the way.
 
+#include "core/db/database.h"
 #include "core/import/import_fields.h"
 #include "core/sheets/workbook_reader.h"
 
@@ -14,6 +15,7 @@
 
 // What the import takes from the settings and the session, fixed for the run.
 struct ImportSettings {
+    Database database;
     QString operatorName;
     bool lower2Upper = false; // receipts: customer names in upper case
     bool amtMinus = false;    // receipts may total below 0

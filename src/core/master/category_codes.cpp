@@ -79,7 +79,7 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
 {
     QString code;
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         QString parentCode;
         QString largest;
         if (parentId == -1) {
@@ -106,7 +106,7 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
                 == 0)
             return kCategoryParentGone;
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return QStringLiteral("保存失败！");
     }
     InsertRecordArgs insert;
@@ -115,7 +115,7 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
     insert.values = values + ",'" + code + "','" + (tableCode.isEmpty() ? code : SqlQuote(tableCode)) + "'";
     insert.duplicateCondition = duplicateCondition;
     insert.keyColumn = keyColumn;
-    return InsertRecord(insert);
+    return InsertRecord(App().database, insert);
 }
 
 bool CategoryChanged(const CategorySave& save)
@@ -148,7 +148,7 @@ QString SaveCategoryRecord(const CategorySave& save)
         save.code != save.lastCode ? "tablecode='" + SqlQuote(save.code) + "'" : save.keyColumn + "<0";
     update.updateCondition = keyCondition;
     update.keyColumn = save.keyColumn;
-    return UpdateRecord(update);
+    return UpdateRecord(App().database, update);
 }
 
 CategoryForest ArrangeCategories(const RowSet& rows, bool withRoot, const QString& keyColumn)

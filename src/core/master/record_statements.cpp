@@ -1,5 +1,7 @@
 #include "core/master/record_statements.h"
 
+#include "core/documents/numbering.h"
+
 
 QString RecordDateText(const QDateTime& now)
 {
@@ -67,6 +69,13 @@ QString AssignmentList::plain() const
     return list_.chopped(list_.isEmpty() ? 0 : 1);
 }
 
+void NumberByRule(InsertRecordArgs& args, bool numbered, int rule)
+{
+    args.numbering = numbered ? 1 : 0;
+    args.numberingKind = rule;
+    args.nextCode = [](int ruleId, DbConnection& connection) { return NextBillCode(ruleId, connection); };
+}
+
 InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists& lists, const QString& code,
                                   RowSet* reloadTarget)
 {
@@ -79,8 +88,7 @@ InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists
     args.duplicateCondition = "tablecode=" + QuotedText(code);
     args.duplicateLabel = info.codeLabel;
     args.keyColumn = info.keyColumn;
-    args.numbering = code.isEmpty() ? 1 : 0;
-    args.numberingKind = info.numberingKind;
+    NumberByRule(args, code.isEmpty(), info.numberingKind);
     args.reloadTable = info.reloadTable;
     args.reloadColumns = info.reloadColumns;
     return args;

@@ -63,6 +63,10 @@ struct MasterTableInfo {
     QString reloadColumns;
 };
 
+// Makes an insert append the next code of a numbering rule (1 goods, 2 customers)
+// as its last value; numbered false leaves the values as they are.
+void NumberByRule(InsertRecordArgs& args, bool numbered, int rule);
+
 // The insert of the lists (code column last, see InsertLists::code); the
 // duplicate check is on the typed code.
 InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists& lists, const QString& code,

@@ -4,7 +4,7 @@
 // from an identity card number, and the search conditions of the staff list.
 
 #include "core/db/row_set.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -42,7 +42,7 @@ QString StyleListOrder()
 
 bool LoadStyleList(RowSet& rows, int kind)
 {
-    return LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"), StyleListOrder(),
+    return LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"), StyleListOrder(),
                     false, {}, 1, StyleListFilter(kind))
         .ok;
 }
@@ -50,7 +50,7 @@ bool LoadStyleList(RowSet& rows, int kind)
 int NextStyleNumber(int kind)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
              QStringLiteral("curno desc"), false, {}, 1,
              "DefaultName='" + SqlQuote(StyleKindName(kind)) + "' and flag=" + QString::number(kind));
     if (!rows.isOpen() || rows.rowCount() == 0)
@@ -109,7 +109,7 @@ QString AddStyle(int kind, const QString& sourcePath, const StyleFields& fields,
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.reloadColumns = QStringLiteral("*");
-    return InsertRecord(a);
+    return InsertRecord(App().database, a);
 }
 
 QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
@@ -146,12 +146,12 @@ QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fi
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadColumns = QStringLiteral("*");
-    return UpdateRecord(a);
+    return UpdateRecord(App().database, a);
 }
 
 QString DeleteStyle(int key, const QString& printFile)
 {
-    const QString message = DeleteRecord(QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
+    const QString message = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
     if (!message.isEmpty())
         return message;
     const QString path = StyleFilePath(printFile);

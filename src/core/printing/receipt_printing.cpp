@@ -16,7 +16,7 @@ PrintStyle LoadPrintStyle(int styleKey)
     PrintStyle style;
     style.key = styleKey;
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
              QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"), QStringLiteral("defaultstyle,curno asc"),
              false, {}, 1, "printcfgid=" + QString::number(styleKey));
     if (rows.isOpen() && rows.rowCount() > 0) {
@@ -31,7 +31,7 @@ PrintStyle LoadPrintStyle(int styleKey)
 int FindPrintStyleKey(const QString& styleName)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
              QStringLiteral("defaultstyle,curno asc"), false, {}, 1, "stylename='" + SqlQuote(styleName) + "'");
     return rows.isOpen() && rows.rowCount() > 0 ? rows.integer(0, QStringLiteral("printcfgid")) : 0;
 }
@@ -62,9 +62,9 @@ ReceiptPrintData LoadReceiptPrintData(int receiptKey)
 {
     ReceiptPrintData data;
     const QString filter = "saleid=" + QString::number(receiptKey);
-    const LoadTotals m = LoadRows(data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().billMasterAliases,
+    const LoadTotals m = LoadRows(App().database, data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().billMasterAliases,
                                   QStringLiteral("saleid asc"), false, {}, 1, filter);
-    const LoadTotals d = LoadRows(data.lines, QueryMode::Plain, QStringLiteral("ss_saledetail"),
+    const LoadTotals d = LoadRows(App().database, data.lines, QueryMode::Plain, QStringLiteral("ss_saledetail"),
                                   App().billDetailAliases, QStringLiteral("saledetailid asc"), false, {}, 1, filter);
     data.ok = m.ok && d.ok;
     if (data.master.isOpen() && data.master.rowCount() > 0)
@@ -112,7 +112,7 @@ QString RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& sty
     if (receipts.isEmpty())
         return {};
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->inTransactionDo([&] {
             const QDateTime now = QDateTime::currentDateTime();
             for (const PrintedReceipt& r : receipts)

@@ -1,6 +1,6 @@
 #include "core/receipts/amount_settings.h"
 
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 
 QString DigitBox(int position, double amount)

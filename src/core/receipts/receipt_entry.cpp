@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/receipts/amount_settings.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 
 #include <exception>
@@ -273,7 +273,7 @@ QString ReceiptCollectionText(const ReceiptHeader& h, const QString& item, doubl
 QString StoredReceiptCode(int key)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"), QStringLiteral("saleid asc"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"), QStringLiteral("saleid asc"),
              false, {}, 1, "saleid=" + QString::number(key));
     return rows.rowCount() > 0 ? rows.text(0, QStringLiteral("billcode")) : QString();
 }

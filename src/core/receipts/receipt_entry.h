@@ -5,7 +5,7 @@
 // that saves it with its lines, and the collection text for the clipboard.
 
 #include "core/db/row_set.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 
 #include <QDate>
 #include <QString>

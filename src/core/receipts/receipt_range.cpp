@@ -28,7 +28,7 @@ QString ReceiptDayRangeFilter(const QDate& first, const QDate& last)
 Outcome LoadReceiptRangeTable(const QDate& first, const QDate& last, SheetTable& table)
 {
     RowSet rows;
-    const LoadTotals totals = LoadRows(rows, QueryMode::PlainUncounted, kReceiptTable, MasterAliases(), kRangeOrder,
+    const LoadTotals totals = LoadRows(App().database, rows, QueryMode::PlainUncounted, kReceiptTable, MasterAliases(), kRangeOrder,
                                        false, {}, 1, ReceiptDayRangeFilter(first, last));
     if (!totals.ok)
         return Outcome::failed(RangeFailure());
@@ -45,7 +45,7 @@ Outcome LoadPrintableReceiptKeys(const QDate& first, const QDate& last, QVector<
 {
     RowSet rows;
     const LoadTotals totals =
-        LoadRows(rows, QueryMode::PlainUncounted, kReceiptTable, QStringLiteral("saleid"), kRangeOrder, false, {}, 1,
+        LoadRows(App().database, rows, QueryMode::PlainUncounted, kReceiptTable, QStringLiteral("saleid"), kRangeOrder, false, {}, 1,
                  ReceiptDayRangeFilter(first, last) + QStringLiteral(" and billstate<>2"));
     if (!totals.ok)
         return Outcome::failed(RangeFailure());

@@ -3,7 +3,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/record_writes.h"
-#include "core/receipts/document_log.h"
+#include "core/documents/document_log.h"
 #include "core/state/app_state.h"
 
 #include <QDateTime>
@@ -18,7 +18,7 @@ QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
     case ReceiptStateChange::Delete: message = QStringLiteral("删除失败！"); break;
     }
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->inTransactionDo([&] {
             const QString billCode = con->scalar("select billcode from ss_sale where saleid=" + id).toString();
             const int requiredState = operation == ReceiptStateChange::Restore ? 2 : 0;
@@ -52,7 +52,7 @@ QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
     } catch (const AbortMarker&) {
         return message;
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             return message.isEmpty() ? fault : message + QLatin1Char('\n') + fault;
         return message;

@@ -1,6 +1,6 @@
 #include "core/sheets/sheet_export.h"
 
-#include "core/admin/backup.h"
+#include "core/common/file_names.h"
 #include "core/sheets/export_support.h"
 
 #include <QDir>

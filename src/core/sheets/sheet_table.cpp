@@ -1,6 +1,6 @@
 #include "core/sheets/sheet_table.h"
 
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 
 #include <QtGlobal>
 

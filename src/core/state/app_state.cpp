@@ -1,9 +1,7 @@
 #include "core/state/app_state.h"
 
-#include "core/db/connection_pool.h"
 
 #include <QDir>
-#include <QUuid>
 
 namespace {
 
@@ -42,7 +40,7 @@ QString DetailAliases()
 
 QString AppState::versionText() const
 {
-    return QString::number(version, 'f', 1);
+    return ProgramVersionText(version);
 }
 
 AppState& App()
@@ -63,11 +61,6 @@ void InitAppState(const QString& appDir)
 {
     AppState& s = App();
     s.appDir = QDir::cleanPath(appDir);
-    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    const QString v = s.versionText();
-    s.poolData = guid + "_Pool_Clt_DBName_" + v;
-    s.poolGrid = guid + "_Pool_Clt_GridCfg_" + v;
-    s.poolUpdate = guid + "_Pool_Clt_UpdateCfg_" + v;
     s.updaterPath = s.appDir + "/VltUpgrader";
     s.noUpdatePending = true;
     s.updateVersionNo = 2;
@@ -77,7 +70,7 @@ void InitAppState(const QString& appDir)
     s.loggedIn = false;
     s.firstLoginDialog = true;
     s.firstCompanyDialog = true;
-    DefineConnectionPool();
+    s.database = Database(s.appDir);
 }
 
 void ResetLoadedState()
@@ -106,6 +99,4 @@ void ResetLoadedState()
     s.defaultSupervisor.clear();
     s.defaultAccountant.clear();
     s.defaultPayee.clear();
-    s.lastRecordCount = 0;
-    s.lastPageCount = 0;
 }

@@ -1,27 +1,23 @@
 #pragma once
 // The one process-wide record of the running program: paths, version data,
 // connection definition names, loaded settings and company data, the logged-in
-// operator, receipt defaults and the totals of the last paged query.
+// operator and receipt defaults.
+
+#include "core/common/program_version.h"
+#include "core/db/database.h"
 
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <memory>
-
-class ConnectionPool;
 
 struct AppState {
     // Fixed at start-up.
     QString appDir;
     QString productTitle = QStringLiteral("Veltrim通用收据打印软件");
-    double version = 8.1;
+    double version = kProgramVersion;
     int buildNo = 2022031401;
     int softRevision = 1;
     int dbRevision = 2;
     int updateVersionNo = 2;
-    QString poolData;
-    QString poolGrid;
-    QString poolUpdate;
     QString updaterPath;
     bool noUpdatePending = true;
     QString webSite;            // the maker's site (settings key "website" replaces it)
@@ -87,8 +83,6 @@ struct AppState {
     QString defaultPayee;
 
     // Working values.
-    std::atomic<int> lastRecordCount{0};
-    std::atomic<int> lastPageCount{0};
     int mainClientWidth = 0;
     int mainClientHeight = 0;
     int receiptKind = 0;
@@ -97,8 +91,14 @@ struct AppState {
     int copyHeaderFrom = 0;
     int copyLinesFrom = 0;
 
-    // The pooled database connections of the three definitions.
-    std::shared_ptr<ConnectionPool> connectionPool;
+    // The three database files of the program folder and their connection
+    // pool. Set by InitAppState before any work starts and not changed while
+    // the program runs, so a worker may copy it.
+    Database database;
+
+    // The database handle with the page size of the settings. Read on the
+    // thread that loads the settings and hand the copy to workers.
+    Database pagedDatabase() const { return database.withPageSize(pageSize); }
 
     // "8.1": the version as it appears in file names and captions.
     QString versionText() const;
@@ -107,9 +107,9 @@ struct AppState {
 // The running program's state. Created on first use, lives until the process ends.
 AppState& App();
 
-// Fills the fixed fields for a program living in appDir: paths, the three
-// connection definition names (one new GUID per run), the web addresses and the
-// alias lists, and defines the connection pool. Settings keep their defaults.
+// Fills the fixed fields for a program living in appDir: paths, the database
+// handle with a new connection pool, the web addresses and the alias lists.
+// Settings keep their defaults.
 void InitAppState(const QString& appDir);
 // The site and the addresses of the version description and the updater below it.
 void SetWebSite(AppState& state, const QString& site);

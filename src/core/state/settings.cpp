@@ -31,7 +31,7 @@ void LoadSettings()
 {
     AppState& s = App();
     RowSet settings;
-    LoadRows(settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
+    LoadRows(App().database, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
              QStringLiteral("accountsetid desc"), false, {}, 1, QStringLiteral("typeflag=0"));
     // Rows come from the highest key down and every match overwrites, so a key
     // stored twice ends with the value of its row with the lowest key.
@@ -66,7 +66,7 @@ void LoadSettings()
     }
 
     RowSet company;
-    LoadRows(company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
+    LoadRows(App().database, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
              QStringLiteral("userinfoid desc"));
     const bool found = company.rowCount() > 0;
     auto field = [&](const char* column) { return found ? company.text(0, QLatin1String(column)) : QString(); };
@@ -83,14 +83,14 @@ void LoadReceiptDefaults()
     AppState& s = App();
     try {
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"), QStringLiteral("top 1 name"),
+        LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"), QStringLiteral("top 1 name"),
                  QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
                  QStringLiteral("defaultflag=1 and useflag=0"));
         s.defaultPayMethod = rows.rowCount() > 0 ? rows.text(0, QStringLiteral("name")) : QString();
 
         // A role is filled in only when exactly one active staff member holds it.
         auto onlyOne = [&](const char* flag, const QString& fallback) {
-            LoadRows(rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
+            LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
                      QStringLiteral("name asc"), false, {}, 1, QLatin1String(flag) + QStringLiteral("=1 and useflag=0"));
             return rows.rowCount() == 1 ? rows.text(0, QStringLiteral("name")) : fallback;
         };

@@ -23,7 +23,7 @@ QString CheckDataDatabaseOpens()
         // An empty file opens as an empty database: reading a table of ours proves it is one.
         // The checked connection goes back to the pool, so the login that
         // follows does not derive the key a second time.
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
         return {};
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #include "core/statistics/statistics_queries.h"
 
-#include "core/db/error_log.h"
+#include "core/db/database.h"
 #include "core/db/load_rows.h"
 
 namespace {
@@ -67,9 +67,9 @@ StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const Sta
     return s;
 }
 
-Outcome LoadStatistics(RowSet& target, const StatisticsStatement& statement, const QStringList& requiredColumns)
+Outcome LoadStatistics(const Database& db, RowSet& target, const StatisticsStatement& statement, const QStringList& requiredColumns)
 {
-    const LoadTotals totals = LoadRows(target, QueryMode::PlainUncounted, statement.from, statement.columns,
+    const LoadTotals totals = LoadRows(db, target, QueryMode::PlainUncounted, statement.from, statement.columns,
                                        statement.order, false, {}, 1, statement.filter);
     if (!totals.ok)
         return Outcome::failed(QStringLiteral("统计失败，详细信息已记录到错误日志。"));
@@ -79,7 +79,7 @@ Outcome LoadStatistics(RowSet& target, const StatisticsStatement& statement, con
             missing << column;
     if (!missing.isEmpty()) {
         target.close();
-        LogError(0, -1, 0, QStringLiteral("A_10000"),
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"),
                  QStringLiteral("统计结果缺少表格列：") + missing.join(',') + "(select " + statement.columns
                      + " from " + statement.from + ")");
         return Outcome::failed(QStringLiteral("统计结果缺少表格列：") + missing.join(','));

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+class Database;
+
 struct StatisticsKind {
     QString caption;          // the radio button and the label above the grid
     QString detailColumn;     // the grouping column of the detail rows (empty: no detail kind)
@@ -55,5 +57,5 @@ StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const Sta
 // fails; so does a result that lacks one of the columns the grid shows
 // (requiredColumns, compared without case), which is logged with their names.
 // On failure target is left closed.
-Outcome LoadStatistics(RowSet& target, const StatisticsStatement& statement,
+Outcome LoadStatistics(const Database& db, RowSet& target, const StatisticsStatement& statement,
                        const QStringList& requiredColumns = {});

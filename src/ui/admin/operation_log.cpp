@@ -168,13 +168,14 @@ void TFrm_Clt_SysLog::load(PageAction action)
         condition += " and " + DateRangeCondition(range, QStringLiteral("opdate"));
     const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
     const int page = paging_->page();
+    const Database db = App().pagedDatabase(); // read here: settings change on this thread
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
     QPointer<TFrm_Clt_SysLog> self(this);
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(*loaded, mode, QStringLiteral("xt_log a"), QStringLiteral("*"),
+            *totals = LoadRows(db, *loaded, mode, QStringLiteral("xt_log a"), QStringLiteral("*"),
                                QStringLiteral("logid desc"), true, QStringLiteral("logid"), page, condition);
         },
         [=] {
@@ -247,7 +248,7 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
     RunTask(
         this, App().msgLoading,
         [loaded, condition] {
-            LoadRows(*loaded, QueryMode::Plain, QStringLiteral("xt_log"), QStringLiteral("*"),
+            LoadRows(App().database, *loaded, QueryMode::Plain, QStringLiteral("xt_log"), QStringLiteral("*"),
                      QStringLiteral("logid asc"), false, {}, 1, condition);
         },
         [self, loaded] {

@@ -86,9 +86,9 @@ void TFrm_Clt_SysCfg::load()
     RunTask(
         this, App().msgLoading,
         [settings, rules] {
-            LoadRows(*settings, QueryMode::Plain, QStringLiteral("xt_accountset"), QStringLiteral("*"),
+            LoadRows(App().database, *settings, QueryMode::Plain, QStringLiteral("xt_accountset"), QStringLiteral("*"),
                      QStringLiteral("remark asc,cfgkey asc"), false, {}, 1, QStringLiteral("typeflag=0"));
-            LoadRows(*rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+            LoadRows(App().database, *rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
                      QStringLiteral("billconfigid asc"));
         },
         [self, settings, rules] {

@@ -166,7 +166,7 @@ void TFrm_Clt_UserInfo::load()
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, App().msgLoading,
-        [rows] { LoadRows(*rows, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("*"),
+        [rows] { LoadRows(App().database, *rows, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("*"),
                           QStringLiteral("userinfoid asc")); },
         [self, rows] {
             if (self)
@@ -223,7 +223,7 @@ void TFrm_Clt_UserInfo::save()
                 a.duplicateCondition = QString();
                 a.duplicateLabel = QStringLiteral("公司名称");
                 a.keyColumn = QStringLiteral("userinfoid");
-                *result = InsertRecord(a);
+                *result = InsertRecord(App().database, a);
             } else {
                 UpdateRecordArgs a;
                 a.table = QStringLiteral("xt_userinfo");
@@ -235,7 +235,7 @@ void TFrm_Clt_UserInfo::save()
                 a.updateCondition = a.existCondition;
                 a.duplicateCondition = QStringLiteral("userinfoid<0");
                 a.keyColumn = QStringLiteral("userinfoid");
-                *result = UpdateRecord(a);
+                *result = UpdateRecord(App().database, a);
             }
         },
         [self, result] {

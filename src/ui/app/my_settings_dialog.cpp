@@ -147,7 +147,7 @@ void TFrm_Clt_MyCfg::save()
     auto result = std::make_shared<QString>();
     QPointer<TFrm_Clt_MyCfg> self(this);
     RunTask(
-        this, App().msgSaving, [a, result] { *result = UpdateRecord(a); },
+        this, App().msgSaving, [a, result] { *result = UpdateRecord(App().database, a); },
         [self, result, minutes, preview, printAfterSave] {
             if (self)
                 self->saveFinished(*result, minutes, preview, printAfterSave);

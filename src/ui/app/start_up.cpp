@@ -51,7 +51,7 @@ void PromptForCompany()
     if (!App().rightsClass.contains(QStringLiteral("管理员权限")))
         return;
     RowSet company;
-    LoadRows(company, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("username"),
+    LoadRows(App().database, company, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("username"),
              QStringLiteral("userinfoid asc"));
     if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
         return;

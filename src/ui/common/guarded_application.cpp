@@ -1,6 +1,6 @@
 #include "ui/common/guarded_application.h"
 
-#include "core/db/error_log.h"
+#include "core/state/app_state.h"
 #include "ui/common/message_boxes.h"
 
 #include <QLibraryInfo>
@@ -23,7 +23,7 @@ std::function<void(const QString&)>& GuardedApplication::TellUser()
 
 void ReportUnexpectedError(const QString& detail)
 {
-    LogError(0, -1, 0, QStringLiteral("S_10000"), detail);
+    App().database.errorLog().write(0, -1, 0, QStringLiteral("S_10000"), detail);
     if (const auto& tell = GuardedApplication::TellUser())
         tell(kUnexpectedErrorText);
 }

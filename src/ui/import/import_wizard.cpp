@@ -352,6 +352,7 @@ void TFrm_AA_InputData1::runImport()
     auto sheet = std::make_shared<SheetData>(sheet_);
     const QStringList mapping = this->mapping();
     ImportSettings settings;
+    settings.database = App().database;
     settings.operatorName = App().operatorName;
     settings.lower2Upper = App().lower2Upper;
     settings.amtMinus = App().amtMinus;

@@ -61,7 +61,7 @@ void TFrm_AA_PatchEdit1::start()
     RunTask(
         this, App().msgLoading,
         [rows, kind] {
-            LoadRows(*rows, QueryMode::Plain, kind.dictionaryTable, "name," + kind.dictionaryKey,
+            LoadRows(App().database, *rows, QueryMode::Plain, kind.dictionaryTable, "name," + kind.dictionaryKey,
                      QStringLiteral(" name asc"), false, {}, 1, QStringLiteral("useflag=0"));
         },
         [self, rows] {

@@ -1,5 +1,6 @@
 #include "ui/master/category_drop_down.h"
 
+#include "core/state/app_state.h"
 #include "core/db/load_rows.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
@@ -59,7 +60,7 @@ void CategoryDropDown::load()
     const QString table = kind_.table;
     QPointer<CategoryDropDown> self(this);
     RunInBackground([rows, table, self] {
-        LoadRows(*rows, QueryMode::Plain, table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+        LoadRows(App().database, *rows, QueryMode::Plain, table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
         RunOnUiThread([rows, self] {
             if (!self)
                 return;

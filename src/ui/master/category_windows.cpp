@@ -307,7 +307,7 @@ void TFrm_Clt_TreeList::reload()
     RunTask(
         this, App().msgLoading,
         [rows, &kind] {
-            LoadRows(*rows, QueryMode::Plain, kind.table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+            LoadRows(App().database, *rows, QueryMode::Plain, kind.table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
         },
         [self, rows] {
             if (!self)
@@ -376,7 +376,7 @@ void TFrm_Clt_TreeList::deleteNode()
         return;
     }
     const QString message =
-        DeleteRecord(kind_.table, kind_.keyColumn + "=" + QString::number(CategoryNodeOf(item).id));
+        DeleteRecord(App().database, kind_.table, kind_.keyColumn + "=" + QString::number(CategoryNodeOf(item).id));
     if (!message.isEmpty()) {
         MasterInfo(message, this);
         return;
@@ -390,7 +390,7 @@ void TFrm_Clt_TreeList::deleteAll()
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除所有数据？"), this))
         return;
-    const QString message = DeleteRecord(kind_.table, {});
+    const QString message = DeleteRecord(App().database, kind_.table, {});
     if (!message.isEmpty()) {
         MasterInfo(message, this);
         return;

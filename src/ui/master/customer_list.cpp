@@ -117,10 +117,10 @@ std::function<QString()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet*
     if (saveMode == 2) {
         const UpdateRecordArgs args =
             CustomerUpdateArgs(recordKey(), edited, CustomerRecord::FromRow(record(), 0), now, op, target);
-        return [args] { return UpdateRecord(args); };
+        return [args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = CustomerInsertArgs(edited, now, op, target);
-    return [args] { return InsertRecord(args); };
+    return [args] { return InsertRecord(App().database, args); };
 }
 
 void TFrm_AA_CompanyEdit1::showRecord()

@@ -1,5 +1,6 @@
 #include "ui/master/department_windows.h"
 
+#include "core/state/app_state.h"
 #include "core/grids/grid_layout.h"
 #include "ui/app/main_window.h"
 #include "ui/master/master_prompts.h"
@@ -83,10 +84,10 @@ std::function<QString()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, Row
             DepartmentUpdateArgs(recordKey(), edited, DepartmentRecord::FromRow(record(), 0), target);
         if (!args)
             return [] { return MasterEditDialog::kNothingChanged; };
-        return [args = *args] { return UpdateRecord(args); };
+        return [args = *args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = DepartmentInsertArgs(edited, target);
-    return [args] { return InsertRecord(args); };
+    return [args] { return InsertRecord(App().database, args); };
 }
 
 void TFrm_Clt_DepartmentEdit1::showRecord()

@@ -98,10 +98,10 @@ std::function<QString()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* ta
             DictionaryUpdateArgs(kind_, recordKey(), edited, DictionaryEntry::FromRow(record(), 0), target);
         if (!args)
             return [] { return MasterEditDialog::kNothingChanged; };
-        return [args = *args] { return UpdateRecord(args); };
+        return [args = *args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = DictionaryInsertArgs(kind_, edited, target);
-    return [args] { return InsertRecord(args); };
+    return [args] { return InsertRecord(App().database, args); };
 }
 
 void TFrm_AA_BaseEdit1::showRecord()

@@ -89,7 +89,7 @@ void FixedListWindow::reload()
     RunTask(
         this, App().msgLoading,
         [loaded, source] {
-            LoadRows(*loaded, QueryMode::Plain, source.table, QStringLiteral("*"), source.order, false,
+            LoadRows(App().database, *loaded, QueryMode::Plain, source.table, QStringLiteral("*"), source.order, false,
                      source.keyColumn, 1, source.condition);
         },
         [self, loaded] {

@@ -134,10 +134,10 @@ std::function<QString()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* t
     if (saveMode == 2) {
         const UpdateRecordArgs args =
             GoodsUpdateArgs(recordKey(), edited, GoodsRecord::FromRow(record(), 0), now, op, target);
-        return [args] { return UpdateRecord(args); };
+        return [args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = GoodsInsertArgs(edited, now, op, target);
-    return [args] { return InsertRecord(args); };
+    return [args] { return InsertRecord(App().database, args); };
 }
 
 void TFrm_AA_GoodsEdit1::showRecord()

@@ -36,7 +36,7 @@ void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkR
         owner, App().msgDeleting,
         [=] {
             *report = RunDeleteWalk(
-                rows, keyColumn, [&](const QString& condition) { return DeleteRecord(table, condition); },
+                rows, keyColumn, [&](const QString& condition) { return DeleteRecord(App().database, table, condition); },
                 [&](int position) {
                     RunOnUiThread([&] {
                         if (!gridGuard)

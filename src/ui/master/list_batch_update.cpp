@@ -99,7 +99,7 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
                     update.duplicateCondition = keyColumn + "=0";
                     update.updateCondition = condition;
                     update.keyColumn = keyColumn;
-                    return UpdateRecord(update);
+                    return UpdateRecord(App().database, update);
                 },
                 [&](const BatchUpdateRow& row) {
                     RunOnUiThread([&] {

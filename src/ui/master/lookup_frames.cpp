@@ -1,5 +1,6 @@
 #include "ui/master/lookup_frames.h"
 
+#include "core/state/app_state.h"
 #include "core/db/load_rows.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -200,9 +201,10 @@ void LookupFrame::load()
     const QString columns = params_.columns;
     const QString key = params_.keyColumn;
     const QString filter = LookupLoadFilter(searchCondition_, params_.extraFilter);
+    const Database db = App().pagedDatabase(); // read here: settings change on this thread
     QPointer<LookupFrame> self(this);
     RunInBackground([=] {
-        LoadRows(*loaded, QueryMode::Paged, table + " a", columns, key + " asc", false, key, 1, filter);
+        LoadRows(db, *loaded, QueryMode::Paged, table + " a", columns, key + " asc", false, key, 1, filter);
         RunOnUiThread([=] {
             if (!self)
                 return;

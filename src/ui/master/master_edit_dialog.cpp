@@ -65,7 +65,7 @@ void MasterEditDialog::start()
         [=] {
             *labels = LoadLabelLayout(config.layoutName);
             if (loadRecord)
-                LoadRows(*loaded, QueryMode::Plain, config.source, config.columns, config.keyColumn, false,
+                LoadRows(App().database, *loaded, QueryMode::Plain, config.source, config.columns, config.keyColumn, false,
                          config.keyColumn, 1, config.keyColumn + "=" + QString::number(key));
         },
         [self, loaded, labels, loadRecord] {

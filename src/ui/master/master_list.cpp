@@ -210,11 +210,11 @@ void MasterListWindow::start()
             *layout = LoadGridLayout(config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
-                LoadRows(*categories, QueryMode::Plain, QStringLiteral("aa_department"),
+                LoadRows(App().database, *categories, QueryMode::Plain, QStringLiteral("aa_department"),
                          QStringLiteral("departmentid,name,-1 as parentid"), QStringLiteral("name asc"), false, {}, 1,
                          QStringLiteral("useflag=0"));
             else if (!config.categoryTable.isEmpty())
-                LoadRows(*categories, QueryMode::Plain, config.categoryTable, QStringLiteral("*"),
+                LoadRows(App().database, *categories, QueryMode::Plain, config.categoryTable, QStringLiteral("*"),
                          QStringLiteral("tablecode asc"));
         },
         [self, layout, categories] {
@@ -365,6 +365,7 @@ void MasterListWindow::load(PageAction action)
     const QString filter = effectiveCondition();
     const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
     const int page = paging_->page();
+    const Database db = App().pagedDatabase(); // read here: settings change on this thread
     const MasterListConfig config = config_;
     const QString columns = selectList_.isEmpty() ? config_.columns : selectList_;
     auto loaded = std::make_shared<RowSet>();
@@ -373,7 +374,7 @@ void MasterListWindow::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(*loaded, mode, config.source, columns, config.order, false, config.keyColumn,
+            *totals = LoadRows(db, *loaded, mode, config.source, columns, config.order, false, config.keyColumn,
                                page, filter);
         },
         [self, loaded, totals, action] {

@@ -23,7 +23,7 @@ namespace {
 // The authority rows of a staff member (none for key 0).
 void LoadAuthorityRows(RowSet& rows, int key)
 {
-    LoadRows(rows, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("*"),
+    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("*"),
              QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(key));
 }
 
@@ -240,7 +240,7 @@ std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
         if (!answer.msg.isEmpty())
             return answer.msg;
         const int saved = key > 0 ? key : answer.m_pkid.toInt();
-        LoadRows(*target, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("*"),
+        LoadRows(App().database, *target, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("*"),
                  QStringLiteral("staffid asc"), false, {}, 1, "staffid=" + QString::number(saved));
         return QString();
     };

@@ -134,7 +134,7 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
 void ShowPrintStyleMenu(QWidget* button, const std::function<void(int)>& chosen)
 {
     RowSet styles;
-    LoadRows(styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
+    LoadRows(App().database, styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
              QStringLiteral("defaultstyle desc,flag,curno asc"), false, {}, 1, {});
     if (!styles.isOpen() || styles.isEmpty())
         return;

@@ -262,6 +262,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     const QString filter = effectiveCondition();
     const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
     const int page = paging_->page();
+    const Database db = App().pagedDatabase(); // read here: settings change on this thread
     const QString columns = masterColumns_;
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
@@ -269,7 +270,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(*loaded, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
+            *totals = LoadRows(db, *loaded, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
                                QStringLiteral("saleid"), page, filter);
         },
         [=] {
@@ -312,7 +313,7 @@ void TFrm_SS_SaleQuery1::loadDetails()
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunInBackground([=] {
-        LoadRows(*loaded, QueryMode::Plain, QStringLiteral("ss_saledetail a"), columns,
+        LoadRows(App().database, *loaded, QueryMode::Plain, QStringLiteral("ss_saledetail a"), columns,
                  QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
         RunOnUiThread([&] {
             if (!self)
@@ -423,7 +424,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
         this, App().msgLoading,
         [=] {
             for (int i = 0; i < keys.size(); ++i)
-                LoadRows((*fresh)[i], QueryMode::Plain, QStringLiteral("ss_sale a"), columns,
+                LoadRows(App().database, (*fresh)[i], QueryMode::Plain, QStringLiteral("ss_sale a"), columns,
                          QStringLiteral("saleid desc"), false, QStringLiteral("saleid"), 1,
                          "saleid=" + QString::number(keys[i]));
         },
@@ -520,7 +521,7 @@ void TFrm_SS_SaleQuery1::editReceipt()
     RunTask(
         this, App().msgLoading,
         [=] {
-            LoadRows(*stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
+            LoadRows(App().database, *stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
                      QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key));
         },
         [=] {

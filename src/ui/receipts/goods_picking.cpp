@@ -103,7 +103,7 @@ void TFrm_Clt_ScanBarcode1::enter()
     RunTask(
         this, App().msgLoading,
         [goods, s] {
-            LoadRows(*goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
+            LoadRows(App().database, *goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
                      QStringLiteral("goodsid asc"), false, {}, 1,
                      " (a.tablecode='" + s + "' or a.barcode='" + s + "') and a.useflag=0");
         },
@@ -186,7 +186,7 @@ void TFrm_Clt_HistoryPrice1::reload()
         this, App().msgLoading,
         [layout, rows, filter] {
             *layout = LoadGridLayout(GridLayoutName::PriceHistory);
-            LoadRows(*rows, QueryMode::Plain, QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid"),
+            LoadRows(App().database, *rows, QueryMode::Plain, QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid"),
                      QStringLiteral("a.*,b.*"), QStringLiteral("b.billdate desc,a.tablecode asc"), false, {}, 1,
                      filter);
         },

@@ -112,7 +112,7 @@ void TFrm_Clt_GoodsSel1::start()
         this, App().msgGridCfg,
         [layout, categories] {
             *layout = LoadGridLayout(GridLayoutName::GoodsPicking);
-            LoadRows(*categories, QueryMode::Plain, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
+            LoadRows(App().database, *categories, QueryMode::Plain, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
                      QStringLiteral("tablecode asc"));
         },
         [self, layout, categories] {
@@ -136,13 +136,14 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
     const QString filter = baseCondition_ + CategoryCondition(levelCode_) + QStringLiteral(" and a.useflag=0");
     const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
     const int page = paging_->page();
+    const Database db = App().pagedDatabase(); // read here: settings change on this thread
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(*loaded, mode, App().goodsFrom, App().goodsFields, QStringLiteral("goodsid asc"), false,
+            *totals = LoadRows(db, *loaded, mode, App().goodsFrom, App().goodsFields, QStringLiteral("goodsid asc"), false,
                                QStringLiteral("goodsid"), page, filter);
         },
         [=] {

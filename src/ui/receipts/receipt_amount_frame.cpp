@@ -1,7 +1,7 @@
 #include "ui/receipts/receipt_amount_frame.h"
 
 #include "core/db/load_rows.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -134,13 +134,13 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
         this, App().msgLoading,
         [=] {
             const auto load = [](RowSet& target, int saleId) {
-                LoadRows(target, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+                LoadRows(App().database, target, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
                          QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(saleId));
             };
             load(*lines, key);
             if (copyLinesFrom > 0)
                 load(*copied, copyLinesFrom);
-            LoadRows(*remarks, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
+            LoadRows(App().database, *remarks, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
                      QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
                      QStringLiteral("useflag=0 and typeflag=0"));
         },

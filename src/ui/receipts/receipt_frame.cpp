@@ -4,7 +4,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/printing/print_styles.h"
-#include "core/receipts/numbering.h"
+#include "core/documents/numbering.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -361,11 +361,11 @@ void ReceiptFrame::prepareReceipt()
         RunInBackground([self, copyFrom, withLines] {
             const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
-            LoadRows(styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
+            LoadRows(App().database, styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
                      printing::StyleListOrder(), false, {}, 1,
                      withLines ? QStringLiteral("flag=0") : QStringLiteral("flag=1"));
             if (copyFrom > 0)
-                LoadRows(copied, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
+                LoadRows(App().database, copied, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
                          QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(copyFrom));
             RunOnUiThread([&] {
                 if (!self)
@@ -398,7 +398,7 @@ void ReceiptFrame::prepareReceipt()
         const int key = key_;
         RunInBackground([self, key] {
             RowSet stored;
-            LoadRows(stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
+            LoadRows(App().database, stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
                      QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key));
             RunOnUiThread([&] {
                 if (!self)

@@ -47,7 +47,7 @@ QStringList Names(const RowSet& rows)
 
 void LoadLines(RowSet& lines, int key)
 {
-    LoadRows(lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+    LoadRows(App().database, lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
              QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
 }
 
@@ -127,7 +127,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
         [=] {
             *layout = LoadGridLayout(kLinesLayout);
             for (auto [target, type] : {std::pair{lineRemarks, 1}, std::pair{headerRemarks, 0}})
-                LoadRows(*target, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
+                LoadRows(App().database, *target, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
                          QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
                          QStringLiteral("useflag=0 and typeflag=%1").arg(type));
             LoadLines(*lines, key);

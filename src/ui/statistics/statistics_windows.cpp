@@ -209,7 +209,7 @@ void StatisticsWindow::run()
     auto outcome = std::make_shared<Outcome>();
     QPointer<StatisticsWindow> self(this);
     RunTask(
-        this, App().msgLoading, [=] { *outcome = LoadStatistics(*loaded, statement, required); },
+        this, App().msgLoading, [=] { *outcome = LoadStatistics(App().database, *loaded, statement, required); },
         [=] {
             StatisticsWindow& w = *self;
             w.endTask();

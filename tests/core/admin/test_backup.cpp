@@ -32,13 +32,13 @@ QStringList ColorsIn(const QString& file) { return Colors(*Open(file)); }
 
 QStringList LiveColors()
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return Colors(*con);
 }
 
 void LiveExec(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     con->exec(sql);
 }
 
@@ -57,7 +57,7 @@ int CountIn(const QString& file, const QString& sql)
 
 // Closes every pooled connection, so the WAL is checkpointed and removed and
 // the data file alone holds the database.
-void CloseConnections() { App().connectionPool->closeAll(); }
+void CloseConnections() { App().database.closeIdle(); }
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -231,7 +231,7 @@ TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
     EXPECT_EQ(ReadFileBytes(bak), bakBytes);
     EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         EXPECT_EQ(con->scalar("pragma journal_mode").toString(), "wal");
     }
 

@@ -62,7 +62,7 @@ TEST(CheckDatabases, EachKindOfDamageIsReportedAgainstItsFile)
     };
     for (const Case& c : cases) {
         TestDatabases dbs;
-        App().connectionPool->closeAll();
+        App().database.closeIdle();
         const QString file = QFileInfo(c.damage(dbs.appDir())).fileName();
         const DatabaseCheckReport report = CheckDatabases(dbs.appDir(), DatabasePassword());
         EXPECT_FALSE(report.healthy) << c.name;

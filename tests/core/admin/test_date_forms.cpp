@@ -35,7 +35,7 @@ TEST(DateForms, OlderFormsAreRewrittenOnceAndThenFoundByTheDateRanges)
     dbs.execData(sql);
 
     EXPECT_EQ(NormaliseStoredDates(), 4 * 3); // four rows in other forms, in three columns
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     key = 0;
     for (const auto& c : cases) {
         ++key;

@@ -8,7 +8,7 @@
 #include "core/db/database_password.h"
 #include "core/db/load_rows.h"
 #include "core/import/import_runner.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 #include "core/sheets/sheet_export.h"
 #include "core/state/app_state.h"
 #include "support/print_qstring.h"
@@ -31,7 +31,7 @@ SavePacket NewReceipt(int serial)
 // Every receipt has all its lines, and SQLite finds nothing wrong.
 void ExpectWholeDatabase(const QString& folder, int receipts)
 {
-    App().connectionPool->closeAll();
+    App().database.closeIdle();
     auto con = DbConnection::open(DataDatabasePath(folder), DatabasePassword());
     EXPECT_EQ(con->scalar("pragma integrity_check").toString(), "ok");
     EXPECT_EQ(con->scalar("select count(*) from ss_sale").toInt(), receipts);
@@ -60,8 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        if (App().connectionPool)
-            App().connectionPool->closeAll();
+        App().database.closeIdle();
     }
 
     SmallFilesystem fs_{8 << 20};
@@ -101,6 +100,7 @@ TEST_F(SmallDataFolder, AnImportOnAFullDiskReportsItsFailuresAndKeepsTheDatabase
     for (int i = 0; i < 80; ++i)
         sheet.rows.append({QStringLiteral("G%1").arg(i), QStringLiteral("产品%1").arg(i).repeated(40), "M8"});
     ImportSettings settings;
+    settings.database = App().database;
     settings.operatorName = QStringLiteral("管理员");
     const ImportResult result =
         RunImport(ImportKind::Goods, sheet, ProposeImportMapping(ImportKind::Goods, sheet.columnNames), settings);
@@ -108,7 +108,7 @@ TEST_F(SmallDataFolder, AnImportOnAFullDiskReportsItsFailuresAndKeepsTheDatabase
     EXPECT_EQ(result.successes.size() + result.failures.size(), 80);
     // Opening a database with a write-ahead log needs room for its index.
     QFile::remove(fs_.path() + "/filler");
-    App().connectionPool->closeAll();
+    App().database.closeIdle();
     auto con = DbConnection::open(DataDatabasePath(fs_.path()), DatabasePassword());
     EXPECT_EQ(con->scalar("pragma integrity_check").toString(), "ok");
     EXPECT_EQ(con->scalar("select count(*) from aa_goods").toInt(), int(result.successes.size()));
@@ -118,7 +118,7 @@ TEST_F(SmallDataFolder, AReadOnlyDataFolderRefusesSavesWithAMessage)
 {
     ASSERT_EQ(ExecuteSavePacket(NewReceipt(0)).msg, QString());
     const SavePacket next = NewReceipt(1);
-    App().connectionPool->closeAll();
+    App().database.closeIdle();
     // A clean close leaves no WAL behind; the folder then turns read only.
     ASSERT_TRUE(fs_.makeReadOnly());
     const QStringList before = EntriesOf(fs_.path());

@@ -10,7 +10,7 @@ namespace {
 
 QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 
@@ -52,7 +52,7 @@ TEST_F(MaintenanceTest, KeyRefreshSetsEveryCounterToTheLargestKeyOfItsTable)
 
     // Every table that follows the key rule now has its counter at its largest key.
     const RowSet tables = [] {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->query("select name from sqlite_master where type='table' and substr(name,1,7)<>'sqlite_'");
     }();
     for (int r = 0; r < tables.rowCount(); ++r) {
@@ -66,7 +66,7 @@ TEST_F(MaintenanceTest, KeyRefreshSetsEveryCounterToTheLargestKeyOfItsTable)
     }
 
     // The next inserts continue after the largest key.
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     con->begin();
     EXPECT_EQ(NextTableKey("aa_goods", *con), 18);
     EXPECT_EQ(NextTableKey("aa_brand", *con), 1);

@@ -56,7 +56,7 @@ protected:
     }
     QVariant dataScalar(const QString& sql) const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar(sql);
     }
     QString revision() const
@@ -65,7 +65,7 @@ protected:
     }
     QStringList trace() const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         const RowSet rows = con->query("select step from upgrade_trace order by seq");
         QStringList steps;
         for (int i = 0; i < rows.rowCount(); ++i)
@@ -242,7 +242,7 @@ TEST_F(UpgradeDatabaseTest, FailuresBeforeThePassesChangeNothing)
         SCOPED_TRACE(c.what);
         setRevision(c.revision);
         if (c.removeScriptDatabase) {
-            App().connectionPool->closeIdle(App().poolUpdate);
+            App().database.closeIdle();
             ASSERT_TRUE(QFile::rename(UpdateDatabasePath(dbs.appDir()), UpdateDatabasePath(dbs.appDir()) + ".gone"));
         }
         UpgradeDatabase();

@@ -28,7 +28,7 @@ protected:
 
     QVariant scalar(const QString& sql) const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar(sql);
     }
     QVariant storedPassword(const QString& name) const
@@ -42,7 +42,7 @@ protected:
     // Every text of the operator's row and of the remembered-login table, for leak checks.
     QStringList storedTexts(const QString& name) const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         QStringList texts;
         for (const RowSet& rows : {con->query("select * from aa_staff where name='" + SqlQuote(name) + "'"),
                                    con->query("select * from xt_userloginpwd")})

@@ -31,9 +31,9 @@ TEST_F(ErrorLogFiles, EachLineHasItsByteOrderMarkAndTheDayItsFile)
     ASSERT_FALSE(QDir(dbs.appDir() + "/ErrorLog").exists());
     const QDateTime beforeMidnight(QDate(2022, 3, 14), QTime(23, 59, 59));
     const QDateTime afterMidnight(QDate(2022, 3, 15), QTime(0, 0, 1));
-    LogErrorAt(beforeMidnight, 0, -1, 0, "A_10001", "first");
-    LogErrorAt(beforeMidnight, 0, 7, -1, "U_10000", "second\nline");
-    LogErrorAt(afterMidnight, 0, -1, 0, "A_10003", "third");
+    ErrorLog(dbs.appDir()).writeAt(beforeMidnight, 0, -1, 0, "A_10001", "first");
+    ErrorLog(dbs.appDir()).writeAt(beforeMidnight, 0, 7, -1, "U_10000", "second\nline");
+    ErrorLog(dbs.appDir()).writeAt(afterMidnight, 0, -1, 0, "A_10003", "third");
 
     const QString day1 = dbs.appDir() + "/ErrorLog/2022-03-14.txt";
     const QString day2 = dbs.appDir() + "/ErrorLog/2022-03-15.txt";
@@ -48,7 +48,7 @@ TEST_F(ErrorLogFiles, AnUnwritableFolderLosesTheLineQuietly)
     QFile blocker(dbs.appDir() + "/ErrorLog");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    LogError(0, -1, 0, "A_10000", "lost");
+    ErrorLog(dbs.appDir()).write(0, -1, 0, "A_10000", "lost");
     EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
 }
 

@@ -63,7 +63,7 @@ protected:
     TestDatabases dbs;
     QVariant eval(const QString& expression)
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar("select " + expression);
     }
 };
@@ -117,7 +117,7 @@ TEST_F(JetFunctions, FlagsAndDateLiteralsFilterStoredRows)
 {
     dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,billtype) values "
                  "(1,'A','2024-01-05','x',0,0),(2,'B','2024-01-31','y',2,0),(3,'C','2024-02-01','z',0,1)");
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where billdate>=#2024-01-01# and billdate<=#2024-01-31#").toInt(), 2);
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where billstate=2").toInt(), 1);
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where billtype=1").toInt(), 1);
@@ -127,7 +127,7 @@ TEST_F(JetFunctions, FlagsAndDateLiteralsFilterStoredRows)
 TEST_F(JetFunctions, ColumnsFromADerivedTableKeepTheirBareNames)
 {
     dbs.execData("insert into ss_sale(saleid,billcode,kh_name) values (1,'A','甲'),(2,'B','甲')");
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     const RowSet rs = con->query("select x.by_name,x.n as cnt from (select kh_name as by_name,count(*) as n from "
                                  "ss_sale b group by kh_name) x");
     ASSERT_EQ(rs.columnCount(), 2);

@@ -1,4 +1,4 @@
-#include "core/db/connection_pool.h"
+#include "core/db/database.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
@@ -21,7 +21,7 @@ void FillLog(const TestDatabases& dbs, int count)
 
 QString TodaysLog()
 {
-    const QByteArray bytes = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    const QByteArray bytes = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
@@ -61,13 +61,11 @@ TEST_F(LoadRowsTest, PagesThroughSixtyOneRowsInBothDirections)
                           {false, 1, 30, 1}, {false, 2, 30, 31}, {false, 3, 1, 61}};
     for (const Case& c : cases) {
         RowSet rs;
-        const LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "*",
+        const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*",
                                       c.descending ? "logid desc" : "logid asc", c.descending, "logid", c.page);
         EXPECT_TRUE(t.ok);
         EXPECT_EQ(t.recordCount, 61);
         EXPECT_EQ(t.pageCount, 3);
-        EXPECT_EQ(App().lastRecordCount, 61);
-        EXPECT_EQ(App().lastPageCount, 3);
         ASSERT_EQ(rs.rowCount(), c.rows) << "page " << c.page;
         EXPECT_EQ(rs.integer(0, "logid"), c.firstKey) << "page " << c.page;
     }
@@ -114,17 +112,17 @@ TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
             for (const Walk& walk : walks) {
                 const QString order = descending ? "logid desc" : "logid asc";
                 RowSet all;
-                ASSERT_TRUE(LoadRows(all, QueryMode::Plain, "xt_log a", "*", order, false, {}, 1, filter).ok);
+                ASSERT_TRUE(LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "*", order, false, {}, 1, filter).ok);
                 const QList<int> expected = Keys(all);
                 // A write between walks makes every kept count and page key stale.
-                OpenPooledConnection(App().poolData)->exec("update xt_log set logflag=0 where logid=3");
+                App().database.data()->exec("update xt_log set logflag=0 where logid=3");
                 for (int page : walk.pages) {
                     const int pages = int((expected.size() + 6) / 7);
                     if (page == 0 || page > pages)
                         page = pages;
                     RowSet rs;
                     const LoadTotals t =
-                        LoadRows(rs, QueryMode::Paged, "xt_log a", "*", order, descending, "logid", page, filter);
+                        LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", order, descending, "logid", page, filter);
                     ASSERT_TRUE(t.ok);
                     EXPECT_EQ(t.recordCount, expected.size());
                     EXPECT_EQ(Keys(rs), expected.mid((page - 1) * 7, 7))
@@ -141,12 +139,12 @@ TEST_F(LoadRowsTest, PageKeysKeptBeforeAWriteAreNotUsedAfterIt)
     FillSparseLog(dbs, 20);
     App().pageSize = 5;
     RowSet rs;
-    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 1).ok);
-    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 2).ok);
-    OpenPooledConnection(App().poolData)
+    ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 1).ok);
+    ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 2).ok);
+    App().database.data()
         ->exec("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) values "
                "(1,'op','2024-01-01 00:00:00','x','c',1,0)");
-    ASSERT_TRUE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 3).ok);
+    ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 3).ok);
     EXPECT_EQ(Keys(rs), (QList<int>{30, 1033, 1036, 1039, 1042}));
     App().pageSize = 30;
 }
@@ -155,7 +153,7 @@ TEST_F(LoadRowsTest, PagedWithFilterCountsOnlyMatchingRows)
 {
     FillLog(dbs, 61);
     RowSet rs;
-    const LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, "logid<=45");
+    const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, "logid<=45");
     EXPECT_EQ(t.recordCount, 45);
     EXPECT_EQ(t.pageCount, 2);
     EXPECT_EQ(rs.integer(0, "logid"), 45);
@@ -164,36 +162,34 @@ TEST_F(LoadRowsTest, PagedWithFilterCountsOnlyMatchingRows)
 TEST_F(LoadRowsTest, TotalsOfEachModeOnEmptyAndFullTables)
 {
     RowSet rs;
-    LoadTotals t = LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1);
+    LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1);
     EXPECT_TRUE(rs.isOpen());
     EXPECT_EQ(rs.rowCount(), 0);
     EXPECT_EQ(t.recordCount, 0);
     EXPECT_EQ(t.pageCount, 0);
 
-    t = LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    t = LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
     EXPECT_TRUE(rs.isOpen());
     EXPECT_EQ(t.recordCount, 0);
     EXPECT_EQ(t.pageCount, 0);
 
     FillLog(dbs, 5);
-    t = LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    t = LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
     EXPECT_EQ(t.recordCount, 5);
     EXPECT_EQ(t.pageCount, 1);
-    EXPECT_EQ(App().lastRecordCount, 5);
 
     for (QueryMode mode : {QueryMode::PlainUncounted, QueryMode::Unordered}) {
-        t = LoadRows(rs, mode, "xt_log a", "*", "logid asc");
+        t = LoadRows(App().pagedDatabase(), rs, mode, "xt_log a", "*", "logid asc");
         EXPECT_EQ(rs.rowCount(), 5);
         EXPECT_EQ(t.recordCount, 0);
         EXPECT_EQ(t.pageCount, 0);
-        EXPECT_EQ(App().lastRecordCount, 0);
     }
 }
 
 TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
 {
     RowSet rs;
-    LoadRows(rs, QueryMode::Plain, App().goodsFrom, App().goodsFields, "a.goodsid asc");
+    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, App().goodsFrom, App().goodsFields, "a.goodsid asc");
     ASSERT_TRUE(rs.isOpen());
     EXPECT_TRUE(rs.hasColumn("by_goodstype"));
     EXPECT_TRUE(rs.hasColumn("levelcode"));
@@ -205,9 +201,9 @@ TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
 TEST_F(LoadRowsTest, FailingStatementLeavesTargetClosedAndLogsIt)
 {
     RowSet rs;
-    LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
     ASSERT_TRUE(rs.isOpen());
-    const LoadTotals t = LoadRows(rs, QueryMode::Plain, "xt_log a", "nosuchcolumn", "logid asc");
+    const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "nosuchcolumn", "logid asc");
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(rs.isOpen());
     const QString log = TodaysLog();
@@ -219,9 +215,9 @@ TEST_F(LoadRowsTest, ZeroPageSizeFailsPagedLoadsOnly)
 {
     App().pageSize = 0;
     RowSet rs;
-    EXPECT_FALSE(LoadRows(rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1).ok);
+    EXPECT_FALSE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1).ok);
     EXPECT_FALSE(rs.isOpen());
-    EXPECT_TRUE(LoadRows(rs, QueryMode::Plain, "xt_log a", "*", "logid desc").ok);
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid desc").ok);
     App().pageSize = 30;
 }
 
@@ -259,12 +255,12 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
     App().pageSize = 7;
     for (const QString& filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
         RowSet all;
-        LoadRows(all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
+        LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
         const int pages = (all.rowCount() + 6) / 7;
         for (int page = 1; page <= pages; ++page) {
             SCOPED_TRACE(filter.toStdString() + " page " + std::to_string(page));
             RowSet rows;
-            const LoadTotals t = LoadRows(rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
+            const LoadTotals t = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
                                           page, filter);
             ASSERT_TRUE(t.ok);
             EXPECT_EQ(t.recordCount, all.rowCount());
@@ -282,7 +278,7 @@ TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)
     FillLog(dbs, 61);
     const auto page = [](LoadTotals* totals = nullptr) {
         RowSet rows;
-        const LoadTotals t = LoadRows(rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, {});
+        const LoadTotals t = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid", 1, {});
         if (totals)
             *totals = t;
         return rows.integer(0, "logid");
@@ -294,7 +290,7 @@ TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)
     // A writer the pool does not see (another process, here a connection of
     // its own): the rows are read anew, the kept count stays.
     {
-        auto outside = OpenFreshConnection(App().poolData);
+        auto outside = App().database.freshData();
         outside->exec("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag)"
                       " values (62,'op','2024-01-01 00:00:00','x','c62',62,0)");
     }
@@ -303,10 +299,31 @@ TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)
 
     // Any write of this program's own counts the filter again.
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->exec("update xt_log set opcontent='y' where logid=1");
     }
     EXPECT_EQ(page(&t), 62);
     EXPECT_EQ(t.recordCount, 62);
     EXPECT_EQ(t.pageCount, 3);
+}
+
+TEST_F(LoadRowsTest, EachHandleBringsItsOwnFilesAndPageSize)
+{
+    FillLog(dbs, 20);
+    TestDatabases other; // a second program folder; InitAppState now points at it
+    RowSet rs;
+    LoadTotals t = LoadRows(Database(dbs.appDir(), 7), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false,
+                            "logid", 2);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.pageCount, 3);
+    ASSERT_EQ(rs.rowCount(), 7);
+    EXPECT_EQ(rs.integer(0, "logid"), 8);
+
+    t = LoadRows(App().database, rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 1);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.recordCount, 0); // the other folder's log is empty
+
+    t = LoadRows(Database(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    EXPECT_FALSE(t.ok);
+    EXPECT_FALSE(rs.isOpen());
 }

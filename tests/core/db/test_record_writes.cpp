@@ -2,6 +2,7 @@
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
+#include "core/master/record_statements.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 
@@ -48,11 +49,11 @@ TEST_F(RecordWrites, FirstKeyOfATableIsOneThenTwo)
     int key = 0;
     InsertRecordArgs a = UnitInsert("红");
     a.newKey = &key;
-    EXPECT_EQ(InsertRecord(a), QString());
+    EXPECT_EQ(InsertRecord(App().database, a), QString());
     EXPECT_EQ(key, 1);
     a = UnitInsert("蓝");
     a.newKey = &key;
-    EXPECT_EQ(InsertRecord(a), QString());
+    EXPECT_EQ(InsertRecord(App().database, a), QString());
     EXPECT_EQ(key, 2);
     EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").toInt(), 2);
     EXPECT_EQ(Scalar("select name from aa_color where colorid=2").toString(), QStringLiteral("蓝"));
@@ -60,7 +61,7 @@ TEST_F(RecordWrites, FirstKeyOfATableIsOneThenTwo)
 
 TEST_F(RecordWrites, NextTableKeyInsideARolledBackTransactionGivesTheKeyBack)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     con->begin();
     EXPECT_EQ(NextTableKey("aa_brand", *con), 1);
     EXPECT_EQ(NextTableKey("aa_brand", *con), 2);
@@ -72,7 +73,7 @@ TEST_F(RecordWrites, NextTableKeyInsideARolledBackTransactionGivesTheKeyBack)
 
 TEST_F(RecordWrites, BlocksOfKeysFollowEachOtherWithoutGaps)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     const struct {
         int count;
         int first;
@@ -86,14 +87,14 @@ TEST_F(RecordWrites, BlocksOfKeysFollowEachOtherWithoutGaps)
 
 TEST_F(RecordWrites, DuplicateChecks)
 {
-    EXPECT_EQ(InsertRecord(UnitInsert("红")), QString());
-    EXPECT_EQ(InsertRecord(UnitInsert("红")), QStringLiteral("红重复！"));
+    EXPECT_EQ(InsertRecord(App().database, UnitInsert("红")), QString());
+    EXPECT_EQ(InsertRecord(App().database, UnitInsert("红")), QStringLiteral("红重复！"));
 
     // An empty condition counts every row: only an empty table takes the insert.
     InsertRecordArgs a = UnitInsert("绿");
     a.duplicateCondition.clear();
     a.duplicateLabel.clear();
-    EXPECT_EQ(InsertRecord(a), QStringLiteral("重复！"));
+    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("重复！"));
     EXPECT_EQ(Scalar("select count(*) from aa_color").toInt(), 1);
 }
 
@@ -105,14 +106,13 @@ TEST_F(RecordWrites, ReloadsTheNewRowAndNumbersItsCode)
     a.values = "'钢笔',12.5,0";
     a.duplicateCondition = "goodsid<0";
     a.keyColumn = "goodsid";
-    a.numbering = 1;
-    a.numberingKind = 1;
+    NumberByRule(a, true, 1);
     RowSet reloaded;
     a.reloadFlag = 1;
     a.reloadTarget = &reloaded;
     a.reloadTable = App().goodsFrom;
     a.reloadColumns = App().goodsFields;
-    EXPECT_EQ(InsertRecord(a), QString());
+    EXPECT_EQ(InsertRecord(App().database, a), QString());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), QStringLiteral("钢笔"));
     EXPECT_EQ(reloaded.text(0, "tablecode"), QStringLiteral("CP00001"));
@@ -123,9 +123,9 @@ TEST_F(RecordWrites, FailingInsertAfterKeyAllocationRollsTheKeyBack)
 {
     InsertRecordArgs a = UnitInsert("紫");
     a.columns = "name,nosuchcolumn,defaultflag,useflag";
-    EXPECT_EQ(InsertRecord(a), QStringLiteral("保存失败！"));
+    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("保存失败！"));
     EXPECT_TRUE(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").isNull());
-    const QByteArray log = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData()), log.size() / 2)
                     .contains(QStringLiteral("code：A_10001")));
 }
@@ -139,11 +139,11 @@ TEST_F(RecordWrites, UpdateMessagesDependOnTheTable)
     u.duplicateCondition = "printcfgid<0";
     u.updateCondition = "printcfgid=99";
     u.keyColumn = "printcfgid";
-    EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！该样式不存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该样式不存在！"));
     u.table = "aa_unit";
     u.keyColumn = "unitid";
     u.existCondition = u.updateCondition = "unitid=99";
-    EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！该资料不存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该资料不存在！"));
 
     dbs.execData("insert into pr_printcfg(printcfgid,stylename,flag) values (101,'A',0),(102,'B',0)");
     u.table = "pr_printcfg";
@@ -151,13 +151,13 @@ TEST_F(RecordWrites, UpdateMessagesDependOnTheTable)
     u.assignments = "stylename='B'";
     u.existCondition = u.updateCondition = "printcfgid=101";
     u.duplicateCondition = "stylename='B' and flag=0 and printcfgid<>101";
-    EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！样式名称重复！"));
+    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！样式名称重复！"));
     u.table = "aa_unit";
     u.keyColumn = "unitid";
     u.assignments = "name='件'";
     u.existCondition = u.updateCondition = "unitid=1";
     u.duplicateCondition = "name='件' and unitid<>1";
-    EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！该资料已存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该资料已存在！"));
 }
 
 TEST_F(RecordWrites, UpdateWritesAndReloadsTheChangedRow)
@@ -174,7 +174,7 @@ TEST_F(RecordWrites, UpdateWritesAndReloadsTheChangedRow)
     u.reloadTable = "aa_unit";
     u.keyColumn = "unitid";
     u.reloadColumns = "*";
-    EXPECT_EQ(UpdateRecord(u), QString());
+    EXPECT_EQ(UpdateRecord(App().database, u), QString());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), QStringLiteral("只"));
 }
@@ -188,16 +188,16 @@ TEST_F(RecordWrites, UpdateFailureIsLoggedAndReported)
     u.duplicateCondition = "unitid<0";
     u.updateCondition = "unitid=1";
     u.keyColumn = "unitid";
-    EXPECT_EQ(UpdateRecord(u), QStringLiteral("保存失败！"));
+    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！"));
 }
 
 TEST_F(RecordWrites, DeleteWithAndWithoutCondition)
 {
-    EXPECT_EQ(DeleteRecord("aa_unit", "unitid=1"), QString());
+    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", "unitid=1"), QString());
     EXPECT_EQ(Scalar("select count(*) from aa_unit").toInt(), 4);
-    EXPECT_EQ(DeleteRecord("aa_unit", ""), QString());
+    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", ""), QString());
     EXPECT_EQ(Scalar("select count(*) from aa_unit").toInt(), 0);
-    EXPECT_EQ(DeleteRecord("aa_unit", "nosuch=1"), QStringLiteral("删除失败！"));
+    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", "nosuch=1"), QStringLiteral("删除失败！"));
 }
 
 TEST_F(RecordWrites, AwkwardTextsAreStoredAndFoundIntact)
@@ -205,13 +205,23 @@ TEST_F(RecordWrites, AwkwardTextsAreStoredAndFoundIntact)
     const QString texts[] = {"O'Brien's \"shop\"", "C:\\path\\to\\file", "100% 纯棉", "a_b", "第一行\r\n第二行",
                              "中文，全角：；", "it''s", "#2024-01-01#", "select top 1 true"};
     for (const QString& t : texts) {
-        EXPECT_EQ(InsertRecord(UnitInsert(t)), QString()) << t.toStdString();
+        EXPECT_EQ(InsertRecord(App().database, UnitInsert(t)), QString()) << t.toStdString();
         RowSet rs;
-        LoadRows(rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1, "name='" + SqlQuote(t) + "'");
+        LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1, "name='" + SqlQuote(t) + "'");
         ASSERT_EQ(rs.rowCount(), 1) << t.toStdString();
         EXPECT_EQ(rs.text(0, "name"), t);
-        LoadRows(rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1,
+        LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1,
                  "name like '%" + SqlQuote(t) + "%'");
         EXPECT_GE(rs.rowCount(), 1) << t.toStdString();
     }
+}
+
+TEST_F(RecordWrites, NumberedInsertWithoutANumberingIsRefusedAndWritesNothing)
+{
+    InsertRecordArgs a = UnitInsert("灰");
+    a.numbering = 1; // a code is asked for, but nobody said how to make one
+    a.numberingKind = 1;
+    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("保存失败！"));
+    EXPECT_EQ(Scalar("select count(*) from aa_color where name='灰'").toInt(), 0);
+    EXPECT_TRUE(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").isNull());
 }

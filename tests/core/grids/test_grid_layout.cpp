@@ -51,7 +51,7 @@ QStringList Captions(const QVector<GridColumnLayout>& columns)
 int OperatorRowCount(const QString& layout, int staffId)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
              "staffid=" + QString::number(staffId) + " and gridname='" + layout + "'");
     return rows.rowCount();
 }
@@ -95,7 +95,7 @@ TEST_F(GridLayouts, EveryDeliveredLayoutHasRowsNamingColumnsItsWindowReads)
         if (!source.initialList.isEmpty()) {
             RowSet rows;
             const QString list = GridSelectList(source.initialList, LoadGridLayout(source.layout));
-            EXPECT_TRUE(LoadRows(rows, QueryMode::Paged, source.from, list, source.initialList.section(',', 0, 0) + " asc",
+            EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, source.from, list, source.initialList.section(',', 0, 0) + " asc",
                                  false, source.initialList.section(',', 0, 0), 1, "1=1")
                             .ok)
                 << list.toStdString();
@@ -189,7 +189,7 @@ TEST_F(GridLayouts, UnknownLayoutAndUnreadableDefaultsGiveNoColumns)
 {
     EXPECT_TRUE(LoadGridLayout(QStringLiteral("没有这个表格"), true).isEmpty());
     EXPECT_TRUE(LoadGridLayout(QStringLiteral("it's odd"), true).isEmpty());
-    App().poolGrid = QStringLiteral("no-such-definition");
+    App().database = Database(); // no files: every connection fails
     EXPECT_TRUE(LoadGridLayout(GridLayoutName::Goods, true).isEmpty());
 }
 

@@ -37,7 +37,7 @@ protected:
         return RunImport(kind, sheet, ProposeImportMapping(kind, sheet.columnNames), settings);
     }
     TestDatabases dbs;
-    ImportSettings settings;
+    ImportSettings settings{.database = App().database}; // after dbs: its folder
 };
 
 const QString kFixtures = QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/");

@@ -1,7 +1,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/import/import_runner.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
@@ -27,6 +27,7 @@ protected:
         App().operatorName = "管理员";
         App().amtPoint = 2;
         settings.operatorName = "管理员";
+        settings.database = App().database;
         settings.now = QDateTime(QDate(2026, 12, 13), QTime(9, 30));
         dbs.execData("insert into aa_goodstype(goodstypeid,name,levelcode,parentid) values (5,'五金','01',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,price,unit_name,useflag) values"
@@ -159,7 +160,7 @@ TEST_F(Import, ReceiptsSpanTheirRowsAndFailOneByOne)
     EXPECT_TRUE(DataColumn("select name from aa_company where name='老客户'").isEmpty());
 
     // Every failure line is in the error log.
-    QFile log(ErrorLogPath(QDate::currentDate()));
+    QFile log(App().database.errorLog().pathOf(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);

@@ -18,7 +18,7 @@ QVector<StoredCategory> Stored(const QString& table = QStringLiteral("aa_goodsty
                                const QString& key = QStringLiteral("goodstypeid"))
 {
     RowSet rows;
-    EXPECT_TRUE(LoadRows(rows, QueryMode::Plain, table, "*", key + " asc").ok);
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, table, "*", key + " asc").ok);
     QVector<StoredCategory> out;
     for (int r = 0; r < rows.rowCount(); ++r)
         out.append({rows.integer(r, key), rows.integer(r, "parentid"), rows.text(r, "name"), rows.text(r, "namecode"),

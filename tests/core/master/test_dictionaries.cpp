@@ -18,7 +18,7 @@ const DictionaryKind& Kind(const QString& listCaption)
 QStringList Names(const DictionaryKind& kind)
 {
     RowSet rows;
-    EXPECT_TRUE(LoadRows(rows, QueryMode::Plain, kind.table, "*", "defaultflag asc,name asc", false, kind.keyColumn, 1,
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, kind.table, "*", "defaultflag asc,name asc", false, kind.keyColumn, 1,
                          kind.condition())
                     .ok);
     QStringList names;
@@ -51,19 +51,19 @@ TEST(Dictionaries, InsertChecksNamesWithinTheKind)
     const DictionaryKind& notes = Kind("收据说明");
     RowSet saved;
     // The delivered remark "货款" exists; the same text is still free as a note.
-    EXPECT_EQ(InsertRecord(DictionaryInsertArgs(remarks, {"货款", "HK"}, nullptr)), "备注重复！");
-    EXPECT_EQ(InsertRecord(DictionaryInsertArgs(notes, {"货款", "HK", true}, &saved)), "");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(remarks, {"货款", "HK"}, nullptr)), "备注重复！");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(notes, {"货款", "HK", true}, &saved)), "");
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.integer(0, "typeflag"), 1);
     EXPECT_EQ(saved.integer(0, "defaultflag"), 1);
     // Names are stored as typed, blanks and quotes included.
     const DictionaryKind& colours = Kind("颜色列表");
-    EXPECT_EQ(InsertRecord(DictionaryInsertArgs(colours, {"  天'蓝 ", "TL", false, true}, &saved)), "");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", "TL", false, true}, &saved)), "");
     EXPECT_EQ(saved.text(0, "name"), "  天'蓝 ");
     EXPECT_EQ(saved.integer(0, "useflag"), 1);
-    EXPECT_EQ(InsertRecord(DictionaryInsertArgs(colours, {"   ", ""}, nullptr)), "");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"   ", ""}, nullptr)), "");
     EXPECT_EQ(Names(colours), QStringList({"   ", "  天'蓝 "}));
-    EXPECT_EQ(InsertRecord(DictionaryInsertArgs(colours, {"  天'蓝 ", ""}, nullptr)), "颜色重复！");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", ""}, nullptr)), "颜色重复！");
 }
 
 TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
@@ -71,7 +71,7 @@ TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
     TestDatabases dbs;
     const DictionaryKind& units = Kind("计量单位");
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2");
+    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2");
     const DictionaryEntry loaded = DictionaryEntry::FromRow(rows, 0);
     EXPECT_EQ(loaded.name, "件");
     EXPECT_FALSE(DictionaryUpdateArgs(units, 2, loaded, loaded, &rows).has_value());
@@ -82,14 +82,14 @@ TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
     ASSERT_TRUE(flagOnly.has_value());
     EXPECT_EQ(flagOnly->assignments, "defaultflag=1");
     EXPECT_EQ(flagOnly->duplicateCondition, "unitid<0");
-    ASSERT_EQ(UpdateRecord(*flagOnly), "");
+    ASSERT_EQ(UpdateRecord(App().database, *flagOnly), "");
     EXPECT_EQ(rows.integer(0, "defaultflag"), 1);
 
     edited.name = "台"; // another unit's name
-    EXPECT_EQ(UpdateRecord(*DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)),
+    EXPECT_EQ(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)),
               "保存失败！该资料已存在！");
     edited.name = "双";
-    ASSERT_EQ(UpdateRecord(*DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)), "");
+    ASSERT_EQ(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)), "");
     EXPECT_EQ(rows.text(0, "name"), "双");
     EXPECT_EQ(rows.text(0, "namecode"), "J"); // initials are written only when they change
 }

@@ -12,7 +12,7 @@ QStringList Listed(LookupFrameKind kind, const QString& table, const QString& ke
                    const QString& extra = {})
 {
     RowSet rows;
-    const LoadTotals totals = LoadRows(rows, QueryMode::Paged, table + " a", "*", key + " asc", false, key, 1,
+    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, table + " a", "*", key + " asc", false, key, 1,
                                        LookupLoadFilter(LookupSearchCondition(kind, table, search), extra));
     EXPECT_TRUE(totals.ok) << search.toStdString();
     QStringList names;

@@ -16,7 +16,7 @@ QStringList FindGoods(int item, const QString& text, const QString& extra = {})
     const std::optional<QString> condition = GoodsSearchCondition(item, text);
     EXPECT_TRUE(condition.has_value());
     RowSet rows;
-    const LoadTotals totals = LoadRows(rows, QueryMode::Plain, App().goodsFrom, App().goodsFields,
+    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, App().goodsFrom, App().goodsFields,
                                        QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
                                        condition.value_or("1=1") + extra);
     EXPECT_TRUE(totals.ok);
@@ -184,7 +184,7 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     r.price = "2.5";
     r.goodstypeid = 0;
     RowSet saved;
-    EXPECT_EQ(InsertRecord(GoodsInsertArgs(r, now, App().operatorName, &saved)), QString());
+    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(r, now, App().operatorName, &saved)), QString());
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.text(0, "tablecode"), "CP00001"); // numbering rule 1
     EXPECT_EQ(saved.text(0, "name"), QStringLiteral("螺丝'钉"));
@@ -196,7 +196,7 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     GoodsRecord twin = r;
     twin.tablecode = "CP00001";
     RowSet unused;
-    EXPECT_EQ(InsertRecord(GoodsInsertArgs(twin, now, "x", &unused)), QStringLiteral("产品编号重复！"));
+    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(twin, now, "x", &unused)), QStringLiteral("产品编号重复！"));
 
     // Nothing changed: only the stamp is written.
     const GoodsRecord loaded = GoodsRecord::FromRow(saved, 0);
@@ -209,12 +209,12 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     const int key = saved.integer(0, "goodsid");
     GoodsRecord withType = loaded;
     withType.goodstypeid = 5;
-    EXPECT_EQ(UpdateRecord(GoodsUpdateArgs(key, withType, loaded, now, "李四", &saved)), QString());
+    EXPECT_EQ(UpdateRecord(App().database, GoodsUpdateArgs(key, withType, loaded, now, "李四", &saved)), QString());
     EXPECT_EQ(saved.text(0, "by_goodstype"), QStringLiteral("五金"));
     const GoodsRecord typed = GoodsRecord::FromRow(saved, 0);
     GoodsRecord cleared = typed;
     cleared.goodstypeid = 0;
     EXPECT_TRUE(GoodsUpdateAssignments(cleared, typed, now, "x").startsWith("goodstypeid=0,"));
-    EXPECT_EQ(UpdateRecord(GoodsUpdateArgs(key, cleared, typed, now, "李四", &saved)), QString());
+    EXPECT_EQ(UpdateRecord(App().database, GoodsUpdateArgs(key, cleared, typed, now, "李四", &saved)), QString());
     EXPECT_EQ(saved.integer(0, "goodstypeid"), 0);
 }

@@ -13,7 +13,7 @@ const QDateTime kNow(QDate(2026, 12, 13), QTime(8, 0, 0));
 RowSet AuthorityRows(int staffId)
 {
     RowSet rows;
-    EXPECT_TRUE(LoadRows(rows, QueryMode::Plain, "xt_authoritydetail", "*", "tablecode asc", false, {}, 1,
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "xt_authoritydetail", "*", "tablecode asc", false, {}, 1,
                          "staffid=" + QString::number(staffId))
                     .ok);
     return rows;
@@ -30,7 +30,7 @@ QStringList Codes(const RowSet& rows)
 RowSet StaffRow(int staffId)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
              "staffid=" + QString::number(staffId));
     return rows;
 }
@@ -160,7 +160,7 @@ TEST(StaffRecords, SearchItemsLookAtTheirColumns)
                  " (5,'张三','ZS','YG0005','139','中山路','夜班'),(6,'李四','LS','YG0006','136','北京路','');");
     const auto names = [](int item, const QString& text) {
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, "aa_staff a", "staffid,name", "staffid asc", false, {}, 1,
+        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "staffid,name", "staffid asc", false, {}, 1,
                  StaffSearchCondition(item, text).value_or("1=1") + " and a.staffid>1");
         QStringList out;
         for (int r = 0; r < rows.rowCount(); ++r)

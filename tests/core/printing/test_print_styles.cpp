@@ -15,7 +15,7 @@ namespace {
 
 QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 

@@ -1,5 +1,5 @@
 #include "core/receipts/amount_settings.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ namespace {
 QStringList Codes(const QString& condition)
 {
     RowSet rows;
-    EXPECT_TRUE(LoadRows(rows, QueryMode::Plain, "ss_sale a", "saleid,billcode", "saleid desc", true, "saleid", 1,
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "saleid,billcode", "saleid desc", true, "saleid", 1,
                          condition)
                     .ok)
         << condition.toStdString();
@@ -117,7 +117,7 @@ TEST(DateRangeNodes, FindTheSameRowsAsJetsDateDiffAndUseTheIndex)
                             QDate(2024, 3, 31), QDate(2024, 4, 1),  QDate(2024, 6, 30),  QDate(2024, 7, 1),
                             QDate(2024, 3, 2),  QDate(2024, 3, 3),  QDate(2023, 3, 1),   QDate(2024, 12, 31),
                             QDate(2025, 1, 1),  QDate(2024, 10, 6), QDate(2023, 1, 7)};
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     int compared = 0;
     for (const QDate& today : todays) {
         for (const auto& n : nodes) {

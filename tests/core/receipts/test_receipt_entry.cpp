@@ -1,5 +1,5 @@
 #include "core/db/load_rows.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/receipts/receipt_entry.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
@@ -11,7 +11,7 @@ namespace {
 RowSet EmptyLines()
 {
     RowSet lines;
-    EXPECT_TRUE(LoadRows(lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1, "saleid=0")
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1, "saleid=0")
                     .ok);
     return lines;
 }
@@ -33,7 +33,7 @@ ReceiptAmounts Amounts(const RowSet& lines)
 RowSet Stored(int key)
 {
     RowSet rows;
-    LoadRows(rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key));
+    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key));
     return rows;
 }
 
@@ -92,7 +92,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     const QString firstCode = stored.text(0, "billcode");
     EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
     RowSet storedLines;
-    LoadRows(storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
     ASSERT_EQ(storedLines.rowCount(), 2);
     EXPECT_DOUBLE_EQ(storedLines.number(0, "amt"), 21);
@@ -113,7 +113,7 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     ASSERT_EQ(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员"), "");
     const RowSet stored = Stored(key);
     RowSet loadedLines;
-    LoadRows(loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
@@ -123,7 +123,7 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
     ASSERT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员"), "");
     RowSet log;
-    LoadRows(log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
+    LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
     ASSERT_EQ(log.rowCount(), 2);
     EXPECT_EQ(log.text(0, "opcontent"), "【新增】单据");
     EXPECT_EQ(log.text(1, "opcontent"), "【修改】主单据");

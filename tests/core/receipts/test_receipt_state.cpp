@@ -11,7 +11,7 @@ namespace {
 
 QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 
@@ -64,7 +64,7 @@ TEST_F(ReceiptState, StateChecksRefuseAndWriteNothing)
     for (const Case& c : cases)
         EXPECT_EQ(ChangeReceiptState(c.op, c.id), QString::fromUtf8(c.message));
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
-    EXPECT_TRUE(ReadFileBytes(ErrorLogPath(QDate::currentDate())).isEmpty());
+    EXPECT_TRUE(ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate())).isEmpty());
 }
 
 TEST_F(ReceiptState, DeleteRemovesLinesAndLogsTwiceRefused)
@@ -88,7 +88,7 @@ TEST_F(ReceiptState, DatabaseErrorGivesTheFailureTextAndLogs)
     EXPECT_EQ(ChangeReceiptState(ReceiptStateChange::Delete, 1), QStringLiteral("删除失败！"));
     EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=1").toInt(), 2);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
-    const QByteArray log = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData()), log.size() / 2)
                   .count(QStringLiteral("code：B_10001")),
               3);

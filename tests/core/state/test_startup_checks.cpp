@@ -38,7 +38,7 @@ TEST_F(StartupChecks, OnlyTheUpdateFileMissing)
 TEST_F(StartupChecks, UnreadableDataFilesGiveTheEngineMessageWithTheCauseAndStayUntouched)
 {
     const QString path = DataDatabasePath(dbs.appDir());
-    App().connectionPool->closeAll();
+    App().database.closeIdle();
     const QByteArray original = ReadFileBytes(path);
     QByteArray damaged = original;
     for (int i = 0; i < 4096 && i < damaged.size(); ++i)
@@ -59,7 +59,7 @@ TEST_F(StartupChecks, UnreadableDataFilesGiveTheEngineMessageWithTheCauseAndStay
 TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
 {
     const QString path = DataDatabasePath(dbs.appDir());
-    App().connectionPool->closeAll();
+    App().database.closeIdle();
     const QByteArray before = ReadFileBytes(path);
     qputenv("VELTRIM_DB_PASSWORD", "not-the-password");
     const QString message = CheckDataDatabaseOpens();

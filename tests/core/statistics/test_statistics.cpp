@@ -1,4 +1,5 @@
 #include "core/db/error_log.h"
+#include "core/state/app_state.h"
 #include "core/grids/grid_layout.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"
@@ -43,7 +44,7 @@ protected:
     std::map<QString, QString> summary(const StatisticsFilter& filter, int kind = 0)
     {
         RowSet rows;
-        const Outcome outcome = LoadStatistics(rows, SummaryStatisticsStatement(kind, false, filter));
+        const Outcome outcome = LoadStatistics(App().database, rows, SummaryStatisticsStatement(kind, false, filter));
         EXPECT_TRUE(outcome.isOk()) << outcome.message().toStdString();
         return SummaryTotals(rows);
     }
@@ -51,7 +52,7 @@ protected:
     QStringList detailCodes(const StatisticsFilter& filter)
     {
         RowSet rows;
-        EXPECT_TRUE(LoadStatistics(rows, DetailStatisticsStatement(filter)).isOk());
+        EXPECT_TRUE(LoadStatistics(App().database, rows, DetailStatisticsStatement(filter)).isOk());
         QStringList codes;
         for (int r = 0; r < rows.rowCount(); ++r)
             codes << rows.text(r, "billcode") + ":" + rows.text(r, "tablecode");
@@ -123,7 +124,7 @@ TEST_F(Statistics, MonthSplitGivesOneRowPerMonthAndGroup)
     for (const bool byMonthKind : {true, false}) {
         RowSet rows;
         const int kind = byMonthKind ? 9 : 0;
-        ASSERT_TRUE(LoadStatistics(rows, SummaryStatisticsStatement(kind, true, filter)).isOk());
+        ASSERT_TRUE(LoadStatistics(App().database, rows, SummaryStatisticsStatement(kind, true, filter)).isOk());
         QStringList got;
         for (int r = 0; r < rows.rowCount(); ++r)
             got << rows.text(r, "by_date") + " " + rows.text(r, "by_name") + " "
@@ -197,13 +198,13 @@ TEST_F(Statistics, ConditionFollowsThePanelOrder)
 TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
 {
     RowSet rows;
-    const Outcome outcome = LoadStatistics(
+    const Outcome outcome = LoadStatistics(App().database, 
         rows, SummaryStatisticsStatement(0, false, DefaultStatisticsFilter(kToday)),
         {"by_name", "by_date"});
     EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(outcome.message().contains("by_date"));
     EXPECT_FALSE(rows.isOpen());
-    QFile log(ErrorLogPath(QDate::currentDate()));
+    QFile log(App().database.errorLog().pathOf(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
@@ -212,7 +213,7 @@ TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
     // A statement the engine refuses fails the same way.
     StatisticsStatement broken = DetailStatisticsStatement(StatisticsFilter{});
     broken.filter += " and no_such_column=1";
-    EXPECT_EQ(LoadStatistics(rows, broken).kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(LoadStatistics(App().database, rows, broken).kind(), Outcome::Kind::Failed);
 }
 
 TEST_F(Statistics, LineWithoutReceiptCountsOnlyWhileNothingNarrowsTheReceipts)

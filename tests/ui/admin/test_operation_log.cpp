@@ -68,7 +68,7 @@ TEST_F(OperationLog, SystemLogShowsTodayNewestFirstSearchesAndDeletes)
     ASSERT_TRUE(WaitUntil([&] { return !log.busy(); }));
     EXPECT_EQ(Keys(log.rows()), QVector<int>({2, 1}));
     RowSet stored;
-    LoadRows(stored, QueryMode::Plain, "xt_log", "logid", "logid asc");
+    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_log", "logid", "logid asc");
     EXPECT_EQ(Keys(stored), QVector<int>({1, 2}));
 }
 

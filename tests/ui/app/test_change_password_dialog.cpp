@@ -52,7 +52,7 @@ protected:
     }
     QVariant storedPassword() const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar("select loginpwd from aa_staff where staffid=2");
     }
 };

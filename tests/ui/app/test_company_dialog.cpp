@@ -15,7 +15,7 @@ namespace {
 
 RowSet Query(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->query(sql);
 }
 

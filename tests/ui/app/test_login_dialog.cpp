@@ -77,7 +77,7 @@ protected:
     }
     QString revision() const
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar("select cfgvalues from xt_accountset where typeflag=1 and cfgkey='dbver'").toString();
     }
 };

@@ -13,7 +13,7 @@ namespace {
 
 RowSet Staff(const QString& name)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->query("select idlemin,printpreview,defaultprint from aa_staff where name='" + name + "'");
 }
 

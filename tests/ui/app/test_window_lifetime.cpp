@@ -157,7 +157,7 @@ protected:
     int receiptCount() const
     {
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, "ss_sale", "saleid", "saleid asc");
+        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", "saleid", "saleid asc");
         return rows.rowCount();
     }
 
@@ -366,7 +366,7 @@ TEST(LastResortHandler, AnExceptionInAnEventHandlerIsLoggedAndToldAndTheProgramG
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     EXPECT_EQ(told, QStringList{kUnexpectedErrorText});
-    const QByteArray log = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData()), log.size() / 2);
     EXPECT_TRUE(text.contains("S_10000")) << text.toStdString();
     EXPECT_TRUE(text.contains("no such cell"));
@@ -388,7 +388,7 @@ TEST_F(WindowLifetime, AMasterRecordSaveFinishesWhenItsDialogIsDestroyedMeanwhil
     }
     ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
     RowSet stored;
-    LoadRows(stored, QueryMode::Plain, "aa_goods", "name", "goodsid asc", false, {}, 1, "tablecode='GX01'");
+    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "name", "goodsid asc", false, {}, 1, "tablecode='GX01'");
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_EQ(stored.text(0, "name"), "中途关闭的产品");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

@@ -44,7 +44,7 @@ protected:
     }
     static QString Scalar(const QString& sql)
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return con->scalar(sql).toString();
     }
 

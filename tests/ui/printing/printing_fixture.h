@@ -21,7 +21,7 @@ inline QString DataDir()
 
 inline QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 

@@ -1,5 +1,6 @@
 #include "printing_fixture.h"
 
+#include "core/state/app_state.h"
 #include "report/report_render.h"
 #include "ui/common/background.h"
 #include "ui/printing/receipt_print.h"

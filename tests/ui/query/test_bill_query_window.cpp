@@ -101,7 +101,7 @@ protected:
     static int Stored(const QString& column, int key)
     {
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
+        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
                  "saleid=" + QString::number(key));
         return rows.rowCount() == 0 ? -1 : rows.integer(0, column);
     }
@@ -284,7 +284,7 @@ TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
     const auto expectPage = [&](const char* step) {
         Wait(*w);
         RowSet all;
-        LoadRows(all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
+        LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
                  "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'");
         QStringList codes;
         for (int r = 0; r < all.rowCount(); ++r)

@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
@@ -81,7 +81,7 @@ protected:
     static RowSet Receipts()
     {
         RowSet rows;
-        LoadRows(rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc");
+        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc");
         return rows;
     }
 
@@ -340,7 +340,7 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
     const int key = stored.integer(0, "saleid");
     const auto lineOf = [&] {
         RowSet lines;
-        LoadRows(lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+        LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
                  "saleid=" + QString::number(key));
         return lines;
     };
@@ -690,7 +690,7 @@ TEST_F(ReceiptScreen, InsertedLinesGoBeforeTheCurrentOneAndKeepTheirPlace)
     f.saveReceipt();
     Wait(f);
     RowSet stored;
-    LoadRows(stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc");
+    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc");
     ASSERT_EQ(stored.rowCount(), 3);
     EXPECT_DOUBLE_EQ(stored.number(1, "price"), 2);
 }

@@ -1,4 +1,4 @@
-#include "core/receipts/numbering.h"
+#include "core/documents/numbering.h"
 
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
@@ -128,7 +128,7 @@ QString NextBillCode(int ruleId, DbConnection& connection)
 QString ProposeBillCode(int ruleId)
 {
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return NextBillCode(ruleId, *con);
     } catch (const std::exception&) {
         return {};

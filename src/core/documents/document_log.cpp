@@ -1,4 +1,4 @@
-#include "core/receipts/document_log.h"
+#include "core/documents/document_log.h"
 
 #include "core/db/connection.h"
 #include "core/db/record_writes.h"

@@ -1,10 +1,10 @@
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/record_writes.h"
-#include "core/receipts/document_log.h"
-#include "core/receipts/numbering.h"
+#include "core/documents/document_log.h"
+#include "core/documents/numbering.h"
 #include "core/state/app_state.h"
 
 #include <QDateTime>
@@ -164,7 +164,7 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
     QString message;
 
     try {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         con->inTransactionDo([&] {
             QString logText;
             auto checkDuplicate = [&] {
@@ -280,7 +280,7 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
     } catch (const AbortMarker&) {
         return {message.isEmpty() ? QStringLiteral("保存失败！") : message, QStringLiteral("0"), code};
     } catch (const std::exception& e) {
-        LogError(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
         QString shown = message.isEmpty() ? QStringLiteral("保存失败！") : message;
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             shown += QLatin1Char('\n') + fault;

@@ -1,7 +1,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/receipts/save_packet.h"
+#include "core/documents/save_packet.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
@@ -13,14 +13,14 @@ namespace {
 
 QVariant Scalar(const QString& sql)
 {
-    PooledConnection con = OpenPooledConnection(App().poolData);
+    PooledConnection con = App().database.data();
     return con->scalar(sql);
 }
 
 RowSet Lines(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(saleId));
     return rs;
 }
@@ -60,7 +60,7 @@ SavePacket ReceiptPacket(int updateFlag, qint64 saleId, const QString& code, con
 QStringList LogTexts(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
+    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
              "billid=" + QString::number(saleId) + " and logflag=0");
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
@@ -205,7 +205,7 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
 
     p.set("billflag", "999");
     EXPECT_EQ(ExecuteSavePacket(p).msg, QStringLiteral("保存失败！"));
-    EXPECT_TRUE(ReadFileBytes(ErrorLogPath(QDate::currentDate())).isEmpty());
+    EXPECT_TRUE(ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate())).isEmpty());
 
     p.set("m_billcodde", "YG0002");
     p.set("m_checkfld", "tablecode='YG0002'");
@@ -218,8 +218,8 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
 TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
 {
     RowSet settings, rules;
-    LoadRows(settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
-    LoadRows(rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
+    LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
     SavePacket p;
     for (const auto& [k, v] : {std::pair{"modalflag", "1"}, {"billflag", "100"}, {"updateflag", "0"}, {"m_tbname", ""},
                                {"m_fldname", ""}, {"m_content", ""}, {"m_pkname", ""}, {"m_pkid", "0"},
@@ -264,7 +264,7 @@ TEST_F(SavePacketTest, FailingLineRollsBackTheWholeReceipt)
     EXPECT_EQ(Scalar("select count(*) from ss_sale").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
     EXPECT_TRUE(Scalar("select maxkey from xt_tablekey where tablename='ss_sale'").isNull());
-    const QByteArray log = ReadFileBytes(ErrorLogPath(QDate::currentDate()));
+    const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData()), log.size() / 2)
                     .contains(QStringLiteral("code：B_10000")));
 }

@@ -1,5 +1,5 @@
 #include "core/db/connection_pool.h"
-#include "core/receipts/numbering.h"
+#include "core/documents/numbering.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
@@ -41,7 +41,7 @@ protected:
     }
     QString next(int rule, const QDate& day)
     {
-        PooledConnection con = OpenPooledConnection(App().poolData);
+        PooledConnection con = App().database.data();
         return NextBillCode(rule, *con, day);
     }
 };

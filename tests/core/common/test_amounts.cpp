@@ -1,4 +1,4 @@
-#include "core/receipts/amounts.h"
+#include "core/common/amounts.h"
 #include "support/print_qstring.h"
 
 #include <gtest/gtest.h>

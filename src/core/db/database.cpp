@@ -1,0 +1,60 @@
+#include "core/db/database.h"
+
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
+
+#include <sqlite3.h>
+
+namespace {
+const QString kData = QStringLiteral("data");
+const QString kGrid = QStringLiteral("grid");
+const QString kUpdate = QStringLiteral("update");
+} // namespace
+
+Database::Database(const QString& programFolder, int pageSize)
+    : pool_(std::make_shared<ConnectionPool>()), folder_(programFolder), errorLog_(programFolder), pageSize_(pageSize)
+{
+    pool_->define(kData, {DataDatabasePath(programFolder)});
+    pool_->define(kGrid, {GridDatabasePath(programFolder)});
+    pool_->define(kUpdate, {UpdateDatabasePath(programFolder)});
+}
+
+PooledConnection Database::take(const QString& definition) const
+{
+    if (!pool_)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("no database files given"));
+    return PooledConnection(pool_, definition, pool_->acquire(definition));
+}
+
+PooledConnection Database::data() const { return take(kData); }
+PooledConnection Database::grid() const { return take(kGrid); }
+PooledConnection Database::update() const { return take(kUpdate); }
+
+std::unique_ptr<DbConnection> Database::freshData() const
+{
+    if (!pool_)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("no database files given"));
+    return DbConnection::open(pool_->fileOf(kData), DatabasePassword());
+}
+
+void Database::closeIdle() const
+{
+    if (pool_)
+        pool_->closeAll();
+}
+
+Database Database::withPageSize(int pageSize) const
+{
+    Database copy = *this;
+    copy.pageSize_ = pageSize;
+    return copy;
+}
+
+ConnectionPool& Database::pool() const
+{
+    if (!pool_)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("no database files given"));
+    return *pool_;
+}
+
+const QString& Database::dataDefinition() { return kData; }

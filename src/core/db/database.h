@@ -1,0 +1,50 @@
+#pragma once
+// The handle of a program folder's three database files: business data, grid
+// layouts and upgrade scripts. It owns their connection pool, knows the page
+// size of paged loads and the folder's error log. A value: copies share the
+// pool, so a worker takes its own copy and never reads state another thread
+// may change.
+
+#include "core/db/connection_pool.h"
+#include "core/db/error_log.h"
+
+#include <QString>
+#include <memory>
+
+class Database {
+public:
+    // No files: every connection fails with DbError, log lines are dropped.
+    Database() = default;
+    // A pool of its own over the three files of a program folder. Opens nothing
+    // yet: a missing or broken file shows when its first connection is taken.
+    explicit Database(const QString& programFolder, int pageSize = 30);
+
+    // A connection of the business data (grid layouts, upgrade scripts) for one
+    // operation, from the pool or newly opened; throws DbError.
+    PooledConnection data() const;
+    PooledConnection grid() const;
+    PooledConnection update() const;
+    // A connection of the business data outside the pool (the start-up check).
+    std::unique_ptr<DbConnection> freshData() const;
+    // Closes the idle connections of the three files (before a file is replaced).
+    void closeIdle() const;
+
+    const QString& programFolder() const { return folder_; }
+    const ErrorLog& errorLog() const { return errorLog_; }
+    int pageSize() const { return pageSize_; }
+    // The same files and pool with another page size.
+    Database withPageSize(int pageSize) const;
+
+    // The pool and the name of the business data's definition in it (for the
+    // facts paged loads keep between pages).
+    ConnectionPool& pool() const;
+    static const QString& dataDefinition();
+
+private:
+    PooledConnection take(const QString& definition) const;
+
+    std::shared_ptr<ConnectionPool> pool_;
+    QString folder_;
+    ErrorLog errorLog_;
+    int pageSize_ = 30;
+};
