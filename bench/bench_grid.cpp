@@ -9,6 +9,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,7 @@ void BM_GoodsGridLayoutAndFirstPage(benchmark::State& state)
         const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::Goods, true);
         const QString list = GridSelectList(QStringLiteral("goodsid"), layout);
         RowSet rows;
-        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, App().goodsFrom, App().goodsFields,
+        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, GoodsSource().from, GoodsSource().columns,
                                            QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
                                            QStringLiteral("1=1"));
         benchmark::DoNotOptimize(list);

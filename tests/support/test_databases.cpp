@@ -63,3 +63,11 @@ QStringList DataColumn(const QString& sql)
         values << rows.value(r, 0).toString();
     return values;
 }
+
+QStringList ColumnTexts(const RowSet& rows, const QString& column)
+{
+    QStringList values;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        values << rows.text(r, column);
+    return values;
+}

@@ -2,6 +2,7 @@
 // A program folder in a temporary directory with freshly built delivered
 // databases; the application state points at it for the test's lifetime.
 
+#include "core/db/row_set.h"
 #include "support/print_qstring.h"
 
 #include <QString>
@@ -25,6 +26,9 @@ void BuildDeliveredDatabases(const QString& folder);
 
 // The first column of a statement on the data database, as texts (checks of what was stored).
 QStringList DataColumn(const QString& sql);
+
+// The texts of one column of rows, top to bottom.
+QStringList ColumnTexts(const RowSet& rows, const QString& column);
 
 // Reads a whole file as bytes.
 QByteArray ReadFileBytes(const QString& path);

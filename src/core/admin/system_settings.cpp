@@ -1,5 +1,8 @@
 #include "core/admin/system_settings.h"
 
+#include "core/db/database.h"
+#include "core/db/load_rows.h"
+
 const QStringList& NumberingDateParts()
 {
     static const QStringList parts{"年", "年月", "月年", "年月日", "月日年", "自定义"};
@@ -66,4 +69,16 @@ SavePacket SystemSettingsPacket(const RowSet& settings, const RowSet& rules)
     AddDetailChanges(settings, p, 0, "xt_accountset", "accountsetid");
     AddDetailChanges(rules, p, 1, "xt_billconfig", "billconfigid");
     return p;
+}
+
+bool LoadSystemSettings(const Database& db, RowSet& settings, RowSet& rules)
+{
+    const bool settingsLoaded = LoadRows(db, settings, QueryMode::Plain, QStringLiteral("xt_accountset"),
+                                         QStringLiteral("*"), QStringLiteral("remark asc,cfgkey asc"), false, {}, 1,
+                                         QStringLiteral("typeflag=0"))
+                                    .ok;
+    const bool rulesLoaded = LoadRows(db, rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
+                                      QStringLiteral("billconfigid asc"))
+                                 .ok;
+    return settingsLoaded && rulesLoaded;
 }

@@ -6,6 +6,8 @@
 #include "core/db/row_set.h"
 #include "core/documents/save_packet.h"
 
+class Database;
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -25,4 +27,8 @@ QString NumberingExample(const QString& prefix, const QString& codeType, const Q
                          const QString& startNo, bool dateSeparator, const QDate& today);
 
 // The document that writes the changed settings and rules (billflag 100).
+// The settings of the system settings window (typeflag 0, by group and key)
+// and the numbering rules; false when either load failed.
+bool LoadSystemSettings(const Database& db, RowSet& settings, RowSet& rules);
+
 SavePacket SystemSettingsPacket(const RowSet& settings, const RowSet& rules);

@@ -3,13 +3,14 @@
 #include "core/master/master_list_logic.h"
 #include "core/master/record_statements.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 
 namespace {
 
 MasterTableInfo CustomerTable()
 {
     return {QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("客户编号"), 2,
-            App().customerFrom, App().customerFields};
+            CustomerSource().from, CustomerSource().columns};
 }
 
 } // namespace

@@ -27,6 +27,11 @@ const QVector<DictionaryKind>& DictionaryKinds()
     return kinds;
 }
 
+const DictionaryKind& DictionaryKindOf(Dictionary dictionary)
+{
+    return DictionaryKinds()[int(dictionary)];
+}
+
 const DictionaryKind* DictionaryKindOf(const QString& table)
 {
     for (const DictionaryKind& kind : DictionaryKinds())

@@ -26,6 +26,8 @@ struct DictionaryKind {
 
 // The eight kinds in the order of the dictionary window.
 const QVector<DictionaryKind>& DictionaryKinds();
+enum class Dictionary { Texture, Origin, Unit, Brand, Colour, PayMethod, ReceiptRemark, ReceiptNote };
+const DictionaryKind& DictionaryKindOf(Dictionary dictionary);
 // The kind of a dictionary table other than the receipt texts; nullptr for any other table.
 const DictionaryKind* DictionaryKindOf(const QString& table);
 

@@ -3,6 +3,7 @@
 #include "core/master/master_list_logic.h"
 #include "core/master/record_statements.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ QString PriceText(const QVariant& value)
 MasterTableInfo GoodsTable()
 {
     return {QStringLiteral("aa_goods"), QStringLiteral("goodsid"), QStringLiteral("产品编号"), 1,
-            App().goodsFrom, App().goodsFields};
+            GoodsSource().from, GoodsSource().columns};
 }
 
 } // namespace

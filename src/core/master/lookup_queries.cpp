@@ -1,6 +1,10 @@
 #include "core/master/lookup_queries.h"
 
+#include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/master/master_sources.h"
+
+#include <QHash>
 
 namespace {
 
@@ -106,4 +110,53 @@ QVector<QPair<QString, QVariant>> GoodsLineValues(const RowSet& goods, int row, 
             copy(QStringLiteral("suserdef%1").arg(i));
     }
     return values;
+}
+
+namespace {
+const QString kStaffLookupColumns = QStringLiteral("staffid,tablecode,name,namecode,department_name");
+} // namespace
+
+LookupSource CustomerLookup()
+{
+    return {CustomerSource().table, CustomerSource().keyColumn,
+            QStringLiteral("companyid,tablecode,name,linkman,phone,adr"), {}};
+}
+
+LookupSource StaffLookup(StaffRole role)
+{
+    static const char* const flags[] = {"zg_flag=1", "kj_flag=1", "sk_flag=1", "ywy_flag=1", "loginflag=1"};
+    return {StaffSource().table, StaffSource().keyColumn, kStaffLookupColumns, QString::fromLatin1(flags[int(role)])};
+}
+
+LookupSource GoodsLookup() { return {GoodsSource().table, GoodsSource().keyColumn}; }
+
+LookupSource DepartmentLookup() { return {DepartmentSource().table, DepartmentSource().keyColumn}; }
+
+LookupSource DictionaryLookup(const DictionaryKind& kind) { return {kind.table, kind.keyColumn}; }
+
+std::optional<LookupSource> LineColumnLookup(const QString& column)
+{
+    static const QHash<QString, Dictionary> columns{{"texture_name", Dictionary::Texture},
+                                                     {"parea_name", Dictionary::Origin},
+                                                     {"unit_name", Dictionary::Unit},
+                                                     {"brand_name", Dictionary::Brand},
+                                                     {"color_name", Dictionary::Colour}};
+    const auto found = columns.constFind(column.toLower());
+    if (found == columns.constEnd())
+        return std::nullopt;
+    return DictionaryLookup(DictionaryKindOf(*found));
+}
+
+bool LooksUpGoods(const QString& table) { return table.compare(GoodsSource().table, Qt::CaseInsensitive) == 0; }
+bool LooksUpCustomers(const QString& table)
+{
+    return table.compare(CustomerSource().table, Qt::CaseInsensitive) == 0;
+}
+bool LooksUpStaff(const QString& table) { return table.compare(StaffSource().table, Qt::CaseInsensitive) == 0; }
+
+LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
+                          const QString& keyColumn, const QString& filter)
+{
+    return LoadRows(db, target, QueryMode::Paged, table + " a", columns, keyColumn + " asc", false, keyColumn, 1,
+                    filter);
 }

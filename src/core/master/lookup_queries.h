@@ -5,7 +5,7 @@
 // a goods pick copies into a receipt line.
 
 #include "core/auth/authority.h"
-#include "core/db/row_set.h"
+#include "core/db/load_rows.h"
 #include "core/master/dictionaries.h"
 
 #include <QPair>
@@ -14,12 +14,41 @@
 #include <QVector>
 #include <optional>
 
+class Database;
+
 // The one-list lookup (departments, payment methods, goods dictionaries) and
 // the two-list lookup (customers, staff, goods).
 enum class LookupFrameKind { OneList, TwoList };
 
 // 0: the pick goes into a drop-down box; 1: into a column of the current line of a grid.
 enum class LookupMode { Header = 0, Line = 1 };
+
+// What a lookup picks from: the table, its key, the columns of its list and
+// the condition its rows must meet besides being in use.
+struct LookupSource {
+    QString table;
+    QString keyColumn;
+    QString columns = QStringLiteral("*");
+    QString extraFilter;
+};
+// The staff a box offers: supervisors, accountants, payees, salesmen, operators.
+enum class StaffRole { Supervisor, Accountant, Payee, Salesman, Operator };
+LookupSource CustomerLookup();
+LookupSource StaffLookup(StaffRole role);
+LookupSource GoodsLookup();
+LookupSource DepartmentLookup();
+LookupSource DictionaryLookup(const DictionaryKind& kind);
+// The dictionary lookup of a column of the receipt lines ("unit_name", ...);
+// nothing for a column without one.
+std::optional<LookupSource> LineColumnLookup(const QString& column);
+// Whether a lookup lists goods (customers, staff): the pick fills more than a name.
+bool LooksUpGoods(const QString& table);
+bool LooksUpCustomers(const QString& table);
+bool LooksUpStaff(const QString& table);
+
+// The first page of a lookup's rows matching filter (db's page size), by key.
+LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
+                          const QString& keyColumn, const QString& filter);
 
 // The condition of a fresh lookup (no search text).
 inline const QString kLookupAllRows = QStringLiteral(" 1=1");

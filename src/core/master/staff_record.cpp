@@ -1,5 +1,6 @@
 #include "core/master/staff_record.h"
 
+#include "core/db/database.h"
 #include "core/master/master_list_logic.h"
 #include "core/master/record_statements.h"
 
@@ -210,4 +211,10 @@ std::optional<QString> StaffSearchCondition(int item, const QString& text)
     case 5: return " " + like("a.remark");
     }
     return std::nullopt;
+}
+
+LoadTotals LoadAuthorityRows(const Database& db, RowSet& rows, int staffId)
+{
+    return LoadRows(db, rows, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("*"),
+                    QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(staffId));
 }

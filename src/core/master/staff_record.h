@@ -3,7 +3,7 @@
 // with his authority rows in one document transaction, the birth date read
 // from an identity card number, and the search conditions of the staff list.
 
-#include "core/db/row_set.h"
+#include "core/db/load_rows.h"
 #include "core/documents/save_packet.h"
 
 #include <QDate>
@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+class Database;
 
 struct StaffRecord {
     QString name;
@@ -62,6 +64,9 @@ QString StaffUpdateAssignments(const StaffRecord& edited, const StaffRecord& loa
 
 // The document that saves a staff member (key 0: a new one) with the pending
 // changes of his authority rows (xt_authoritydetail rows, column tablecode).
+// The authority rows of a staff member in code order (none for key 0).
+LoadTotals LoadAuthorityRows(const Database& db, RowSet& rows, int staffId);
+
 SavePacket StaffSavePacket(int key, const StaffRecord& edited, const StaffRecord& loaded, const RowSet& authorities,
                            const QDateTime& now, const QString& operatorName);
 

@@ -47,6 +47,21 @@ bool LoadStyleList(RowSet& rows, int kind)
         .ok;
 }
 
+bool LoadPrintMenuStyles(RowSet& rows)
+{
+    return LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+                    QStringLiteral("printcfgid,stylename"), QStringLiteral("defaultstyle desc,flag,curno asc"), false,
+                    {}, 1, {})
+        .ok;
+}
+
+bool LoadStyle(RowSet& row, int key)
+{
+    return LoadRows(App().database, row, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"),
+                    QStringLiteral("printcfgid asc"), false, {}, 1, "printcfgid=" + QString::number(key))
+        .ok;
+}
+
 int NextStyleNumber(int kind)
 {
     RowSet rows;

@@ -25,6 +25,10 @@ QString StyleListOrder();
 
 // Loads the styles of one kind into rows; false when the load failed.
 bool LoadStyleList(RowSet& rows, int kind);
+// The styles of both kinds for the print menu: names and keys, the default first.
+bool LoadPrintMenuStyles(RowSet& rows);
+// The stored row of one style; no row when it is gone.
+bool LoadStyle(RowSet& row, int key);
 
 // One more than the highest curno of the kind (1 when there is none).
 int NextStyleNumber(int kind);

@@ -30,12 +30,6 @@ struct AppState {
     QString updateContent;
     QString updateVersion;
     bool updateFromMenu = false;
-    QString customerFrom = QStringLiteral(
-        "(aa_company a left join aa_companytype b on a.companytypeid=b.companytypeid)");
-    QString customerFields = QStringLiteral("a.*,b.levelcode,b.name as by_companytype");
-    QString goodsFrom = QStringLiteral(
-        "(aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid)");
-    QString goodsFields = QStringLiteral("a.*,b.levelcode,b.name as by_goodstype");
     QString msgLoading = QStringLiteral("正在加载数据，请稍候......");
     QString msgSaving = QStringLiteral("正在保存数据，请稍候......");
     QString msgDeleting = QStringLiteral("正在删除数据，请稍候......");

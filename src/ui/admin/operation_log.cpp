@@ -1,6 +1,6 @@
 #include "ui/admin/operation_log.h"
 
-#include "core/db/load_rows.h"
+#include "core/admin/operation_log.h"
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
@@ -175,8 +175,7 @@ void TFrm_Clt_SysLog::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(db, *loaded, mode, QStringLiteral("xt_log a"), QStringLiteral("*"),
-                               QStringLiteral("logid desc"), true, QStringLiteral("logid"), page, condition);
+            *totals = LoadOperationLog(db, *loaded, mode, page, condition);
         },
         [=] {
             if (!self)
@@ -195,13 +194,13 @@ void TFrm_Clt_SysLog::deleteLines()
 {
     if (rows_.rowCount() == 0 || busy() || !MasterAsk(QStringLiteral("是否确定删除？"), this))
         return;
-    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, QStringLiteral("logid"));
+    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, OperationLogSource().keyColumn);
     if (walk.isEmpty())
         return;
     ++pending_;
     QPointer<TFrm_Clt_SysLog> self(this);
     RunGridDeleteWalk(
-        this, grid_, walk, QStringLiteral("xt_log"), QStringLiteral("logid"),
+        this, grid_, walk, OperationLogSource(),
         [self] {
             if (self)
                 self->paging_->recordRemoved();
@@ -243,13 +242,11 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
 
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
-    const QString condition = "billid=" + QString::number(billId) + " and logflag=" + QString::number(logFlag);
     QPointer<TFrm_Clt_OpLog> self(this);
     RunTask(
         this, App().msgLoading,
-        [loaded, condition] {
-            LoadRows(App().database, *loaded, QueryMode::Plain, QStringLiteral("xt_log"), QStringLiteral("*"),
-                     QStringLiteral("logid asc"), false, {}, 1, condition);
+        [loaded, billId, logFlag] {
+            LoadDocumentLog(App().database, *loaded, billId, logFlag);
         },
         [self, loaded] {
             if (!self)

@@ -86,10 +86,7 @@ void TFrm_Clt_SysCfg::load()
     RunTask(
         this, App().msgLoading,
         [settings, rules] {
-            LoadRows(App().database, *settings, QueryMode::Plain, QStringLiteral("xt_accountset"), QStringLiteral("*"),
-                     QStringLiteral("remark asc,cfgkey asc"), false, {}, 1, QStringLiteral("typeflag=0"));
-            LoadRows(App().database, *rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
-                     QStringLiteral("billconfigid asc"));
+            LoadSystemSettings(App().database, *settings, *rules);
         },
         [self, settings, rules] {
             if (!self)

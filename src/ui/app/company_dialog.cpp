@@ -1,5 +1,6 @@
 #include "ui/app/company_dialog.h"
 
+#include "core/admin/company_info.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/state/app_state.h"
@@ -166,8 +167,7 @@ void TFrm_Clt_UserInfo::load()
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, App().msgLoading,
-        [rows] { LoadRows(App().database, *rows, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("*"),
-                          QStringLiteral("userinfoid asc")); },
+        [rows] { LoadCompanyInfo(App().database, *rows); },
         [self, rows] {
             if (self)
                 self->fill(*rows);
@@ -201,43 +201,20 @@ void TFrm_Clt_UserInfo::save()
     }
 
     // Every value is taken here, on the user-interface thread.
-    const QStringList columns = {"username", "linkman", "phone", "fax", "zip", "adr", "remark"};
-    const QStringList values = {Edit3->text(), Edit1->text(), Edit2->text(), Edit4->text(),
-                                Edit5->text(), Edit6->text(), ProfileText(Memo1)};
-    const bool update = hasRow_;
-    const int key = rowKey_;
+    const CompanyInfo info{.name = Edit3->text(),
+                           .linkman = Edit1->text(),
+                           .phone = Edit2->text(),
+                           .fax = Edit4->text(),
+                           .zip = Edit5->text(),
+                           .address = Edit6->text(),
+                           .profile = ProfileText(Memo1)};
+    const std::optional<int> key = hasRow_ ? std::optional(rowKey_) : std::nullopt;
 
     auto result = std::make_shared<QString>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, App().msgSaving,
-        [=] {
-            if (!update) {
-                InsertRecordArgs a;
-                a.table = QStringLiteral("xt_userinfo");
-                a.columns = columns.join(u',');
-                QStringList quoted;
-                for (const QString& v : values)
-                    quoted << "'" + SqlQuote(v) + "'";
-                a.values = quoted.join(u',');
-                a.duplicateCondition = QString();
-                a.duplicateLabel = QStringLiteral("公司名称");
-                a.keyColumn = QStringLiteral("userinfoid");
-                *result = InsertRecord(App().database, a);
-            } else {
-                UpdateRecordArgs a;
-                a.table = QStringLiteral("xt_userinfo");
-                QStringList assignments;
-                for (int i = 0; i < columns.size(); ++i)
-                    assignments << columns[i] + "='" + SqlQuote(values[i]) + "'";
-                a.assignments = assignments.join(u',');
-                a.existCondition = "userinfoid=" + QString::number(key);
-                a.updateCondition = a.existCondition;
-                a.duplicateCondition = QStringLiteral("userinfoid<0");
-                a.keyColumn = QStringLiteral("userinfoid");
-                *result = UpdateRecord(App().database, a);
-            }
-        },
+        [=] { *result = SaveCompanyInfo(App().database, info, key); },
         [self, result] {
             if (self)
                 self->saveFinished(*result);

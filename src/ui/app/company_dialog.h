@@ -1,6 +1,6 @@
 #pragma once
-// The company (or private person) that issues the receipts: one row of
-// xt_userinfo, shown and saved by this dialog. Mode 0 is the prompt at start-up
+// The company (or private person) that issues the receipts: one stored row,
+// shown and saved by this dialog. Mode 0 is the prompt at start-up
 // while the stored name still contains "Veltrim"; mode 1 is the edit dialog of
 // the application menu.
 

@@ -103,9 +103,7 @@ void TFrm_Clt_LoginUser::buildControls()
     operatorLookup_ = new TFrm_AA_TwoQuery(this);
     connect(operatorBox_, &LookupBox::dropDownRequested, this, [this] {
         DropDownLookup(*operatorLookup_,
-                       HeaderLookup(operatorBox_, QStringLiteral("aa_staff"), QStringLiteral("staffid"),
-                                    QStringLiteral("staffid,tablecode,name,namecode,department_name"),
-                                    QStringLiteral("loginflag=1")),
+                       HeaderLookup(operatorBox_, StaffLookup(StaffRole::Operator)),
                        operatorBox_);
     });
     operatorBox_->setMinimumHeight(30);

@@ -1,5 +1,6 @@
 #include "ui/app/my_settings_dialog.h"
 
+#include "core/admin/company_info.h"
 #include "core/db/record_writes.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -133,21 +134,13 @@ void TFrm_Clt_MyCfg::save()
     const bool preview = CheckBox1->isChecked();
     const bool printAfterSave = CheckBox2->isChecked();
 
-    UpdateRecordArgs a;
-    a.table = QStringLiteral("aa_staff");
-    a.assignments = "idlemin=" + QString::number(minutes) + ","
-        + (preview ? QStringLiteral("printpreview=1,") : QStringLiteral("printpreview=0,"))
-        + (printAfterSave ? QStringLiteral("defaultprint=1") : QStringLiteral("defaultprint=0"));
-    a.existCondition = "name='" + SqlQuote(App().operatorName) + "'";
-    a.updateCondition = a.existCondition;
-    a.duplicateCondition = QStringLiteral("staffid=0");
-    a.keyColumn = QStringLiteral("staffid");
+    const QString operatorName = App().operatorName;
 
     saving_ = true;
     auto result = std::make_shared<QString>();
     QPointer<TFrm_Clt_MyCfg> self(this);
     RunTask(
-        this, App().msgSaving, [a, result] { *result = UpdateRecord(App().database, a); },
+        this, App().msgSaving, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
         [self, result, minutes, preview, printAfterSave] {
             if (self)
                 self->saveFinished(*result, minutes, preview, printAfterSave);

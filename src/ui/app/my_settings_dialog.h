@@ -1,5 +1,5 @@
 #pragma once
-// "我的设置": the logged-in operator's own preferences, kept in his aa_staff row
+// "我的设置": the logged-in operator's own preferences, kept in his staff record
 // and in the application state: minutes before the idle lock, preview before
 // printing, print preview right after saving a receipt.
 

@@ -1,5 +1,6 @@
 #include "ui/app/start_up.h"
 
+#include "core/admin/company_info.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
@@ -51,8 +52,7 @@ void PromptForCompany()
     if (!App().rightsClass.contains(QStringLiteral("管理员权限")))
         return;
     RowSet company;
-    LoadRows(App().database, company, QueryMode::Plain, QStringLiteral("xt_userinfo"), QStringLiteral("username"),
-             QStringLiteral("userinfoid asc"));
+    LoadCompanyInfo(App().database, company);
     if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
         return;
     TFrm_Clt_UserInfo dialog(0);

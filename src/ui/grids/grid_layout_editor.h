@@ -1,7 +1,7 @@
 #pragma once
 // The column layout editor "表格列配置": the operator renames, resizes,
 // reorders, shows and hides the columns of one grid. It edits his own rows in
-// aa_stafflvcfg and can throw them away to return to the delivered layout.
+// the operators' layouts and can throw them away to return to the delivered layout.
 
 #include "core/db/row_set.h"
 

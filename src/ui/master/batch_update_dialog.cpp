@@ -2,6 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"
 
@@ -61,8 +62,7 @@ void TFrm_AA_PatchEdit1::start()
     RunTask(
         this, App().msgLoading,
         [rows, kind] {
-            LoadRows(App().database, *rows, QueryMode::Plain, kind.dictionaryTable, "name," + kind.dictionaryKey,
-                     QStringLiteral(" name asc"), false, {}, 1, QStringLiteral("useflag=0"));
+            LoadDictionaryChoices(App().database, *rows, kind.dictionaryTable, kind.dictionaryKey);
         },
         [self, rows] {
             self->busy_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/state/app_state.h"
 #include "core/db/load_rows.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
 
@@ -57,10 +58,10 @@ void CategoryDropDown::load()
         return;
     busy_ = true;
     auto rows = std::make_shared<RowSet>();
-    const QString table = kind_.table;
+    const CategoryKind kind = kind_;
     QPointer<CategoryDropDown> self(this);
-    RunInBackground([rows, table, self] {
-        LoadRows(App().database, *rows, QueryMode::Plain, table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+    RunInBackground([rows, kind, self] {
+        LoadCategoryRows(App().database, *rows, kind);
         RunOnUiThread([rows, self] {
             if (!self)
                 return;

@@ -3,6 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
@@ -307,7 +308,7 @@ void TFrm_Clt_TreeList::reload()
     RunTask(
         this, App().msgLoading,
         [rows, &kind] {
-            LoadRows(App().database, *rows, QueryMode::Plain, kind.table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+            LoadCategoryRows(App().database, *rows, kind);
         },
         [self, rows] {
             if (!self)

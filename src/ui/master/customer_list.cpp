@@ -2,6 +2,7 @@
 
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/master/record_form.h"
 
 #include <QCheckBox>
@@ -12,17 +13,12 @@ MasterListConfig CustomerListConfig()
 {
     MasterListConfig c;
     c.caption = QStringLiteral("客户目录");
-    c.source = App().customerFrom;
-    c.columns = App().customerFields;
-    c.table = QStringLiteral("aa_company");
-    c.keyColumn = QStringLiteral("companyid");
-    c.order = QStringLiteral("companyid asc");
+    c.source = CustomerSource();
+    c.columns = CustomerSource().columns;
     c.layoutName = GridLayoutName::Customers;
     c.module = AuthModule::Customers;
     c.searchItems = CustomerSearchItems();
     c.searchCondition = CustomerSearchCondition;
-    c.categoryTable = CustomerCategories().table;
-    c.categoryKey = CustomerCategories().keyColumn;
     c.batchUpdates = CustomerBatchUpdates();
     return c;
 }
@@ -31,9 +27,7 @@ MasterEditConfig CustomerEditConfig()
 {
     MasterEditConfig c;
     c.caption = QStringLiteral("客户资料");
-    c.source = App().customerFrom;
-    c.columns = App().customerFields;
-    c.keyColumn = QStringLiteral("companyid");
+    c.source = CustomerSource();
     c.layoutName = GridLayoutName::Customers;
     c.module = AuthModule::Customers;
     return c;

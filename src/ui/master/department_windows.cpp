@@ -2,6 +2,7 @@
 
 #include "core/state/app_state.h"
 #include "core/grids/grid_layout.h"
+#include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
@@ -16,9 +17,7 @@ MasterEditConfig DepartmentEditConfig()
 {
     MasterEditConfig c;
     c.caption = QStringLiteral("部门资料");
-    c.source = QStringLiteral("aa_department");
-    c.columns = QStringLiteral("*");
-    c.keyColumn = QStringLiteral("departmentid");
+    c.source = DepartmentSource();
     c.module = AuthModule::Departments;
     return c;
 }
@@ -118,7 +117,7 @@ TFrm_Clt_DepartmentList::TFrm_Clt_DepartmentList(QWidget* parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_DepartmentList"));
     setWindowTitle(QStringLiteral("部门目录"));
-    setSource({QStringLiteral("aa_department"), QStringLiteral("departmentid"), QStringLiteral("name asc"), {}});
+    setSource(DepartmentsByName());
 }
 
 std::unique_ptr<MasterEditDialog> TFrm_Clt_DepartmentList::createEditor(int openMode)

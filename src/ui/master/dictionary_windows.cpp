@@ -4,6 +4,7 @@
 #include "core/master/name_code.h"
 #include "core/state/app_state.h"
 #include "core/state/settings.h"
+#include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
@@ -24,9 +25,7 @@ MasterEditConfig EntryConfig(const DictionaryKind& kind)
 {
     MasterEditConfig c;
     c.caption = kind.caption;
-    c.source = kind.table;
-    c.columns = QStringLiteral("*");
-    c.keyColumn = kind.keyColumn;
+    c.source = DictionarySource(kind);
     c.module = AuthModule::Dictionaries;
     return c;
 }
@@ -175,7 +174,7 @@ void TFrm_AA_BaseList::chooseKind(int index)
         return;
     kind_ = &DictionaryKinds().at(index);
     kinds_->setCurrentItem(kinds_->topLevelItem(index));
-    setSource({kind_->table, kind_->keyColumn, QStringLiteral("defaultflag asc,name asc"), kind_->condition()});
+    setSource(DictionarySource(*kind_));
     reload();
 }
 

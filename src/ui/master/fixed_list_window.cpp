@@ -2,6 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/grid_delete_walk.h"
@@ -84,13 +85,12 @@ void FixedListWindow::reload()
         return;
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
-    const FixedListSource source = source_;
+    const MasterSource source = source_;
     QPointer<FixedListWindow> self(this);
     RunTask(
         this, App().msgLoading,
         [loaded, source] {
-            LoadRows(App().database, *loaded, QueryMode::Plain, source.table, QStringLiteral("*"), source.order, false,
-                     source.keyColumn, 1, source.condition);
+            LoadMasterRows(App().database, *loaded, source, QueryMode::Plain);
         },
         [self, loaded] {
             if (!self)
@@ -146,7 +146,7 @@ void FixedListWindow::deleteEntries()
         return;
     busy_ = true;
     QPointer<FixedListWindow> self(this);
-    RunGridDeleteWalk(this, grid_, walk, source_.table, source_.keyColumn, {}, [self] {
+    RunGridDeleteWalk(this, grid_, walk, source_, {}, [self] {
         if (!self)
             return;
         self->busy_ = false;

@@ -7,6 +7,7 @@
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
 #include "core/grids/grid_layout.h"
+#include "core/master/master_sources.h"
 
 #include <QDialog>
 #include <functional>
@@ -17,13 +18,6 @@ class MasterEditDialog;
 class QHBoxLayout;
 
 // What the window lists: every row of table matching condition ("" for all).
-struct FixedListSource {
-    QString table;
-    QString keyColumn;
-    QString order;
-    QString condition;
-};
-
 class FixedListWindow : public QDialog {
     Q_OBJECT
 public:
@@ -32,7 +26,7 @@ public:
     DataGrid* grid() const { return grid_; }
     RowSet& rows() { return rows_; }
     bool busy() const { return busy_; }
-    const FixedListSource& source() const { return source_; }
+    const MasterSource& source() const { return source_; }
 
     // Runs before an edit dialog is shown (tests drive the dialog from here);
     // when it returns false the dialog is not shown modally.
@@ -49,7 +43,7 @@ signals:
     void taskFinished();
 
 protected:
-    void setSource(const FixedListSource& source) { source_ = source; }
+    void setSource(const MasterSource& source) { source_ = source; }
     // The edit dialog: openMode 0 adds, 1 changes the current row.
     virtual std::unique_ptr<MasterEditDialog> createEditor(int openMode) = 0;
     // The file-name start of an export.
@@ -65,7 +59,7 @@ private:
     void openEditor(int openMode);
 
     AuthModule module_;
-    FixedListSource source_;
+    MasterSource source_;
     DataGrid* grid_;
     QHBoxLayout* body_;
     RowSet rows_;

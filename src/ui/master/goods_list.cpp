@@ -3,6 +3,7 @@
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
@@ -16,17 +17,12 @@ MasterListConfig GoodsListConfig()
 {
     MasterListConfig c;
     c.caption = QStringLiteral("产品目录");
-    c.source = App().goodsFrom;
-    c.columns = App().goodsFields;
-    c.table = QStringLiteral("aa_goods");
-    c.keyColumn = QStringLiteral("goodsid");
-    c.order = QStringLiteral("goodsid asc");
+    c.source = GoodsSource();
+    c.columns = GoodsSource().columns;
     c.layoutName = GridLayoutName::Goods;
     c.module = AuthModule::Goods;
     c.searchItems = GoodsSearchItems();
     c.searchCondition = GoodsSearchCondition;
-    c.categoryTable = QStringLiteral("aa_goodstype");
-    c.categoryKey = QStringLiteral("goodstypeid");
     c.batchUpdates = GoodsBatchUpdates();
     return c;
 }
@@ -35,9 +31,7 @@ MasterEditConfig GoodsEditConfig()
 {
     MasterEditConfig c;
     c.caption = QStringLiteral("产品资料");
-    c.source = App().goodsFrom;
-    c.columns = App().goodsFields;
-    c.keyColumn = QStringLiteral("goodsid");
+    c.source = GoodsSource();
     c.layoutName = GridLayoutName::Goods;
     c.module = AuthModule::Goods;
     c.copySkip = QStringList{QStringLiteral("picfile"), QStringLiteral("by_filename")};
@@ -74,11 +68,12 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
     f->addField("Edit4", "规格型号：", 1, 1, 100);
     f->addField("Edit5", "原厂编号：", 2, 0, 50);
     f->addCategoryBox("Box_Goodstype", "类别：", 2, 1, GoodsCategories(), "Box_Texture");
-    f->addDictionaryBox("Box_Texture", "材质：", 3, 0, "aa_texture", "textureid");
-    f->addDictionaryBox("Box_Parea", "产地：", 3, 1, "aa_parea", "pareaid");
-    f->addDictionaryBox("Box_Unit", "单位：", 4, 0, "aa_unit", "unitid");
-    f->addDictionaryBox("Box_Brand", "品牌：", 4, 1, "aa_brand", "brandid");
-    f->addDictionaryBox("Box_Color", "颜色：", 5, 0, "aa_color", "colorid");
+    const auto dictionary = [](Dictionary d) { return DictionaryLookup(DictionaryKindOf(d)); };
+    f->addDictionaryBox("Box_Texture", "材质：", 3, 0, dictionary(Dictionary::Texture));
+    f->addDictionaryBox("Box_Parea", "产地：", 3, 1, dictionary(Dictionary::Origin));
+    f->addDictionaryBox("Box_Unit", "单位：", 4, 0, dictionary(Dictionary::Unit));
+    f->addDictionaryBox("Box_Brand", "品牌：", 4, 1, dictionary(Dictionary::Brand));
+    f->addDictionaryBox("Box_Color", "颜色：", 5, 0, dictionary(Dictionary::Colour));
     f->addField("Edit6", "保质期：", 5, 1, 50);
     f->addField("Edit10", "单价：", 6, 0, 200);
     f->addField("Edit7", "条码：", 6, 1, 50);

@@ -1,6 +1,7 @@
 #include "ui/master/grid_delete_walk.h"
 
 #include "core/db/record_writes.h"
+#include "core/master/master_sources.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -26,8 +27,8 @@ QVector<DeleteWalkRow> SelectedWalkRows(DataGrid* grid, const QString& keyColumn
     return walk;
 }
 
-void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkRow>& rows, const QString& table,
-                       const QString& keyColumn, std::function<void()> removed, std::function<void()> done)
+void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkRow>& rows,
+                       const MasterSource& source, std::function<void()> removed, std::function<void()> done)
 {
     auto report = std::make_shared<QString>();
     QPointer<QWidget> guard(owner);
@@ -36,7 +37,8 @@ void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkR
         owner, App().msgDeleting,
         [=] {
             *report = RunDeleteWalk(
-                rows, keyColumn, [&](const QString& condition) { return DeleteRecord(App().database, table, condition); },
+                rows, source.keyColumn,
+                [&](const QString& condition) { return DeleteRecord(App().database, source.table, condition); },
                 [&](int position) {
                     RunOnUiThread([&] {
                         if (!gridGuard)

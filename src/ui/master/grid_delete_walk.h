@@ -4,6 +4,7 @@
 // row leaves the grid at once and failures are reported together at the end.
 
 #include "core/master/master_list_logic.h"
+#include "core/master/master_sources.h"
 
 #include <QString>
 #include <QVector>
@@ -17,5 +18,5 @@ QVector<DeleteWalkRow> SelectedWalkRows(DataGrid* grid, const QString& keyColumn
 
 // Runs the walk; removed() runs on the user-interface thread after each row
 // left the grid, done() once at the end after the report (if any) was shown.
-void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkRow>& rows, const QString& table,
-                       const QString& keyColumn, std::function<void()> removed, std::function<void()> done);
+void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkRow>& rows,
+                       const MasterSource& source, std::function<void()> removed, std::function<void()> done);

@@ -47,7 +47,7 @@ void MasterListWindow::batchUpdate(const QString& caption)
     if (rows_.rowCount() == 0 || busy_)
         return;
     if (kind->kind == -20) {
-        const CategoryKind* categories = CategoryKindOf(config_.categoryTable);
+        const CategoryKind* categories = config_.source.categories;
         if (!categories)
             return;
         TFrm_Clt_TreeList window(*categories, 1, this);
@@ -74,7 +74,7 @@ void MasterListWindow::batchUpdate(const QString& caption)
 void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, const QString& text)
 {
     QVector<BatchUpdateRow> walk;
-    for (const DeleteWalkRow& row : SelectedWalkRows(grid_, config_.keyColumn))
+    for (const DeleteWalkRow& row : SelectedWalkRows(grid_, config_.source.keyColumn))
         walk.append({row.position, row.key});
     if (walk.isEmpty())
         return;
@@ -82,8 +82,8 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
     // One stamp for every row of the run.
     const QString assignments =
         BatchUpdateAssignments(kind, value, text, QDateTime::currentDateTime(), App().operatorName);
-    const QString table = config_.table;
-    const QString keyColumn = config_.keyColumn;
+    const QString table = config_.source.table;
+    const QString keyColumn = config_.source.keyColumn;
     auto report = std::make_shared<QString>();
     QPointer<MasterListWindow> self(this);
     RunTask(

@@ -144,17 +144,17 @@ void DropDownLookup(LookupFrame& frame, const LookupParams& params, QWidget* anc
 }
 
 LookupParams LineLookup(DataGrid* grid, RowSet* lines, const QString& lineColumn, QLineEdit* editor,
-                        const QString& table, const QString& keyColumn, const QString& columns)
+                        const LookupSource& source)
 {
     return LookupParams{.mode = LookupMode::Line, .lineRows = lines, .lineGrid = grid, .lineColumn = lineColumn,
-                        .lineEditor = editor, .table = table, .keyColumn = keyColumn, .columns = columns};
+                        .lineEditor = editor, .table = source.table, .keyColumn = source.keyColumn,
+                        .columns = source.columns, .extraFilter = source.extraFilter};
 }
 
-LookupParams HeaderLookup(QLineEdit* target, const QString& table, const QString& keyColumn, const QString& columns,
-                          const QString& extraFilter)
+LookupParams HeaderLookup(QLineEdit* target, const LookupSource& source)
 {
-    return LookupParams{.mode = LookupMode::Header, .target = target, .table = table, .keyColumn = keyColumn,
-                        .columns = columns, .extraFilter = extraFilter};
+    return LookupParams{.mode = LookupMode::Header, .target = target, .table = source.table,
+                        .keyColumn = source.keyColumn, .columns = source.columns, .extraFilter = source.extraFilter};
 }
 
 void LookupFrame::open(const LookupParams& params)
@@ -204,7 +204,7 @@ void LookupFrame::load()
     const Database db = App().pagedDatabase(); // read here: settings change on this thread
     QPointer<LookupFrame> self(this);
     RunInBackground([=] {
-        LoadRows(db, *loaded, QueryMode::Paged, table + " a", columns, key + " asc", false, key, 1, filter);
+        LoadLookupRows(db, *loaded, table, columns, key, filter);
         RunOnUiThread([=] {
             if (!self)
                 return;
@@ -315,7 +315,7 @@ void LookupFrame::pick()
     const QModelIndex current = list_->view()->currentIndex();
     const int row = rows_.rowCount() == 0 ? -1 : std::max(0, current.row());
     const bool lineMode = params_.mode == LookupMode::Line;
-    const bool goods = params_.table.compare(QLatin1String("aa_goods"), Qt::CaseInsensitive) == 0;
+    const bool goods = LooksUpGoods(params_.table);
 
     if (kind_ == LookupFrameKind::TwoList && lineMode) {
         if (row < 0 || !params_.lineRows)
@@ -343,13 +343,13 @@ void LookupFrame::pick()
 
     if (row < 0) {
         chosenKey_ = 0;
-    } else if (params_.table.compare(QLatin1String("aa_company"), Qt::CaseInsensitive) == 0) {
+    } else if (LooksUpCustomers(params_.table)) {
         chosenKey_ = rows_.integer(row, QStringLiteral("companyid"));
         const char* detailColumns[] = {"linkman", "phone", "adr"};
         for (int i = 0; i < 3; ++i)
             if (params_.details[i])
                 params_.details[i]->setText(rows_.text(row, QString::fromLatin1(detailColumns[i])));
-    } else if (params_.table.compare(QLatin1String("aa_staff"), Qt::CaseInsensitive) == 0) {
+    } else if (LooksUpStaff(params_.table)) {
         chosenKey_ = rows_.integer(row, QStringLiteral("staffid"));
     } else if (goods) {
         chosenKey_ = rows_.integer(row, QStringLiteral("goodsid"));

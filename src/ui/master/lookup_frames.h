@@ -142,8 +142,7 @@ void DropDownLookup(LookupFrame& frame, const LookupParams& params, QWidget* anc
 
 // Line-mode parameters of a grid column: the lines, their grid, the column and its open editor.
 LookupParams LineLookup(DataGrid* grid, RowSet* lines, const QString& lineColumn, QLineEdit* editor,
-                        const QString& table, const QString& keyColumn, const QString& columns = QStringLiteral("*"));
+                        const LookupSource& source);
 
-// Header-mode parameters of a box: table, key, columns and extra filter.
-LookupParams HeaderLookup(QLineEdit* target, const QString& table, const QString& keyColumn,
-                          const QString& columns = QStringLiteral("*"), const QString& extraFilter = {});
+// Header-mode parameters of a box.
+LookupParams HeaderLookup(QLineEdit* target, const LookupSource& source);

@@ -4,6 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/master_list_logic.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/common/wait_window.h"
 #include "ui/grids/grid_view.h"
@@ -49,7 +50,7 @@ void MasterEditDialog::start()
         const QModelIndex current = listGrid_->view()->currentIndex();
         RowSet* rows = listGrid_->model()->rowSet();
         if (current.isValid() && rows)
-            recordKey_ = rows->integer(current.row(), config_.keyColumn);
+            recordKey_ = rows->integer(current.row(), config_.source.keyColumn);
     }
     if (openMode_ != 1)
         clearForNew();
@@ -65,8 +66,7 @@ void MasterEditDialog::start()
         [=] {
             *labels = LoadLabelLayout(config.layoutName);
             if (loadRecord)
-                LoadRows(App().database, *loaded, QueryMode::Plain, config.source, config.columns, config.keyColumn, false,
-                         config.keyColumn, 1, config.keyColumn + "=" + QString::number(key));
+                LoadMasterRecord(App().database, *loaded, config.source, key);
         },
         [self, loaded, labels, loadRecord] {
             // A field the operator's layout hides loses its label text.

@@ -7,6 +7,7 @@
 
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
+#include "core/master/master_sources.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -19,9 +20,7 @@ class QWidget;
 
 struct MasterEditConfig {
     QString caption;
-    QString source;      // from-expression of the record
-    QString columns;     // its select list
-    QString keyColumn;
+    MasterSource source; // where the record comes from
     QString layoutName;  // the labels take their captions from this layout
     AuthModule module = AuthModule::Goods;
     QStringList copySkip; // list columns never copied back

@@ -4,6 +4,7 @@
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -94,7 +95,7 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
 
     // Tree and grid.
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    if (!config_.categoryTable.isEmpty() || config_.departmentTree) {
+    if (config_.source.categories || config_.departmentTree) {
         tree_ = new QTreeWidget(splitter);
         tree_->setHeaderHidden(true);
         tree_->setMinimumWidth(160);
@@ -210,19 +211,16 @@ void MasterListWindow::start()
             *layout = LoadGridLayout(config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
-                LoadRows(App().database, *categories, QueryMode::Plain, QStringLiteral("aa_department"),
-                         QStringLiteral("departmentid,name,-1 as parentid"), QStringLiteral("name asc"), false, {}, 1,
-                         QStringLiteral("useflag=0"));
-            else if (!config.categoryTable.isEmpty())
-                LoadRows(App().database, *categories, QueryMode::Plain, config.categoryTable, QStringLiteral("*"),
-                         QStringLiteral("tablecode asc"));
+                LoadDepartmentTree(App().database, *categories);
+            else if (config.source.categories)
+                LoadCategoryRows(App().database, *categories, *config.source.categories);
         },
         [self, layout, categories] {
             if (!self)
                 return;
             const GridBuildResult built = self->grid_->build(*layout, GridBuildOptions{.readOnly = true});
             self->selectList_ = self->config_.columns.isEmpty()
-                ? GridSelectList(self->config_.keyColumn, *layout)
+                ? GridSelectList(self->config_.source.keyColumn, *layout)
                 : self->config_.columns;
             self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
             if (self->tree_)
@@ -240,7 +238,7 @@ void MasterListWindow::buildTree(const RowSet& categories)
         BuildCategoryTree(categories, 1, tree_, QStringLiteral("departmentid"));
         tree_->expandAll();
     } else {
-        BuildCategoryTree(categories, 1, tree_, config_.categoryKey);
+        BuildCategoryTree(categories, 1, tree_, config_.source.categories->keyColumn);
     }
     tree_->setCurrentItem(tree_->topLevelItem(0));
 }
@@ -374,8 +372,7 @@ void MasterListWindow::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(db, *loaded, mode, config.source, columns, config.order, false, config.keyColumn,
-                               page, filter);
+            *totals = LoadMasterRows(db, *loaded, config.source, mode, columns, page, filter);
         },
         [self, loaded, totals, action] {
             if (!self)
@@ -446,13 +443,13 @@ void MasterListWindow::deleteRecords()
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除？"), this))
         return;
-    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, config_.keyColumn);
+    const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, config_.source.keyColumn);
     if (walk.isEmpty())
         return;
     busy_ = true;
     QPointer<MasterListWindow> self(this);
     RunGridDeleteWalk(
-        this, grid_, walk, config_.table, config_.keyColumn,
+        this, grid_, walk, config_.source,
         [self] {
             if (self)
                 self->paging_->recordRemoved();

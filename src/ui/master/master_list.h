@@ -9,6 +9,7 @@
 #include "core/db/row_set.h"
 #include "core/master/batch_update.h"
 #include "core/master/master_list_logic.h"
+#include "core/master/master_sources.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,17 +32,12 @@ class QTreeWidgetItem;
 
 struct MasterListConfig {
     QString caption;        // window caption, also the export file name's start
-    QString source;         // from-expression of the rows
+    MasterSource source;    // where the rows come from, and the category tree
     QString columns;        // select list ("" for the key and the layout's columns)
-    QString table;          // table the delete walk deletes from
-    QString keyColumn;
-    QString order;
     QString layoutName;     // grid layout
     AuthModule module = AuthModule::Goods;
     QStringList searchItems; // the last one shows everything again
     std::function<std::optional<QString>(int item, const QString& text)> searchCondition;
-    QString categoryTable;  // category tree source ("" for none)
-    QString categoryKey;
     bool departmentTree = false; // the tree lists the departments in use instead
     QVector<BatchUpdateKind> batchUpdates; // the "批量更新" menu ("" for none)
     QStringList statusCaptions{QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("停用")};

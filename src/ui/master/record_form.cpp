@@ -147,13 +147,13 @@ LookupBox* RecordForm::addCategoryBox(const QString& objectName, const QString& 
 }
 
 LookupBox* RecordForm::addDictionaryBox(const QString& objectName, const QString& caption, int row, int column,
-                                        const QString& table, const QString& keyColumn)
+                                        const LookupSource& source)
 {
     LookupBox* box = addBox(objectName, caption, row, column);
     if (!dictionaries_)
         dictionaries_ = new TFrm_AA_OneQuery(this);
     connect(box, &LookupBox::dropDownRequested, this,
-            [this, box, table, keyColumn] { DropDownLookup(*dictionaries_, HeaderLookup(box, table, keyColumn), box); });
+            [this, box, source] { DropDownLookup(*dictionaries_, HeaderLookup(box, source), box); });
     return box;
 }
 

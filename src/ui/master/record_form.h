@@ -6,6 +6,7 @@
 // through the fields in order and on to the first enabled button.
 
 #include "core/master/category_codes.h"
+#include "core/master/lookup_queries.h"
 
 #include <QDate>
 #include <QHash>
@@ -38,7 +39,7 @@ public:
                               const CategoryKind& kind, const QString& focusAfter);
     // A dictionary box: drops down the one-list lookup of table.
     LookupBox* addDictionaryBox(const QString& objectName, const QString& caption, int row, int column,
-                                const QString& table, const QString& keyColumn);
+                                const LookupSource& source);
     // A date field that may be left empty (shown blank).
     QDateEdit* addDate(const QString& objectName, const QString& caption, int row, int column);
     // A drop-down of choices; an editable one also takes other text.

@@ -3,6 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/authority_grid.h"
 #include "ui/master/lookup_box.h"
@@ -19,13 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The authority rows of a staff member (none for key 0).
-void LoadAuthorityRows(RowSet& rows, int key)
-{
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("*"),
-             QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(key));
-}
 
 // Authority rows to save with a new record: one added row per granted code.
 RowSet NewAuthorityRows(const QStringList& codes)
@@ -52,10 +46,7 @@ MasterListConfig StaffListConfig()
 {
     MasterListConfig c;
     c.caption = QStringLiteral("员工目录");
-    c.source = QStringLiteral("aa_staff a");
-    c.table = QStringLiteral("aa_staff");
-    c.keyColumn = QStringLiteral("staffid");
-    c.order = QStringLiteral("staffid asc");
+    c.source = StaffSource();
     c.layoutName = GridLayoutName::Staff;
     c.module = AuthModule::Staff;
     c.searchItems = StaffSearchItems();
@@ -69,9 +60,7 @@ MasterEditConfig StaffEditConfig()
 {
     MasterEditConfig c;
     c.caption = QStringLiteral("员工资料");
-    c.source = QStringLiteral("aa_staff a");
-    c.columns = QStringLiteral("*");
-    c.keyColumn = QStringLiteral("staffid");
+    c.source = StaffSource();
     c.layoutName = GridLayoutName::Staff;
     c.module = AuthModule::Staff;
     return c;
@@ -113,8 +102,7 @@ TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const Q
     f->addField("Edit7", "毕业院校：", 4, 1, 50);
     f->addField("Edit8", "职务：", 5, 0, 50);
     LookupBox* department =
-        f->addDictionaryBox("Box_Department", "部门：", 5, 1, QStringLiteral("aa_department"),
-                            QStringLiteral("departmentid"));
+        f->addDictionaryBox("Box_Department", "部门：", 5, 1, DepartmentLookup());
     department->setPlaceholderText(QStringLiteral("下拉选择"));
     f->addDate("Edit_D2", "入职日期：", 6, 0);
     f->addDate("Edit_D3", "离职日期：", 6, 1);
@@ -240,8 +228,7 @@ std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
         if (!answer.msg.isEmpty())
             return answer.msg;
         const int saved = key > 0 ? key : answer.m_pkid.toInt();
-        LoadRows(App().database, *target, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("*"),
-                 QStringLiteral("staffid asc"), false, {}, 1, "staffid=" + QString::number(saved));
+        LoadMasterRecord(App().database, *target, StaffSource(), saved);
         return QString();
     };
 }
@@ -298,7 +285,7 @@ void TFrm_AA_StaffEdit1::startExtraLoads()
     const int key = recordKey();
     QPointer<TFrm_AA_StaffEdit1> self(this);
     RunInBackground([rows, key, self] {
-        LoadAuthorityRows(*rows, key);
+        LoadAuthorityRows(App().database, *rows, key);
         RunOnUiThread([rows, self] {
             if (!self)
                 return;

@@ -481,8 +481,7 @@ void TFrm_PR_PrintCfgEdit1::load()
     const int kind = kind_;
     RunTask(this, App().msgLoading,
             [edit, number, key, kind] {
-                LoadRows(App().database, *edit, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"),
-                         QStringLiteral("printcfgid asc"), false, {}, 1, "printcfgid=" + QString::number(key));
+                LoadStyle(*edit, key);
                 *number = NextStyleNumber(kind);
             },
             [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, edit, number] {

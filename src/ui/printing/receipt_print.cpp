@@ -1,6 +1,6 @@
 #include "ui/printing/receipt_print.h"
 
-#include "core/db/load_rows.h"
+#include "core/printing/print_styles.h"
 #include "core/printing/receipt_printing.h"
 #include "core/state/app_state.h"
 #include "report/preview_widget.h"
@@ -134,8 +134,7 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
 void ShowPrintStyleMenu(QWidget* button, const std::function<void(int)>& chosen)
 {
     RowSet styles;
-    LoadRows(App().database, styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
-             QStringLiteral("defaultstyle desc,flag,curno asc"), false, {}, 1, {});
+    LoadPrintMenuStyles(styles);
     if (!styles.isOpen() || styles.isEmpty())
         return;
     QMenu menu(button);

@@ -16,7 +16,7 @@ class QWidget;
 // the template of the style is filled with the receipt, its "Title" object
 // gets the company name and the style's header text, then the job is
 // previewed (AppState.printPreview) or printed on the default printer. Every
-// such print writes one xt_log row and adds one to printqty; with updateGrid 1
+// such print writes one operation-log entry and adds one to printqty; with updateGrid 1
 // the receipt's row of gridTable is counted too (after the database write
 // succeeded). design opens the template in the designer instead; a
 // receiptKey below 1 previews the template with empty data and counts nothing.

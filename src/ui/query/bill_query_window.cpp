@@ -4,6 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
+#include "core/receipts/receipt_queries.h"
 #include "ui/admin/operation_log.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
@@ -270,8 +271,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(db, *loaded, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
-                               QStringLiteral("saleid"), page, filter);
+            *totals = LoadReceiptRegister(db, *loaded, mode, columns, page, filter);
         },
         [=] {
             TFrm_SS_SaleQuery1& w = *self;
@@ -313,8 +313,7 @@ void TFrm_SS_SaleQuery1::loadDetails()
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunInBackground([=] {
-        LoadRows(App().database, *loaded, QueryMode::Plain, QStringLiteral("ss_saledetail a"), columns,
-                 QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
+        LoadReceiptLines(App().database, *loaded, key, columns);
         RunOnUiThread([&] {
             if (!self)
                 return;
@@ -424,9 +423,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
         this, App().msgLoading,
         [=] {
             for (int i = 0; i < keys.size(); ++i)
-                LoadRows(App().database, (*fresh)[i], QueryMode::Plain, QStringLiteral("ss_sale a"), columns,
-                         QStringLiteral("saleid desc"), false, QStringLiteral("saleid"), 1,
-                         "saleid=" + QString::number(keys[i]));
+                LoadStoredReceipt(App().database, (*fresh)[i], keys[i], columns);
         },
         [=] {
             TFrm_SS_SaleQuery1& w = *self;
@@ -521,8 +518,7 @@ void TFrm_SS_SaleQuery1::editReceipt()
     RunTask(
         this, App().msgLoading,
         [=] {
-            LoadRows(App().database, *stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
-                     QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key));
+            LoadStoredReceipt(App().database, *stored, key);
         },
         [=] {
             self->endTask();

@@ -1,9 +1,8 @@
 #include "ui/receipts/goods_picking.h"
 
-#include "core/db/load_rows.h"
-#include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
+#include "core/receipts/receipt_queries.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -96,16 +95,14 @@ void TFrm_Clt_ScanBarcode1::enter()
     }
     normaliseQuantity();
     const double qty = quantity_->text().trimmed().toDouble();
-    const QString s = SqlQuote(code_->text());
+    const QString s = code_->text();
     busy_ = true;
     auto goods = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
     RunTask(
         this, App().msgLoading,
         [goods, s] {
-            LoadRows(App().database, *goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
-                     QStringLiteral("goodsid asc"), false, {}, 1,
-                     " (a.tablecode='" + s + "' or a.barcode='" + s + "') and a.useflag=0");
+            LoadGoodsByCodeOrBarcode(App().database, *goods, s);
         },
         [self, goods, qty] {
             if (!self)
@@ -176,19 +173,17 @@ void TFrm_Clt_HistoryPrice1::reload()
     if (busy_)
         return;
     busy_ = true;
-    QString filter = QStringLiteral(" 1=1");
-    if (!all_->isChecked())
-        filter += " and b.kh_name='" + SqlQuote(customer_) + "' and a.tablecode='" + SqlQuote(tablecode_) + "'";
+    const bool everyLine = all_->isChecked();
+    const QString customer = customer_;
+    const QString goodsCode = tablecode_;
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_HistoryPrice1> self(this);
     RunTask(
         this, App().msgLoading,
-        [layout, rows, filter] {
+        [layout, rows, everyLine, customer, goodsCode] {
             *layout = LoadGridLayout(GridLayoutName::PriceHistory);
-            LoadRows(App().database, *rows, QueryMode::Plain, QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid"),
-                     QStringLiteral("a.*,b.*"), QStringLiteral("b.billdate desc,a.tablecode asc"), false, {}, 1,
-                     filter);
+            LoadPriceHistory(App().database, *rows, everyLine, customer, goodsCode);
         },
         [self, layout, rows] {
             if (!self)

@@ -4,6 +4,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -112,8 +113,7 @@ void TFrm_Clt_GoodsSel1::start()
         this, App().msgGridCfg,
         [layout, categories] {
             *layout = LoadGridLayout(GridLayoutName::GoodsPicking);
-            LoadRows(App().database, *categories, QueryMode::Plain, QStringLiteral("aa_goodstype"), QStringLiteral("*"),
-                     QStringLiteral("tablecode asc"));
+            LoadCategoryRows(App().database, *categories, GoodsCategories());
         },
         [self, layout, categories] {
             if (!self)
@@ -143,8 +143,7 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
     RunTask(
         this, App().msgLoading,
         [=] {
-            *totals = LoadRows(db, *loaded, mode, App().goodsFrom, App().goodsFields, QStringLiteral("goodsid asc"), false,
-                               QStringLiteral("goodsid"), page, filter);
+            *totals = LoadMasterRows(db, *loaded, GoodsSource(), mode, {}, page, filter);
         },
         [=] {
             if (!self)

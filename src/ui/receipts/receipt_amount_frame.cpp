@@ -3,6 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
 #include "core/state/app_state.h"
+#include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/master/lookup_box.h"
@@ -133,16 +134,10 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
     RunTask(
         this, App().msgLoading,
         [=] {
-            const auto load = [](RowSet& target, int saleId) {
-                LoadRows(App().database, target, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-                         QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(saleId));
-            };
-            load(*lines, key);
+            LoadReceiptLines(App().database, *lines, key);
             if (copyLinesFrom > 0)
-                load(*copied, copyLinesFrom);
-            LoadRows(App().database, *remarks, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
-                     QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
-                     QStringLiteral("useflag=0 and typeflag=0"));
+                LoadReceiptLines(App().database, *copied, copyLinesFrom);
+            LoadRemarkNames(App().database, *remarks, false);
         },
         [=] {
             TFrm_SS_SaleInfo2& f = *self;

@@ -6,6 +6,7 @@
 #include "core/printing/print_styles.h"
 #include "core/documents/numbering.h"
 #include "core/state/app_state.h"
+#include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"
@@ -37,24 +38,25 @@ const QString kHeaderLayout = QStringLiteral("单据查询主项");
 
 struct HeaderBox {
     const char* name;
-    const char* table;
-    const char* key;
-    const char* columns;
-    const char* filter;
+    LookupSource source;
     bool twoList;
 };
 
 // The lookup of each header box.
-const HeaderBox kHeaderBoxes[] = {
-    {"Box_Company", "aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr", "", true},
-    {"Box_ZG", "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name", "zg_flag=1", true},
-    {"Box_KJ", "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name", "kj_flag=1", true},
-    {"Box_SKR", "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name", "sk_flag=1", true},
-    {"Box_YWY", "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name", "ywy_flag=1", true},
-    {"Box_Department", "aa_department", "departmentid", "*", "", false},
-    {"Box_SKFS", "aa_chargetype", "chargetypeid", "*", "", false},
-    {"Box_Goods", "aa_goods", "goodsid", "*", "", true},
-};
+const QVector<HeaderBox>& HeaderBoxes()
+{
+    static const QVector<HeaderBox> boxes{
+        {"Box_Company", CustomerLookup(), true},
+        {"Box_ZG", StaffLookup(StaffRole::Supervisor), true},
+        {"Box_KJ", StaffLookup(StaffRole::Accountant), true},
+        {"Box_SKR", StaffLookup(StaffRole::Payee), true},
+        {"Box_YWY", StaffLookup(StaffRole::Salesman), true},
+        {"Box_Department", DepartmentLookup(), false},
+        {"Box_SKFS", DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod)), false},
+        {"Box_Goods", GoodsLookup(), true},
+    };
+    return boxes;
+}
 
 } // namespace
 
@@ -361,12 +363,9 @@ void ReceiptFrame::prepareReceipt()
         RunInBackground([self, copyFrom, withLines] {
             const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
-            LoadRows(App().database, styles, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid,stylename"),
-                     printing::StyleListOrder(), false, {}, 1,
-                     withLines ? QStringLiteral("flag=0") : QStringLiteral("flag=1"));
+            printing::LoadStyleList(styles, withLines ? 0 : 1);
             if (copyFrom > 0)
-                LoadRows(App().database, copied, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
-                         QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(copyFrom));
+                LoadStoredReceipt(App().database, copied, copyFrom);
             RunOnUiThread([&] {
                 if (!self)
                     return;
@@ -398,8 +397,7 @@ void ReceiptFrame::prepareReceipt()
         const int key = key_;
         RunInBackground([self, key] {
             RowSet stored;
-            LoadRows(App().database, stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"),
-                     QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key));
+            LoadStoredReceipt(App().database, stored, key);
             RunOnUiThread([&] {
                 if (!self)
                     return;
@@ -525,11 +523,10 @@ void ReceiptFrame::dropDown(LookupBox* box)
     // A box that cannot be changed (a voided or only shown receipt) offers nothing.
     if (box->isReadOnly() || !box->isEnabled())
         return;
-    for (const HeaderBox& b : kHeaderBoxes) {
+    for (const HeaderBox& b : HeaderBoxes()) {
         if (box->objectName() != QLatin1String(b.name))
             continue;
-        LookupParams params = HeaderLookup(box, QString::fromLatin1(b.table), QString::fromLatin1(b.key),
-                                           QString::fromLatin1(b.columns), QString::fromLatin1(b.filter));
+        LookupParams params = HeaderLookup(box, b.source);
         if (box->objectName() == QLatin1String("Box_Company"))
             params.details = {field(QStringLiteral("Edit5")), field(QStringLiteral("Edit3")),
                               field(QStringLiteral("Edit4"))};

@@ -95,7 +95,7 @@ protected:
     void registerField(const QString& name, QLineEdit* edit) { fields_.insert(name, edit); }
 
     // The body of a new receipt (source: the receipt being copied, or empty)
-    // or of the stored receipt (source: its ss_sale row).
+    // or of the stored receipt (source: its stored row).
     virtual void prepareBody(bool newReceipt, const RowSet& source) = 0;
     // Loads the lines of receipt key (and appends copies of the lines of
     // copyLinesFrom) in the background, between beginTask and endTask.

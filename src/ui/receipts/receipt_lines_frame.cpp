@@ -4,6 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/dictionaries.h"
 #include "core/state/app_state.h"
+#include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -28,27 +29,12 @@ namespace {
 
 const QString kLinesLayout = QStringLiteral("单据查询明细1");
 
-// The dictionary of each lookup column of the lines (tablecode: goods).
-const QHash<QString, QString>& LineDictionaries()
-{
-    static const QHash<QString, QString> tables{{"texture_name", "aa_texture"}, {"parea_name", "aa_parea"},
-                                                {"unit_name", "aa_unit"},       {"brand_name", "aa_brand"},
-                                                {"color_name", "aa_color"}};
-    return tables;
-}
-
 QStringList Names(const RowSet& rows)
 {
     QStringList names;
     for (int r = 0; r < rows.rowCount(); ++r)
         names << rows.text(r, QStringLiteral("name"));
     return names;
-}
-
-void LoadLines(RowSet& lines, int key)
-{
-    LoadRows(App().database, lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, "saleid=" + QString::number(key));
 }
 
 } // namespace
@@ -126,13 +112,11 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
         this, App().msgGridCfg,
         [=] {
             *layout = LoadGridLayout(kLinesLayout);
-            for (auto [target, type] : {std::pair{lineRemarks, 1}, std::pair{headerRemarks, 0}})
-                LoadRows(App().database, *target, QueryMode::Plain, QStringLiteral("aa_remark a"), QStringLiteral("name"),
-                         QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
-                         QStringLiteral("useflag=0 and typeflag=%1").arg(type));
-            LoadLines(*lines, key);
+            LoadRemarkNames(App().database, *lineRemarks, true);
+            LoadRemarkNames(App().database, *headerRemarks, false);
+            LoadReceiptLines(App().database, *lines, key);
             if (copyLinesFrom > 0)
-                LoadLines(*copied, copyLinesFrom);
+                LoadReceiptLines(App().database, *copied, copyLinesFrom);
         },
         [=] {
             TFrm_SS_SaleInfo1& f = *self;
@@ -146,13 +130,11 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
                 if (request.column.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) == 0) {
                     DropDownLookup(*frame.twoListLookup(),
                                    LineLookup(frame.grid_, &frame.lines_, request.column, request.editor,
-                                              QStringLiteral("aa_goods"), QStringLiteral("goodsid")),
+                                              GoodsLookup()),
                                    request.editor);
-                } else if (const QString table = LineDictionaries().value(request.column.toLower());
-                           !table.isEmpty()) {
+                } else if (const std::optional<LookupSource> dictionary = LineColumnLookup(request.column)) {
                     DropDownLookup(*frame.oneListLookup(),
-                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor, table,
-                                              DictionaryKindOf(table)->keyColumn),
+                                   LineLookup(frame.grid_, &frame.lines_, request.column, request.editor, *dictionary),
                                    request.editor);
                 }
             });

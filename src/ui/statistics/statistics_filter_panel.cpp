@@ -22,24 +22,23 @@ namespace {
 struct BoxLookup {
     const char* name;
     bool twoList;
-    const char* table;
-    const char* key;
-    const char* columns; // nullptr: the customer columns of the window
-    const char* filter;
+    LookupSource source; // the customers' columns are the window's own
 };
 
-constexpr const char* kStaffColumns = "staffid,tablecode,name,namecode,department_name";
-
-constexpr BoxLookup kBoxLookups[] = {
-    {"Box_Company", true, "aa_company", "companyid", nullptr, ""},
-    {"Box_ZG", true, "aa_staff", "staffid", kStaffColumns, "zg_flag=1"},
-    {"Box_KJ", true, "aa_staff", "staffid", kStaffColumns, "kj_flag=1"},
-    {"Box_SKR", true, "aa_staff", "staffid", kStaffColumns, "sk_flag=1"},
-    {"Box_YWY", true, "aa_staff", "staffid", kStaffColumns, "ywy_flag=1"},
-    {"Box_KDR", true, "aa_staff", "staffid", kStaffColumns, "loginflag=1"},
-    {"Box_SKFS", false, "aa_chargetype", "chargetypeid", "*", ""},
-    {"Box_Department", false, "aa_department", "departmentid", "*", ""},
-};
+const QVector<BoxLookup>& BoxLookups()
+{
+    static const QVector<BoxLookup> lookups{
+        {"Box_Company", true, CustomerLookup()},
+        {"Box_ZG", true, StaffLookup(StaffRole::Supervisor)},
+        {"Box_KJ", true, StaffLookup(StaffRole::Accountant)},
+        {"Box_SKR", true, StaffLookup(StaffRole::Payee)},
+        {"Box_YWY", true, StaffLookup(StaffRole::Salesman)},
+        {"Box_KDR", true, StaffLookup(StaffRole::Operator)},
+        {"Box_SKFS", false, DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod))},
+        {"Box_Department", false, DepartmentLookup()},
+    };
+    return lookups;
+}
 
 QDateEdit* DateEdit(const char* name, QWidget* parent)
 {
@@ -199,12 +198,13 @@ void StatisticsFilterPanel::addText(StatisticsText which, const char* checkName,
 
 void StatisticsFilterPanel::dropDown(LookupBox* box)
 {
-    for (const BoxLookup& b : kBoxLookups) {
+    for (const BoxLookup& b : BoxLookups()) {
         if (box->objectName() != QLatin1String(b.name))
             continue;
-        const QString columns = b.columns ? QString::fromLatin1(b.columns) : options_.customerColumns;
-        LookupParams params = HeaderLookup(box, QString::fromLatin1(b.table), QString::fromLatin1(b.key), columns,
-                                           QString::fromLatin1(b.filter));
+        LookupSource source = b.source;
+        if (box->objectName() == QLatin1String("Box_Company"))
+            source.columns = options_.customerColumns;
+        LookupParams params = HeaderLookup(box, source);
         if (box->objectName() == QLatin1String("Box_Company"))
             params.details = {textInput(StatisticsText::Linkman), textInput(StatisticsText::Phone),
                               textInput(StatisticsText::Address)};

@@ -2,6 +2,7 @@
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -189,7 +190,7 @@ TEST_F(LoadRowsTest, TotalsOfEachModeOnEmptyAndFullTables)
 TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, App().goodsFrom, App().goodsFields, "a.goodsid asc");
+    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, GoodsSource().from, GoodsSource().columns, "a.goodsid asc");
     ASSERT_TRUE(rs.isOpen());
     EXPECT_TRUE(rs.hasColumn("by_goodstype"));
     EXPECT_TRUE(rs.hasColumn("levelcode"));

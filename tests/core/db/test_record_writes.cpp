@@ -4,6 +4,7 @@
 #include "core/db/record_writes.h"
 #include "core/master/record_statements.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,8 @@ TEST_F(RecordWrites, ReloadsTheNewRowAndNumbersItsCode)
     RowSet reloaded;
     a.reloadFlag = 1;
     a.reloadTarget = &reloaded;
-    a.reloadTable = App().goodsFrom;
-    a.reloadColumns = App().goodsFields;
+    a.reloadTable = GoodsSource().from;
+    a.reloadColumns = GoodsSource().columns;
     EXPECT_EQ(InsertRecord(App().database, a), QString());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), QStringLiteral("钢笔"));

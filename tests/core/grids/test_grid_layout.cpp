@@ -2,6 +2,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "core/statistics/statistics_queries.h"
+#include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
 #include <QSet>
@@ -21,21 +22,20 @@ struct WindowSource {
 
 QVector<WindowSource> WindowSources()
 {
-    const AppState& app = App();
     const QString detailJoin = QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
     // The statistics windows' own statements, split by month so that by_date is returned too.
     const StatisticsStatement detail = DetailStatisticsStatement(StatisticsFilter{});
     const StatisticsStatement summary = SummaryStatisticsStatement(0, true, StatisticsFilter{});
     return {
-        {GridLayoutName::Customers, app.customerFrom, app.customerFields, {}},
-        {GridLayoutName::Goods, app.goodsFrom, app.goodsFields, {}},
+        {GridLayoutName::Customers, CustomerSource().from, CustomerSource().columns, {}},
+        {GridLayoutName::Goods, GoodsSource().from, GoodsSource().columns, {}},
         {GridLayoutName::Staff, QStringLiteral("aa_staff a"), QStringLiteral("*"), QStringLiteral("staffid")},
         {GridLayoutName::BillMaster, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid,billtype")},
         {GridLayoutName::BillLines, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
          QStringLiteral("saleid,saledetailid")},
         {GridLayoutName::DetailStatistics, detail.from, detail.columns, {}},
         {GridLayoutName::SummaryStatistics, summary.from, summary.columns, {}},
-        {GridLayoutName::GoodsPicking, app.goodsFrom, app.goodsFields, {}},
+        {GridLayoutName::GoodsPicking, GoodsSource().from, GoodsSource().columns, {}},
         {GridLayoutName::PriceHistory, detailJoin, QStringLiteral("a.*,b.*"), {}},
     };
 }

@@ -1,6 +1,7 @@
 #include "core/db/load_rows.h"
 #include "core/master/customer_record.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30, 5));
 RowSet Customers(const QString& filter = QStringLiteral("1=1"))
 {
     RowSet rows;
-    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, App().customerFrom, App().customerFields,
+    EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, CustomerSource().from, CustomerSource().columns,
                          QStringLiteral("a.companyid asc"), false, {}, 1, filter)
                     .ok);
     return rows;

@@ -3,6 +3,7 @@
 #include "core/master/goods_record.h"
 #include "core/master/master_list_logic.h"
 #include "core/state/app_state.h"
+#include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ QStringList FindGoods(int item, const QString& text, const QString& extra = {})
     const std::optional<QString> condition = GoodsSearchCondition(item, text);
     EXPECT_TRUE(condition.has_value());
     RowSet rows;
-    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, App().goodsFrom, App().goodsFields,
+    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, GoodsSource().from, GoodsSource().columns,
                                        QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
                                        condition.value_or("1=1") + extra);
     EXPECT_TRUE(totals.ok);

@@ -136,8 +136,8 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
 {
     TFrm_AA_TwoQuery frame(&owner);
     box->setTag(77);
-    DropDownLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name",
-                                       "zg_flag=1"),
+    DropDownLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name",
+                                       "zg_flag=1"}),
                    box);
     EXPECT_TRUE(frame.panel()->isVisible());
     Wait(frame);
@@ -164,7 +164,7 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
     EXPECT_FALSE(frame.panel()->isVisible());
 
     // An empty search lists the first page again.
-    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "zg_flag=1"));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "zg_flag=1"}));
     Wait(frame);
     frame.search();
     Wait(frame);
@@ -179,11 +179,11 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
 TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
 {
     TFrm_AA_TwoQuery frame(&owner);
-    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "loginflag=1"));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "loginflag=1"}));
     Wait(frame);
     EXPECT_FALSE(frame.button("SpBtAdd")->isVisibleTo(&frame));
     EXPECT_EQ(Names(frame), QStringList({"管理员"}));
-    OpenLookup(frame, HeaderLookup(box, "aa_staff", "staffid", "*", "kj_flag=1"));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "kj_flag=1"}));
     Wait(frame);
     EXPECT_TRUE(frame.button("SpBtAdd")->isVisibleTo(&frame));
     EXPECT_TRUE(Names(frame).isEmpty());
@@ -192,7 +192,7 @@ TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
 TEST_F(LookupFrames, CustomerPickFillsTheDetailsAndClearingLeavesThem)
 {
     TFrm_AA_TwoQuery frame(&owner);
-    LookupParams params = HeaderLookup(box, "aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr");
+    LookupParams params = HeaderLookup(box, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"});
     params.details = {details[0], details[1], details[2]};
     DropDownLookup(frame, params, box);
     Wait(frame);
@@ -237,7 +237,7 @@ TEST_F(LookupFrames, GoodsPickInTheCodeColumnFillsTheLine)
     DataGrid& grid = lineGrid.grid;
     QSignalSpy posted(&frame, &LookupFrame::linePosted);
 
-    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, "aa_goods", "goodsid"));
+    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, {"aa_goods", "goodsid"}));
     Wait(frame);
     EXPECT_EQ(frame.panel()->width(), 600);
     frame.pick();
@@ -255,7 +255,7 @@ TEST_F(LookupFrames, GoodsPickInTheCodeColumnFillsTheLine)
     // Another goods item on the same line replaces its goods columns and resets the quantity.
     grid.view()->setCurrentIndex(grid.model()->index(0, 0));
     lines.setValue(0, "qty", 5);
-    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, "aa_goods", "goodsid"));
+    OpenLookup(frame, LineLookup(&grid, &lines, "tablecode", nullptr, {"aa_goods", "goodsid"}));
     Wait(frame);
     frame.list()->view()->setCurrentIndex(frame.list()->model()->index(1, 0));
     frame.pick();
@@ -270,7 +270,7 @@ TEST_F(LookupFrames, GoodsBoxFillsPriceAndLines)
 {
     TFrm_AA_TwoQuery frame(&owner);
     RowSet lines = EmptyLines();
-    LookupParams params = HeaderLookup(box, "aa_goods", "goodsid");
+    LookupParams params = HeaderLookup(box, {"aa_goods", "goodsid"});
     params.lineRows = &lines;
     params.details = {details[0], details[1], details[2]};
     OpenLookup(frame, params);
@@ -297,7 +297,7 @@ TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
 
     const int unitColumn = grid.model()->columnOf("unit_name");
     grid.view()->setCurrentIndex(grid.model()->index(0, unitColumn));
-    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, "aa_unit", "unitid"));
+    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, {"aa_unit", "unitid"}));
     Wait(frame);
     EXPECT_EQ(Names(frame), QStringList({"个", "件", "台", "套", "箱"}));
     EXPECT_EQ(frame.addCaption(), "单位");
@@ -313,7 +313,7 @@ TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
     // The last column moves to the next row instead.
     const int remarkColumn = grid.model()->columnOf("remark");
     grid.view()->setCurrentIndex(grid.model()->index(0, remarkColumn));
-    OpenLookup(frame, LineLookup(&grid, &lines, "remark", nullptr, "aa_unit", "unitid"));
+    OpenLookup(frame, LineLookup(&grid, &lines, "remark", nullptr, {"aa_unit", "unitid"}));
     Wait(frame);
     frame.pick();
     EXPECT_EQ(lines.text(0, "remark"), "个");
@@ -321,7 +321,7 @@ TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
 
     // "清空数据" empties the line column.
     grid.view()->setCurrentIndex(grid.model()->index(0, unitColumn));
-    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, "aa_unit", "unitid"));
+    OpenLookup(frame, LineLookup(&grid, &lines, "unit_name", nullptr, {"aa_unit", "unitid"}));
     Wait(frame);
     frame.clearChoice();
     EXPECT_EQ(lines.text(0, "unit_name"), "");
@@ -338,7 +338,7 @@ TEST_F(LookupFrames, PopupColumnOfAGridDropsTheLookupAndKeepsThePick)
     grid.model()->appendRow();
     grid.delegate()->setPopupHook([&](const GridPopupRequest& request) {
         DropDownLookup(frame,
-                       LineLookup(&grid, &lines, request.column, request.editor, "aa_unit", "unitid"),
+                       LineLookup(&grid, &lines, request.column, request.editor, {"aa_unit", "unitid"}),
                        request.editor);
     });
     const QModelIndex cell = grid.model()->index(0, grid.model()->columnOf("unit_name"));
@@ -374,7 +374,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     };
     for (const auto& c : cases) {
         messages.clear();
-        OpenLookup(*c.frame, HeaderLookup(box, c.table, c.key));
+        OpenLookup(*c.frame, HeaderLookup(box, {c.table, c.key}));
         Wait(*c.frame);
         c.frame->button("SpBtAdd")->click();
         EXPECT_EQ(messages, QStringList({head + c.refusalArea + "中添加【新增】权限！"})) << c.table.toStdString();
@@ -383,7 +383,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     // With the authority the goods dialog opens on the lookup's list; its new item can be picked at once.
     App().authorityCodes = "0100802-0100803-0100804";
     messages.clear();
-    OpenLookup(two, HeaderLookup(box, "aa_goods", "goodsid"));
+    OpenLookup(two, HeaderLookup(box, {"aa_goods", "goodsid"}));
     Wait(two);
     bool opened = false;
     two.beforeAdd = [&](QDialog& dialog) {
@@ -406,7 +406,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     EXPECT_EQ(box->tag(), 3);
 
     // The customer lookup adds through the customer dialog the same way.
-    OpenLookup(two, HeaderLookup(box, "aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"));
+    OpenLookup(two, HeaderLookup(box, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"}));
     Wait(two);
     App().rightsClass = kAdministratorRights;
     two.beforeAdd = [&](QDialog& dialog) {
@@ -424,7 +424,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     EXPECT_EQ(two.rows().text(2, "linkman"), "赵六");
 
     // A dictionary lookup adds through the dictionary entry dialog of its kind.
-    OpenLookup(one, HeaderLookup(box, "aa_unit", "unitid"));
+    OpenLookup(one, HeaderLookup(box, {"aa_unit", "unitid"}));
     Wait(one);
     one.beforeAdd = [&](QDialog& dialog) {
         auto& entry = dynamic_cast<TFrm_AA_BaseEdit1&>(dialog);
@@ -440,7 +440,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     EXPECT_EQ(one.rows().text(5, "name"), "打");
 
     // The staff lookup adds through the staff dialog.
-    OpenLookup(two, HeaderLookup(box, "aa_staff", "staffid", "*", "zg_flag=1"));
+    OpenLookup(two, HeaderLookup(box, {"aa_staff", "staffid", "*", "zg_flag=1"}));
     Wait(two);
     const int staffBefore = two.rows().rowCount();
     two.beforeAdd = [&](QDialog& dialog) {

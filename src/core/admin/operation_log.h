@@ -1,0 +1,15 @@
+#pragma once
+// Reading the operation log (系统日志): its pages, one document's entries,
+// and the source its delete walk removes rows from.
+
+#include "core/master/master_sources.h"
+
+class Database;
+
+// The log, newest first: a page of db's page size (QueryMode::Paged) or all
+// of it (QueryMode::Plain), narrowed by condition ("" for every entry).
+LoadTotals LoadOperationLog(const Database& db, RowSet& target, QueryMode mode, int page, const QString& condition);
+// The entries of one document of a kind (logflag), oldest first.
+LoadTotals LoadDocumentLog(const Database& db, RowSet& target, qint64 billId, int logFlag);
+// The log's rows by their key (the delete walk).
+const MasterSource& OperationLogSource();
