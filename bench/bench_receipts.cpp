@@ -40,11 +40,11 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
         state.PauseTiming();
         const SavePacket p = TwentyLineReceipt(empty, QStringLiteral("BENCH-%1").arg(++serial));
         state.ResumeTiming();
-        const SaveAnswer saved = ExecuteSavePacket(p);
+        const SaveResult saved = ExecuteSavePacket(p);
         state.PauseTiming();
-        if (!saved.msg.isEmpty())
+        if (!saved.outcome.isOk())
             state.SkipWithError("save failed");
-        UndoSave(*App().database.data(), saved.m_pkid.toLongLong());
+        UndoSave(*App().database.data(), saved.key);
         state.ResumeTiming();
     }
 }
@@ -64,7 +64,7 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
-    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW"))).m_pkid.toLongLong();
+    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW"))).key;
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     return statements;
 }
@@ -92,11 +92,11 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
 void BM_Receipts_VoidAndRestore(benchmark::State& state)
 {
     BenchFolder::get();
-    const SaveAnswer saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH--1")));
-    const qint64 id = saved.m_pkid.toLongLong();
+    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH--1")));
+    const qint64 id = saved.key;
     for (auto _ : state) {
-        if (!ChangeReceiptState(ReceiptStateChange::Void, id).isEmpty()
-            || !ChangeReceiptState(ReceiptStateChange::Restore, id).isEmpty())
+        if (!ChangeReceiptState(ReceiptStateChange::Void, id).isOk()
+            || !ChangeReceiptState(ReceiptStateChange::Restore, id).isOk())
             state.SkipWithError("state change failed");
     }
 }

@@ -74,7 +74,7 @@ void BM_Storage_InsertRecord(benchmark::State& state)
         a.keyColumn = "goodsid";
         a.numbering = numbered ? 1 : 0;
         a.numberingKind = 1;
-        if (!InsertRecord(App().database, a).isEmpty())
+        if (!InsertRecord(App().database, a).isOk())
             state.SkipWithError("insert failed");
     }
 }

@@ -29,6 +29,14 @@ namespace crash {
 
 namespace {
 
+// What the journal records of an operation: empty when it was done, else why not.
+QString FailureText(const Outcome& outcome)
+{
+    if (outcome.isOk())
+        return {};
+    return outcome.message().isEmpty() ? QStringLiteral("nothing was saved") : outcome.message();
+}
+
 const QString kOperator = QStringLiteral("管理员");
 
 // Goods and customers of the made-up receipts; a quote in a name goes through
@@ -87,8 +95,8 @@ private:
     std::optional<Target> pickTarget(const QString& condition);
 
     void newReceipt();
-    SaveAnswer saveAsPacket(const RowSet& lines, const ReceiptTotals& totals);
-    SaveAnswer saveAsEntry(const RowSet& lines, const ReceiptTotals& totals);
+    SaveResult saveAsPacket(const RowSet& lines, const ReceiptTotals& totals);
+    SaveResult saveAsEntry(const RowSet& lines, const ReceiptTotals& totals);
     void editReceipt(const Target& target);
     void reshapeLines(RowSet& lines);
     void changeState(OpKind kind, const Target& target);
@@ -271,11 +279,11 @@ void ReceiptWorker::newReceipt()
     const QString opId = beginOp(OpKind::New, {0}, content);
     // Half the receipts go as the benchmark builds its packet (numbered inside
     // the save), half as the entry screen saves them (with a proposed number).
-    const SaveAnswer answer = chance(0.5) ? saveAsPacket(lines, totals) : saveAsEntry(lines, totals);
-    finishOp(OpKind::New, opId, {Target{answer.m_pkid.toLongLong(), answer.m_billcode, 0}}, answer.msg, content);
+    const SaveResult answer = chance(0.5) ? saveAsPacket(lines, totals) : saveAsEntry(lines, totals);
+    finishOp(OpKind::New, opId, {Target{answer.key, answer.billCode, 0}}, FailureText(answer.outcome), content);
 }
 
-SaveAnswer ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals& totals)
+SaveResult ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals& totals)
 {
     const QString customer = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
     return ExecuteSavePacket(NewReceiptPacket(
@@ -285,7 +293,7 @@ SaveAnswer ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals&
             + SqlQuote(CapitalAmount(totals.amt)) + "',0"));
 }
 
-SaveAnswer ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& totals)
+SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& totals)
 {
     ReceiptHeader header;
     header.billdate = QDate::currentDate();
@@ -296,11 +304,11 @@ SaveAnswer ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& 
     header.remark = chance(0.3) ? QStringLiteral("崩溃测试") : QString();
     const ReceiptAmounts amounts{ReceiptKind::WithLines, totals, {}};
     int key = 0;
-    const QString message = SaveReceiptDocument(key, header, amounts, RowSet(), lines, kOperator);
-    if (!message.isEmpty())
-        return {message, QStringLiteral("0"), header.billcode};
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, kOperator);
+    if (!saved.isOk())
+        return {saved, 0, header.billcode};
     const QString code = header.billcode.isEmpty() ? StoredReceiptCode(key) : header.billcode;
-    return {QString(), QString::number(key), code};
+    return {saved, key, code};
 }
 
 // Drops up to a third of the lines (never the last), changes one to three
@@ -338,17 +346,17 @@ void ReceiptWorker::editReceipt(const Target& target)
     const ReceiptContent content = ContentOf(lines, amounts.totals);
     const QString opId = beginOp(OpKind::Edit, {target.key}, content);
     int key = int(target.key);
-    const QString message = SaveReceiptDocument(key, header, amounts, stored, lines, kOperator);
-    finishOp(OpKind::Edit, opId, {target}, message, content);
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, kOperator);
+    finishOp(OpKind::Edit, opId, {target}, FailureText(saved), content);
 }
 
 void ReceiptWorker::changeState(OpKind kind, const Target& target)
 {
     const QString opId = beginOp(kind, {target.key});
-    const QString message = ChangeReceiptState(StateChangeOf(kind), target.key);
+    const Outcome changedState = ChangeReceiptState(StateChangeOf(kind), target.key);
     Target changed = target;
     changed.state = kind == OpKind::Void ? 2 : kind == OpKind::Restore ? 0 : kDeletedState;
-    finishOp(kind, opId, {changed}, message);
+    finishOp(kind, opId, {changed}, FailureText(changedState));
 }
 
 // One to three receipts printed together: their counters and log rows are

@@ -15,7 +15,7 @@ LoadTotals LoadCompanyInfo(const Database& db, RowSet& target)
                     QStringLiteral("userinfoid asc"));
 }
 
-QString SaveCompanyInfo(const Database& db, const CompanyInfo& info, std::optional<int> storedKey)
+Outcome SaveCompanyInfo(const Database& db, const CompanyInfo& info, std::optional<int> storedKey)
 {
     const QStringList values = {info.name, info.linkman, info.phone, info.fax, info.zip, info.address, info.profile};
     if (!storedKey) {
@@ -43,7 +43,7 @@ QString SaveCompanyInfo(const Database& db, const CompanyInfo& info, std::option
     return UpdateRecord(db, a);
 }
 
-QString SaveOperatorPreferences(const Database& db, const QString& operatorName, int idleMinutes, bool printPreview,
+Outcome SaveOperatorPreferences(const Database& db, const QString& operatorName, int idleMinutes, bool printPreview,
                                 bool printAfterSave)
 {
     UpdateRecordArgs a;

@@ -80,7 +80,7 @@ QString UpdateStaff(const QString& assignments, const QString& condition)
     a.duplicateCondition = QStringLiteral("staffid<0");
     a.updateCondition = condition;
     a.keyColumn = QStringLiteral("staffid");
-    return UpdateRecord(App().database, a);
+    return UpdateRecord(App().database, a).message();
 }
 
 // Replaces the stored password of a staff row with a fresh hash of password.

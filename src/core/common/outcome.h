@@ -18,6 +18,8 @@ public:
 
     Kind kind() const { return kind_; }
     bool isOk() const { return kind_ == Kind::Ok; }
+    // Refused or failed: the operator is told, the work did not happen.
+    bool isFailure() const { return kind_ == Kind::Refused || kind_ == Kind::Failed; }
     const QString& message() const { return message_; }
 
 private:

@@ -3,6 +3,7 @@
 // timeout and the Jet functions; runs statements of the Access dialect, which
 // it translates just before preparing them.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -68,6 +69,26 @@ public:
         try {
             work();
             commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Runs work between begin and commit when it answers ok; rolls back and
+    // passes its answer on when it refuses (a rule said no), and rolls back and
+    // rethrows when it throws.
+    template <typename Work>
+    Outcome inTransactionUnlessRefused(Work&& work)
+    {
+        begin();
+        try {
+            Outcome answer = work();
+            if (answer.isOk())
+                commit();
+            else
+                rollback();
+            return answer;
         } catch (...) {
             rollback();
             throw;

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <exception>
 
 // The log of one program folder (its ErrorLog/ below it). A value, safe to
 // copy to any thread; lines of several threads never interleave.
@@ -29,12 +28,3 @@ private:
 // The log line without the byte-order mark, ending in "\r\n".
 QString ErrorLogLine(const QDateTime& now, int opflag, int actid, int opid, const QString& code,
                      const QString& message);
-
-// The message of the exception that marks a failure already shown to the user;
-// handlers that log compare with it and skip the line.
-inline const QString kAbortMarkerMessage = QStringLiteral("自定义异常处理");
-
-class AbortMarker : public std::exception {
-public:
-    const char* what() const noexcept override { return reinterpret_cast<const char*>(u8"自定义异常处理"); }
-};

@@ -50,14 +50,13 @@ int CountRows(DbConnection& con, const QString& keyColumn, const QString& table,
 }
 } // namespace
 
-QString InsertRecord(const Database& db, const InsertRecordArgs& a)
+Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
 {
-    QString result;
     int key = 0;
     try {
         PooledConnection con = db.data();
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
-            return a.duplicateLabel + QStringLiteral("重复！");
+            return Outcome::refused(a.duplicateLabel + QStringLiteral("重复！"));
         con->inTransactionDo([&] {
             key = NextTableKey(a.table, *con);
             if (key <= 0)
@@ -73,40 +72,42 @@ QString InsertRecord(const Database& db, const InsertRecordArgs& a)
         });
     } catch (const std::exception& e) {
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     }
     if (a.newKey)
         *a.newKey = key;
     if (key > 0 && a.reloadFlag > 0 && a.reloadTarget)
         LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
                  1, a.keyColumn + "=" + QString::number(key));
-    return result;
+    return Outcome::ok();
 }
 
-QString UpdateRecord(const Database& db, const UpdateRecordArgs& a)
+Outcome UpdateRecord(const Database& db, const UpdateRecordArgs& a)
 {
     const bool printStyles = a.table == u"pr_printcfg";
     try {
         PooledConnection con = db.data();
         if (CountRows(*con, a.keyColumn, a.table, a.existCondition) == 0)
-            return printStyles ? QStringLiteral("保存失败！该样式不存在！") : QStringLiteral("保存失败！该资料不存在！");
+            return Outcome::refused(printStyles ? QStringLiteral("保存失败！该样式不存在！")
+                                                : QStringLiteral("保存失败！该资料不存在！"));
         if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
-            return printStyles ? QStringLiteral("保存失败！样式名称重复！") : QStringLiteral("保存失败！该资料已存在！");
+            return Outcome::refused(printStyles ? QStringLiteral("保存失败！样式名称重复！")
+                                                : QStringLiteral("保存失败！该资料已存在！"));
         QString sql = "update " + a.table + " set " + a.assignments;
         if (!a.updateCondition.isEmpty())
             sql += " where " + a.updateCondition;
         con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     }
     if (a.reloadFlag > 0 && a.reloadTarget)
         LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
                  1, a.updateCondition);
-    return {};
+    return Outcome::ok();
 }
 
-QString DeleteRecord(const Database& db, const QString& table, const QString& condition)
+Outcome DeleteRecord(const Database& db, const QString& table, const QString& condition)
 {
     try {
         PooledConnection con = db.data();
@@ -116,7 +117,7 @@ QString DeleteRecord(const Database& db, const QString& table, const QString& co
         con->inTransactionDo([&] { con->exec(sql); });
     } catch (const std::exception& e) {
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10003"), QString::fromUtf8(e.what()));
-        return QStringLiteral("删除失败！");
+        return Outcome::failed(QStringLiteral("删除失败！"));
     }
-    return {};
+    return Outcome::ok();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Single-row writes of master data and settings, with duplicate and existence
 // checks, program-allocated keys from xt_tablekey and optional automatic codes.
-// Each runs on db's business data and returns the empty text on success,
-// otherwise the message for the user.
+// Each runs on db's business data and answers ok, refused (a duplicate, a row
+// gone meanwhile) or failed, with the message for the user.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ struct InsertRecordArgs {
     QString reloadColumns;
     int* newKey = nullptr;           // receives the allocated key when given
 };
-QString InsertRecord(const Database& db, const InsertRecordArgs& args);
+Outcome InsertRecord(const Database& db, const InsertRecordArgs& args);
 
 struct UpdateRecordArgs {
     int reloadFlag = 0;
@@ -55,7 +56,7 @@ struct UpdateRecordArgs {
     QString keyColumn;
     QString reloadColumns;
 };
-QString UpdateRecord(const Database& db, const UpdateRecordArgs& args);
+Outcome UpdateRecord(const Database& db, const UpdateRecordArgs& args);
 
 // Deletes the rows matching condition; an empty condition empties the table.
-QString DeleteRecord(const Database& db, const QString& table, const QString& condition);
+Outcome DeleteRecord(const Database& db, const QString& table, const QString& condition);

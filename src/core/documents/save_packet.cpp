@@ -149,7 +149,7 @@ void ResetDetailChanges(SavePacket& packet)
     packet.nextInsert = packet.nextEdit = packet.nextDelete = 0;
 }
 
-SaveAnswer ExecuteSavePacket(const SavePacket& p)
+SaveResult ExecuteSavePacket(const SavePacket& p)
 {
     const int modalFlag = Whole(p, "modalflag");
     const int billFlag = Whole(p, "billflag");
@@ -161,39 +161,35 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
     const QString codeColumn = modalFlag != 0 ? QStringLiteral("billcode") : QStringLiteral("tablecode");
     qint64 key = p.text("m_pkid").trimmed().toLongLong();
     QString code = p.text("m_billcodde");
-    QString message;
+    Outcome answer;
 
     try {
         PooledConnection con = App().database.data();
-        con->inTransactionDo([&] {
+        answer = con->inTransactionUnlessRefused([&]() -> Outcome {
             QString logText;
-            auto checkDuplicate = [&] {
-                if (modalFlag != 0)
-                    return;
-                const int count = con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where "
-                                              + p.text("m_checkfld")).toInt();
-                if (count > 0) {
-                    if (billFlag == 201)
-                        message = QStringLiteral("员工编号重复！");
-                    throw AbortMarker();
-                }
+            // A code taken by another record of master data refuses the save.
+            auto duplicate = [&] {
+                return modalFlag == 0
+                    && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where "
+                                   + p.text("m_checkfld"))
+                               .toInt()
+                    > 0;
             };
-
+            const Outcome duplicateRefused =
+                Outcome::refused(billFlag == 201 ? QStringLiteral("员工编号重复！") : QStringLiteral("保存失败！"));
             // A document changed on the screen may have been deleted meanwhile:
             // its lines must not be written without it.
-            auto masterMissing = [&] {
-                message = kSaveTargetMissing;
-                throw AbortMarker();
-            };
+            const Outcome masterMissing = Outcome::refused(kSaveTargetMissing);
             if (updateFlag == 0 && detailTables > 0 && key > 0
                 && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where " + keyColumn + "="
                                + QString::number(key))
                            .toInt()
                     == 0)
-                masterMissing();
+                return masterMissing;
 
             if (updateFlag == 1) {
-                checkDuplicate();
+                if (duplicate())
+                    return duplicateRefused;
                 if (code.isEmpty())
                     code = NextBillCode(billRule, *con);
                 key = NextTableKey(table, *con);
@@ -202,11 +198,12 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
                 con->exec("insert into " + table + "(" + p.text("m_fldname") + "," + codeColumn + "," + keyColumn
                           + ")values(" + p.text("m_content") + "," + Quoted(code) + "," + QString::number(key) + ")");
             } else if (updateFlag == 2) {
-                checkDuplicate();
+                if (duplicate())
+                    return duplicateRefused;
                 if (con->exec("update " + table + " set " + p.text("m_content") + " where " + keyColumn + "="
                               + QString::number(key))
                     == 0)
-                    masterMissing();
+                    return masterMissing;
                 if (modalFlag == 1)
                     logText = billFlag == 100 ? QStringLiteral("【修改】系统设置、") : QStringLiteral("【修改】主单据、");
             }
@@ -276,15 +273,16 @@ SaveAnswer ExecuteSavePacket(const SavePacket& p)
                     WriteDocumentLog(*con, logText, code, key, billFlag);
                 }
             }
+            return Outcome::ok();
         });
-    } catch (const AbortMarker&) {
-        return {message.isEmpty() ? QStringLiteral("保存失败！") : message, QStringLiteral("0"), code};
     } catch (const std::exception& e) {
         App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
-        QString shown = message.isEmpty() ? QStringLiteral("保存失败！") : message;
+        QString shown = QStringLiteral("保存失败！");
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             shown += QLatin1Char('\n') + fault;
-        return {shown, QStringLiteral("0"), code};
+        return {Outcome::failed(shown), 0, code};
     }
-    return {QString(), QString::number(key), code};
+    if (!answer.isOk())
+        return {answer, 0, code};
+    return {Outcome::ok(), key, code};
 }

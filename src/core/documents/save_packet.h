@@ -4,6 +4,7 @@
 // runs it on a connection of its own, allocates keys, numbers a new master row,
 // checks duplicate codes of master data and writes the operation log entry.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QHash>
@@ -33,10 +34,13 @@ private:
     QHash<QString, QStringList> arrays_;
 };
 
-struct SaveAnswer {
-    QString msg;        // empty on success, else the message for the user
-    QString m_pkid;     // key of the master row; "0" after a failure
-    QString m_billcode; // the code used for the master row
+// What a save did: ok, refused (a duplicate code, a document deleted
+// meanwhile) or failed, with the message for the user; the master row's key
+// (0 unless it was saved) and the code used for it.
+struct SaveResult {
+    Outcome outcome;
+    qint64 key = 0;
+    QString billCode;
 };
 
 // Adds the pending changes of rows as detail table s (name, key column) to the packet.
@@ -45,7 +49,7 @@ void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QStri
 // The answer when the master row to change is no longer stored.
 inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已被删除或不存在，保存失败！");
 
-SaveAnswer ExecuteSavePacket(const SavePacket& packet);
+SaveResult ExecuteSavePacket(const SavePacket& packet);
 
 // Sets the running entry numbers back to 0; called after every save.
 void ResetDetailChanges(SavePacket& packet);

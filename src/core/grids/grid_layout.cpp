@@ -294,7 +294,7 @@ QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
 QString ResetOperatorLayout(const QString& layoutName)
 {
     return DeleteRecord(App().database, QStringLiteral("aa_stafflvcfg"),
-                        " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName));
+                        " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName)).message();
 }
 
 QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns)

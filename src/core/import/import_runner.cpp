@@ -151,7 +151,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
         args.duplicateLabel = label;
         args.keyColumn = keyColumn;
         NumberByRule(args, generated, goods ? 1 : 2);
-        const QString message = InsertRecord(settings.database, args);
+        const QString message = InsertRecord(settings.database, args).message();
         const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
         if (message.isEmpty())
             result.successes << QStringLiteral("导入成功！") + where;
@@ -352,7 +352,7 @@ private:
         NumberByRule(args, true, 1);
         args.reloadTable = QStringLiteral("aa_goods");
         args.reloadColumns = QStringLiteral("tablecode");
-        const QString message = InsertRecord(settings_.database, args);
+        const QString message = InsertRecord(settings_.database, args).message();
         if (!message.isEmpty() || created.rowCount() == 0) {
             if (draft_.message.isEmpty())
                 draft_.message = message.isEmpty() ? QStringLiteral("新建产品失败！") : message;
@@ -391,7 +391,7 @@ private:
         args.duplicateLabel = QStringLiteral("客户编号");
         args.keyColumn = QStringLiteral("companyid");
         NumberByRule(args, true, 2);
-        const QString message = InsertRecord(settings_.database, args);
+        const QString message = InsertRecord(settings_.database, args).message();
         if (message.isEmpty()) {
             createdCustomers << h.khName;
             customersFound_.insert(h.khName);
@@ -418,8 +418,9 @@ private:
             message = ensureCustomer(createdCustomers);
         if (message.isEmpty()) {
             int key = 0;
-            message = SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines,
-                                          draft_.header.opName);
+            const Outcome saved =
+                SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines, draft_.header.opName);
+            message = saved.isOk() ? QString() : saved.message();
             if (message == u"导入失败！")
                 message.clear();
         }

@@ -57,18 +57,18 @@ QString BatchUpdateAssignments(const BatchUpdateKind& kind, int value, const QSt
 }
 
 QString RunBatchUpdateWalk(const QVector<BatchUpdateRow>& rows, const QString& keyColumn,
-                           const std::function<QString(const QString& condition)>& update,
+                           const std::function<Outcome(const QString& condition)>& update,
                            const std::function<void(const BatchUpdateRow& row)>& updated)
 {
     QString report;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         try {
-            const QString message = update(keyColumn + "=" + QString::number(it->key));
-            if (message.isEmpty())
+            const Outcome answer = update(keyColumn + "=" + QString::number(it->key));
+            if (answer.isOk())
                 updated(*it);
             else
-                report += QStringLiteral("序号：") + QString::number(it->position + 1) + QStringLiteral("：") + message
-                    + QStringLiteral("\r\n");
+                report += QStringLiteral("序号：") + QString::number(it->position + 1) + QStringLiteral("：")
+                    + answer.message() + QStringLiteral("\r\n");
         } catch (const std::exception& e) {
             report += QStringLiteral("更新失败：") + QString::fromUtf8(e.what()) + QStringLiteral("！\r\n");
             break;

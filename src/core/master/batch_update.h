@@ -3,6 +3,7 @@
 // update, the one assignment list every row of a run receives, and the walk
 // over the selected rows with its per-row report.
 
+#include "core/common/outcome.h"
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -35,10 +36,10 @@ struct BatchUpdateRow {
     int key = 0;
 };
 
-// Walks the rows from the last to the first: update(condition "key=K") ""
-// calls updated(row), a message adds "序号：" + (position + 1) + "：" + message
+// Walks the rows from the last to the first: update(condition "key=K") ok
+// calls updated(row), any other answer adds "序号：" + (position + 1) + "：" + its message
 // + "\r\n" and goes on, an exception adds "更新失败：" + what + "！\r\n" and
 // stops. Returns the report.
 QString RunBatchUpdateWalk(const QVector<BatchUpdateRow>& rows, const QString& keyColumn,
-                           const std::function<QString(const QString& condition)>& update,
+                           const std::function<Outcome(const QString& condition)>& update,
                            const std::function<void(const BatchUpdateRow& row)>& updated);

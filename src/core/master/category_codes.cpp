@@ -115,7 +115,7 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
     insert.values = values + ",'" + code + "','" + (tableCode.isEmpty() ? code : SqlQuote(tableCode)) + "'";
     insert.duplicateCondition = duplicateCondition;
     insert.keyColumn = keyColumn;
-    return InsertRecord(App().database, insert);
+    return InsertRecord(App().database, insert).message();
 }
 
 bool CategoryChanged(const CategorySave& save)
@@ -148,7 +148,7 @@ QString SaveCategoryRecord(const CategorySave& save)
         save.code != save.lastCode ? "tablecode='" + SqlQuote(save.code) + "'" : save.keyColumn + "<0";
     update.updateCondition = keyCondition;
     update.keyColumn = save.keyColumn;
-    return UpdateRecord(App().database, update);
+    return UpdateRecord(App().database, update).message();
 }
 
 CategoryForest ArrangeCategories(const RowSet& rows, bool withRoot, const QString& keyColumn)

@@ -128,7 +128,7 @@ QString CurrentPageText(int page)
 }
 
 QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
-                      const std::function<QString(const QString&)>& deleteRow, const std::function<void(int)>& deleted)
+                      const std::function<Outcome(const QString&)>& deleteRow, const std::function<void(int)>& deleted)
 {
     QVector<DeleteWalkRow> ordered = rows;
     std::sort(ordered.begin(), ordered.end(),
@@ -136,13 +136,13 @@ QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColu
     QString report;
     for (const DeleteWalkRow& row : ordered) {
         try {
-            const QString message = deleteRow(keyColumn + "=" + QString::number(row.key));
-            if (message.isEmpty()) {
+            const Outcome answer = deleteRow(keyColumn + "=" + QString::number(row.key));
+            if (answer.isOk()) {
                 if (deleted)
                     deleted(row.position);
             } else {
-                report += QStringLiteral("序号") + QString::number(row.position + 1) + QStringLiteral("：") + message
-                    + "\r\n";
+                report += QStringLiteral("序号") + QString::number(row.position + 1) + QStringLiteral("：")
+                    + answer.message() + "\r\n";
             }
         } catch (const std::exception& e) {
             report += QStringLiteral("操作失败：") + QString::fromUtf8(e.what()) + QStringLiteral("！\r\n");

@@ -3,6 +3,7 @@
 // safe like patterns, the status and category filters, the paging buttons
 // after a load, the delete walk and copying a saved record into a list row.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -68,12 +69,12 @@ struct DeleteWalkRow {
 };
 
 // Walks the rows from the last to the first: delete(condition) for each row
-// with keyColumn + "=" + key; an empty answer calls deleted(position), a
-// message adds "序号" + (position + 1) + "：" + message + "\r\n" to the report;
+// with keyColumn + "=" + key; an ok answer calls deleted(position), any other
+// adds "序号" + (position + 1) + "：" + its message + "\r\n" to the report;
 // an exception adds "操作失败：" + what + "！\r\n" and ends the walk.
 // Returns the report (empty when every row went).
 QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
-                      const std::function<QString(const QString& condition)>& deleteRow,
+                      const std::function<Outcome(const QString& condition)>& deleteRow,
                       const std::function<void(int position)>& deleted);
 
 // Copies a saved record (row 0 of record) into row `row` of list, column by

@@ -1,6 +1,7 @@
 #include "core/master/master_sources.h"
 
 #include "core/db/database.h"
+#include "core/db/record_writes.h"
 
 const MasterSource& GoodsSource()
 {
@@ -84,6 +85,16 @@ LoadTotals LoadMasterRecord(const Database& db, RowSet& target, const MasterSour
 LoadTotals LoadCategoryRows(const Database& db, RowSet& target, const CategoryKind& kind)
 {
     return LoadRows(db, target, QueryMode::Plain, kind.table, QStringLiteral("*"), QStringLiteral("tablecode asc"));
+}
+
+Outcome DeleteCategory(const Database& db, const CategoryKind& kind, int key)
+{
+    return DeleteRecord(db, kind.table, kind.keyColumn + "=" + QString::number(key));
+}
+
+Outcome DeleteAllCategories(const Database& db, const CategoryKind& kind)
+{
+    return DeleteRecord(db, kind.table, {});
 }
 
 LoadTotals LoadDepartmentTree(const Database& db, RowSet& target)

@@ -41,6 +41,9 @@ LoadTotals LoadMasterRows(const Database& db, RowSet& target, const MasterSource
 LoadTotals LoadMasterRecord(const Database& db, RowSet& target, const MasterSource& source, int key);
 // The categories of a kind in code order (the category trees and drop-downs).
 LoadTotals LoadCategoryRows(const Database& db, RowSet& target, const CategoryKind& kind);
+// Deletes one category of a kind, or every one.
+Outcome DeleteCategory(const Database& db, const CategoryKind& kind, int key);
+Outcome DeleteAllCategories(const Database& db, const CategoryKind& kind);
 // The departments in use by name, each under the root of a tree (parentid -1).
 LoadTotals LoadDepartmentTree(const Database& db, RowSet& target);
 // Names and keys of the entries in use of a dictionary table (batch updates).

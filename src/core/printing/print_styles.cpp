@@ -124,7 +124,7 @@ QString AddStyle(int kind, const QString& sourcePath, const StyleFields& fields,
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.reloadColumns = QStringLiteral("*");
-    return InsertRecord(App().database, a);
+    return InsertRecord(App().database, a).message();
 }
 
 QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
@@ -161,12 +161,12 @@ QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fi
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadColumns = QStringLiteral("*");
-    return UpdateRecord(App().database, a);
+    return UpdateRecord(App().database, a).message();
 }
 
 QString DeleteStyle(int key, const QString& printFile)
 {
-    const QString message = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
+    const QString message = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key)).message();
     if (!message.isEmpty())
         return message;
     const QString path = StyleFilePath(printFile);

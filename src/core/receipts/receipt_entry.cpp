@@ -175,7 +175,7 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& 
     return list;
 }
 
-QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const QString& operatorName)
 {
     try {
@@ -191,7 +191,7 @@ QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         } else {
             const QString assignments = ChangedReceiptAssignments(header, amounts, stored);
             if (assignments.isEmpty() && !lines.hasChanges())
-                return QStringLiteral("no");
+                return Outcome::nothingToDo();
             p.set("updateflag", assignments.isEmpty() ? "0" : "2");
             p.set("m_content", assignments);
         }
@@ -203,12 +203,12 @@ QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         p.set("d_tbcnt", "1");
         p.set("m_checkfld", QString());
         AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-        const SaveAnswer answer = ExecuteSavePacket(p);
-        if (answer.msg.isEmpty() && isNew)
-            key = answer.m_pkid.toInt();
-        return answer.msg;
+        const SaveResult saved = ExecuteSavePacket(p);
+        if (saved.outcome.isOk() && isNew)
+            key = int(saved.key);
+        return saved.outcome;
     } catch (const std::exception&) {
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     }
 }
 

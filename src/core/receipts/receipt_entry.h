@@ -4,6 +4,7 @@
 // totals, the master statements of a new or changed receipt, the document
 // that saves it with its lines, and the collection text for the clipboard.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 #include "core/documents/save_packet.h"
 
@@ -72,10 +73,10 @@ ReceiptMasterLists NewReceiptLists(const ReceiptHeader& header, const ReceiptAmo
 // empty when nothing changed.
 QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptAmounts& amounts, const RowSet& stored);
 
-// Saves the receipt (key 0: new) with the pending changes of its lines.
-// Returns "" on success (key then holds the receipt's key), "no" when a stored
-// receipt had nothing to save, else the message to show.
-QString SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+// Saves the receipt (key 0: new) with the pending changes of its lines: ok
+// (key then holds the receipt's key), nothing to do when a stored receipt had
+// no change, else refused or failed with the message to show.
+Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const QString& operatorName);
 
 // The stored number of receipt key (empty when it is not there).

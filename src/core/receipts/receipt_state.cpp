@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
+Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
 {
     const QString id = QString::number(saleId);
     QString message;
@@ -19,16 +19,15 @@ QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
     }
     try {
         PooledConnection con = App().database.data();
-        con->inTransactionDo([&] {
+        return con->inTransactionUnlessRefused([&] {
             const QString billCode = con->scalar("select billcode from ss_sale where saleid=" + id).toString();
             const int requiredState = operation == ReceiptStateChange::Restore ? 2 : 0;
             const int count = con->scalar("select count(*) as iCnt from ss_sale where billstate="
                                           + QString::number(requiredState) + " and saleid=" + id).toInt();
-            if (count <= 0) {
-                message = operation == ReceiptStateChange::Delete ? QStringLiteral("单据已作废或已删除！")
-                                                                  : QStringLiteral("单据状态已改变或已删除！");
-                throw AbortMarker();
-            }
+            if (count <= 0)
+                return Outcome::refused(operation == ReceiptStateChange::Delete
+                                            ? QStringLiteral("单据已作废或已删除！")
+                                            : QStringLiteral("单据状态已改变或已删除！"));
             QString logText;
             const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             switch (operation) {
@@ -48,14 +47,12 @@ QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
                 break;
             }
             WriteDocumentLog(*con, logText, billCode, saleId, 0);
+            return Outcome::ok();
         });
-    } catch (const AbortMarker&) {
-        return message;
     } catch (const std::exception& e) {
         App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
-            return message.isEmpty() ? fault : message + QLatin1Char('\n') + fault;
-        return message;
+            return Outcome::failed(message + QLatin1Char('\n') + fault);
+        return Outcome::failed(message);
     }
-    return {};
 }

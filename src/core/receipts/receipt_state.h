@@ -1,8 +1,11 @@
 #pragma once
 // Voiding, bringing back and deleting one stored receipt, with its log entry.
+#include "core/common/outcome.h"
+
 #include <QString>
 
 enum class ReceiptStateChange { Void = 0, Restore = 1, Delete = 2 };
 
-// Empty on success, otherwise the message for the user.
-QString ChangeReceiptState(ReceiptStateChange operation, qint64 saleId);
+// Ok, refused (the receipt is gone or its state changed meanwhile) or failed,
+// with the message for the user.
+Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId);

@@ -116,16 +116,16 @@ void TFrm_Clt_SysCfg::save()
     commitEdits();
     ++pending_;
     const SavePacket packet = SystemSettingsPacket(settings_, rules_);
-    auto answer = std::make_shared<QString>();
+    auto answer = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, App().msgSaving, [packet, answer] { *answer = ExecuteSavePacket(packet).msg; },
+        this, App().msgSaving, [packet, answer] { *answer = ExecuteSavePacket(packet).outcome; },
         [self, answer] {
             if (!self)
                 return;
             --self->pending_;
-            if (!answer->isEmpty()) {
-                MasterInfo(*answer, self);
+            if (!answer->isOk()) {
+                MasterInfo(answer->message(), self);
                 return;
             }
             self->saved_ = true;

@@ -210,7 +210,7 @@ void TFrm_Clt_UserInfo::save()
                            .profile = ProfileText(Memo1)};
     const std::optional<int> key = hasRow_ ? std::optional(rowKey_) : std::nullopt;
 
-    auto result = std::make_shared<QString>();
+    auto result = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, App().msgSaving,
@@ -221,10 +221,10 @@ void TFrm_Clt_UserInfo::save()
         });
 }
 
-void TFrm_Clt_UserInfo::saveFinished(const QString& result)
+void TFrm_Clt_UserInfo::saveFinished(const Outcome& result)
 {
-    if (!result.isEmpty()) {
-        info(result);
+    if (!result.isOk()) {
+        info(result.message());
         focusName();
         return;
     }

@@ -4,6 +4,7 @@
 // while the stored name still contains "Veltrim"; mode 1 is the edit dialog of
 // the application menu.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QDialog>
@@ -55,7 +56,7 @@ protected:
 private:
     void load();
     void fill(const RowSet& rows);
-    void saveFinished(const QString& result);
+    void saveFinished(const Outcome& result);
     void info(const QString& text);
     void focusName();
 

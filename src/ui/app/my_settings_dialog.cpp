@@ -137,7 +137,7 @@ void TFrm_Clt_MyCfg::save()
     const QString operatorName = App().operatorName;
 
     saving_ = true;
-    auto result = std::make_shared<QString>();
+    auto result = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_MyCfg> self(this);
     RunTask(
         this, App().msgSaving, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
@@ -147,12 +147,12 @@ void TFrm_Clt_MyCfg::save()
         });
 }
 
-void TFrm_Clt_MyCfg::saveFinished(const QString& result, int minutes, bool preview, bool printAfterSave)
+void TFrm_Clt_MyCfg::saveFinished(const Outcome& result, int minutes, bool preview, bool printAfterSave)
 {
     saving_ = false;
-    if (!result.isEmpty()) {
+    if (!result.isOk()) {
         if (info_)
-            info_(result);
+            info_(result.message());
         // The wait window may have taken the activation; the operator goes on here.
         activateWindow();
         focusMinutes();

@@ -3,6 +3,7 @@
 // and in the application state: minutes before the idle lock, preview before
 // printing, print preview right after saving a receipt.
 
+#include "core/common/outcome.h"
 #include <QDialog>
 #include <functional>
 
@@ -32,7 +33,7 @@ protected:
 
 private:
     void normalizeMinutes();
-    void saveFinished(const QString& result, int minutes, bool preview, bool printAfterSave);
+    void saveFinished(const Outcome& result, int minutes, bool preview, bool printAfterSave);
     void focusMinutes();
 
     std::function<void(const QString&)> info_;

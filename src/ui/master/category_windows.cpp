@@ -376,10 +376,9 @@ void TFrm_Clt_TreeList::deleteNode()
         MasterInfo(QStringLiteral("该类别包含下级分类，请先删除下级分类！"), this);
         return;
     }
-    const QString message =
-        DeleteRecord(App().database, kind_.table, kind_.keyColumn + "=" + QString::number(CategoryNodeOf(item).id));
-    if (!message.isEmpty()) {
-        MasterInfo(message, this);
+    const Outcome deleted = DeleteCategory(App().database, kind_, CategoryNodeOf(item).id);
+    if (!deleted.isOk()) {
+        MasterInfo(deleted.message(), this);
         return;
     }
     delete item;
@@ -391,9 +390,9 @@ void TFrm_Clt_TreeList::deleteAll()
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除所有数据？"), this))
         return;
-    const QString message = DeleteRecord(App().database, kind_.table, {});
-    if (!message.isEmpty()) {
-        MasterInfo(message, this);
+    const Outcome deleted = DeleteAllCategories(App().database, kind_);
+    if (!deleted.isOk()) {
+        MasterInfo(deleted.message(), this);
         return;
     }
     tree_->clear();

@@ -103,7 +103,7 @@ bool TFrm_AA_CompanyEdit1::validate()
     return requireNameAndCode(QStringLiteral("客户名称不能为空！"), QStringLiteral("客户编号不能为空！"));
 }
 
-std::function<QString()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const CustomerRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();

@@ -29,6 +29,6 @@ public:
 
 protected:
     bool validate() override;
-    std::function<QString()> prepareSave(int saveMode, RowSet* target) override;
+    std::function<Outcome()> prepareSave(int saveMode, RowSet* target) override;
     void showRecord() override;
 };

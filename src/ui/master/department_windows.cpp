@@ -75,14 +75,14 @@ bool TFrm_Clt_DepartmentEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const DepartmentRecord edited = input();
     if (saveMode == 2) {
         const std::optional<UpdateRecordArgs> args =
             DepartmentUpdateArgs(recordKey(), edited, DepartmentRecord::FromRow(record(), 0), target);
         if (!args)
-            return [] { return MasterEditDialog::kNothingChanged; };
+            return [] { return Outcome::nothingToDo(); };
         return [args = *args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = DepartmentInsertArgs(edited, target);

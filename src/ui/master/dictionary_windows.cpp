@@ -89,14 +89,14 @@ bool TFrm_AA_BaseEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const DictionaryEntry edited = input();
     if (saveMode == 2) {
         const std::optional<UpdateRecordArgs> args =
             DictionaryUpdateArgs(kind_, recordKey(), edited, DictionaryEntry::FromRow(record(), 0), target);
         if (!args)
-            return [] { return MasterEditDialog::kNothingChanged; };
+            return [] { return Outcome::nothingToDo(); };
         return [args = *args] { return UpdateRecord(App().database, args); };
     }
     const InsertRecordArgs args = DictionaryInsertArgs(kind_, edited, target);

@@ -25,7 +25,7 @@ public:
 
 protected:
     bool validate() override;
-    std::function<QString()> prepareSave(int saveMode, RowSet* target) override;
+    std::function<Outcome()> prepareSave(int saveMode, RowSet* target) override;
     void showRecord() override;
     void clearForNew() override;
     QWidget* firstField() const override { return name_; }

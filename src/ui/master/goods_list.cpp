@@ -121,7 +121,7 @@ bool TFrm_AA_GoodsEdit1::validate()
     return true;
 }
 
-std::function<QString()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const GoodsRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();

@@ -30,7 +30,7 @@ public:
 
 protected:
     bool validate() override;
-    std::function<QString()> prepareSave(int saveMode, RowSet* target) override;
+    std::function<Outcome()> prepareSave(int saveMode, RowSet* target) override;
     void showRecord() override;
     void clearForNew() override;
 };

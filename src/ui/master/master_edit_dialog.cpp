@@ -102,9 +102,9 @@ void MasterEditDialog::save(int saveMode)
     if (!validate())
         return;
     auto saved = std::make_shared<RowSet>(record_);
-    std::function<QString()> work = prepareSave(saveMode, saved.get());
+    std::function<Outcome()> work = prepareSave(saveMode, saved.get());
     busy_ = true;
-    auto answer = std::make_shared<QString>();
+    auto answer = std::make_shared<Outcome>();
     QPointer<MasterEditDialog> self(this);
     RunTask(
         this, App().msgSaving,
@@ -112,7 +112,7 @@ void MasterEditDialog::save(int saveMode)
             try {
                 *answer = work();
             } catch (...) {
-                *answer = QStringLiteral("保存失败！");
+                *answer = Outcome::failed(QStringLiteral("保存失败！"));
             }
         },
         [self, answer, saved] {
@@ -120,8 +120,8 @@ void MasterEditDialog::save(int saveMode)
             d.busy_ = false;
             d.lastAnswer_ = *answer;
             d.record_ = *saved;
-            if (!answer->isEmpty() && *answer != kNothingChanged) {
-                MasterInfo(*answer, &d);
+            if (answer->isFailure()) {
+                MasterInfo(answer->message(), &d);
                 if (QWidget* first = d.firstField()) {
                     first->setFocus();
                     if (auto* edit = qobject_cast<QLineEdit*>(first))
@@ -144,8 +144,8 @@ void MasterEditDialog::save(int saveMode)
         },
         [answer] {
             // The dialog went while its save ran: a failure is still told.
-            if (!answer->isEmpty() && *answer != kNothingChanged)
-                MasterInfo(*answer, nullptr);
+            if (answer->isFailure())
+                MasterInfo(answer->message(), nullptr);
         });
 }
 

@@ -29,8 +29,6 @@ struct MasterEditConfig {
 class MasterEditDialog : public QDialog {
     Q_OBJECT
 public:
-    // The answer of a save that changed nothing.
-    static inline const QString kNothingChanged = QStringLiteral("no");
 
     // openMode 0 adds, 1 changes the list grid's current row.
     MasterEditDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
@@ -45,7 +43,7 @@ public:
     QPushButton* saveExitButton() const { return saveExit_; }
     QPushButton* cancelButton() const { return cancel_; }
     // The answer of the last save ("" saved, "no" nothing changed, else its message).
-    QString lastAnswer() const { return lastAnswer_; }
+    const Outcome& lastAnswer() const { return lastAnswer_; }
 
 public slots:
     // Loads the record (or clears the fields) and the label captions.
@@ -64,7 +62,7 @@ protected:
     // The save reads the saved row back into target, a row set that belongs to
     // the task (never to the dialog, which may go meanwhile); record() takes it
     // when the dialog is still there.
-    virtual std::function<QString()> prepareSave(int saveMode, RowSet* target) = 0;
+    virtual std::function<Outcome()> prepareSave(int saveMode, RowSet* target) = 0;
     // Shows the loaded record (row 0 of record()).
     virtual void showRecord() = 0;
     // Clears every field as for a new record.
@@ -98,5 +96,5 @@ private:
     QPushButton* cancel_;
     bool busy_ = false;
     int extraLoads_ = 0;
-    QString lastAnswer_;
+    Outcome lastAnswer_;
 };

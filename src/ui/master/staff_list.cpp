@@ -206,7 +206,7 @@ bool TFrm_AA_StaffEdit1::validate()
     return requireNameAndCode(QStringLiteral("员工姓名不能为空！"), QStringLiteral("员工编号不能为空！"));
 }
 
-std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* target)
 {
     const StaffRecord edited = input();
     const bool isNew = saveMode != 2;
@@ -224,12 +224,12 @@ std::function<QString()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
     const SavePacket packet =
         StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), App().operatorName);
     return [packet, key, target] {
-        const SaveAnswer answer = ExecuteSavePacket(packet);
-        if (!answer.msg.isEmpty())
-            return answer.msg;
-        const int saved = key > 0 ? key : answer.m_pkid.toInt();
+        const SaveResult result = ExecuteSavePacket(packet);
+        if (!result.outcome.isOk())
+            return result.outcome;
+        const int saved = key > 0 ? key : int(result.key);
         LoadMasterRecord(App().database, *target, StaffSource(), saved);
-        return QString();
+        return Outcome::ok();
     };
 }
 

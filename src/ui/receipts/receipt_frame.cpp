@@ -462,7 +462,7 @@ void ReceiptFrame::saveReceipt()
     }
     beginTask();
     auto key = std::make_shared<int>(key_);
-    auto answer = std::make_shared<QString>();
+    auto answer = std::make_shared<Outcome>();
     auto savedCode = std::make_shared<QString>();
     const ReceiptHeader h = header();
     const RowSet stored = stored_;
@@ -473,14 +473,14 @@ void ReceiptFrame::saveReceipt()
         this, App().msgSaving,
         [=] {
             *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op);
-            if (answer->isEmpty())
+            if (answer->isOk())
                 *savedCode = StoredReceiptCode(*key);
         },
         [=] {
             ReceiptFrame& f = *self;
             f.endTask();
-            if (!answer->isEmpty() && *answer != QLatin1String("no")) {
-                MasterInfo(*answer, &f);
+            if (answer->isFailure()) {
+                MasterInfo(answer->message(), &f);
                 return;
             }
             if (f.editMode_) {
@@ -501,8 +501,8 @@ void ReceiptFrame::saveReceipt()
         },
         [=] {
             // The screen went while the save ran: the outcome is still told.
-            if (!answer->isEmpty() && *answer != QLatin1String("no"))
-                MasterInfo(*answer, nullptr);
+            if (answer->isFailure())
+                MasterInfo(answer->message(), nullptr);
         });
 }
 

@@ -70,16 +70,16 @@ protected:
 
 TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 {
-    ASSERT_EQ(ExecuteSavePacket(NewReceipt(0)).msg, QString());
+    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0)).outcome.isOk());
     fs_.fill();
     int saved = 1;
     QString failure;
     for (int serial = 1; serial < 400 && failure.isEmpty(); ++serial) {
-        const SaveAnswer answer = ExecuteSavePacket(NewReceipt(serial));
-        if (answer.msg.isEmpty())
+        const SaveResult answer = ExecuteSavePacket(NewReceipt(serial));
+        if (answer.outcome.isOk())
             ++saved;
         else
-            failure = answer.msg;
+            failure = answer.outcome.message();
     }
     ASSERT_FALSE(failure.isEmpty()) << "the disk never filled up";
     EXPECT_TRUE(failure.startsWith("保存失败！") && failure.contains("磁盘")) << failure;
@@ -87,7 +87,7 @@ TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 
     // With room again the next receipt is saved.
     QFile::remove(fs_.path() + "/filler");
-    EXPECT_EQ(ExecuteSavePacket(NewReceipt(1000)).msg, QString());
+    EXPECT_TRUE(ExecuteSavePacket(NewReceipt(1000)).outcome.isOk());
     ExpectWholeDatabase(fs_.path(), saved + 1);
 }
 
@@ -116,15 +116,15 @@ TEST_F(SmallDataFolder, AnImportOnAFullDiskReportsItsFailuresAndKeepsTheDatabase
 
 TEST_F(SmallDataFolder, AReadOnlyDataFolderRefusesSavesWithAMessage)
 {
-    ASSERT_EQ(ExecuteSavePacket(NewReceipt(0)).msg, QString());
+    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0)).outcome.isOk());
     const SavePacket next = NewReceipt(1);
     App().database.closeIdle();
     // A clean close leaves no WAL behind; the folder then turns read only.
     ASSERT_TRUE(fs_.makeReadOnly());
     const QStringList before = EntriesOf(fs_.path());
-    const SaveAnswer answer = ExecuteSavePacket(next);
-    EXPECT_FALSE(answer.msg.isEmpty());
-    EXPECT_TRUE(answer.msg.startsWith("保存失败！") && answer.msg.contains("只读")) << answer.msg;
+    const SaveResult answer = ExecuteSavePacket(next);
+    EXPECT_FALSE(answer.outcome.isOk());
+    EXPECT_TRUE(answer.outcome.message().startsWith("保存失败！") && answer.outcome.message().contains("只读")) << answer.outcome.message();
     EXPECT_EQ(EntriesOf(fs_.path()), before);
 }
 

@@ -49,7 +49,7 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     settings.setValue(pageSizeRow, "cfgvalues", "50");
     rules.setValue(0, "billmark", "HP");
     PostNumberingRule(rules, 0);
-    ASSERT_EQ(ExecuteSavePacket(SystemSettingsPacket(settings, rules)).msg, "");
+    ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules)).outcome.isOk());
     LoadSettings();
     EXPECT_EQ(App().pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading

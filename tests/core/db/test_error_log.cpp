@@ -51,12 +51,3 @@ TEST_F(ErrorLogFiles, AnUnwritableFolderLosesTheLineQuietly)
     ErrorLog(dbs.appDir()).write(0, -1, 0, "A_10000", "lost");
     EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
 }
-
-TEST(AbortMarker, CarriesTheMarkerMessage)
-{
-    try {
-        throw AbortMarker();
-    } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), kAbortMarkerMessage);
-    }
-}

@@ -50,11 +50,11 @@ TEST_F(RecordWrites, FirstKeyOfATableIsOneThenTwo)
     int key = 0;
     InsertRecordArgs a = UnitInsert("红");
     a.newKey = &key;
-    EXPECT_EQ(InsertRecord(App().database, a), QString());
+    EXPECT_TRUE(InsertRecord(App().database, a).isOk());
     EXPECT_EQ(key, 1);
     a = UnitInsert("蓝");
     a.newKey = &key;
-    EXPECT_EQ(InsertRecord(App().database, a), QString());
+    EXPECT_TRUE(InsertRecord(App().database, a).isOk());
     EXPECT_EQ(key, 2);
     EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").toInt(), 2);
     EXPECT_EQ(Scalar("select name from aa_color where colorid=2").toString(), QStringLiteral("蓝"));
@@ -88,14 +88,14 @@ TEST_F(RecordWrites, BlocksOfKeysFollowEachOtherWithoutGaps)
 
 TEST_F(RecordWrites, DuplicateChecks)
 {
-    EXPECT_EQ(InsertRecord(App().database, UnitInsert("红")), QString());
-    EXPECT_EQ(InsertRecord(App().database, UnitInsert("红")), QStringLiteral("红重复！"));
+    EXPECT_TRUE(InsertRecord(App().database, UnitInsert("红")).isOk());
+    EXPECT_EQ(InsertRecord(App().database, UnitInsert("红")).message(), QStringLiteral("红重复！"));
 
     // An empty condition counts every row: only an empty table takes the insert.
     InsertRecordArgs a = UnitInsert("绿");
     a.duplicateCondition.clear();
     a.duplicateLabel.clear();
-    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("重复！"));
+    EXPECT_EQ(InsertRecord(App().database, a).message(), QStringLiteral("重复！"));
     EXPECT_EQ(Scalar("select count(*) from aa_color").toInt(), 1);
 }
 
@@ -113,7 +113,7 @@ TEST_F(RecordWrites, ReloadsTheNewRowAndNumbersItsCode)
     a.reloadTarget = &reloaded;
     a.reloadTable = GoodsSource().from;
     a.reloadColumns = GoodsSource().columns;
-    EXPECT_EQ(InsertRecord(App().database, a), QString());
+    EXPECT_TRUE(InsertRecord(App().database, a).isOk());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), QStringLiteral("钢笔"));
     EXPECT_EQ(reloaded.text(0, "tablecode"), QStringLiteral("CP00001"));
@@ -124,7 +124,7 @@ TEST_F(RecordWrites, FailingInsertAfterKeyAllocationRollsTheKeyBack)
 {
     InsertRecordArgs a = UnitInsert("紫");
     a.columns = "name,nosuchcolumn,defaultflag,useflag";
-    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("保存失败！"));
+    EXPECT_EQ(InsertRecord(App().database, a).message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").isNull());
     const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData()), log.size() / 2)
@@ -140,11 +140,11 @@ TEST_F(RecordWrites, UpdateMessagesDependOnTheTable)
     u.duplicateCondition = "printcfgid<0";
     u.updateCondition = "printcfgid=99";
     u.keyColumn = "printcfgid";
-    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该样式不存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u).message(), QStringLiteral("保存失败！该样式不存在！"));
     u.table = "aa_unit";
     u.keyColumn = "unitid";
     u.existCondition = u.updateCondition = "unitid=99";
-    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该资料不存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u).message(), QStringLiteral("保存失败！该资料不存在！"));
 
     dbs.execData("insert into pr_printcfg(printcfgid,stylename,flag) values (101,'A',0),(102,'B',0)");
     u.table = "pr_printcfg";
@@ -152,13 +152,13 @@ TEST_F(RecordWrites, UpdateMessagesDependOnTheTable)
     u.assignments = "stylename='B'";
     u.existCondition = u.updateCondition = "printcfgid=101";
     u.duplicateCondition = "stylename='B' and flag=0 and printcfgid<>101";
-    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！样式名称重复！"));
+    EXPECT_EQ(UpdateRecord(App().database, u).message(), QStringLiteral("保存失败！样式名称重复！"));
     u.table = "aa_unit";
     u.keyColumn = "unitid";
     u.assignments = "name='件'";
     u.existCondition = u.updateCondition = "unitid=1";
     u.duplicateCondition = "name='件' and unitid<>1";
-    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！该资料已存在！"));
+    EXPECT_EQ(UpdateRecord(App().database, u).message(), QStringLiteral("保存失败！该资料已存在！"));
 }
 
 TEST_F(RecordWrites, UpdateWritesAndReloadsTheChangedRow)
@@ -175,7 +175,7 @@ TEST_F(RecordWrites, UpdateWritesAndReloadsTheChangedRow)
     u.reloadTable = "aa_unit";
     u.keyColumn = "unitid";
     u.reloadColumns = "*";
-    EXPECT_EQ(UpdateRecord(App().database, u), QString());
+    EXPECT_TRUE(UpdateRecord(App().database, u).isOk());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), QStringLiteral("只"));
 }
@@ -189,16 +189,16 @@ TEST_F(RecordWrites, UpdateFailureIsLoggedAndReported)
     u.duplicateCondition = "unitid<0";
     u.updateCondition = "unitid=1";
     u.keyColumn = "unitid";
-    EXPECT_EQ(UpdateRecord(App().database, u), QStringLiteral("保存失败！"));
+    EXPECT_EQ(UpdateRecord(App().database, u).message(), QStringLiteral("保存失败！"));
 }
 
 TEST_F(RecordWrites, DeleteWithAndWithoutCondition)
 {
-    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", "unitid=1"), QString());
+    EXPECT_TRUE(DeleteRecord(App().database, "aa_unit", "unitid=1").isOk());
     EXPECT_EQ(Scalar("select count(*) from aa_unit").toInt(), 4);
-    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", ""), QString());
+    EXPECT_TRUE(DeleteRecord(App().database, "aa_unit", "").isOk());
     EXPECT_EQ(Scalar("select count(*) from aa_unit").toInt(), 0);
-    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", "nosuch=1"), QStringLiteral("删除失败！"));
+    EXPECT_EQ(DeleteRecord(App().database, "aa_unit", "nosuch=1").message(), QStringLiteral("删除失败！"));
 }
 
 TEST_F(RecordWrites, AwkwardTextsAreStoredAndFoundIntact)
@@ -206,7 +206,7 @@ TEST_F(RecordWrites, AwkwardTextsAreStoredAndFoundIntact)
     const QString texts[] = {"O'Brien's \"shop\"", "C:\\path\\to\\file", "100% 纯棉", "a_b", "第一行\r\n第二行",
                              "中文，全角：；", "it''s", "#2024-01-01#", "select top 1 true"};
     for (const QString& t : texts) {
-        EXPECT_EQ(InsertRecord(App().database, UnitInsert(t)), QString()) << t.toStdString();
+        EXPECT_TRUE(InsertRecord(App().database, UnitInsert(t)).isOk()) << t.toStdString();
         RowSet rs;
         LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1, "name='" + SqlQuote(t) + "'");
         ASSERT_EQ(rs.rowCount(), 1) << t.toStdString();
@@ -222,7 +222,7 @@ TEST_F(RecordWrites, NumberedInsertWithoutANumberingIsRefusedAndWritesNothing)
     InsertRecordArgs a = UnitInsert("灰");
     a.numbering = 1; // a code is asked for, but nobody said how to make one
     a.numberingKind = 1;
-    EXPECT_EQ(InsertRecord(App().database, a), QStringLiteral("保存失败！"));
+    EXPECT_EQ(InsertRecord(App().database, a).message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(Scalar("select count(*) from aa_color where name='灰'").toInt(), 0);
     EXPECT_TRUE(Scalar("select maxkey from xt_tablekey where tablename='aa_color'").isNull());
 }

@@ -35,13 +35,13 @@ TEST(BatchUpdate, WalkReportsRowsAndStopsAtAnUnexpectedFailure)
     QVector<int> updated;
     const QString report = RunBatchUpdateWalk(
         rows, "goodsid",
-        [&](const QString& condition) -> QString {
+        [&](const QString& condition) -> Outcome {
             conditions << condition;
             if (condition == "goodsid=12")
-                return "保存失败！该资料不存在！";
+                return Outcome::refused("保存失败！该资料不存在！");
             if (condition == "goodsid=11")
                 throw std::runtime_error("disk full");
-            return {};
+            return Outcome::ok();
         },
         [&](const BatchUpdateRow& row) { updated << row.key; });
     EXPECT_EQ(conditions, QStringList({"goodsid=13", "goodsid=12", "goodsid=11"}));

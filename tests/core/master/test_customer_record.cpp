@@ -79,7 +79,7 @@ TEST_F(CustomerRecords, InsertNumbersByRuleTwoAndLeavesNoCategoryNull)
     EXPECT_EQ(args.numberingKind, 2);
     EXPECT_FALSE(args.columns.contains("companytypeid"));
     EXPECT_FALSE(args.columns.contains("linkman")); // empty texts are left out
-    ASSERT_EQ(InsertRecord(App().database, args), "");
+    ASSERT_TRUE(InsertRecord(App().database, args).isOk());
     ASSERT_EQ(reloaded.rowCount(), 1);
     EXPECT_EQ(reloaded.text(0, "name"), "O'Neil 商行");
     EXPECT_TRUE(reloaded.text(0, "tablecode").startsWith("KH")) << reloaded.text(0, "tablecode").toStdString();
@@ -90,10 +90,10 @@ TEST_F(CustomerRecords, InsertNumbersByRuleTwoAndLeavesNoCategoryNull)
 
     // A typed code that is taken is refused with the code's label.
     r.tablecode = "K001";
-    EXPECT_EQ(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", nullptr)), "客户编号重复！");
+    EXPECT_EQ(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", nullptr)).message(), "客户编号重复！");
     r.tablecode = "K900";
     r.companytypeid = 2;
-    ASSERT_EQ(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", &reloaded)), "");
+    ASSERT_TRUE(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", &reloaded)).isOk());
     EXPECT_EQ(reloaded.integer(0, "companytypeid"), 2);
     EXPECT_EQ(reloaded.text(0, "by_companytype"), "华北");
     EXPECT_EQ(reloaded.text(0, "levelcode"), "0101");
@@ -109,7 +109,7 @@ TEST_F(CustomerRecords, UpdateWritesChangesAndClearsTheCategoryToNull)
     edited.phone = "010-9999";
     EXPECT_EQ(CustomerUpdateAssignments(edited, loaded, kNow, "张'三"),
               "phone='010-9999',companytypeid=NULL,updatetime='2026-12-13 09:30:05',updateop='张''三'");
-    ASSERT_EQ(UpdateRecord(App().database, CustomerUpdateArgs(1, edited, loaded, kNow, "张三", &rows)), "");
+    ASSERT_TRUE(UpdateRecord(App().database, CustomerUpdateArgs(1, edited, loaded, kNow, "张三", &rows)).isOk());
     EXPECT_TRUE(rows.value(0, "companytypeid").isNull());
     EXPECT_EQ(rows.text(0, "phone"), "010-9999");
     EXPECT_EQ(rows.text(0, "name"), "北京五金");
@@ -118,6 +118,6 @@ TEST_F(CustomerRecords, UpdateWritesChangesAndClearsTheCategoryToNull)
     EXPECT_EQ(CustomerUpdateAssignments(loaded, loaded, kNow, "x"), "updatetime='2026-12-13 09:30:05',updateop='x'");
     edited = CustomerRecord::FromRow(rows, 0);
     edited.tablecode = "K002";
-    EXPECT_EQ(UpdateRecord(App().database, CustomerUpdateArgs(1, edited, CustomerRecord::FromRow(rows, 0), kNow, "x", nullptr)),
+    EXPECT_EQ(UpdateRecord(App().database, CustomerUpdateArgs(1, edited, CustomerRecord::FromRow(rows, 0), kNow, "x", nullptr)).message(),
               "保存失败！该资料已存在！");
 }

@@ -51,19 +51,19 @@ TEST(Dictionaries, InsertChecksNamesWithinTheKind)
     const DictionaryKind& notes = Kind("收据说明");
     RowSet saved;
     // The delivered remark "货款" exists; the same text is still free as a note.
-    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(remarks, {"货款", "HK"}, nullptr)), "备注重复！");
-    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(notes, {"货款", "HK", true}, &saved)), "");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(remarks, {"货款", "HK"}, nullptr)).message(), "备注重复！");
+    EXPECT_TRUE(InsertRecord(App().database, DictionaryInsertArgs(notes, {"货款", "HK", true}, &saved)).isOk());
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.integer(0, "typeflag"), 1);
     EXPECT_EQ(saved.integer(0, "defaultflag"), 1);
     // Names are stored as typed, blanks and quotes included.
     const DictionaryKind& colours = Kind("颜色列表");
-    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", "TL", false, true}, &saved)), "");
+    EXPECT_TRUE(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", "TL", false, true}, &saved)).isOk());
     EXPECT_EQ(saved.text(0, "name"), "  天'蓝 ");
     EXPECT_EQ(saved.integer(0, "useflag"), 1);
-    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"   ", ""}, nullptr)), "");
+    EXPECT_TRUE(InsertRecord(App().database, DictionaryInsertArgs(colours, {"   ", ""}, nullptr)).isOk());
     EXPECT_EQ(Names(colours), QStringList({"   ", "  天'蓝 "}));
-    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", ""}, nullptr)), "颜色重复！");
+    EXPECT_EQ(InsertRecord(App().database, DictionaryInsertArgs(colours, {"  天'蓝 ", ""}, nullptr)).message(), "颜色重复！");
 }
 
 TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
@@ -82,14 +82,14 @@ TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
     ASSERT_TRUE(flagOnly.has_value());
     EXPECT_EQ(flagOnly->assignments, "defaultflag=1");
     EXPECT_EQ(flagOnly->duplicateCondition, "unitid<0");
-    ASSERT_EQ(UpdateRecord(App().database, *flagOnly), "");
+    ASSERT_TRUE(UpdateRecord(App().database, *flagOnly).isOk());
     EXPECT_EQ(rows.integer(0, "defaultflag"), 1);
 
     edited.name = "台"; // another unit's name
-    EXPECT_EQ(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)),
+    EXPECT_EQ(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)).message(),
               "保存失败！该资料已存在！");
     edited.name = "双";
-    ASSERT_EQ(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)), "");
+    ASSERT_TRUE(UpdateRecord(App().database, *DictionaryUpdateArgs(units, 2, edited, DictionaryEntry::FromRow(rows, 0), &rows)).isOk());
     EXPECT_EQ(rows.text(0, "name"), "双");
     EXPECT_EQ(rows.text(0, "namecode"), "J"); // initials are written only when they change
 }

@@ -129,13 +129,13 @@ TEST(MasterListLogic, DeleteWalkGoesBackwardsReportsAndStopsAtAFailure)
 {
     QStringList conditions;
     QVector<int> deleted;
-    const auto deleteRow = [&](const QString& condition) -> QString {
+    const auto deleteRow = [&](const QString& condition) -> Outcome {
         conditions << condition;
         if (condition == "goodsid=12")
-            return QStringLiteral("删除失败！");
+            return Outcome::failed(QStringLiteral("删除失败！"));
         if (condition == "goodsid=11")
             throw std::runtime_error("disk gone");
-        return {};
+        return Outcome::ok();
     };
     const QString report = RunDeleteWalk({{0, 10}, {4, 14}, {1, 11}, {2, 12}, {3, 13}}, "goodsid", deleteRow,
                                          [&](int position) { deleted << position; });
@@ -185,7 +185,7 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     r.price = "2.5";
     r.goodstypeid = 0;
     RowSet saved;
-    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(r, now, App().operatorName, &saved)), QString());
+    EXPECT_TRUE(InsertRecord(App().database, GoodsInsertArgs(r, now, App().operatorName, &saved)).isOk());
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.text(0, "tablecode"), "CP00001"); // numbering rule 1
     EXPECT_EQ(saved.text(0, "name"), QStringLiteral("螺丝'钉"));
@@ -197,7 +197,7 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     GoodsRecord twin = r;
     twin.tablecode = "CP00001";
     RowSet unused;
-    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(twin, now, "x", &unused)), QStringLiteral("产品编号重复！"));
+    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(twin, now, "x", &unused)).message(), QStringLiteral("产品编号重复！"));
 
     // Nothing changed: only the stamp is written.
     const GoodsRecord loaded = GoodsRecord::FromRow(saved, 0);
@@ -210,12 +210,12 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     const int key = saved.integer(0, "goodsid");
     GoodsRecord withType = loaded;
     withType.goodstypeid = 5;
-    EXPECT_EQ(UpdateRecord(App().database, GoodsUpdateArgs(key, withType, loaded, now, "李四", &saved)), QString());
+    EXPECT_TRUE(UpdateRecord(App().database, GoodsUpdateArgs(key, withType, loaded, now, "李四", &saved)).isOk());
     EXPECT_EQ(saved.text(0, "by_goodstype"), QStringLiteral("五金"));
     const GoodsRecord typed = GoodsRecord::FromRow(saved, 0);
     GoodsRecord cleared = typed;
     cleared.goodstypeid = 0;
     EXPECT_TRUE(GoodsUpdateAssignments(cleared, typed, now, "x").startsWith("goodstypeid=0,"));
-    EXPECT_EQ(UpdateRecord(App().database, GoodsUpdateArgs(key, cleared, typed, now, "李四", &saved)), QString());
+    EXPECT_TRUE(UpdateRecord(App().database, GoodsUpdateArgs(key, cleared, typed, now, "李四", &saved)).isOk());
     EXPECT_EQ(saved.integer(0, "goodstypeid"), 0);
 }

@@ -74,21 +74,21 @@ TEST_F(MasterSources, OneDocumentsLogEntriesAndTheLogNewestFirst)
 TEST_F(MasterSources, CompanyInfoIsAddedOnceThenChangedInPlace)
 {
     CompanyInfo info{.name = "O'Brien 商行", .linkman = "张三"};
-    EXPECT_EQ(SaveCompanyInfo(db(), info, std::nullopt), QString());
+    EXPECT_TRUE(SaveCompanyInfo(db(), info, std::nullopt).isOk());
     RowSet rows;
     LoadCompanyInfo(db(), rows);
     ASSERT_EQ(rows.rowCount(), 1);
     info.phone = "123";
-    EXPECT_EQ(SaveCompanyInfo(db(), info, rows.integer(0, "userinfoid")), QString());
+    EXPECT_TRUE(SaveCompanyInfo(db(), info, rows.integer(0, "userinfoid")).isOk());
     LoadCompanyInfo(db(), rows);
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.text(0, "username"), "O'Brien 商行");
     EXPECT_EQ(rows.text(0, "phone"), "123");
     // A row deleted meanwhile is reported, not recreated.
-    EXPECT_EQ(SaveCompanyInfo(db(), info, 99), QStringLiteral("保存失败！该资料不存在！"));
+    EXPECT_EQ(SaveCompanyInfo(db(), info, 99).message(), QStringLiteral("保存失败！该资料不存在！"));
 }
 
 TEST_F(MasterSources, PreferencesOfAnUnknownOperatorAreRefused)
 {
-    EXPECT_EQ(SaveOperatorPreferences(db(), "没有这个人", 5, true, false), QStringLiteral("保存失败！该资料不存在！"));
+    EXPECT_EQ(SaveOperatorPreferences(db(), "没有这个人", 5, true, false).message(), QStringLiteral("保存失败！该资料不存在！"));
 }

@@ -120,9 +120,9 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     marks.set(7, 0, true);
     marks.set(7, 1, true);
     marks.applyTo(authorities);
-    const SaveAnswer added = ExecuteSavePacket(StaffSavePacket(0, r, {}, authorities, kNow, "管理员"));
-    ASSERT_EQ(added.msg, "");
-    const int key = added.m_pkid.toInt();
+    const SaveResult added = ExecuteSavePacket(StaffSavePacket(0, r, {}, authorities, kNow, "管理员"));
+    ASSERT_TRUE(added.outcome.isOk());
+    const int key = added.key;
     ASSERT_GT(key, 1);
     RowSet stored = StaffRow(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -142,7 +142,7 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     marks.load(Codes(held));
     marks.toggle(7, 1);
     marks.applyTo(held);
-    ASSERT_EQ(ExecuteSavePacket(StaffSavePacket(key, edited, loaded, held, kNow, "管理员")).msg, "");
+    ASSERT_TRUE(ExecuteSavePacket(StaffSavePacket(key, edited, loaded, held, kNow, "管理员")).outcome.isOk());
     EXPECT_EQ(Codes(AuthorityRows(key)), QStringList({"0100802"}));
     EXPECT_TRUE(StaffRow(key).value(0, "entrydate").isNull());
 
@@ -150,7 +150,7 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     StaffRecord twin;
     twin.name = "双胞胎";
     twin.tablecode = stored.text(0, "tablecode");
-    EXPECT_EQ(ExecuteSavePacket(StaffSavePacket(0, twin, {}, AuthorityRows(0), kNow, "x")).msg, "员工编号重复！");
+    EXPECT_EQ(ExecuteSavePacket(StaffSavePacket(0, twin, {}, AuthorityRows(0), kNow, "x")).outcome.message(), "员工编号重复！");
 }
 
 TEST(StaffRecords, SearchItemsLookAtTheirColumns)

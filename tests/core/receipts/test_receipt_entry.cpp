@@ -78,7 +78,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     AddLine(lines, "螺丝", 2, 10.5);
     AddLine(lines, "螺母", 1, 3);
     int key = 0;
-    ASSERT_EQ(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员"), "");
+    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员").isOk());
     ASSERT_GT(key, 0);
     const RowSet stored = Stored(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -101,7 +101,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     RowSet more = EmptyLines();
     AddLine(more, "x", 1, 1);
     int second = 0;
-    ASSERT_EQ(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, "管理员"), "");
+    ASSERT_TRUE(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, "管理员").isOk());
     EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
 }
 
@@ -110,18 +110,19 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     int key = 0;
-    ASSERT_EQ(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员"), "");
+    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员").isOk());
     const RowSet stored = Stored(key);
     RowSet loadedLines;
     LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
-    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员"), "no");
+    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员").kind(),
+              Outcome::Kind::NothingToDo);
 
     header.remark = "改了备注";
     EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
-    ASSERT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员"), "");
+    ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员").isOk());
     RowSet log;
     LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
     ASSERT_EQ(log.rowCount(), 2);

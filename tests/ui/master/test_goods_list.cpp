@@ -235,7 +235,7 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
         d.field("Edit3")->clear();
         d.field("Edit10")->setText("-5");
         Save(d, d.saveNewButton()); // saved, dialog stays and is cleared
-        EXPECT_EQ(d.lastAnswer(), QString());
+        EXPECT_TRUE(d.lastAnswer().isOk());
         EXPECT_EQ(d.field("Edit1")->text(), QString());
         d.field("Edit1")->setText(QStringLiteral("第二个"));
         d.field("Edit10")->setText("abc");
@@ -386,10 +386,10 @@ TEST_F(GoodsList, NothingChangedClosesWithoutMessage)
 
     protected:
         bool validate() override { return true; }
-        std::function<QString()> prepareSave(int, RowSet*) override
+        std::function<Outcome()> prepareSave(int, RowSet*) override
         {
             ++saves;
-            return [] { return MasterEditDialog::kNothingChanged; };
+            return [] { return Outcome::nothingToDo(); };
         }
         void showRecord() override { edit->setText(record().text(0, "name")); }
         void clearForNew() override { edit->clear(); }
@@ -404,7 +404,7 @@ TEST_F(GoodsList, NothingChangedClosesWithoutMessage)
     dialog.saveAndClose();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
     EXPECT_EQ(dialog.saves, 1);
-    EXPECT_EQ(dialog.lastAnswer(), "no");
+    EXPECT_EQ(dialog.lastAnswer().kind(), Outcome::Kind::NothingToDo);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(list->rows().rowCount(), 30);

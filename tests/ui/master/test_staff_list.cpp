@@ -114,7 +114,7 @@ TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
         grid->toggleCell(7, 3); // and back
         d.grab().save(QDir::tempPath() + "/staff_dialog.png");
         SaveWith(d, d.saveExitButton());
-        EXPECT_EQ(d.lastAnswer(), "");
+        EXPECT_TRUE(d.lastAnswer().isOk());
     });
     const int row = RowOf(*list, "赵六");
     ASSERT_GE(row, 0);
@@ -137,7 +137,7 @@ TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
         grid->setCurrentCell(0, 3);
         grid->menuAction("N8")->trigger();
         SaveWith(d, d.saveExitButton());
-        EXPECT_EQ(d.lastAnswer(), "");
+        EXPECT_TRUE(d.lastAnswer().isOk());
     });
     EXPECT_EQ(HeldCodes(key).size(), 160 - 8);
     EXPECT_FALSE(HeldCodes(key).contains("0100102"));
