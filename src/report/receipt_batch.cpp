@@ -42,8 +42,9 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             printed.append({*it, data.billCode});
         }
         result.job = job;
-        result.error = RecordPrints(printed, style.styleName);
-        if (result.error.isEmpty())
+        const Outcome recorded = RecordPrints(printed, style.styleName);
+        result.error = recorded.isFailure() ? recorded.message() : QString();
+        if (!recorded.isFailure())
             for (const PrintedReceipt& r : printed)
                 result.counted.append(r.receiptKey);
     } catch (const std::exception& e) {

@@ -377,7 +377,7 @@ void ReceiptWorker::printReceipts(const Target& first)
         printed.push_back({t.key, t.billCode});
     }
     const QString opId = beginOp(OpKind::Print, keys);
-    finishOp(OpKind::Print, opId, targets, printing::RecordPrints(printed, styleName_));
+    finishOp(OpKind::Print, opId, targets, FailureText(printing::RecordPrints(printed, styleName_)));
 }
 
 } // namespace

@@ -258,7 +258,7 @@ QString SqlValue(const QVariant& value, ColumnType type)
 
 } // namespace
 
-QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
+Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
 {
     const QString operatorId = QString::number(App().operatorId);
     static const QStringList skipped{QStringLiteral("gridcfgid"), QStringLiteral("stafflvcfgid"),
@@ -286,15 +286,15 @@ QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
         });
     } catch (const std::exception& e) {
         App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     }
-    return {};
+    return Outcome::ok();
 }
 
-QString ResetOperatorLayout(const QString& layoutName)
+Outcome ResetOperatorLayout(const QString& layoutName)
 {
     return DeleteRecord(App().database, QStringLiteral("aa_stafflvcfg"),
-                        " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName)).message();
+                        " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName));
 }
 
 QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns)

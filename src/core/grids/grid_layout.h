@@ -4,6 +4,7 @@
 // database) and the operator's own copy in aa_stafflvcfg (data database),
 // written by the column layout editor. The operator's rows win when he has any.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -120,8 +121,7 @@ QString GridSelectList(const QString& initialList, const QVector<GridColumnLayou
 QStringList QueryColumnNames(const QString& table, const QString& columns);
 
 // Replaces the operator's layout of a name by rows (in their order), in one
-// transaction on the data database. Empty on success, else "保存失败！".
-QString SaveOperatorLayout(const QString& layoutName, const RowSet& rows);
+// transaction on the data database; failed: "保存失败！".
+Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows);
 // Deletes the operator's layout of a name, so the defaults apply again.
-// Empty on success, else the message of the delete.
-QString ResetOperatorLayout(const QString& layoutName);
+Outcome ResetOperatorLayout(const QString& layoutName);

@@ -471,15 +471,19 @@ ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringLis
     return result;
 }
 
-QString WriteImportResultFile(const QString& path, const QStringList& lines)
+Outcome WriteImportResultFile(const QString& path, const QStringList& lines)
 {
     QSaveFile file(path);
+    const auto failed = [&] {
+        return Outcome::failed(QStringLiteral("文件写入失败：") + path + QStringLiteral("（") + file.errorString()
+                               + QStringLiteral("）"));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("文件写入失败：") + path + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
+        return failed();
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("文件写入失败：") + path + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
-    return {};
+        return failed();
+    return Outcome::ok();
 }

@@ -5,6 +5,7 @@
 // failure never undoes what was imported before it). The customers and goods
 // a receipt names but the database lacks are created on the way.
 
+#include "core/common/outcome.h"
 #include "core/db/database.h"
 #include "core/import/import_fields.h"
 #include "core/sheets/workbook_reader.h"
@@ -37,5 +38,5 @@ ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringLis
 // Writes the lines of a result list to a text file (InSuccessInfo.txt,
 // InErrorInfo.txt): UTF-8 with a byte-order mark, each line ended by CR LF, so
 // Windows Notepad and Linux editors both read it. Replaces an older file; the
-// file appears whole or not at all. Empty or the failure message.
-QString WriteImportResultFile(const QString& path, const QStringList& lines);
+// file appears whole or not at all.
+Outcome WriteImportResultFile(const QString& path, const QStringList& lines);

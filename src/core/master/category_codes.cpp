@@ -74,7 +74,7 @@ std::optional<QString> NextLevelCode(const QString& parentCode, const QString& l
     return parentCode + high + low;
 }
 
-QString InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
+Outcome InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
                        const QString& keyColumn, int parentId, const QString& tableCode)
 {
     QString code;
@@ -94,20 +94,20 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
         }
         const std::optional<QString> next = NextLevelCode(parentCode, largest);
         if (!next)
-            return kCategoryOverflow;
+            return Outcome::refused(kCategoryOverflow);
         code = *next;
         if (con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where " + duplicateCondition).toInt()
             > 0)
-            return kCategoryCodeTaken;
+            return Outcome::refused(kCategoryCodeTaken);
         if (parentId > 0
             && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where " + keyColumn + "="
                            + QString::number(parentId))
                        .toInt()
                 == 0)
-            return kCategoryParentGone;
+            return Outcome::refused(kCategoryParentGone);
     } catch (const std::exception& e) {
         App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     }
     InsertRecordArgs insert;
     insert.table = table;
@@ -115,7 +115,7 @@ QString InsertCategory(const QString& table, const QString& values, const QStrin
     insert.values = values + ",'" + code + "','" + (tableCode.isEmpty() ? code : SqlQuote(tableCode)) + "'";
     insert.duplicateCondition = duplicateCondition;
     insert.keyColumn = keyColumn;
-    return InsertRecord(App().database, insert).message();
+    return InsertRecord(App().database, insert);
 }
 
 bool CategoryChanged(const CategorySave& save)
@@ -123,7 +123,7 @@ bool CategoryChanged(const CategorySave& save)
     return save.name != save.lastName || save.code != save.lastCode;
 }
 
-QString SaveCategoryRecord(const CategorySave& save)
+Outcome SaveCategoryRecord(const CategorySave& save)
 {
     const QString nameCode = NameCode(save.name);
     if (save.mode != 2) {
@@ -134,7 +134,7 @@ QString SaveCategoryRecord(const CategorySave& save)
         return InsertCategory(save.table, values, duplicate, save.keyColumn, save.parentId, save.code);
     }
     if (!CategoryChanged(save))
-        return {};
+        return Outcome::nothingToDo();
     QString assignments;
     if (save.name != save.lastName)
         assignments += "name='" + SqlQuote(save.name) + "',namecode='" + SqlQuote(nameCode) + "',";
@@ -148,7 +148,7 @@ QString SaveCategoryRecord(const CategorySave& save)
         save.code != save.lastCode ? "tablecode='" + SqlQuote(save.code) + "'" : save.keyColumn + "<0";
     update.updateCondition = keyCondition;
     update.keyColumn = save.keyColumn;
-    return UpdateRecord(App().database, update).message();
+    return UpdateRecord(App().database, update);
 }
 
 CategoryForest ArrangeCategories(const RowSet& rows, bool withRoot, const QString& keyColumn)

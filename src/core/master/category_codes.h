@@ -5,6 +5,7 @@
 // out in order under each parent ("01", "02" … "0z", "10" … "zz"). A branch is
 // then selected by one prefix match on the level code.
 
+#include "core/common/outcome.h"
 #include "core/auth/authority.h"
 #include "core/db/row_set.h"
 
@@ -48,8 +49,8 @@ std::optional<QString> NextLevelCode(const QString& parentCode, const QString& l
 // Allocates the next level code under parentId (-1: top level) and inserts the
 // category: values are the quoted "name,namecode,parentid" values, the column
 // list gets levelcode and tablecode (the typed code, or the level code when
-// none was typed). Returns "" on success, otherwise the message to show.
-QString InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
+// none was typed).
+Outcome InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
                        const QString& keyColumn, int parentId, const QString& tableCode);
 
 // One save of the category edit dialog.
@@ -68,9 +69,9 @@ struct CategorySave {
 // Whether the name or the code differs from the last loaded or saved values.
 bool CategoryChanged(const CategorySave& save);
 
-// Adds or changes the category (the name must not be empty). Returns "" when
-// it was saved or nothing needed saving, otherwise the message to show.
-QString SaveCategoryRecord(const CategorySave& save);
+// Adds or changes the category (the name must not be empty); nothing to do
+// when a change changed nothing.
+Outcome SaveCategoryRecord(const CategorySave& save);
 
 // The tree shape of category rows: each row's node and the index of its
 // parent among the nodes (-1 at top level). With a root it is node 0, and a

@@ -96,20 +96,20 @@ static QString DuplicateCondition(const QString& name, int kind)
     return "stylename='" + SqlQuote(name) + "' and flag=" + QString::number(kind);
 }
 
-QString AddStyle(int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName, int number,
+Outcome AddStyle(int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName, int number,
                  RowSet* reload)
 {
     const QString source = sourcePath.isEmpty() ? SampleTemplatePath(kind) : sourcePath;
     if (!QFileInfo(source).isFile())
-        return QStringLiteral("模板报表文件不存在或丢失！");
+        return Outcome::refused(QStringLiteral("模板报表文件不存在或丢失！"));
     if (fields.name.isEmpty())
-        return QStringLiteral("样式名称不能为空，请重新输入！");
+        return Outcome::refused(QStringLiteral("样式名称不能为空，请重新输入！"));
     const QString target = StyleFilePath(fileName);
     if (target.isEmpty())
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
     QDir().mkpath(PrintFolder());
     if (!ReplaceFile(source, target))
-        return QStringLiteral("保存失败！");
+        return Outcome::failed(QStringLiteral("保存失败！"));
 
     InsertRecordArgs a;
     a.reloadFlag = reload ? 1 : 0;
@@ -124,13 +124,13 @@ QString AddStyle(int kind, const QString& sourcePath, const StyleFields& fields,
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.reloadColumns = QStringLiteral("*");
-    return InsertRecord(App().database, a).message();
+    return InsertRecord(App().database, a);
 }
 
-QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
+Outcome EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
 {
     if (fields.name.isEmpty())
-        return QStringLiteral("样式名称不能为空，请重新输入！");
+        return Outcome::refused(QStringLiteral("样式名称不能为空，请重新输入！"));
     const bool hasRow = stored.isOpen() && stored.rowCount() > 0;
     const QString oldName = hasRow ? stored.text(0, QStringLiteral("stylename")) : QString();
     const QString oldHeader = hasRow ? stored.text(0, QStringLiteral("MydefineName")) : QString();
@@ -147,7 +147,7 @@ QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fi
     if (!hasRow || fields.isDefault != oldDefault)
         assignments << (fields.isDefault ? QStringLiteral("defaultstyle=1") : QStringLiteral("defaultstyle=0"));
     if (assignments.isEmpty())
-        return QStringLiteral("no");
+        return Outcome::nothingToDo();
 
     UpdateRecordArgs a;
     a.reloadFlag = reload ? 1 : 0;
@@ -161,40 +161,40 @@ QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fi
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadColumns = QStringLiteral("*");
-    return UpdateRecord(App().database, a).message();
+    return UpdateRecord(App().database, a);
 }
 
-QString DeleteStyle(int key, const QString& printFile)
+Outcome DeleteStyle(int key, const QString& printFile)
 {
-    const QString message = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key)).message();
-    if (!message.isEmpty())
-        return message;
+    const Outcome deleted = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
+    if (!deleted.isOk())
+        return deleted;
     const QString path = StyleFilePath(printFile);
     if (!path.isEmpty() && QFileInfo::exists(path))
         QFile::remove(path);
-    return {};
+    return Outcome::ok();
 }
 
-QString RestoreStyle(int kind, const QString& printFile)
+Outcome RestoreStyle(int kind, const QString& printFile)
 {
     const QString target = StyleFilePath(printFile);
     if (printFile.trimmed().isEmpty())
-        return QStringLiteral("请选择您要恢复的样式！");
+        return Outcome::refused(QStringLiteral("请选择您要恢复的样式！"));
     const QString sample = SampleTemplatePath(kind);
     if (target.isEmpty() || !QFileInfo(sample).isFile())
-        return QStringLiteral("样式文件不存在或丢失！");
+        return Outcome::refused(QStringLiteral("样式文件不存在或丢失！"));
     QDir().mkpath(PrintFolder());
-    return ReplaceFile(sample, target) ? QString() : QStringLiteral("恢复失败！");
+    return ReplaceFile(sample, target) ? Outcome::ok() : Outcome::failed(QStringLiteral("恢复失败！"));
 }
 
-QString ExportStyle(const QString& printFile, const QString& target)
+Outcome ExportStyle(const QString& printFile, const QString& target)
 {
     const QString source = StyleFilePath(printFile);
     if (source.isEmpty() || !QFileInfo(source).isFile())
-        return QStringLiteral("样式文件不存在或丢失！");
+        return Outcome::refused(QStringLiteral("样式文件不存在或丢失！"));
     if (target.isEmpty() || !ReplaceFile(source, target))
-        return QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(target);
-    return {};
+        return Outcome::failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(target));
+    return Outcome::ok();
 }
 
 } // namespace printing

@@ -2,6 +2,7 @@
 // The catalogue of print styles (pr_printcfg): a template file in the print
 // folder with a name, a header text and a default mark, kept separately for
 // receipts with detail lines (kind 0) and without (kind 1).
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -43,30 +44,30 @@ struct StyleFields {
 
 // Adds a style: copies the template (sourcePath, or the sample of the kind
 // when empty) to the print folder under fileName, overwriting a file of that
-// name, then inserts the row. Returns empty text on success, else the
-// message: "模板报表文件不存在或丢失！", "样式名称不能为空，请重新输入！",
-// "保存失败！" (copy failed), "样式名称重复！" or a database message.
+// name, then inserts the row. Refused: "模板报表文件不存在或丢失！",
+// "样式名称不能为空，请重新输入！", "样式名称重复！"; failed: "保存失败！"
+// (copy or database).
 // reload receives the new row.
-QString AddStyle(int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName,
+Outcome AddStyle(int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName,
                  int number, RowSet* reload = nullptr);
 
 // Changes name, header text, remark and default mark of a stored style.
-// stored is the row as loaded (first row used). Returns "" when saved, "no"
-// when nothing changed, otherwise the message ("保存失败！样式名称重复！",
-// "保存失败！该样式不存在！", ...). reload receives the saved row.
-QString EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload = nullptr);
+// stored is the row as loaded (first row used). Nothing to do when nothing
+// changed; refused ("保存失败！样式名称重复！", "保存失败！该样式不存在！")
+// or failed otherwise. reload receives the saved row.
+Outcome EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload = nullptr);
 
-// Deletes the row and then its file when it exists. Empty text on success.
-QString DeleteStyle(int key, const QString& printFile);
+// Deletes the row and then its file when it exists.
+Outcome DeleteStyle(int key, const QString& printFile);
 
 // Replaces the style's template with the sample of the kind. The old file is
 // replaced only once the copy is complete, so a failed copy keeps it.
-// Returns "" on success, "请选择您要恢复的样式！", "样式文件不存在或丢失！" or "恢复失败！".
-QString RestoreStyle(int kind, const QString& printFile);
+// Refused: "请选择您要恢复的样式！", "样式文件不存在或丢失！"; failed: "恢复失败！".
+Outcome RestoreStyle(int kind, const QString& printFile);
 
 // Copies the style's template to target (an existing file is replaced).
-// Returns "" on success, "样式文件不存在或丢失！" or "导出失败！…" naming the target.
-QString ExportStyle(const QString& printFile, const QString& target);
+// Refused: "样式文件不存在或丢失！"; failed: "导出失败！…" naming the target.
+Outcome ExportStyle(const QString& printFile, const QString& target);
 
 // Copies source to target, replacing target only when the copy is complete.
 bool ReplaceFile(const QString& source, const QString& target);

@@ -107,10 +107,10 @@ void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const 
     connection.exec(PrintCountStatement(receipt.receiptKey));
 }
 
-QString RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName)
+Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName)
 {
     if (receipts.isEmpty())
-        return {};
+        return Outcome::nothingToDo();
     try {
         PooledConnection con = App().database.data();
         con->inTransactionDo([&] {
@@ -118,11 +118,11 @@ QString RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& sty
             for (const PrintedReceipt& r : receipts)
                 RecordPrint(*con, r, styleName, now);
         });
-        return {};
+        return Outcome::ok();
     } catch (const DbError& e) {
-        return e.message().isEmpty() ? QStringLiteral("database error") : e.message();
+        return Outcome::failed(e.message().isEmpty() ? QStringLiteral("database error") : e.message());
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return Outcome::failed(QString::fromLocal8Bit(e.what()));
     }
 }
 

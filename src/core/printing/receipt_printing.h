@@ -4,6 +4,7 @@
 // field names of the alias lists), the template file of a style, and what a
 // print writes to the database: one xt_log row and printqty + 1 per receipt.
 // Nothing here shows anything; the windows live in ui/printing.
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QDateTime>
@@ -75,9 +76,9 @@ void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const 
                  const QDateTime& when = QDateTime::currentDateTime());
 
 // Records the prints of all receipts in one transaction on a pooled
-// connection: all rows and counters are committed together or none. Returns
-// empty text on success, otherwise the technical reason (already logged).
-QString RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName);
+// connection: all rows and counters are committed together or none. A failure
+// carries the technical reason (already logged).
+Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName);
 
 // Adds one to printqty of the row of table whose saleid is receiptKey. False
 // when there is no such row or the table has no printqty column.

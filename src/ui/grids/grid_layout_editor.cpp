@@ -109,21 +109,21 @@ void TFrm_Clt_GridCfg::save()
     changed_ = true;
     busy_ = true;
     auto snapshot = std::make_shared<RowSet>(rows_);
-    auto message = std::make_shared<QString>();
+    auto saved = std::make_shared<Outcome>();
     const QString name = layoutName_;
     RunTask(
-        this, App().msgSaving, [snapshot, message, name] { *message = SaveOperatorLayout(name, *snapshot); },
-        [this, message] {
-            if (message->isEmpty())
+        this, App().msgSaving, [snapshot, saved, name] { *saved = SaveOperatorLayout(name, *snapshot); },
+        [this, saved] {
+            if (saved->isOk())
                 rows_.acceptChanges();
             busy_ = false;
-            info_(message->isEmpty() ? QStringLiteral("保存成功！") : *message);
+            info_(saved->isOk() ? QStringLiteral("保存成功！") : saved->message());
             emit taskFinished();
         },
-        [message] {
+        [saved] {
             // The editor went while it saved: a failure is still told.
-            if (!message->isEmpty())
-                ShowInfo(*message);
+            if (!saved->isOk())
+                ShowInfo(saved->message());
         });
 }
 
@@ -133,15 +133,15 @@ void TFrm_Clt_GridCfg::restoreDefaults()
         return;
     changed_ = true;
     busy_ = true;
-    auto message = std::make_shared<QString>();
+    auto reset = std::make_shared<Outcome>();
     const QString name = layoutName_;
     RunTask(
         this, QStringLiteral("正在恢复默认列配置，请稍候......"),
-        [message, name] { *message = ResetOperatorLayout(name); },
-        [this, message] {
-            if (!message->isEmpty()) {
+        [reset, name] { *reset = ResetOperatorLayout(name); },
+        [this, reset] {
+            if (!reset->isOk()) {
                 busy_ = false;
-                info_(*message);
+                info_(reset->message());
                 emit taskFinished();
                 return;
             }

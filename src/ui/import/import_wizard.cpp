@@ -389,8 +389,8 @@ void TFrm_AA_InputData1::exportLines(QListWidget* list, const QString& fileName)
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
     const QString path = QDir(App().appDir).filePath(fileName);
-    if (const QString failure = WriteImportResultFile(path, lines); !failure.isEmpty()) {
-        MasterInfo(failure, this);
+    if (const Outcome written = WriteImportResultFile(path, lines); !written.isOk()) {
+        MasterInfo(written.message(), this);
         return;
     }
     openOnDesktop(QUrl::fromLocalFile(path));

@@ -126,9 +126,9 @@ bool TFrm_Clt_TreeEdit1::saveCategory()
     save.lastCode = lastCode_;
     if (mode_ == Change && !CategoryChanged(save))
         return true;
-    const QString message = SaveCategoryRecord(save);
-    if (!message.isEmpty()) {
-        MasterInfo(message, this);
+    const Outcome saved = SaveCategoryRecord(save);
+    if (saved.isFailure()) {
+        MasterInfo(saved.message(), this);
         return false;
     }
     if (mode_ == Change) {

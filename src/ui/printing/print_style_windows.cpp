@@ -338,14 +338,14 @@ void TFrm_PR_PrintCfgList::deleteStyles()
     RunTask(this, App().msgDeleting,
             [self, items, report] {
                 for (auto it = items.crbegin(); it != items.crend(); ++it) {
-                    QString message;
+                    Outcome deleted;
                     try {
-                        message = DeleteStyle(it->key, it->file);
+                        deleted = DeleteStyle(it->key, it->file);
                     } catch (const std::exception& e) {
                         *report += QStringLiteral("操作失败：") + QString::fromLocal8Bit(e.what()) + QStringLiteral("！\r\n");
                         return;
                     }
-                    if (message.isEmpty()) {
+                    if (deleted.isOk()) {
                         const int row = it->row;
                         RunOnUiThread([self, row] {
                             if (!self)
@@ -355,8 +355,8 @@ void TFrm_PR_PrintCfgList::deleteStyles()
                             self->rows_.acceptChanges();
                         });
                     } else {
-                        *report += QStringLiteral("序号") + QString::number(it->row + 1) + QStringLiteral("：") + message
-                            + QStringLiteral("\r\n");
+                        *report += QStringLiteral("序号") + QString::number(it->row + 1) + QStringLiteral("：")
+                            + deleted.message() + QStringLiteral("\r\n");
                     }
                 }
             },
@@ -375,8 +375,8 @@ void TFrm_PR_PrintCfgList::restoreStyle()
         return;
     if (!PrintingQuestion(QStringLiteral("是否确定恢复默认样式？"), this))
         return;
-    const QString message = RestoreStyle(kind_, rows_.text(currentRow(), QStringLiteral("PrintFile")));
-    PrintingInfo(message.isEmpty() ? QStringLiteral("恢复成功！") : message, this);
+    const Outcome restored = RestoreStyle(kind_, rows_.text(currentRow(), QStringLiteral("PrintFile")));
+    PrintingInfo(restored.isOk() ? QStringLiteral("恢复成功！") : restored.message(), this);
 }
 
 void TFrm_PR_PrintCfgList::exportStyle()
@@ -387,8 +387,8 @@ void TFrm_PR_PrintCfgList::exportStyle()
     const QString target = SaveFileName(this, rows_.text(row, QStringLiteral("stylename")) + QStringLiteral(".fr3"));
     if (target.isEmpty())
         return;
-    const QString message = ExportStyle(rows_.text(row, QStringLiteral("PrintFile")), target);
-    PrintingInfo(message.isEmpty() ? QStringLiteral("导出成功！") : message, this);
+    const Outcome exported = ExportStyle(rows_.text(row, QStringLiteral("PrintFile")), target);
+    PrintingInfo(exported.isOk() ? QStringLiteral("导出成功！") : exported.message(), this);
 }
 
 // Edit dialog ----------------------------------------------------------------
@@ -529,7 +529,7 @@ void TFrm_PR_PrintCfgEdit1::save()
     const QString source = sourcePath_, fileName = fileEdit_->text();
     const RowSet stored = edit_;
     auto saved = std::make_shared<RowSet>();
-    auto result = std::make_shared<QString>();
+    auto result = std::make_shared<Outcome>();
     RunTask(this, App().msgSaving,
             [=] {
                 *result = mode == 0 ? AddStyle(kind, source, fields, fileName, number, saved.get())
@@ -538,19 +538,19 @@ void TFrm_PR_PrintCfgEdit1::save()
             [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, saved, result] {
                 if (!self)
                     return;
-                if (!result->isEmpty() && *result != QStringLiteral("no")) {
-                    PrintingInfo(*result, this);
+                if (result->isFailure()) {
+                    PrintingInfo(result->message(), this);
                     nameEdit_->setFocus();
                     nameEdit_->selectAll();
-                    emit saveFinished(*result);
+                    emit saveFinished(result->message());
                     return;
                 }
-                if (result->isEmpty()) {
+                if (result->isOk()) {
                     edit_ = *saved;
                     if (list_)
                         list_->takeSavedRow(edit_, openMode_);
                 }
-                emit saveFinished(*result);
+                emit saveFinished(QString());
                 accept();
             });
 }

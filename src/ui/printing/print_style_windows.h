@@ -80,7 +80,8 @@ public:
     // Loads the style row and the running number on a background thread; loaded follows.
     void load();
     // 保存(&S): checks, then saves on a background thread; saveFinished follows
-    // with the result (the dialog is accepted when it is empty or "no").
+    // with the message the operator was told (empty when the style was saved or
+    // nothing had changed; the dialog is then accepted).
     void save();
 
     int openMode() const { return openMode_; }

@@ -78,8 +78,8 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
             return QStringLiteral("receipt not found");
 
         // The print counts only once it is written; the list follows the database.
-        if (QString error = RecordPrints({{receiptKey, data.billCode}}, style.styleName); !error.isEmpty())
-            return error;
+        if (const Outcome recorded = RecordPrints({{receiptKey, data.billCode}}, style.styleName); !recorded.isOk())
+            return recorded.message();
         if (updateGrid == 1 && gridTable)
             BumpPrintCount(*gridTable, receiptKey);
 

@@ -136,7 +136,7 @@ TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
     rows.setValue(rows.rowCount() - 1, "m_colno", -1);
     const QString lastCaption = rows.text(rows.rowCount() - 1, "m_colcaption");
     const QString hiddenCaption = rows.text(firstVisible + 1, "m_colcaption");
-    ASSERT_EQ(SaveOperatorLayout(name, rows), QString());
+    ASSERT_TRUE(SaveOperatorLayout(name, rows).isOk());
 
     const LoadedLayout own = LoadGridLayoutRows(name, true);
     EXPECT_TRUE(own.operatorOwn);
@@ -163,7 +163,7 @@ TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
     EXPECT_FALSE(LoadGridLayoutRows(name, true).operatorOwn);
     App().operatorId = 7;
 
-    EXPECT_EQ(ResetOperatorLayout(name), QString());
+    EXPECT_TRUE(ResetOperatorLayout(name).isOk());
     EXPECT_EQ(OperatorRowCount(name, 7), 0);
     EXPECT_FALSE(LoadGridLayoutRows(name, true).operatorOwn);
     EXPECT_EQ(LoadGridLayout(name, true).first().caption, QStringLiteral("客户编号"));
@@ -174,14 +174,14 @@ TEST_F(GridLayouts, FailedSaveKeepsThePreviousLayout)
     const QString name = GridLayoutName::Staff;
     LoadedLayout loaded = LoadGridLayoutRows(name, false);
     loaded.rows.setValue(0, "m_colcaption", QStringLiteral("甲"));
-    ASSERT_EQ(SaveOperatorLayout(name, loaded.rows), QString());
+    ASSERT_TRUE(SaveOperatorLayout(name, loaded.rows).isOk());
     const int saved = OperatorRowCount(name, 7);
 
     // A row set with a column the table does not have makes every insert fail.
     RowSet broken;
     broken.assign({{"d_colcaption", ColumnType::Text}, {"no_such_column", ColumnType::Text}},
                   {{QStringLiteral("乙"), QStringLiteral("x")}});
-    EXPECT_EQ(SaveOperatorLayout(name, broken), QStringLiteral("保存失败！"));
+    EXPECT_EQ(SaveOperatorLayout(name, broken).message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(OperatorRowCount(name, 7), saved);
 }
 
@@ -205,7 +205,7 @@ TEST_F(GridLayouts, LabelLayoutUsesVisibleOwnRowsElseAllDefaults)
     loaded.rows.setValue(row, "m_colcaption", QStringLiteral("新名"));
     const QString hiddenSystem = loaded.rows.text(row - 1, "d_colcaption");
     loaded.rows.setValue(row - 1, "m_showflag", 0);
-    ASSERT_EQ(SaveOperatorLayout(name, loaded.rows), QString());
+    ASSERT_TRUE(SaveOperatorLayout(name, loaded.rows).isOk());
 
     const auto own = LoadLabelLayout(name);
     EXPECT_EQ(RenamedLabelCaption(own, system + "："), QStringLiteral("新名："));

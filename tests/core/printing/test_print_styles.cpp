@@ -76,7 +76,7 @@ TEST_F(PrintStyles, AddCopiesTheTemplateAndInsertsTheRow)
     QDir(dbs.appDir()).mkpath("Print");
     WriteFile(proposed, "old content");
     RowSet saved;
-    ASSERT_EQ(AddStyle(0, {}, {"店's 样式", "收据", "说明", true}, StyleFileName(0, 1), 1, &saved), QString());
+    ASSERT_TRUE(AddStyle(0, {}, {"店's 样式", "收据", "说明", true}, StyleFileName(0, 1), 1, &saved).isOk());
     // The proposed file name existed: it is overwritten with the sample.
     EXPECT_EQ(ReadFileBytes(proposed), ReadFileBytes(SamplesDir() + "/Sample_Receipt_Y.fr3"));
     ASSERT_EQ(saved.rowCount(), 1);
@@ -91,7 +91,7 @@ TEST_F(PrintStyles, AddCopiesTheTemplateAndInsertsTheRow)
     // An imported file is copied under the generated name.
     const QString imported = dbs.appDir() + "/Office.fr3";
     WriteFile(imported, "<TfrxReport/>");
-    ASSERT_EQ(AddStyle(1, imported, {"Office", "收据", "", false}, StyleFileName(1, 1), 1), QString());
+    ASSERT_TRUE(AddStyle(1, imported, {"Office", "收据", "", false}, StyleFileName(1, 1), 1).isOk());
     EXPECT_EQ(ReadFileBytes(dbs.appDir() + "/Print/ss_receipt_n1.fr3"), QByteArray("<TfrxReport/>"));
 }
 
@@ -110,14 +110,14 @@ TEST_F(PrintStyles, AddRefusals)
         {0, {}, "甲", "样式名称重复！"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AddStyle(c.kind, c.source, {c.name, "收据", "", false}, StyleFileName(c.kind, 2), 2), c.message)
+        EXPECT_EQ(AddStyle(c.kind, c.source, {c.name, "收据", "", false}, StyleFileName(c.kind, 2), 2).message(), c.message)
             << c.name.toStdString();
     EXPECT_EQ(Scalar("select count(*) from pr_printcfg").toInt(), 1);
     // The same name in the other kind is allowed.
-    EXPECT_EQ(AddStyle(1, {}, {"甲", "收据", "", false}, StyleFileName(1, 1), 1), QString());
+    EXPECT_TRUE(AddStyle(1, {}, {"甲", "收据", "", false}, StyleFileName(1, 1), 1).isOk());
 
     QFile::remove(dbs.appDir() + "/Print_bak/Sample_Receipt_N.fr3");
-    EXPECT_EQ(AddStyle(1, {}, {"丙", "收据", "", false}, StyleFileName(1, 2), 2),
+    EXPECT_EQ(AddStyle(1, {}, {"丙", "收据", "", false}, StyleFileName(1, 2), 2).message(),
               QStringLiteral("模板报表文件不存在或丢失！"));
 }
 
@@ -137,15 +137,19 @@ TEST_F(PrintStyles, EditChangesOnlyWhatChanged)
 
     struct Case {
         StyleFields fields;
+        Outcome::Kind kind;
         QString message;
     };
     const Case cases[] = {
-        {{"甲", "收据", "", false}, "no"},
-        {{"乙", "收据", "", false}, "保存失败！样式名称重复！"},
-        {{"丙", "新抬头", "备注", true}, ""}, // the name of a style of the other kind
+        {{"甲", "收据", "", false}, Outcome::Kind::NothingToDo, ""},
+        {{"乙", "收据", "", false}, Outcome::Kind::Refused, "保存失败！样式名称重复！"},
+        {{"丙", "新抬头", "备注", true}, Outcome::Kind::Ok, ""}, // the name of a style of the other kind
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EditStyle(1, 0, first, c.fields), c.message) << c.fields.name.toStdString();
+    for (const Case& c : cases) {
+        const Outcome answer = EditStyle(1, 0, first, c.fields);
+        EXPECT_EQ(answer.kind(), c.kind) << c.fields.name.toStdString();
+        EXPECT_EQ(answer.message(), c.message) << c.fields.name.toStdString();
+    }
     EXPECT_EQ(Scalar("select stylename from pr_printcfg where printcfgid=1").toString(), QStringLiteral("丙"));
     EXPECT_EQ(Scalar("select MydefineName from pr_printcfg where printcfgid=1").toString(), QStringLiteral("新抬头"));
     EXPECT_EQ(Scalar("select defaultstyle from pr_printcfg where printcfgid=1").toInt(), 1);
@@ -154,7 +158,7 @@ TEST_F(PrintStyles, EditChangesOnlyWhatChanged)
 
     dbs.execData("delete from pr_printcfg where printcfgid=2;");
     RowSet second = first;
-    EXPECT_EQ(EditStyle(2, 0, second, {"丁", "收据", "", false}), QStringLiteral("保存失败！该样式不存在！"));
+    EXPECT_EQ(EditStyle(2, 0, second, {"丁", "收据", "", false}).message(), QStringLiteral("保存失败！该样式不存在！"));
 }
 
 TEST_F(PrintStyles, DefaultStylesAreListedFirst)
@@ -173,7 +177,7 @@ TEST_F(PrintStyles, DeleteRemovesRowAndFile)
     addRow(1, "甲", 0, 1, "ss_receipt_y1.fr3");
     QDir(dbs.appDir()).mkpath("Print");
     WriteFile(dbs.appDir() + "/Print/ss_receipt_y1.fr3", "x");
-    EXPECT_EQ(DeleteStyle(1, "ss_receipt_y1.fr3"), QString());
+    EXPECT_TRUE(DeleteStyle(1, "ss_receipt_y1.fr3").isOk());
     EXPECT_FALSE(QFileInfo::exists(dbs.appDir() + "/Print/ss_receipt_y1.fr3"));
     EXPECT_EQ(Scalar("select count(*) from pr_printcfg").toInt(), 0);
 }
@@ -183,13 +187,13 @@ TEST_F(PrintStyles, RestoreReplacesOnlyWithACompleteSample)
     QDir(dbs.appDir()).mkpath("Print");
     const QString file = dbs.appDir() + "/Print/ss_receipt_n3.fr3";
     WriteFile(file, "designed");
-    EXPECT_EQ(RestoreStyle(1, ""), QStringLiteral("请选择您要恢复的样式！"));
-    EXPECT_EQ(RestoreStyle(1, "ss_receipt_n3.fr3"), QString());
+    EXPECT_EQ(RestoreStyle(1, "").message(), QStringLiteral("请选择您要恢复的样式！"));
+    EXPECT_TRUE(RestoreStyle(1, "ss_receipt_n3.fr3").isOk());
     EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(SamplesDir() + "/Sample_Receipt_N.fr3"));
 
     WriteFile(file, "designed");
     QFile::remove(dbs.appDir() + "/Print_bak/Sample_Receipt_N.fr3");
-    EXPECT_EQ(RestoreStyle(1, "ss_receipt_n3.fr3"), QStringLiteral("样式文件不存在或丢失！"));
+    EXPECT_EQ(RestoreStyle(1, "ss_receipt_n3.fr3").message(), QStringLiteral("样式文件不存在或丢失！"));
     EXPECT_EQ(ReadFileBytes(file), QByteArray("designed"));
 }
 
@@ -199,10 +203,10 @@ TEST_F(PrintStyles, ExportReportsAFailedCopy)
     WriteFile(dbs.appDir() + "/Print/ss_receipt_y1.fr3", "tmpl");
     const QString target = dbs.appDir() + "/out.fr3";
     WriteFile(target, "older");
-    EXPECT_EQ(ExportStyle("ss_receipt_y1.fr3", target), QString());
+    EXPECT_TRUE(ExportStyle("ss_receipt_y1.fr3", target).isOk());
     EXPECT_EQ(ReadFileBytes(target), QByteArray("tmpl"));
-    EXPECT_TRUE(ExportStyle("ss_receipt_y1.fr3", dbs.appDir() + "/no/such/dir/out.fr3").startsWith("导出失败！"));
-    EXPECT_EQ(ExportStyle("missing.fr3", target), QStringLiteral("样式文件不存在或丢失！"));
+    EXPECT_TRUE(ExportStyle("ss_receipt_y1.fr3", dbs.appDir() + "/no/such/dir/out.fr3").message().startsWith("导出失败！"));
+    EXPECT_EQ(ExportStyle("missing.fr3", target).message(), QStringLiteral("样式文件不存在或丢失！"));
 }
 
 TEST(FindPrintStyleKey, FindsAStyleByItsNameAndNothingByAForgedOne)

@@ -97,7 +97,7 @@ TEST_F(ReceiptPrinting, StyleFileStaysInThePrintFolder)
 
 TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 {
-    ASSERT_EQ(RecordPrints({{7, "SK-0007"}}, QStringLiteral("店's style")), QString());
+    ASSERT_TRUE(RecordPrints({{7, "SK-0007"}}, QStringLiteral("店's style")).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 1);
@@ -114,7 +114,7 @@ TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 
 TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
 {
-    ASSERT_EQ(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A")), QString());
+    ASSERT_TRUE(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A")).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【A】'").toInt(), 2);
@@ -122,7 +122,7 @@ TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
     // A log key already taken makes the second insert fail: nothing of the job stays.
     const int next = Scalar("select maxkey from xt_tablekey where tablename='xt_log'").toInt() + 2;
     dbs.execData(QString("insert into xt_log(logid,opcontent) values (%1,'taken');").arg(next));
-    EXPECT_NE(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B")), QString());
+    EXPECT_EQ(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B")).kind(), Outcome::Kind::Failed);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【B】'").toInt(), 0);

@@ -174,7 +174,7 @@ TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseThei
         }
     }
     ASSERT_TRUE(hid && renamed);
-    ASSERT_EQ(SaveOperatorLayout("客户目录主项", layout.rows), QString());
+    ASSERT_TRUE(SaveOperatorLayout("客户目录主项", layout.rows).isOk());
 
     auto list = Open();
     QStringList captions;

@@ -137,25 +137,24 @@ TEST_F(StyleWindows, EditDialogRefusalsKeepItOpen)
     struct Case {
         int openMode;
         QString name;
-        QString message;
+        QString message; // what the operator is told ("" for nothing)
+        bool accepted;
     };
     const Case cases[] = {
-        {0, "", "样式名称不能为空，请重新输入！"},
-        {0, "标准收据(有明细)", "样式名称重复！"},
-        {1, "标准收据(有明细)", "no"},
+        {0, "", "样式名称不能为空，请重新输入！", false},
+        {0, "标准收据(有明细)", "样式名称重复！", false},
+        {1, "标准收据(有明细)", "", true}, // nothing changed: the dialog closes, nothing is written
     };
     for (const Case& c : cases) {
         infos.clear();
         dialogResults.clear();
         onDialog = [&](TFrm_PR_PrintCfgEdit1& d) {
             saveWith(d, c.name);
-            EXPECT_EQ(d.result(), c.message == "no" ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(d.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
         };
         c.openMode == 0 ? list->addStyle() : list->editStyle();
         EXPECT_EQ(dialogResults, QStringList{c.message});
-        if (c.message != "no") {
-            EXPECT_EQ(infos, QStringList{c.message});
-        }
+        EXPECT_EQ(infos, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
     }
     EXPECT_EQ(names(), QStringList{"标准收据(有明细)"});
     EXPECT_EQ(Scalar("select count(*) from pr_printcfg").toInt(), 2);
