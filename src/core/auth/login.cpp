@@ -16,7 +16,6 @@ namespace {
 const QString kStaffTable = QStringLiteral("aa_staff");
 const QString kRememberTable = QStringLiteral("xt_userloginpwd");
 const QString kSaveFailed = QStringLiteral("保存失败！");
-const QString kRowMissing = QStringLiteral("保存失败！该资料不存在！");
 
 QString NameCondition(const QString& name)
 {
@@ -71,7 +70,8 @@ void TakeOperator(const RowSet& rows, int r)
     s.authorityCodes = list.join(u'-');
 }
 
-QString UpdateStaff(const QString& assignments, const QString& condition)
+// Refused only when no staff row matches condition.
+Outcome UpdateStaff(const QString& assignments, const QString& condition)
 {
     UpdateRecordArgs a;
     a.table = kStaffTable;
@@ -80,7 +80,7 @@ QString UpdateStaff(const QString& assignments, const QString& condition)
     a.duplicateCondition = QStringLiteral("staffid<0");
     a.updateCondition = condition;
     a.keyColumn = QStringLiteral("staffid");
-    return UpdateRecord(App().database, a).message();
+    return UpdateRecord(App().database, a);
 }
 
 // Replaces the stored password of a staff row with a fresh hash of password.
@@ -91,25 +91,26 @@ void StoreHash(int staffId, const QString& password)
         UpdateStaff("loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId));
 }
 
-// Runs statements on the data database in one transaction; "保存失败！" (logged) when it fails.
+// Runs statements on the data database in one transaction; failed with
+// "保存失败！" (logged) when it fails.
 template <typename Work>
-QString InDataTransaction(Work&& work)
+Outcome InDataTransaction(Work&& work)
 {
     try {
         PooledConnection con = App().database.data();
         con->inTransactionDo([&] { work(*con); });
     } catch (const std::exception& e) {
         App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
-        return kSaveFailed;
+        return Outcome::failed(kSaveFailed);
     }
-    return {};
+    return Outcome::ok();
 }
 
 const QString kClearTokens = QStringLiteral("update aa_staff set logintoken=null where logintoken is not null");
 
 } // namespace
 
-QString CheckLogin(const QString& name, const QString& password)
+Outcome CheckLogin(const QString& name, const QString& password)
 {
     const RowSet rows = LoginCandidates(name);
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -121,41 +122,41 @@ QString CheckLogin(const QString& name, const QString& password)
             [[fallthrough]];
         case PasswordMatch::Accepted:
             TakeOperator(rows, r);
-            return {};
+            return Outcome::ok();
         }
     }
-    return kLoginFailedMessage;
+    return Outcome::refused(kLoginFailedMessage);
 }
 
-QString LoginWithRememberedToken(const QString& name, const QString& token)
+Outcome LoginWithRememberedToken(const QString& name, const QString& token)
 {
     if (!IsLoginTokenFormat(token))
-        return kLoginFailedMessage;
+        return Outcome::refused(kLoginFailedMessage);
     const RowSet rows = LoginCandidates(name);
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (VerifyLoginToken(token, rows.text(r, QStringLiteral("logintoken")))) {
             TakeOperator(rows, r);
-            return {};
+            return Outcome::ok();
         }
     }
-    return kLoginFailedMessage;
+    return Outcome::refused(kLoginFailedMessage);
 }
 
-QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name)
+Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name)
 {
     if (mode == kClearPassword) {
-        const QString result = UpdateStaff(QStringLiteral("loginpwd='',logintoken=null"), NameCondition(name));
-        return result == kRowMissing ? QStringLiteral("操作员不存在！") : result;
+        const Outcome result = UpdateStaff(QStringLiteral("loginpwd='',logintoken=null"), NameCondition(name));
+        return result.kind() == Outcome::Kind::Refused ? Outcome::refused(QStringLiteral("操作员不存在！")) : result;
     }
     if (mode != kSetPassword)
-        return kSaveFailed;
+        return Outcome::failed(kSaveFailed);
 
-    const QString wrongOld = QStringLiteral("旧密码错误！");
+    const Outcome wrongOld = Outcome::refused(QStringLiteral("旧密码错误！"));
     RowSet rows;
     if (!LoadRows(App().database, rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
                   false, {}, 1, NameCondition(name))
              .ok)
-        return kSaveFailed;
+        return Outcome::failed(kSaveFailed);
     int staffId = -1;
     for (int r = 0; r < rows.rowCount() && staffId < 0; ++r)
         if (CheckStoredPassword(rows.value(r, QStringLiteral("loginpwd")), oldPwd) != PasswordMatch::Rejected)
@@ -164,10 +165,10 @@ QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
         return wrongOld;
     const QString hash = HashPassword(newPwd);
     if (hash.isEmpty())
-        return kSaveFailed;
-    const QString result
+        return Outcome::failed(kSaveFailed);
+    const Outcome result
         = UpdateStaff("loginpwd='" + SqlQuote(hash) + "',logintoken=null", "staffid=" + QString::number(staffId));
-    return result == kRowMissing ? wrongOld : result;
+    return result.kind() == Outcome::Kind::Refused ? wrongOld : result;
 }
 
 RememberedLogin ReadRememberedLogin()
@@ -196,12 +197,12 @@ RememberedLogin ReadRememberedLogin()
     return login;
 }
 
-QString RememberLogin(const QString& name)
+Outcome RememberLogin(const QString& name)
 {
     const QString token = NewLoginToken();
     const QString hash = LoginTokenHash(token);
     if (token.isEmpty() || hash.isEmpty())
-        return kSaveFailed;
+        return Outcome::failed(kSaveFailed);
     return InDataTransaction([&](DbConnection& con) {
         con.exec(kClearTokens);
         if (con.exec("update aa_staff set logintoken='" + hash + "' where " + LoginCondition(name)) == 0)
@@ -210,7 +211,7 @@ QString RememberLogin(const QString& name)
     });
 }
 
-QString ForgetRememberedLogin()
+Outcome ForgetRememberedLogin()
 {
     return InDataTransaction([](DbConnection& con) {
         con.exec(kClearTokens);

@@ -5,6 +5,7 @@
 // checked in code (see passwords.h); passwords never appear in a statement.
 // Every operation may run on a background thread.
 
+#include "core/common/outcome.h"
 #include <QString>
 
 // The one message of every failed login, whatever the reason.
@@ -14,13 +15,13 @@ inline const QString kLoginFailedMessage = QStringLiteral("操作员或密码有
 // application state (operatorName, operatorId, operatorDept, rightsClass,
 // idleMinutes, printPreview, printAfterSave) and, for an operator who is no
 // administrator, authorityCodes (his codes ascending, joined by "-"; empty for
-// administrators) and returns the empty text; loggedIn is left to the caller.
-// A plain password stored by an older release is replaced by its hash.
-// Otherwise returns kLoginFailedMessage and the state is unchanged.
-QString CheckLogin(const QString& name, const QString& password);
+// administrators) and answers ok; loggedIn is left to the caller. A plain
+// password stored by an older release is replaced by its hash. Otherwise it is
+// refused with kLoginFailedMessage and the state is unchanged.
+Outcome CheckLogin(const QString& name, const QString& password);
 
 // The same with the token of a remembered login instead of the password.
-QString LoginWithRememberedToken(const QString& name, const QString& token);
+Outcome LoginWithRememberedToken(const QString& name, const QString& token);
 
 enum ChangePasswordMode {
     kClearPassword = 0, // the password becomes empty; the old one is not asked for
@@ -28,11 +29,11 @@ enum ChangePasswordMode {
 };
 
 // Changes (mode 2) or clears (mode 0) the password of the operator name.
-// Returns the empty text on success, "旧密码错误！" when oldPwd is wrong or (in
-// mode 2) the operator is missing, "操作员不存在！" when the operator is missing
-// in mode 0, "保存失败！" when the database fails. Any remembered login of the
+// Refused with "旧密码错误！" when oldPwd is wrong or (in mode 2) the operator
+// is missing, with "操作员不存在！" when the operator is missing in mode 0;
+// failed with "保存失败！" when the database fails. Any remembered login of the
 // operator stops working.
-QString ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
+Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
 
 // The login remembered by "记住密码": the operator name and the token that
 // stands in for his password. Both empty when nothing is remembered.
@@ -48,9 +49,9 @@ struct RememberedLogin {
 RememberedLogin ReadRememberedLogin();
 
 // Remembers a login of the operator name with a new token; earlier tokens stop
-// working. Returns the empty text or "保存失败！" (logged). The table keeps its
-// one row: it is updated, never added to, so an empty table remembers nothing.
-QString RememberLogin(const QString& name);
+// working; failed with "保存失败！" (logged). The table keeps its one row: it
+// is updated, never added to, so an empty table remembers nothing.
+Outcome RememberLogin(const QString& name);
 
 // Forgets the remembered login: the table row is emptied and its token stops working.
-QString ForgetRememberedLogin();
+Outcome ForgetRememberedLogin();

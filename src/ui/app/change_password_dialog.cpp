@@ -126,21 +126,21 @@ void TFrm_Clt_UserChangePWD::resetToEmpty()
 void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, const QString& newPassword)
 {
     const QString name = App().operatorName;
-    auto result = std::make_shared<QString>(QStringLiteral("保存失败！"));
+    auto result = std::make_shared<Outcome>(Outcome::failed(QStringLiteral("保存失败！")));
     QPointer<TFrm_Clt_UserChangePWD> self(this);
     RunTask(
         this, App().msgSaving,
         [mode, oldPassword, newPassword, name, result] { *result = ChangePassword(mode, oldPassword, newPassword, name); },
         [self, result] {
-            if (!result->isEmpty()) {
-                self->inform_(*result);
-                if (*result == QStringLiteral("旧密码错误！")) {
+            if (!result->isOk()) {
+                self->inform_(result->message());
+                if (result->message() == QStringLiteral("旧密码错误！")) {
                     self->oldEdit_->setFocus();
                     self->oldEdit_->selectAll();
                 }
             }
-            emit self->changeFinished(*result);
-            if (result->isEmpty())
+            emit self->changeFinished(result->message());
+            if (result->isOk())
                 self->accept();
         });
 }

@@ -291,13 +291,13 @@ void TFrm_Clt_LoginUser::login()
     const bool writeRemembered = mode_ != Unlock;
     const bool remember = rememberBox_->isChecked();
 
-    auto message = std::make_shared<QString>(kLoginFailedMessage);
+    auto answer = std::make_shared<Outcome>(Outcome::refused(kLoginFailedMessage));
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         kLoggingInText,
-        [name, secret, useToken, writeRemembered, remember, message] {
-            *message = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
-            if (message->isEmpty() && writeRemembered) {
+        [name, secret, useToken, writeRemembered, remember, answer] {
+            *answer = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
+            if (answer->isOk() && writeRemembered) {
                 try {
                     if (remember)
                         RememberLogin(name);
@@ -307,12 +307,12 @@ void TFrm_Clt_LoginUser::login()
                 }
             }
         },
-        [self, useToken, message] {
-            if (!message->isEmpty()) {
+        [self, useToken, answer] {
+            if (!answer->isOk()) {
                 // A remembered login that no longer works must be replaced by the password.
                 if (useToken)
                     self->dropRememberedPassword();
-                self->showInfo(*message);
+                self->showInfo(answer->message());
                 self->passwordEdit_->setFocus();
                 self->passwordEdit_->selectAll();
                 return;

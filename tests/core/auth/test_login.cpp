@@ -64,7 +64,7 @@ TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
     ASSERT_TRUE(storedPassword(kAdmin).isNull());
     for (const QString& password : {QString(), QStringLiteral("anything"), QStringLiteral("x' or '1'='1")}) {
         forgetOperator();
-        EXPECT_EQ(CheckLogin(kAdmin, password), QString()) << password.toStdString();
+        EXPECT_TRUE(CheckLogin(kAdmin, password).isOk()) << password.toStdString();
         EXPECT_EQ(App().operatorName, kAdmin);
     }
     EXPECT_TRUE(storedPassword(kAdmin).isNull()) << "a login must not set a password";
@@ -72,45 +72,45 @@ TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
 
 TEST_F(LoginTest, ResetPasswordAcceptsOnlyTheEmptyPassword)
 {
-    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("first"), kClerk), QString());
-    ASSERT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("first"), kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(kClearPassword, QString(), QString(), kClerk).isOk());
 
     const QVariant stored = storedPassword(kClerk);
     EXPECT_FALSE(stored.isNull());
     EXPECT_EQ(stored.toString(), QString());
-    EXPECT_EQ(CheckLogin(kClerk, QString()), QString());
+    EXPECT_TRUE(CheckLogin(kClerk, QString()).isOk());
     for (const QString& password : {QStringLiteral("first"), QStringLiteral(" "), QStringLiteral("anything")})
-        EXPECT_EQ(CheckLogin(kClerk, password), kLoginFailedMessage) << password.toStdString();
+        EXPECT_EQ(CheckLogin(kClerk, password).message(), kLoginFailedMessage) << password.toStdString();
 }
 
 TEST_F(LoginTest, ChangedPasswordIsStoredHashedAndVerified)
 {
     const QString password = QStringLiteral("Pa55-密码'x");
-    ASSERT_EQ(ChangePassword(kSetPassword, QStringLiteral("ignored while none is set"), password, kClerk), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("ignored while none is set"), password, kClerk).isOk());
 
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$"))) << stored.toStdString();
-    EXPECT_EQ(CheckLogin(kClerk, password), QString());
+    EXPECT_TRUE(CheckLogin(kClerk, password).isOk());
     const QString wrong[] = {QString(), QStringLiteral("pa55-密码'x"), password + " ", password.chopped(1), stored};
     for (const QString& attempt : wrong)
-        EXPECT_EQ(CheckLogin(kClerk, attempt), kLoginFailedMessage) << attempt.toStdString();
+        EXPECT_EQ(CheckLogin(kClerk, attempt).message(), kLoginFailedMessage) << attempt.toStdString();
 }
 
 TEST_F(LoginTest, PlainPasswordOfAnOlderReleaseIsAcceptedOnceAndRehashed)
 {
     setStoredPassword(kClerk, "'old-plain'");
 
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong")), kLoginFailedMessage);
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong")).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), QStringLiteral("old-plain")) << "a failed login changes nothing";
 
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain")), QString());
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain")).isOk());
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
     EXPECT_FALSE(stored.contains(QLatin1String("old-plain")));
 
     // From now on the hash decides.
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain")), QString());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2")), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain")).isOk());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2")).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), stored) << "a current hash is not rewritten at every login";
 }
 
@@ -118,21 +118,21 @@ TEST_F(LoginTest, NamesWithQuotesAreMatchedExactly)
 {
     const QString name = QStringLiteral("O'Brien");
     dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (3,'O''Brien',0,1,0)");
-    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), name), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), name).isOk());
 
-    EXPECT_EQ(CheckLogin(name, QStringLiteral("pw")), QString());
+    EXPECT_TRUE(CheckLogin(name, QStringLiteral("pw")).isOk());
     EXPECT_EQ(App().operatorName, name);
     EXPECT_EQ(App().operatorId, 3);
     for (const QString& attack : {QStringLiteral("O'Brien' or '1'='1"), QStringLiteral("' or 1=1 or name='")}) {
         forgetOperator();
-        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw")), kLoginFailedMessage) << attack.toStdString();
+        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw")).message(), kLoginFailedMessage) << attack.toStdString();
         EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
     }
 }
 
 TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
 {
-    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("right"), kClerk), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("right"), kClerk).isOk());
     struct Case {
         const char* what;
         const char* fixture;
@@ -153,7 +153,7 @@ TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
         if (*c.fixture)
             dbs.execData(QString::fromUtf8(c.fixture));
         forgetOperator();
-        EXPECT_EQ(CheckLogin(c.name, c.password), QStringLiteral("操作员或密码有误，请重新输入！"));
+        EXPECT_EQ(CheckLogin(c.name, c.password).message(), QStringLiteral("操作员或密码有误，请重新输入！"));
         EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
         EXPECT_EQ(App().authorityCodes, QStringLiteral("untouched"));
     }
@@ -182,7 +182,7 @@ TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         forgetOperator();
-        ASSERT_EQ(CheckLogin(c.name, QString()), QString());
+        ASSERT_TRUE(CheckLogin(c.name, QString()).isOk());
         const AppState& s = App();
         EXPECT_EQ(s.operatorName, c.name);
         EXPECT_EQ(s.rightsClass, c.rights);
@@ -195,13 +195,13 @@ TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
     }
 
     dbs.execData("delete from xt_authoritydetail where staffid=2");
-    ASSERT_EQ(CheckLogin(kClerk, QString()), QString());
+    ASSERT_TRUE(CheckLogin(kClerk, QString()).isOk());
     EXPECT_EQ(App().authorityCodes, QString());
 }
 
 TEST_F(LoginTest, ChangePasswordMessages)
 {
-    ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("current"), kClerk), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("current"), kClerk).isOk());
     struct Case {
         const char* what;
         int mode;
@@ -220,28 +220,28 @@ TEST_F(LoginTest, ChangePasswordMessages)
     const QString before = storedPassword(kClerk).toString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChangePassword(c.mode, c.oldPwd, QStringLiteral("new"), c.name), c.message);
+        EXPECT_EQ(ChangePassword(c.mode, c.oldPwd, QStringLiteral("new"), c.name).message(), c.message);
     }
     EXPECT_EQ(storedPassword(kClerk).toString(), before);
 
-    EXPECT_EQ(ChangePassword(kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk), QString());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("new")), QString());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current")), kLoginFailedMessage);
+    EXPECT_TRUE(ChangePassword(kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk).isOk());
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new")).isOk());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current")).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, ChangePasswordReportsADatabaseFailure)
 {
     dbs.execData("create trigger stop before update on aa_staff begin select raise(abort,'stopped'); end;");
-    EXPECT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("new"), kClerk), QStringLiteral("保存失败！"));
-    EXPECT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("new"), kClerk).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk).message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(storedPassword(kClerk).isNull());
 }
 
 TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
 {
     const QString password = QStringLiteral("remember-me");
-    ASSERT_EQ(ChangePassword(kSetPassword, QString(), password, kClerk), QString());
-    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), password, kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
 
     const RememberedLogin remembered = ReadRememberedLogin();
     EXPECT_EQ(remembered.name, kClerk);
@@ -253,7 +253,7 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
 
     forgetOperator();
-    EXPECT_EQ(LoginWithRememberedToken(kClerk, remembered.token), QString());
+    EXPECT_TRUE(LoginWithRememberedToken(kClerk, remembered.token).isOk());
     EXPECT_EQ(App().operatorName, kClerk);
     EXPECT_EQ(App().operatorId, 2);
 
@@ -262,7 +262,7 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
     altered[0] = altered[0] == u'0' ? u'1' : u'0';
     for (const auto& [name, token] : {std::pair{kAdmin, remembered.token}, std::pair{kClerk, altered},
                                       std::pair{kClerk, password}, std::pair{kClerk, QString()}})
-        EXPECT_EQ(LoginWithRememberedToken(name, token), kLoginFailedMessage) << name.toStdString();
+        EXPECT_EQ(LoginWithRememberedToken(name, token).message(), kLoginFailedMessage) << name.toStdString();
 }
 
 TEST_F(LoginTest, RememberedTokenStopsWorking)
@@ -282,19 +282,19 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbs.execData("update aa_staff set useflag=0,loginpwd=null,logintoken=null where staffid=2");
-        ASSERT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk), QString());
-        ASSERT_EQ(RememberLogin(kClerk), QString());
+        ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk).isOk());
+        ASSERT_TRUE(RememberLogin(kClerk).isOk());
         const QString token = ReadRememberedLogin().token;
-        ASSERT_EQ(LoginWithRememberedToken(kClerk, token), QString());
+        ASSERT_TRUE(LoginWithRememberedToken(kClerk, token).isOk());
         c.action();
-        EXPECT_EQ(LoginWithRememberedToken(kClerk, token), kLoginFailedMessage);
+        EXPECT_EQ(LoginWithRememberedToken(kClerk, token).message(), kLoginFailedMessage);
     }
 }
 
 TEST_F(LoginTest, ForgettingEmptiesTheRememberedRow)
 {
-    ASSERT_EQ(RememberLogin(kClerk), QString());
-    ASSERT_EQ(ForgetRememberedLogin(), QString());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(ForgetRememberedLogin().isOk());
     EXPECT_TRUE(ReadRememberedLogin().isEmpty());
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd where name='' and pwd=''").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd").toInt(), 1) << "the table keeps its one row";
@@ -308,19 +308,18 @@ TEST_F(LoginTest, PlainPasswordRememberedByAnOlderReleaseIsWiped)
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_EQ(remembered.token, QString());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
-    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old")), kLoginFailedMessage);
+    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old")).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, NoPasswordTextRemainsAfterChangesAndLogins)
 {
     setStoredPassword(kClerk, "'legacy-pw'");
     dbs.execData("update xt_userloginpwd set name='李四',pwd='legacy-pw'");
-    ASSERT_EQ(CheckLogin(kClerk, QStringLiteral("legacy-pw")), QString());
+    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("legacy-pw")).isOk());
     ReadRememberedLogin();
-    ASSERT_EQ(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk),
-              QString());
-    ASSERT_EQ(RememberLogin(kClerk), QString());
-    ASSERT_EQ(CheckLogin(kClerk, QStringLiteral("brand-new-pw")), QString());
+    ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("brand-new-pw")).isOk());
 
     const QStringList texts = storedTexts(kClerk);
     ASSERT_FALSE(texts.isEmpty());

@@ -47,7 +47,7 @@ protected:
     {
         dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0),"
                      "(3,'停用者',1,1,0),(4,'非操作员',0,0,0)");
-        ASSERT_EQ(ChangePassword(kSetPassword, QString(), kClerkPassword, kClerk), QString());
+        ASSERT_TRUE(ChangePassword(kSetPassword, QString(), kClerkPassword, kClerk).isOk());
         App().operatorName.clear();
     }
 
@@ -246,7 +246,7 @@ TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
 
 TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
 {
-    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
     const QString token = ReadRememberedLogin().token;
 
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
@@ -284,7 +284,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(RememberLogin(kAdmin), QString());
+        ASSERT_TRUE(RememberLogin(kAdmin).isOk());
         App().operatorName = kClerk;
         TFrm_Clt_LoginUser dialog(c.mode);
         Prompts prompts;
@@ -304,7 +304,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
 
 TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 {
-    ASSERT_EQ(RememberLogin(kClerk), QString());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
@@ -319,8 +319,8 @@ TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 
 TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
 {
-    ASSERT_EQ(RememberLogin(kClerk), QString());
-    ASSERT_EQ(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk), QString());
+    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
