@@ -6,6 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
+#include "core/master/record_statements.h"
 #include "core/documents/numbering.h"
 #include "core/state/app_state.h"
 #include "bench_folder.h"
@@ -72,8 +73,7 @@ void BM_Storage_InsertRecord(benchmark::State& state)
         a.duplicateCondition = "name='" + SqlQuote(name) + "'";
         a.duplicateLabel = name;
         a.keyColumn = "goodsid";
-        a.numbering = numbered ? 1 : 0;
-        a.numberingKind = 1;
+        NumberByRule(a, numbered, 1);
         if (!InsertRecord(App().database, a).isOk())
             state.SkipWithError("insert failed");
     }

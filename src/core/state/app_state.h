@@ -30,12 +30,6 @@ struct AppState {
     QString updateContent;
     QString updateVersion;
     bool updateFromMenu = false;
-    QString msgLoading = QStringLiteral("正在加载数据，请稍候......");
-    QString msgSaving = QStringLiteral("正在保存数据，请稍候......");
-    QString msgDeleting = QStringLiteral("正在删除数据，请稍候......");
-    QString msgGridCfg = QStringLiteral("正在配置表格，请稍候......");
-    QString msgBackup = QStringLiteral("正在备份数据，请稍候......");
-    QString msgNoData = QStringLiteral("提示：当前没有可显示的数据！");
 
     // Column lists with Chinese aliases used by printing and export.
     QString billMasterAliases;
@@ -77,9 +71,6 @@ struct AppState {
     QString defaultPayee;
 
     // Working values.
-    int mainClientWidth = 0;
-    int mainClientHeight = 0;
-    int receiptKind = 0;
     bool firstLoginDialog = true;
     bool firstCompanyDialog = true;
     int copyHeaderFrom = 0;

@@ -12,6 +12,8 @@
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -173,7 +175,7 @@ void TFrm_Clt_SysLog::load(PageAction action)
     auto totals = std::make_shared<LoadTotals>();
     QPointer<TFrm_Clt_SysLog> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             *totals = LoadOperationLog(db, *loaded, mode, page, condition);
         },
@@ -225,7 +227,7 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
     setObjectName(QStringLiteral("TFrm_Clt_OpLog"));
     setWindowTitle(QStringLiteral("操作日志"));
     setMinimumSize(835, 500);
-    resize(std::max(835, App().mainClientWidth * 3 / 4), std::max(500, App().mainClientHeight * 3 / 4));
+    resize(std::max(835, MainClientSize().width() * 3 / 4), std::max(500, MainClientSize().height() * 3 / 4));
     grid_ = LogGrid(this, &rows_);
     QPushButton* exportButton = Button("导出", "SpBtAdd", this);
     QPushButton* close = Button("退出", "SpBtClose", this);
@@ -244,7 +246,7 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_OpLog> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [loaded, billId, logFlag] {
             LoadDocumentLog(App().database, *loaded, billId, logFlag);
         },

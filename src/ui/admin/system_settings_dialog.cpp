@@ -8,6 +8,8 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -22,7 +24,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TFrm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
     setMinimumSize(835, 500);
-    resize(std::max(835, App().mainClientWidth * 3 / 4), std::max(500, App().mainClientHeight * 3 / 4));
+    resize(std::max(835, MainClientSize().width() * 3 / 4), std::max(500, MainClientSize().height() * 3 / 4));
     auto* tabs = new QTabWidget(this);
     settingsGrid_ = new DataGrid(tabs);
     settingsGrid_->setObjectName(QStringLiteral("cxGDBTV_M1"));
@@ -84,7 +86,7 @@ void TFrm_Clt_SysCfg::load()
     auto rules = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [settings, rules] {
             LoadSystemSettings(App().database, *settings, *rules);
         },
@@ -119,7 +121,7 @@ void TFrm_Clt_SysCfg::save()
     auto answer = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, App().msgSaving, [packet, answer] { *answer = ExecuteSavePacket(packet).outcome; },
+        this, kSavingText, [packet, answer] { *answer = ExecuteSavePacket(packet).outcome; },
         [self, answer] {
             if (!self)
                 return;

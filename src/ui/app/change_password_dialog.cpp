@@ -5,6 +5,7 @@
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
+#include "ui/common/ui_texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -129,7 +130,7 @@ void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, con
     auto result = std::make_shared<Outcome>(Outcome::failed(QStringLiteral("保存失败！")));
     QPointer<TFrm_Clt_UserChangePWD> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [mode, oldPassword, newPassword, name, result] { *result = ChangePassword(mode, oldPassword, newPassword, name); },
         [self, result] {
             if (!result->isOk()) {

@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
+#include "ui/common/ui_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,7 +167,7 @@ void TFrm_Clt_UserInfo::load()
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [rows] { LoadCompanyInfo(App().database, *rows); },
         [self, rows] {
             if (self)
@@ -213,7 +214,7 @@ void TFrm_Clt_UserInfo::save()
     auto result = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [=] { *result = SaveCompanyInfo(App().database, info, key); },
         [self, result] {
             if (self)

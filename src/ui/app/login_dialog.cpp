@@ -8,6 +8,7 @@
 #include "ui/common/wait_window.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
+#include "ui/common/ui_texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,14 +232,14 @@ void TFrm_Clt_LoginUser::prepare()
     auto remembered = std::make_shared<RememberedLogin>();
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
-        upgrade ? kUpgradingText : App().msgLoading,
+        upgrade ? kUpgradingText : kLoadingText,
         [self, upgrade, remembered] {
             if (upgrade) {
                 UpgradeDatabase();
                 NormaliseStoredDates();
                 RunOnUiThread([&] {
                     if (self)
-                        WaitWindowFor(self.data())->setContentText(App().msgLoading);
+                        WaitWindowFor(self.data())->setContentText(kLoadingText);
                 });
             }
             *remembered = ReadRememberedLogin();

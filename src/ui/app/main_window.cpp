@@ -12,6 +12,8 @@
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -242,7 +244,7 @@ void TFrm_Main::reload()
     QPointer<TFrm_Main> self(this);
     const bool first = !reloadFlag_;
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [self, first] {
             LoadSettings();
             if (first) {
@@ -331,8 +333,7 @@ void TFrm_Main::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     if (QWidget* c = centralWidget()) {
-        App().mainClientWidth = c->width();
-        App().mainClientHeight = c->height();
+        SetMainClientSize(c->size());
     }
 }
 

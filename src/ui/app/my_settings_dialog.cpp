@@ -5,6 +5,7 @@
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
+#include "ui/common/ui_texts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -140,7 +141,7 @@ void TFrm_Clt_MyCfg::save()
     auto result = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_MyCfg> self(this);
     RunTask(
-        this, App().msgSaving, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
+        this, kSavingText, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
         [self, result, minutes, preview, printAfterSave] {
             if (self)
                 self->saveFinished(*result, minutes, preview, printAfterSave);

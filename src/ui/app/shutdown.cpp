@@ -3,6 +3,7 @@
 #include "core/admin/backup.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/common/ui_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,7 @@ void ShutDown(QWidget* mainWindow)
     shutDownStarted = true;
     const QString appDir = App().appDir;
     RunTask(
-        mainWindow, App().msgBackup,
+        mainWindow, kBackupText,
         [appDir] {
             try {
                 AutoBackup();

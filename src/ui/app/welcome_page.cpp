@@ -2,6 +2,7 @@
 
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/common/main_client_size.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -15,9 +16,8 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget* parent)
     setObjectName(QStringLiteral("TFrm_XT_Welcome"));
     setWindowTitle(QStringLiteral("导航窗口"));
     setMinimumSize(835, 500);
-    const AppState& s = App();
-    if (s.mainClientWidth > 0 && s.mainClientHeight > 0)
-        resize(qMax(835, s.mainClientWidth), qMax(500, s.mainClientHeight));
+    if (const QSize client = MainClientSize(); client.width() > 0 && client.height() > 0)
+        resize(qMax(835, client.width()), qMax(500, client.height()));
     else
         resize(835, 500);
 

@@ -6,6 +6,8 @@
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/grids/grid_view.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,9 +72,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
 
-    const AppState& app = App();
-    if (app.mainClientWidth > 0 && app.mainClientHeight > 0)
-        resize(std::min(app.mainClientWidth / 4 * 3, 760), app.mainClientHeight / 4 * 3);
+    if (const QSize client = MainClientSize(); client.width() > 0 && client.height() > 0)
+        resize(std::min(client.width() / 4 * 3, 760), client.height() / 4 * 3);
     else
         resize(700, 520);
     load();
@@ -93,7 +94,7 @@ void TFrm_Clt_GridCfg::load()
     auto loaded = std::make_shared<LoadedLayout>();
     const QString name = layoutName_;
     RunTask(
-        this, App().msgLoading, [loaded, name] { *loaded = LoadGridLayoutRows(name, false); },
+        this, kLoadingText, [loaded, name] { *loaded = LoadGridLayoutRows(name, false); },
         [this, loaded] {
             rows_ = std::move(loaded->rows);
             showRows();
@@ -112,7 +113,7 @@ void TFrm_Clt_GridCfg::save()
     auto saved = std::make_shared<Outcome>();
     const QString name = layoutName_;
     RunTask(
-        this, App().msgSaving, [snapshot, saved, name] { *saved = SaveOperatorLayout(name, *snapshot); },
+        this, kSavingText, [snapshot, saved, name] { *saved = SaveOperatorLayout(name, *snapshot); },
         [this, saved] {
             if (saved->isOk())
                 rows_.acceptChanges();

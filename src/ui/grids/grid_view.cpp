@@ -1,6 +1,7 @@
 #include "ui/grids/grid_view.h"
 
 #include "core/state/app_state.h"
+#include "ui/common/ui_texts.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -28,7 +29,7 @@ public:
         notice_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
         notice_->setStyleSheet(QStringLiteral("QLabel { color: #808080; background: transparent; }"));
-        notice_->setText(App().msgNoData);
+        notice_->setText(kNoDataText);
         view->viewport()->installEventFilter(this);
         if (auto* corner = view->findChild<QAbstractButton*>()) {
             corner_ = new QLabel(QStringLiteral("序号"), corner);
@@ -63,7 +64,7 @@ public:
     void setMessage(const QString& message)
     {
         message_ = message;
-        notice_->setText(message.isEmpty() ? App().msgNoData : message);
+        notice_->setText(message.isEmpty() ? kNoDataText : message);
         refresh();
     }
 

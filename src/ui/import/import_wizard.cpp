@@ -5,6 +5,7 @@
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -361,7 +362,7 @@ void TFrm_AA_InputData1::runImport()
     QPointer<TFrm_AA_InputData1> self(this);
     const int step = std::max(1, int(sheet->rows.size()) / 200);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [=] {
             *result = RunImport(kind, *sheet, mapping, settings, [bar, step](int done) {
                 if (done % step == 0)

@@ -5,6 +5,7 @@
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ void TFrm_AA_PatchEdit1::start()
     const BatchUpdateKind kind = kind_;
     QPointer<TFrm_AA_PatchEdit1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [rows, kind] {
             LoadDictionaryChoices(App().database, *rows, kind.dictionaryTable, kind.dictionaryKey);
         },

@@ -8,6 +8,7 @@
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -306,7 +307,7 @@ void TFrm_Clt_TreeList::reload()
     const CategoryKind& kind = kind_;
     QPointer<TFrm_Clt_TreeList> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [rows, &kind] {
             LoadCategoryRows(App().database, *rows, kind);
         },

@@ -9,6 +9,7 @@
 #include "ui/master/grid_export.h"
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -88,7 +89,7 @@ void FixedListWindow::reload()
     const MasterSource source = source_;
     QPointer<FixedListWindow> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [loaded, source] {
             LoadMasterRows(App().database, *loaded, source, QueryMode::Plain);
         },

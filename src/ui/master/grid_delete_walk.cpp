@@ -6,6 +6,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -34,7 +35,7 @@ void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkR
     QPointer<QWidget> guard(owner);
     QPointer<DataGrid> gridGuard(grid);
     RunTask(
-        owner, App().msgDeleting,
+        owner, kDeletingText,
         [=] {
             *report = RunDeleteWalk(
                 rows, source.keyColumn,

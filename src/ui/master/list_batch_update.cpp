@@ -11,6 +11,7 @@
 #include "ui/master/category_windows.h"
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -87,7 +88,7 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
     auto report = std::make_shared<QString>();
     QPointer<MasterListWindow> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [=] {
             *report = RunBatchUpdateWalk(
                 walk, keyColumn,

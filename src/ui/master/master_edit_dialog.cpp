@@ -9,6 +9,7 @@
 #include "ui/common/wait_window.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ void MasterEditDialog::start()
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<MasterEditDialog> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             *labels = LoadLabelLayout(config.layoutName);
             if (loadRecord)
@@ -107,7 +108,7 @@ void MasterEditDialog::save(int saveMode)
     auto answer = std::make_shared<Outcome>();
     QPointer<MasterEditDialog> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [work, answer, saved] {
             try {
                 *answer = work();

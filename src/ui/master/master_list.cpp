@@ -15,6 +15,7 @@
 #include "ui/master/grid_export.h"
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -206,7 +207,7 @@ void MasterListWindow::start()
     const MasterListConfig config = config_;
     QPointer<MasterListWindow> self(this);
     RunTask(
-        this, App().msgGridCfg,
+        this, kGridConfigText,
         [layout, categories, config] {
             *layout = LoadGridLayout(config.layoutName);
             if (config.departmentTree)
@@ -370,7 +371,7 @@ void MasterListWindow::load(PageAction action)
     auto totals = std::make_shared<LoadTotals>();
     QPointer<MasterListWindow> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             *totals = LoadMasterRows(db, *loaded, config.source, mode, columns, page, filter);
         },

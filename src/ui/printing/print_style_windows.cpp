@@ -10,6 +10,7 @@
 #include "ui/grids/grid_view.h"
 #include "ui/printing/printing_hooks.h"
 #include "ui/printing/receipt_print.h"
+#include "ui/common/ui_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,7 +164,7 @@ void TFrm_PR_PrintCfgList::loadList()
 {
     auto loaded = std::make_shared<RowSet>();
     const int kind = kind_;
-    RunTask(this, App().msgLoading, [loaded, kind] { LoadStyleList(*loaded, kind); },
+    RunTask(this, kLoadingText, [loaded, kind] { LoadStyleList(*loaded, kind); },
             [self = QPointer<TFrm_PR_PrintCfgList>(this), this, loaded] {
                 if (!self)
                     return;
@@ -335,7 +336,7 @@ void TFrm_PR_PrintCfgList::deleteStyles()
         items.append({row, rows_.integer(row, QStringLiteral("printcfgid")), rows_.text(row, QStringLiteral("PrintFile"))});
     auto report = std::make_shared<QString>();
     QPointer<TFrm_PR_PrintCfgList> self(this);
-    RunTask(this, App().msgDeleting,
+    RunTask(this, kDeletingText,
             [self, items, report] {
                 for (auto it = items.crbegin(); it != items.crend(); ++it) {
                     Outcome deleted;
@@ -479,7 +480,7 @@ void TFrm_PR_PrintCfgEdit1::load()
     auto number = std::make_shared<int>(1);
     const int key = styleKey_;
     const int kind = kind_;
-    RunTask(this, App().msgLoading,
+    RunTask(this, kLoadingText,
             [edit, number, key, kind] {
                 LoadStyle(*edit, key);
                 *number = NextStyleNumber(kind);
@@ -530,7 +531,7 @@ void TFrm_PR_PrintCfgEdit1::save()
     const RowSet stored = edit_;
     auto saved = std::make_shared<RowSet>();
     auto result = std::make_shared<Outcome>();
-    RunTask(this, App().msgSaving,
+    RunTask(this, kSavingText,
             [=] {
                 *result = mode == 0 ? AddStyle(kind, source, fields, fileName, number, saved.get())
                                     : EditStyle(key, kind, stored, fields, saved.get());

@@ -15,6 +15,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
 #include "ui/receipts/receipt_windows.h"
+#include "ui/common/ui_texts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
-        this, App().msgGridCfg,
+        this, kGridConfigText,
         [=] {
             if (mode != 2)
                 *masterLayout = LoadGridLayout(kMasterLayout);
@@ -269,7 +270,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     auto totals = std::make_shared<LoadTotals>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             *totals = LoadReceiptRegister(db, *loaded, mode, columns, page, filter);
         },
@@ -420,7 +421,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
     auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             for (int i = 0; i < keys.size(); ++i)
                 LoadStoredReceipt(App().database, (*fresh)[i], keys[i], columns);
@@ -458,7 +459,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
     auto changed = std::make_shared<QVector<qint64>>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [=] {
             *report = RunDeleteWalk(
                 rows, QStringLiteral("saleid"),
@@ -516,7 +517,7 @@ void TFrm_SS_SaleQuery1::editReceipt()
     auto stored = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             LoadStoredReceipt(App().database, *stored, key);
         },

@@ -10,6 +10,8 @@
 #include "ui/grids/popup_menu.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -100,7 +102,7 @@ void TFrm_Clt_ScanBarcode1::enter()
     auto goods = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [goods, s] {
             LoadGoodsByCodeOrBarcode(App().database, *goods, s);
         },
@@ -131,7 +133,7 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QS
 {
     setObjectName(QStringLiteral("TFrm_Clt_HistoryPrice1"));
     setWindowTitle(QStringLiteral("历史价格"));
-    resize(std::max(700, App().mainClientWidth * 3 / 4), std::max(420, App().mainClientHeight * 3 / 4));
+    resize(std::max(700, MainClientSize().width() * 3 / 4), std::max(420, MainClientSize().height() * 3 / 4));
     auto* message = new QLabel(tablecode + " " + name + " " + goodsModal, this);
     message->setObjectName(QStringLiteral("LB_Msg"));
     all_ = new QCheckBox(QStringLiteral("显示全部客户"), this);
@@ -180,7 +182,7 @@ void TFrm_Clt_HistoryPrice1::reload()
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_HistoryPrice1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [layout, rows, everyLine, customer, goodsCode] {
             *layout = LoadGridLayout(GridLayoutName::PriceHistory);
             LoadPriceHistory(App().database, *rows, everyLine, customer, goodsCode);

@@ -14,6 +14,8 @@
 #include "ui/master/goods_list.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
+#include "ui/common/ui_texts.h"
+#include "ui/common/main_client_size.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -33,7 +35,7 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
 {
     setObjectName(QStringLiteral("TFrm_Clt_GoodsSel1"));
     setWindowTitle(QStringLiteral("批量选择产品"));
-    resize(std::max(900, App().mainClientWidth * 3 / 4), std::max(560, App().mainClientHeight * 3 / 4));
+    resize(std::max(900, MainClientSize().width() * 3 / 4), std::max(560, MainClientSize().height() * 3 / 4));
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("请输入查询关键词："), this));
     search_ = new QLineEdit(this);
@@ -110,7 +112,7 @@ void TFrm_Clt_GoodsSel1::start()
     auto categories = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
     RunTask(
-        this, App().msgGridCfg,
+        this, kGridConfigText,
         [layout, categories] {
             *layout = LoadGridLayout(GridLayoutName::GoodsPicking);
             LoadCategoryRows(App().database, *categories, GoodsCategories());
@@ -141,7 +143,7 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
     auto totals = std::make_shared<LoadTotals>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             *totals = LoadMasterRows(db, *loaded, GoodsSource(), mode, {}, page, filter);
         },

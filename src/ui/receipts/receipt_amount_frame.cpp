@@ -10,6 +10,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
+#include "ui/common/ui_texts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -132,7 +133,7 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
     auto remarks = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleInfo2> self(this);
     RunTask(
-        this, App().msgLoading,
+        this, kLoadingText,
         [=] {
             LoadReceiptLines(App().database, *lines, key);
             if (copyLinesFrom > 0)

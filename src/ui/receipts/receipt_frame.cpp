@@ -13,6 +13,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
+#include "ui/common/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -470,7 +471,7 @@ void ReceiptFrame::saveReceipt()
     const QString op = App().operatorName;
     QPointer<ReceiptFrame> self(this);
     RunTask(
-        this, App().msgSaving,
+        this, kSavingText,
         [=] {
             *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op);
             if (answer->isOk())

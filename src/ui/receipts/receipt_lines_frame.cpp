@@ -13,6 +13,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
 #include "ui/receipts/goods_selection.h"
+#include "ui/common/ui_texts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -109,7 +110,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto headerRemarks = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleInfo1> self(this);
     RunTask(
-        this, App().msgGridCfg,
+        this, kGridConfigText,
         [=] {
             *layout = LoadGridLayout(kLinesLayout);
             LoadRemarkNames(App().database, *lineRemarks, true);

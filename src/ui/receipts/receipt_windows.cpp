@@ -5,6 +5,7 @@
 #include "ui/app/main_window.h"
 #include "ui/receipts/receipt_amount_frame.h"
 #include "ui/receipts/receipt_lines_frame.h"
+#include "ui/common/main_client_size.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -68,8 +69,8 @@ TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, 
     setObjectName(QStringLiteral("TFrm_AA_ModalEdit1"));
     setWindowTitle(readOnly ? QStringLiteral("单据明细") : QStringLiteral("修改单据"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(std::max(kMinimumWidth, App().mainClientWidth * 3 / 4),
-           std::max(kMinimumHeight, App().mainClientHeight * 3 / 4));
+    resize(std::max(kMinimumWidth, MainClientSize().width() * 3 / 4),
+           std::max(kMinimumHeight, MainClientSize().height() * 3 / 4));
     frame_ = MakeFrame(kind, true, receiptKey, readOnly, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame_);

@@ -11,6 +11,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/statistics/statistics_filter_panel.h"
 #include "ui/statistics/summary_chart.h"
+#include "ui/common/ui_texts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -158,7 +159,7 @@ void StatisticsWindow::rebuildAndRun()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<StatisticsWindow> self(this);
     RunTask(
-        this, App().msgGridCfg, [=] { *layout = LoadGridLayout(layoutName); },
+        this, kGridConfigText, [=] { *layout = LoadGridLayout(layoutName); },
         [=] {
             StatisticsWindow& w = *self;
             QVector<GridColumnLayout> columns = *layout;
@@ -209,7 +210,7 @@ void StatisticsWindow::run()
     auto outcome = std::make_shared<Outcome>();
     QPointer<StatisticsWindow> self(this);
     RunTask(
-        this, App().msgLoading, [=] { *outcome = LoadStatistics(App().database, *loaded, statement, required); },
+        this, kLoadingText, [=] { *outcome = LoadStatistics(App().database, *loaded, statement, required); },
         [=] {
             StatisticsWindow& w = *self;
             w.endTask();

@@ -8,6 +8,7 @@
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
+#include "ui/common/ui_texts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -91,7 +92,7 @@ TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
     };
     const Case cases[] = {
         {TFrm_Clt_LoginUser::StartUp, QStringLiteral("正在升级数据，请稍候......"), QStringLiteral("2")},
-        {TFrm_Clt_LoginUser::ChangeOperator, App().msgLoading, QStringLiteral("1")},
+        {TFrm_Clt_LoginUser::ChangeOperator, kLoadingText, QStringLiteral("1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -270,6 +270,7 @@ TEST_F(MainWindowTest, ReloadLoadsTheStateAndFillsTheStatusBar)
 #include "ui/app/shell_dialogs.h"
 #include "ui/app/welcome_page.h"
 #include "ui/common/wait_window.h"
+#include "ui/common/ui_texts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -313,7 +314,7 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
     EXPECT_EQ(window.documents()->documentCount(), 1);
     window.grab().save("/tmp/veltrim_main_welcome.png");
 
-    ShowWait(&window, App().msgLoading);
+    ShowWait(&window, kLoadingText);
     SharedWaitWindow()->grab().save("/tmp/veltrim_wait_window.png");
     HideWait(&window);
 }

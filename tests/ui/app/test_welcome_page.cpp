@@ -1,6 +1,7 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "ui/app/welcome_page.h"
+#include "ui/common/main_client_size.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -125,15 +126,14 @@ TEST(WelcomePage, TakesTheMainWindowsClientSizeButNeverLessThanItsMinimum)
     const std::pair<QSize, QSize> cases[] = {
         {QSize(1200, 760), QSize(1200, 760)}, {QSize(600, 400), QSize(835, 500)}, {QSize(0, 0), QSize(835, 500)}};
     for (const auto& [client, expected] : cases) {
-        App().mainClientWidth = client.width();
-        App().mainClientHeight = client.height();
+        SetMainClientSize(client);
         TFrm_XT_Welcome page;
         EXPECT_EQ(page.size(), expected);
         EXPECT_EQ(page.minimumSize(), QSize(835, 500));
         EXPECT_EQ(page.windowTitle(), QStringLiteral("导航窗口"));
         EXPECT_EQ(page.objectName(), QStringLiteral("TFrm_XT_Welcome"));
     }
-    App().mainClientWidth = App().mainClientHeight = 0;
+    SetMainClientSize({0, 0});
 }
 
 TEST(WelcomePage, AMissingPageShowsAnEmptyPage)
