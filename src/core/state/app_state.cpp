@@ -69,7 +69,6 @@ void InitAppState(const QString& appDir)
     s.billDetailAliases = DetailAliases();
     s.loggedIn = false;
     s.firstLoginDialog = true;
-    s.firstCompanyDialog = true;
     s.database = Database(s.appDir);
 }
 

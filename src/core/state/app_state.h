@@ -72,9 +72,6 @@ struct AppState {
 
     // Working values.
     bool firstLoginDialog = true;
-    bool firstCompanyDialog = true;
-    int copyHeaderFrom = 0;
-    int copyLinesFrom = 0;
 
     // The three database files of the program folder and their connection
     // pool. Set by InitAppState before any work starts and not changed while

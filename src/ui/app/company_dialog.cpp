@@ -267,8 +267,3 @@ bool TFrm_Clt_UserInfo::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_Clt_UserInfo::done(int result)
-{
-    App().firstCompanyDialog = false;
-    QDialog::done(result);
-}

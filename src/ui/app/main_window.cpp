@@ -137,7 +137,7 @@ void TFrm_Main::runCommandByCaption(const QString& caption)
         runCommand(c->name);
 }
 
-void TFrm_Main::runCommand(const QString& name)
+void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
 {
     const Command* command = FindCommandByName(name);
     if (!command)
@@ -152,26 +152,26 @@ void TFrm_Main::runCommand(const QString& name)
         return;
     }
     if (command->kind == CommandKind::Tab) {
-        openDocument(command->caption);
+        openDocument(command->caption, window);
         return;
     }
     showInfo(NotYetAvailableText(command->caption));
 }
 
-void TFrm_Main::openDocument(const QString& caption)
+void TFrm_Main::openDocument(const QString& caption, const WindowFactory& window)
 {
     if (documents_->openOrActivate(caption))
         return;
-    const WindowFactory factory = documentFactories_.value(caption);
+    const WindowFactory factory = window ? window : documentFactories_.value(caption);
     if (!factory) {
         showInfo(NotYetAvailableText(caption));
         return;
     }
-    QWidget* window = factory();
-    if (!window)
+    QWidget* document = factory();
+    if (!document)
         return;
-    window->setWindowTitle(caption);
-    documents_->addDocument(window);
+    document->setWindowTitle(caption);
+    documents_->addDocument(document);
 }
 
 void TFrm_Main::registerShellCommands()

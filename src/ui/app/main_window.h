@@ -24,13 +24,15 @@ public:
     explicit TFrm_Main(QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
-    // Runs a command by its name (B_B_GoodsList ...) with its authority test.
-    void runCommand(const QString& name);
+    // A document window opened by a command: made on demand, one per caption.
+    using WindowFactory = std::function<QWidget*()>;
+    // Runs a command by its name (B_B_GoodsList ...) with its authority test. A
+    // command that opens a document not yet open makes it with window when
+    // given (a window prepared for one purpose), else with its registered factory.
+    void runCommand(const QString& name, const WindowFactory& window = {});
     // Runs a command by its caption (the welcome page's links).
     void runCommandByCaption(const QString& caption);
 
-    // A document window opened by a command: made on demand, one per caption.
-    using WindowFactory = std::function<QWidget*()>;
     void registerDocument(const QString& caption, WindowFactory factory);
     // What a modal or action command does once its authority test passed.
     void registerHandler(const QString& commandName, std::function<void()> handler);
@@ -38,8 +40,9 @@ public:
     // Whether a document window of that caption can be opened.
     bool hasDocument(const QString& caption) const { return documentFactories_.contains(caption); }
 
-    // Opens the document window with that caption, or activates it when open.
-    void openDocument(const QString& caption);
+    // Opens the document window with that caption (made by window when given,
+    // else by its registered factory), or activates it when open.
+    void openDocument(const QString& caption, const WindowFactory& window = {});
 
     // Fills the application state again on a background thread (first time:
     // also the receipt defaults and the welcome page).

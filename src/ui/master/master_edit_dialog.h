@@ -42,7 +42,7 @@ public:
     QPushButton* saveNewButton() const { return saveNew_; }
     QPushButton* saveExitButton() const { return saveExit_; }
     QPushButton* cancelButton() const { return cancel_; }
-    // The answer of the last save ("" saved, "no" nothing changed, else its message).
+    // The answer of the last save.
     const Outcome& lastAnswer() const { return lastAnswer_; }
 
 public slots:
@@ -58,7 +58,7 @@ protected:
     // Checks the input; shows the message and focuses the field on failure.
     virtual bool validate() = 0;
     // Collects the input (user-interface thread) and returns the save that runs
-    // on the background thread: "" saved, "no" nothing changed, else a message.
+    // on the background thread: ok, nothing to do (nothing changed), refused or failed.
     // The save reads the saved row back into target, a row set that belongs to
     // the task (never to the dialog, which may go meanwhile); record() takes it
     // when the dialog is still there.

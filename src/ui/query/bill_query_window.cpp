@@ -498,10 +498,9 @@ void TFrm_SS_SaleQuery1::copyReceipt()
     const int row = master_->view()->currentIndex().row();
     if (row < 0 || row >= receipts_.rowCount())
         return;
-    App().copyHeaderFrom = App().copyLinesFrom = receipts_.integer(row, QStringLiteral("saleid"));
     const int kind = receipts_.integer(row, QStringLiteral("billtype"));
     if (openEntryForCopy)
-        openEntryForCopy(kind);
+        openEntryForCopy(kind, receipts_.integer(row, QStringLiteral("saleid")));
 }
 
 void TFrm_SS_SaleQuery1::editReceipt()

@@ -41,7 +41,7 @@ public:
     QString effectiveCondition() const;
 
     // Opens the entry window of a kind to copy a receipt (set by the main window).
-    std::function<void(int kind)> openEntryForCopy;
+    std::function<void(int kind, int saleId)> openEntryForCopy;
     // Runs instead of showing the edit dialog modally (tests); returns whether it saved.
     std::function<bool(QDialog&)> beforeEdit;
     // Shows the log of a receipt (set by tests; else the operation-log dialog).

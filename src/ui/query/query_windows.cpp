@@ -8,7 +8,7 @@ void RegisterQueryWindows(TFrm_Main& main)
 {
     main.registerDocument(QStringLiteral("单据查询"), [&main] {
         auto* window = new TFrm_SS_SaleQuery1;
-        window->openEntryForCopy = [&main](int kind) { OpenReceiptEntryForCopy(main, kind); };
+        window->openEntryForCopy = [&main](int kind, int saleId) { OpenReceiptEntryForCopy(main, kind, saleId); };
         return window;
     });
 }

@@ -338,6 +338,16 @@ void ReceiptFrame::fillHeader(const ReceiptHeader& h, bool withDateCodeOperator)
 
 void ReceiptFrame::prepareReceipt()
 {
+    prepare(0);
+}
+
+void ReceiptFrame::prepareCopyOf(int saleId)
+{
+    prepare(saleId);
+}
+
+void ReceiptFrame::prepare(int copyOf)
+{
     const bool mayPrint = HasAuthority(QStringLiteral("0101007"));
     print_->setEnabled(mayPrint);
     print_->setChecked(mayPrint && App().printAfterSave);
@@ -359,8 +369,7 @@ void ReceiptFrame::prepareReceipt()
     if (!editMode_) {
         key_ = 0;
         stored_.close();
-        const int copyFrom = App().copyHeaderFrom;
-        App().copyHeaderFrom = 0;
+        const int copyFrom = copyOf;
         RunInBackground([self, copyFrom, withLines] {
             const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
@@ -423,10 +432,7 @@ void ReceiptFrame::prepareReceipt()
         for (QWidget* w : std::initializer_list<QWidget*>{printLabel_, printStyle_, print_, button("BitBtn4")})
             w->hide();
     }
-    const int copyLines = editMode_ ? 0 : App().copyLinesFrom;
-    if (!editMode_)
-        App().copyLinesFrom = 0;
-    loadBody(key_, copyLines);
+    loadBody(key_, editMode_ ? 0 : copyOf);
 }
 
 bool ReceiptFrame::allowedSave()

@@ -64,6 +64,8 @@ public:
 public slots:
     // Prepares a new receipt (new mode) or loads the stored one (edit mode).
     void prepareReceipt();
+    // Prepares a new receipt with the header and lines of stored receipt saleId.
+    void prepareCopyOf(int saleId);
     // "保存(&S)".
     void saveReceipt();
     // "新单(&N)": asks, then prepares the next receipt.
@@ -121,6 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // prepareReceipt; in new mode a copy of receipt copyOf when it is above 0.
+    void prepare(int copyOf);
     void buildHeader();
     void fillHeader(const ReceiptHeader& h, bool withDateCodeOperator);
     void dropDown(LookupBox* box);

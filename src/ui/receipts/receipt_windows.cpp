@@ -24,7 +24,7 @@ ReceiptFrame* MakeFrame(int kind, bool editMode, int key, bool readOnly, QWidget
 
 } // namespace
 
-TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(int kind, QWidget* parent) : QWidget(parent)
+TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(int kind, int copyOf, QWidget* parent) : QWidget(parent), firstCopyOf_(copyOf)
 {
     setObjectName(QStringLiteral("TFrm_AA_ModalAdd1"));
     setWindowTitle(kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单"));
@@ -41,7 +41,10 @@ void TFrm_AA_ModalAdd1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        frame_->prepareReceipt();
+        if (firstCopyOf_ > 0)
+            frame_->prepareCopyOf(firstCopyOf_);
+        else
+            frame_->prepareReceipt();
     }
 }
 
@@ -90,15 +93,16 @@ bool TFrm_AA_ModalEdit1::saved() const
     return frame_->saved();
 }
 
-void OpenReceiptEntryForCopy(TFrm_Main& main, int kind)
+void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId)
 {
     const QString caption = kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单");
     if (auto* open = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document(caption))) {
         main.documents()->openOrActivate(caption);
-        open->frame()->prepareReceipt();
+        open->frame()->prepareCopyOf(saleId);
         return;
     }
-    main.runCommand(kind == 1 ? QStringLiteral("B_Y_NewWmx") : QStringLiteral("B_Y_NewYmx"));
+    main.runCommand(kind == 1 ? QStringLiteral("B_Y_NewWmx") : QStringLiteral("B_Y_NewYmx"),
+                    [kind, saleId] { return new TFrm_AA_ModalAdd1(kind, saleId); });
 }
 
 void RegisterReceiptWindows(TFrm_Main& main)

@@ -12,8 +12,9 @@ class TFrm_Main;
 class TFrm_AA_ModalAdd1 : public QWidget {
     Q_OBJECT
 public:
-    // kind 0: a receipt with detail lines, 1: without.
-    explicit TFrm_AA_ModalAdd1(int kind = 0, QWidget* parent = nullptr);
+    // kind 0: a receipt with detail lines, 1: without; the first receipt it
+    // prepares copies stored receipt copyOf when that is above 0.
+    explicit TFrm_AA_ModalAdd1(int kind = 0, int copyOf = 0, QWidget* parent = nullptr);
     ReceiptFrame* frame() const { return frame_; }
 
 protected:
@@ -25,6 +26,7 @@ protected:
 private:
     ReceiptFrame* frame_;
     bool shownOnce_ = false;
+    int firstCopyOf_ = 0;
 };
 
 class TFrm_AA_ModalEdit1 : public QDialog {
@@ -42,9 +44,9 @@ private:
 };
 
 // Opens the entry window of a receipt kind (0 with lines, 1 without) to copy
-// the receipt named by AppState.copyHeaderFrom / copyLinesFrom: a window
-// already open prepares itself again, otherwise its command opens one.
-void OpenReceiptEntryForCopy(TFrm_Main& main, int kind);
+// stored receipt saleId: a window already open prepares itself again,
+// otherwise its command (with its authority test) opens one.
+void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId);
 
 // Registers "有明细收据开单" and "无明细收据开单" with the main window.
 void RegisterReceiptWindows(TFrm_Main& main);

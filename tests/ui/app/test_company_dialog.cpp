@@ -194,7 +194,6 @@ TEST_F(CompanyDialog, ModesDifferInCaptionAndCloseButton)
         {TFrm_Clt_UserInfo::Edit, QStringLiteral("公司信息"), QStringLiteral("退出(&C)"), true},
     };
     for (const Case& c : cases) {
-        App().firstCompanyDialog = true;
         OpenCompanyDialog d(c.mode);
         ASSERT_TRUE(d.loaded);
         EXPECT_EQ(d.dialog.windowTitle(), c.caption);
@@ -207,7 +206,6 @@ TEST_F(CompanyDialog, ModesDifferInCaptionAndCloseButton)
         EXPECT_FALSE(d.dialog.isVisible());
         EXPECT_FALSE(d.dialog.saved());
         EXPECT_TRUE(d.messages.isEmpty());
-        EXPECT_FALSE(App().firstCompanyDialog);
         EXPECT_EQ(Query("select username from xt_userinfo").text(0, "username"),
                   QStringLiteral("Veltrim通用收据打印软件试用单位"));
     }

@@ -64,7 +64,6 @@ protected:
         App().amtPoint = 2;
         App().amtMinus = false;
         App().pageSize = 30;
-        App().copyHeaderFrom = App().copyLinesFrom = 0;
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
         prompts.ask = [this](const QString& t) {
@@ -236,6 +235,24 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     for (const QString& expected : {billCode, QString("天津五金"), QString("扳手"), QString("安装费"),
                                     QString("伍拾伍元整")})
         EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << " not in:\n" << printed.toStdString();
+
+    // Copied from the register while no entry window is open: the entry command opens one that
+    // holds the receipt's customer and lines under a new number.
+    ASSERT_TRUE(main->documents()->closeAllButWelcome());
+    settle();
+    ASSERT_EQ(main->documents()->document("有明细收据开单"), nullptr);
+    auto& source = open<TFrm_SS_SaleQuery1>("B_Y_BillCx", "单据查询");
+    ASSERT_TRUE(WaitUntil([&] { return !source.busy() && source.receipts().isOpen(); }));
+    Focus(source, billCode);
+    source.copyReceipt();
+    settle();
+    auto* copy = qobject_cast<TFrm_AA_ModalAdd1*>(main->documents()->document("有明细收据开单"));
+    ASSERT_NE(copy, nullptr);
+    auto& copied = dynamic_cast<TFrm_SS_SaleInfo1&>(*copy->frame());
+    ASSERT_TRUE(WaitUntil([&] { return !copied.busy(); }));
+    EXPECT_EQ(copied.field("Box_Company")->text(), "天津五金");
+    EXPECT_EQ(copied.lines().rowCount(), 2);
+    EXPECT_NE(copied.field("Edit1")->text(), billCode);
 
     // The register lists it today; voiding it takes it out of the summary of receipts not voided.
     auto& register_ = open<TFrm_SS_SaleQuery1>("B_Y_BillCx", "单据查询");

@@ -91,7 +91,6 @@ protected:
         App().amtMinus = false;
         App().printAfterSave = false;
         App().pageSize = 30;
-        App().copyHeaderFrom = App().copyLinesFrom = 0;
         dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
                      " values (1,'SK1','" + QDate::currentDate().toString("yyyy-MM-dd")
                      + "','北京五金',0,0,0,21,'管理员');"

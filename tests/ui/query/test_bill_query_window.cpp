@@ -218,13 +218,14 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     EXPECT_EQ(opened, 2);
 
     // Copying hands the receipt to the entry window of its kind.
-    int kind = -1;
-    w->openEntryForCopy = [&](int k) { kind = k; };
+    int kind = -1, copied = 0;
+    w->openEntryForCopy = [&](int k, int saleId) {
+        kind = k;
+        copied = saleId;
+    };
     w->copyReceipt();
     EXPECT_EQ(kind, 0);
-    EXPECT_EQ(App().copyHeaderFrom, 7);
-    EXPECT_EQ(App().copyLinesFrom, 7);
-    App().copyHeaderFrom = App().copyLinesFrom = 0;
+    EXPECT_EQ(copied, 7);
 
     // The operation log opens for the focused receipt.
     qint64 logged = 0;

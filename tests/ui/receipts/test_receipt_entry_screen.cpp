@@ -49,7 +49,6 @@ protected:
         App().printAfterSave = false;
         App().defaultPayMethod = "现金";
         App().defaultPayee = "张三";
-        App().copyHeaderFrom = App().copyLinesFrom = 0;
         dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
                      " (1,'北京五金','BJWJ','K001','李四','010-1234','朝阳路',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,unit_name,price,useflag) values"
@@ -274,13 +273,10 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
         Wait(f);
     }
     const RowSet first = Receipts();
-    App().copyHeaderFrom = App().copyLinesFrom = first.integer(0, "saleid");
-    TFrm_AA_ModalAdd1 window;
+    TFrm_AA_ModalAdd1 window(0, first.integer(0, "saleid"));
     window.show();
     TFrm_SS_SaleInfo1& f = LinesFrame(window);
     Wait(f);
-    EXPECT_EQ(App().copyHeaderFrom, 0);
-    EXPECT_EQ(App().copyLinesFrom, 0);
     EXPECT_EQ(f.field("Box_Company")->text(), "北京五金");
     EXPECT_EQ(f.field("Edit5")->text(), "李四");
     EXPECT_NE(f.field("Edit1")->text(), first.text(0, "billcode"));
