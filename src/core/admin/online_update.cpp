@@ -1,7 +1,6 @@
 #include "core/admin/online_update.h"
 
 #include "core/db/error_log.h"
-#include "core/state/app_state.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -132,17 +131,17 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
     return result;
 }
 
-QString FetchText(const QUrl& url, const HttpSettings& settings)
+QString FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings)
 {
     const HttpResult r = HttpGet(url, settings);
     if (!r.ok) {
-        App().database.errorLog().write(0, -1, -1, QStringLiteral("W_10001"), r.error + "(" + url.toString() + ")");
+        log.write(0, -1, -1, QStringLiteral("W_10001"), r.error + "(" + url.toString() + ")");
         return {};
     }
     return QString::fromUtf8(r.body);
 }
 
-VersionDescription ParseVersionDescription(const QString& text, int currentVersionNo)
+VersionDescription ParseVersionDescription(const QString& text, int currentVersionNo, const ErrorLog& log)
 {
     VersionDescription d;
     if (!text.contains(QLatin1String("version")))
@@ -163,7 +162,7 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
     if (problem.isEmpty() && !numeric)
         problem = QStringLiteral("版本号不是整数：") + o.value(QLatin1String("version")).toString();
     if (!problem.isEmpty()) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("U_10000"), problem);
+        log.write(0, -1, 0, QStringLiteral("U_10000"), problem);
         return d;
     }
     d.version = o.value(QLatin1String("version")).toString();
@@ -174,9 +173,10 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
     return d;
 }
 
-VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const HttpSettings& settings)
+VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const ErrorLog& log,
+                                const HttpSettings& settings)
 {
-    return ParseVersionDescription(FetchText(url, settings), currentVersionNo);
+    return ParseVersionDescription(FetchText(url, log, settings), currentVersionNo, log);
 }
 
 Outcome DownloadUpdater(const QUrl& url, const QString& expectedSha256, const QString& targetPath,

@@ -4,6 +4,7 @@
 // and the download of the updater, which is only kept when its SHA-256
 // digest is the one the description publishes.
 
+#include "core/db/error_log.h"
 #include "core/common/outcome.h"
 
 #include <QByteArray>
@@ -40,8 +41,8 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
                    const std::function<bool(qint64 received, qint64 total)>& progress = {},
                    const std::atomic<bool>* cancel = nullptr);
 
-// The body as UTF-8 text; empty on any failure, which is logged ("W_10001").
-QString FetchText(const QUrl& url, const HttpSettings& settings = TextDownloadSettings());
+// The body as UTF-8 text; empty on any failure, which goes to log ("W_10001").
+QString FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings = TextDownloadSettings());
 
 enum class VersionCheck { Undetermined = 0, Current = 1, Newer = 2 };
 
@@ -55,10 +56,11 @@ struct VersionDescription {
 
 // Reads a description: no "version" anywhere gives Undetermined silently;
 // malformed JSON, a missing member or a version that is no whole number give
-// Undetermined and a "U_10000" log line; else Newer when currentVersionNo is
-// below the version, Current otherwise.
-VersionDescription ParseVersionDescription(const QString& text, int currentVersionNo);
-VersionDescription CheckVersion(const QUrl& url, int currentVersionNo,
+// Undetermined and a "U_10000" line in log; else Newer when currentVersionNo
+// is below the version, Current otherwise. The log is a copy taken by the
+// caller: these run on a worker thread.
+VersionDescription ParseVersionDescription(const QString& text, int currentVersionNo, const ErrorLog& log);
+VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const ErrorLog& log,
                                 const HttpSettings& settings = TextDownloadSettings());
 
 // Downloads the updater into a temporary file beside targetPath, checks its

@@ -68,7 +68,6 @@ void InitAppState(const QString& appDir)
     s.billMasterAliases = MasterAliases();
     s.billDetailAliases = DetailAliases();
     s.loggedIn = false;
-    s.firstLoginDialog = true;
     s.database = Database(s.appDir);
 }
 

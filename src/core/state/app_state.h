@@ -70,9 +70,6 @@ struct AppState {
     QString defaultAccountant;
     QString defaultPayee;
 
-    // Working values.
-    bool firstLoginDialog = true;
-
     // The three database files of the program folder and their connection
     // pool. Set by InitAppState before any work starts and not changed while
     // the program runs, so a worker may copy it.

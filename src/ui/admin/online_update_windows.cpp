@@ -200,10 +200,11 @@ void TFrm_PC_UpdateVer::check()
     checking_ = true;
     const QUrl url(App().versionInfoUrl);
     const int current = App().updateVersionNo;
+    const ErrorLog log = App().database.errorLog(); // copied here: the task must not read the state
     auto result = std::make_shared<VersionDescription>();
     QPointer<TFrm_PC_UpdateVer> self(this);
     RunTask(
-        this, kCheckingText, [=] { *result = CheckVersion(url, current); },
+        this, kCheckingText, [=] { *result = CheckVersion(url, current, log); },
         [=] {
             self->checking_ = false;
             self->fill(*result);

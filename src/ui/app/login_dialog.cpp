@@ -47,7 +47,7 @@ bool IsEnter(const QKeyEvent* key)
 } // namespace
 
 TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
-    : QDialog(App().firstLoginDialog ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(mode == StartUp ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
     , mode_(mode)
 {
     App().loggedIn = false;
@@ -338,12 +338,6 @@ void TFrm_Clt_LoginUser::cancel()
 void TFrm_Clt_LoginUser::reject()
 {
     cancel();
-}
-
-void TFrm_Clt_LoginUser::done(int result)
-{
-    App().firstLoginDialog = false;
-    QDialog::done(result);
 }
 
 // The dialog shows its own wait window (it runs before the main window exists).

@@ -23,8 +23,8 @@ class TFrm_Clt_LoginUser : public QDialog {
 public:
     enum Mode { StartUp = 1, ChangeOperator = 2, Unlock = 3 };
 
-    // While App().firstLoginDialog is true (the start-up login) the dialog has
-    // no owner and parent is ignored.
+    // The start-up login has no owner (there is no main window yet): parent is
+    // ignored in that mode.
     explicit TFrm_Clt_LoginUser(int mode, QWidget* parent = nullptr);
 
     int mode() const { return mode_; }
@@ -48,7 +48,6 @@ public:
 
     // Escape and the window manager's close go through the cancel question.
     void reject() override;
-    void done(int result) override;
 
 signals:
     void prepared();

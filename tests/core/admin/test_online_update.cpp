@@ -3,6 +3,7 @@
 #include "support/local_http_server.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,11 +62,21 @@ TEST_F(OnlineUpdate, TheThreeCheckResults)
                  {"/moved", VersionCheck::Newer},        {"/text", VersionCheck::Undetermined},
                  {"/broken", VersionCheck::Undetermined}, {"/word", VersionCheck::Undetermined},
                  {"/missing", VersionCheck::Undetermined}};
+    QTemporaryDir folder;
+    const ErrorLog log(folder.path());
     for (const auto& c : cases) {
-        const VersionDescription d = CheckVersion(server.url(c.path), 2, Quick());
+        const VersionDescription d = CheckVersion(server.url(c.path), 2, log, Quick());
         EXPECT_EQ(d.result, c.result) << c.path;
     }
-    const VersionDescription d = CheckVersion(server.url("/new"), 2, Quick());
+    // The failures went to the log the caller gave: a fetch that failed, and
+    // descriptions that could not be read.
+    QFile file(log.pathOf(QDate::currentDate()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(lines.count(QStringLiteral("code：W_10001")), 1) << lines.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("code：U_10000")), 2) << lines.toStdString();
+    const VersionDescription d = CheckVersion(server.url("/new"), 2, log, Quick());
     EXPECT_EQ(d.title, "2026121301");
     EXPECT_TRUE(d.content.startsWith("增加："));
 }
@@ -83,7 +94,7 @@ TEST_F(OnlineUpdate, HangingDroppedAndHugeAnswersFailWithoutWaitingLong)
         EXPECT_FALSE(r.error.isEmpty()) << path;
         EXPECT_LT(clock.elapsed(), 5000) << path;
     }
-    EXPECT_EQ(FetchText(server.url("/hang"), Quick()), QString());
+    EXPECT_EQ(FetchText(server.url("/hang"), ErrorLog(), Quick()), QString());
 }
 
 TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithTheRightDigest)

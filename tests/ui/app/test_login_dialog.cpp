@@ -148,7 +148,6 @@ TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
         EXPECT_EQ(App().operatorName, kClerk);
         EXPECT_EQ(App().operatorId, 2);
         EXPECT_FALSE(dialog.exitRequested());
-        EXPECT_FALSE(App().firstLoginDialog);
     }
 }
 
