@@ -369,13 +369,12 @@ void ReceiptFrame::prepare(int copyOf)
     if (!editMode_) {
         key_ = 0;
         stored_.close();
-        const int copyFrom = copyOf;
-        RunInBackground([self, copyFrom, withLines] {
+        RunInBackground([self, copyOf, withLines] {
             const QString code = ProposeBillCode(withLines ? 4 : 5);
             RowSet styles, copied;
             printing::LoadStyleList(styles, withLines ? 0 : 1);
-            if (copyFrom > 0)
-                LoadStoredReceipt(App().database, copied, copyFrom);
+            if (copyOf > 0)
+                LoadStoredReceipt(App().database, copied, copyOf);
             RunOnUiThread([&] {
                 if (!self)
                     return;
