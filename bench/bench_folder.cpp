@@ -25,7 +25,7 @@ BenchFolder::BenchFolder()
                           {path, "40000", "5", "5000", "2000"});
     }
     InitAppState(path);
-    App().operatorName = QStringLiteral("管理员");
+    App().session.operatorName = QStringLiteral("管理员");
     PooledConnection con = App().database.data();
     receipts_ = con->scalar("select count(*) from ss_sale").toInt();
 }

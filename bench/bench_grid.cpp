@@ -19,9 +19,9 @@ namespace {
 void BM_GoodsGridLayoutAndFirstPage(benchmark::State& state)
 {
     BenchFolder::get();
-    App().operatorId = 1;
+    App().session.operatorId = 1;
     for (auto _ : state) {
-        const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::Goods, true);
+        const QVector<GridColumnLayout> layout = LoadGridLayout(App().session.operatorId, GridLayoutName::Goods, true);
         const QString list = GridSelectList(QStringLiteral("goodsid"), layout);
         RowSet rows;
         const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, GoodsSource().from, GoodsSource().columns,
@@ -38,9 +38,9 @@ BENCHMARK(BM_GoodsGridLayoutAndFirstPage)->Unit(benchmark::kMillisecond);
 void BM_BillQueryGridLayoutAndFirstPage(benchmark::State& state)
 {
     BenchFolder::get();
-    App().operatorId = 1;
+    App().session.operatorId = 1;
     for (auto _ : state) {
-        const QVector<GridColumnLayout> layout = LoadGridLayout(GridLayoutName::BillMaster, true);
+        const QVector<GridColumnLayout> layout = LoadGridLayout(App().session.operatorId, GridLayoutName::BillMaster, true);
         const QString list = GridSelectList(QStringLiteral("saleid,billtype"), layout);
         RowSet rows;
         const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, QStringLiteral("ss_sale a"), list,

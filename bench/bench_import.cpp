@@ -34,7 +34,7 @@ QString WriteSheet(const QString& path, const QStringList& captions, const QVect
         table.kinds << (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ? SheetColumnKind::number()
                                                                                        : SheetColumnKind::text());
     table.rows = rows;
-    return WriteXlsx(path, table);
+    return WriteXlsx(path, table).message();
 }
 
 // run: a tag that keeps the codes of one run apart from the others.
@@ -59,6 +59,7 @@ void ImportFromFile(benchmark::State& state, ImportKind kind, const QString& pat
     ImportSettings settings;
     settings.database = App().database;
     settings.operatorName = QStringLiteral("管理员");
+    settings.amountFormat = App().settings.amountFormat();
     Workbook book;
     SheetData sheet;
     if (!book.open(path).isEmpty() || !book.readSheet(book.sheetNames().value(0), sheet).isEmpty()) {

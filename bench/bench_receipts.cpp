@@ -40,7 +40,7 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
         state.PauseTiming();
         const SavePacket p = TwentyLineReceipt(empty, QStringLiteral("BENCH-%1").arg(++serial));
         state.ResumeTiming();
-        const SaveResult saved = ExecuteSavePacket(p);
+        const SaveResult saved = ExecuteSavePacket(p, App().session.acting());
         state.PauseTiming();
         if (!saved.outcome.isOk())
             state.SkipWithError("save failed");
@@ -64,7 +64,7 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
-    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW"))).key;
+    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW")), App().session.acting()).key;
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     return statements;
 }
@@ -92,11 +92,11 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
 void BM_Receipts_VoidAndRestore(benchmark::State& state)
 {
     BenchFolder::get();
-    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH--1")));
+    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH--1")), App().session.acting());
     const qint64 id = saved.key;
     for (auto _ : state) {
-        if (!ChangeReceiptState(ReceiptStateChange::Void, id).isOk()
-            || !ChangeReceiptState(ReceiptStateChange::Restore, id).isOk())
+        if (!ChangeReceiptState(ReceiptStateChange::Void, id, App().session.operatorName).isOk()
+            || !ChangeReceiptState(ReceiptStateChange::Restore, id, App().session.operatorName).isOk())
             state.SkipWithError("state change failed");
     }
 }

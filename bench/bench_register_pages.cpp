@@ -92,7 +92,7 @@ void BM_List_OpenRawEngine(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     const QByteArray count = QByteArray("select count(1) from ") + c.rawTable + RawWhere(c);
-    const QByteArray page = RawPage(c, {}, " desc", App().pageSize);
+    const QByteArray page = RawPage(c, {}, " desc", App().settings.pageSize);
     PooledConnection con = App().database.data();
     for (auto _ : state)
         for (const QByteArray& sql : {count, page})
@@ -119,7 +119,7 @@ void BM_List_LastPageRawEngine(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     const LoadTotals totals = Totals(state, c);
-    const int rest = totals.recordCount - (totals.pageCount - 1) * App().pageSize;
+    const int rest = totals.recordCount - (totals.pageCount - 1) * App().settings.pageSize;
     const QByteArray page = RawPage(c, {}, " asc", rest);
     PooledConnection con = App().database.data();
     for (auto _ : state)
@@ -149,7 +149,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
     Load(state, c, c.filter, 1, first);
     const qint64 boundary = first.rowCount() ? first.value(first.rowCount() - 1, c.key).toLongLong() : 0;
     const QByteArray page =
-        RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().pageSize);
+        RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().settings.pageSize);
     PooledConnection con = App().database.data();
     for (auto _ : state)
         if (StepAll(con->handle(), page) < 0)

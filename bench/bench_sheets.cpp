@@ -51,7 +51,7 @@ void Export(benchmark::State& state, ExportFormat format)
     QTemporaryDir dir;
     const QString path = dir.filePath(ExportFileNameWithExtension(QStringLiteral("bench"), format));
     for (auto _ : state) {
-        const QString error = WriteSheetFile(path, format, table);
+        const QString error = WriteSheetFile(path, format, table).message();
         if (!error.isEmpty()) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -65,7 +65,7 @@ void Read(benchmark::State& state, ExportFormat format)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(ExportFileNameWithExtension(QStringLiteral("bench"), format));
-    if (const QString error = WriteSheetFile(path, format, BenchTable()); !error.isEmpty()) {
+    if (const QString error = WriteSheetFile(path, format, BenchTable()).message(); !error.isEmpty()) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }

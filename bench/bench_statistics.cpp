@@ -61,7 +61,7 @@ void BM_StatisticsRawEngine(benchmark::State& state)
     BenchFolder::get();
     const StatisticsStatement s = StatementOf(int(state.range(0)));
     const QByteArray sql = TranslateJetSql(LoadRowsStatement(QueryMode::PlainUncounted, s.from, s.columns, s.order,
-                                                             false, {}, 1, s.filter, App().pageSize))
+                                                             false, {}, 1, s.filter, App().settings.pageSize))
                                .toUtf8();
     PooledConnection con = App().database.data();
     sqlite3* db = con->handle();

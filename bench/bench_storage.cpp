@@ -73,7 +73,7 @@ void BM_Storage_InsertRecord(benchmark::State& state)
         a.duplicateCondition = "name='" + SqlQuote(name) + "'";
         a.duplicateLabel = name;
         a.keyColumn = "goodsid";
-        NumberByRule(a, numbered, 1);
+        NumberByRule(a, numbered, 1, App().session.operatorDept);
         if (!InsertRecord(App().database, a).isOk())
             state.SkipWithError("insert failed");
     }
@@ -97,7 +97,7 @@ void BM_Storage_NextReceiptCode(benchmark::State& state)
     PooledConnection con = App().database.data();
     QString code;
     for (auto _ : state)
-        benchmark::DoNotOptimize(code = NextBillCode(4, *con));
+        benchmark::DoNotOptimize(code = NextBillCode(4, *con, App().session.operatorDept));
     state.SetLabel(code.toStdString());
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         table.rows << row;
         const QString path = root.filePath(ImportTemplatePath(kind));
         QDir().mkpath(QFileInfo(path).path());
-        if (const QString failure = WriteXls(path, table); !failure.isEmpty()) {
+        if (const QString failure = WriteXls(path, table).message(); !failure.isEmpty()) {
             std::fprintf(stderr, "make_import_templates: %s\n", qPrintable(failure));
             return 1;
         }

@@ -62,7 +62,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile)
     if (!lock)
         return Fail(context, QStringLiteral("程序正在使用该数据文件夹，请先退出程序再恢复：")
                                  + QDir::toNativeSeparators(context.dataFolder));
-    const RestoreResult result = RestoreDataDatabase(backupFile);
+    const RestoreResult result = RestoreDataDatabase(backupFile, context.operatorName);
     if (!result.restored) {
         QString message = result.message.isEmpty() ? kRestoreFailed : result.message;
         if (!result.detail.isEmpty())
@@ -92,9 +92,9 @@ int ExportReceiptsCommand(const CliContext& context, const QDate& first, const Q
     const Outcome loaded = LoadReceiptRangeTable(first, last, table);
     if (loaded.kind() == Outcome::Kind::Failed)
         return Fail(context, loaded.message());
-    const QString error = format == QLatin1String("csv") ? WriteCsv(file, table) : WriteXlsx(file, table);
-    if (!error.isEmpty())
-        return Fail(context, error);
+    const Outcome written = format == QLatin1String("csv") ? WriteCsv(file, table) : WriteXlsx(file, table);
+    if (!written.isOk())
+        return Fail(context, written.message());
     context.out << QStringLiteral("导出 %1 张收据到：%2").arg(table.rows.size()).arg(QDir::toNativeSeparators(file))
                 << Qt::endl;
     return kExitOk;
@@ -113,7 +113,7 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     // The batch walks its keys from the last to the first: hand them over
     // reversed so that the pages follow the date order.
     std::reverse(keys.begin(), keys.end());
-    const BatchPrintResult batch = PrintReceiptBatch(keys, styleKey);
+    const BatchPrintResult batch = PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName);
     if (!batch.job)
         return Fail(context, QStringLiteral("打印失败：") + batch.error);
     if (const QString error = report::ExportPdf(batch.job->prepared(), pdfFile, QStringLiteral("收据"));
@@ -154,8 +154,9 @@ int ImportCommand(const CliContext& context, const QString& kindName, const QStr
 
     settings.database = App().database;
     settings.operatorName = context.operatorName;
-    settings.lower2Upper = App().lower2Upper;
-    settings.amtMinus = App().amtMinus;
+    settings.lower2Upper = App().settings.lower2Upper;
+    settings.amtMinus = App().settings.amtMinus;
+    settings.amountFormat = App().settings.amountFormat();
     const ImportResult result = RunImport(kind, sheet, mapping, settings);
     for (const QString& line : result.failures)
         context.err << line << Qt::endl;

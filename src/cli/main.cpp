@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = printing ? std::make_unique<QGuiApplication>(argc, argv)
                                                               : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrim-cli"));
-    QCoreApplication::setApplicationVersion(App().versionText());
+    QCoreApplication::setApplicationVersion(App().facts.versionText());
 
     Arguments a;
     if (!a.parser.parse(arguments))
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (a.parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << "veltrim-cli " << App().versionText() << '\n';
+        QTextStream(stdout) << "veltrim-cli " << App().facts.versionText() << '\n';
         return kExitOk;
     }
 
@@ -178,8 +178,8 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     InitAppState(dataFolder);
-    App().operatorName = a.parser.value(a.operatorName);
-    const CliContext context{dataFolder, App().operatorName, out, err};
+    App().session.operatorName = a.parser.value(a.operatorName);
+    const CliContext context{dataFolder, App().session.operatorName, out, err};
 
     // Checking, backing up and restoring need no settings: they work on a
     // damaged database too.

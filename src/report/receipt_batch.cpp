@@ -1,6 +1,5 @@
 #include "report/receipt_batch.h"
 
-#include "core/state/app_state.h"
 #include "report/template_xml.h"
 
 using namespace printing;
@@ -16,7 +15,8 @@ QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report
     return report::LoadTemplate(path, tmpl);
 }
 
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey)
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
+                                   const QString& operatorName)
 {
     BatchPrintResult result;
     try {
@@ -27,7 +27,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             result.error = error;
             return result;
         }
-        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
+        report::SetTitleText(tmpl, TitleText(companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
         QVector<PrintedReceipt> printed;
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
@@ -42,7 +42,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             printed.append({*it, data.billCode});
         }
         result.job = job;
-        const Outcome recorded = RecordPrints(printed, style.styleName);
+        const Outcome recorded = RecordPrints(printed, style.styleName, operatorName);
         result.error = recorded.isFailure() ? recorded.message() : QString();
         if (!recorded.isFailure())
             for (const PrintedReceipt& r : printed)

@@ -22,5 +22,7 @@ struct BatchPrintResult {
 // Prepares one job with all receipts (walked from the last selected to the
 // first), writing their log rows and counters in one transaction. May run on
 // a background thread; shows nothing and touches no window: the caller counts
-// the rows of its list from `counted`.
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey);
+// the rows of its list from `counted`. The title names companyName; the log
+// rows name operatorName.
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
+                                   const QString& operatorName);

@@ -206,7 +206,7 @@ void ReceiptWorker::fillLine(RowSet& lines, int row)
     lines.setValue(row, QStringLiteral("unit_name"), QString::fromUtf8(kUnits[size_t(uniform(0, 3))]));
     lines.setValue(row, QStringLiteral("qty"), randomQty());
     lines.setValue(row, QStringLiteral("price"), randomPrice());
-    PostReceiptLine(lines, row);
+    PostReceiptLine(lines, row, App().settings.amountFormat());
 }
 
 // A new quantity (always a different one), sometimes a new price too.
@@ -219,7 +219,7 @@ void ReceiptWorker::changeLine(RowSet& lines, int row)
     lines.setValue(row, QStringLiteral("qty"), qty);
     if (chance(0.4))
         lines.setValue(row, QStringLiteral("price"), randomPrice());
-    PostReceiptLine(lines, row);
+    PostReceiptLine(lines, row, App().settings.amountFormat());
 }
 
 QString ReceiptWorker::beginOp(OpKind kind, const QList<qint64>& keys, const std::optional<ReceiptContent>& content)
@@ -274,7 +274,7 @@ void ReceiptWorker::newReceipt()
     const int count = uniform(1, kMaxLines);
     for (int i = 0; i < count; ++i)
         fillLine(lines, lines.appendRow());
-    const ReceiptTotals totals = SumReceiptLines(lines);
+    const ReceiptTotals totals = SumReceiptLines(lines, App().settings.amountFormat());
     const ReceiptContent content = ContentOf(lines, totals);
     const QString opId = beginOp(OpKind::New, {0}, content);
     // Half the receipts go as the benchmark builds its packet (numbered inside
@@ -290,21 +290,21 @@ SaveResult ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals&
         lines, QString(),
         "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(kOperator) + "',0,0,0,'"
             + SqlQuote(customer) + "'," + ReceiptNumberText(totals.qty) + "," + ReceiptNumberText(totals.amt) + ",'"
-            + SqlQuote(CapitalAmount(totals.amt)) + "',0"));
+            + SqlQuote(CapitalAmount(totals.amt)) + "',0"), App().session.acting());
 }
 
 SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& totals)
 {
     ReceiptHeader header;
     header.billdate = QDate::currentDate();
-    header.billcode = ProposeBillCode(4);
+    header.billcode = ProposeBillCode(4, App().session.operatorDept);
     header.opName = kOperator;
     header.khName = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
     header.skfsName = QStringLiteral("现金");
     header.remark = chance(0.3) ? QStringLiteral("崩溃测试") : QString();
-    const ReceiptAmounts amounts{ReceiptKind::WithLines, totals, {}};
+    const ReceiptAmounts amounts{ReceiptKind::WithLines, totals, {}, App().settings.amountFormat()};
     int key = 0;
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, kOperator);
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, ActingOperator{0, kOperator, {}});
     if (!saved.isOk())
         return {saved, 0, header.billcode};
     const QString code = header.billcode.isEmpty() ? StoredReceiptCode(key) : header.billcode;
@@ -342,18 +342,18 @@ void ReceiptWorker::editReceipt(const Target& target)
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
     if (chance(0.3))
         header.remark = QStringLiteral("改单%1").arg(opNumber_);
-    const ReceiptAmounts amounts{ReceiptKind::WithLines, SumReceiptLines(lines), {}};
+    const ReceiptAmounts amounts{ReceiptKind::WithLines, SumReceiptLines(lines, App().settings.amountFormat()), {}, App().settings.amountFormat()};
     const ReceiptContent content = ContentOf(lines, amounts.totals);
     const QString opId = beginOp(OpKind::Edit, {target.key}, content);
     int key = int(target.key);
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, kOperator);
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, ActingOperator{0, kOperator, {}});
     finishOp(OpKind::Edit, opId, {target}, FailureText(saved), content);
 }
 
 void ReceiptWorker::changeState(OpKind kind, const Target& target)
 {
     const QString opId = beginOp(kind, {target.key});
-    const Outcome changedState = ChangeReceiptState(StateChangeOf(kind), target.key);
+    const Outcome changedState = ChangeReceiptState(StateChangeOf(kind), target.key, App().session.operatorName);
     Target changed = target;
     changed.state = kind == OpKind::Void ? 2 : kind == OpKind::Restore ? 0 : kDeletedState;
     finishOp(kind, opId, {changed}, FailureText(changedState));
@@ -377,7 +377,7 @@ void ReceiptWorker::printReceipts(const Target& first)
         printed.push_back({t.key, t.billCode});
     }
     const QString opId = beginOp(OpKind::Print, keys);
-    finishOp(OpKind::Print, opId, targets, FailureText(printing::RecordPrints(printed, styleName_)));
+    finishOp(OpKind::Print, opId, targets, FailureText(printing::RecordPrints(printed, styleName_, App().session.operatorName)));
 }
 
 } // namespace
@@ -387,7 +387,7 @@ int RunChild(const QString& programFolder, const QString& sideFile, quint64 seed
     try {
         InitAppState(programFolder);
         LoadSettings();
-        App().operatorName = kOperator;
+        App().session.operatorName = kOperator;
         JournalWriter journal(sideFile);
         ReceiptWorker worker(seed, journal);
         Record start;

@@ -23,7 +23,7 @@ namespace {
 constexpr int kBusyRetries = 200;     // backup steps retried while the source is busy
 constexpr int kBusyRetryDelayMs = 50;
 
-QString DataFile() { return DataDatabasePath(App().appDir); }
+QString DataFile() { return DataDatabasePath(App().facts.appDir); }
 
 std::filesystem::path FsPath(const QString& file)
 {
@@ -152,7 +152,7 @@ QString FreeFileName(const QDir& folder, const QString& name)
 
 QDir EnsureBackupFolder()
 {
-    const QString folder = BackupFolder(App().appDir);
+    const QString folder = BackupFolder(App().facts.appDir);
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create the backup folder " + folder.toStdString());
     return QDir(folder);
@@ -174,11 +174,11 @@ void CheckDataDatabase(const QString& file)
 // path. A live database the online backup cannot read (a damaged file is the
 // usual reason to restore) is kept as its raw bytes with its WAL, if any:
 // that is all there is to keep of it, and the pool's connections are closed.
-QString KeepReplacedDatabase(const QString& data, const QDateTime& now)
+QString KeepReplacedDatabase(const QString& data, const QString& operatorName, const QDateTime& now)
 {
     if (!QFileInfo::exists(data))
         return {};
-    const QString keep = FreeFileName(EnsureBackupFolder(), ReplacedDatabaseFileName(App().operatorName, now));
+    const QString keep = FreeFileName(EnsureBackupFolder(), ReplacedDatabaseFileName(operatorName, now));
     try {
         auto con = DbConnection::open(data, DatabasePassword());
         // With the WAL emptied nothing is lost when its file is removed below.
@@ -200,7 +200,7 @@ QString KeepReplacedDatabase(const QString& data, const QDateTime& now)
 
 QString BackupName(const QString& operatorName, const char* kind, const QString& stamp)
 {
-    return App().versionText() + "_" + FileNamePart(operatorName) + "_" + QString::fromUtf8(kind) + "_" + stamp
+    return App().facts.versionText() + "_" + FileNamePart(operatorName) + "_" + QString::fromUtf8(kind) + "_" + stamp
         + QStringLiteral("_data.bak");
 }
 
@@ -240,7 +240,7 @@ void BackupDataDatabase(const QString& target)
     // The program's own database files are never a backup target: replacing one
     // under its open connections would lose it.
     const QString chosen = QFileInfo(target).absoluteFilePath();
-    const QString appDir = App().appDir;
+    const QString appDir = App().facts.appDir;
     for (const QString& own : {DataDatabasePath(appDir), GridDatabasePath(appDir), UpdateDatabasePath(appDir)})
         if (chosen.compare(QFileInfo(own).absoluteFilePath(), Qt::CaseInsensitive) == 0)
             throw std::runtime_error("a database file of the program cannot be a backup target");
@@ -248,10 +248,10 @@ void BackupDataDatabase(const QString& target)
     OnlineCopy(*source, target);
 }
 
-QString AutoBackup(const QDate& day)
+QString AutoBackup(const QString& operatorName, const QDate& day)
 {
     try {
-        const QString target = EnsureBackupFolder().filePath(AutoBackupFileName(App().operatorName, day));
+        const QString target = EnsureBackupFolder().filePath(AutoBackupFileName(operatorName, day));
         BackupDataDatabase(target);
         return target;
     } catch (...) {
@@ -259,19 +259,19 @@ QString AutoBackup(const QDate& day)
     }
 }
 
-QString ManualBackup(const QString& target)
+Outcome ManualBackup(const QString& target)
 {
     try {
         if (target.isEmpty())
-            return {};
+            return Outcome::nothingToDo();
         BackupDataDatabase(target);
-        return kBackupSucceeded;
+        return Outcome::ok(kBackupSucceeded);
     } catch (...) {
-        return {};
+        return Outcome::failed(kManualBackupFailed);
     }
 }
 
-RestoreResult RestoreDataDatabase(const QString& backupFile, const QDateTime& now)
+RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
@@ -304,7 +304,7 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QDateTime& no
     // 2. Keep the live database, then put the checked file in its place.
     try {
         CloseIdleConnections();
-        result.replacedCopy = KeepReplacedDatabase(data, now);
+        result.replacedCopy = KeepReplacedDatabase(data, operatorName, now);
         // Connections given back to the pool meanwhile would still read the old file.
         CloseIdleConnections();
         ReplaceFile(work, data);
@@ -320,21 +320,21 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QDateTime& no
     return result;
 }
 
-QString CompactDataDatabase(const QDate& day)
+Outcome CompactDataDatabase(const QString& operatorName, const QDate& day)
 {
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
         CloseIdleConnections();
         auto con = DbConnection::open(DataFile(), DatabasePassword());
-        const QString backup = EnsureBackupFolder().filePath(CompactBackupFileName(App().operatorName, day));
+        const QString backup = EnsureBackupFolder().filePath(CompactBackupFileName(operatorName, day));
         OnlineCopy(*con, backup);
         con->execScript(QStringLiteral("VACUUM"));
         // VACUUM wrote the new pages into the WAL; the checkpoint moves them into
         // the file and truncates it. A reader elsewhere may delay that, which
         // changes only when the space is handed back.
         CheckpointTruncate(*con);
-        return kCompactSucceeded;
+        return Outcome::ok(kCompactSucceeded);
     } catch (...) {
-        return kCompactFailed;
+        return Outcome::failed(kCompactFailed);
     }
 }

@@ -15,12 +15,15 @@
 //
 // All functions here run without windows and return what the caller shows.
 
+#include "core/common/outcome.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 // Texts shown by the backup windows.
 inline const QString kBackupSucceeded = QStringLiteral("备份成功！");
+inline const QString kManualBackupFailed = QStringLiteral("备份失败！请检查所选位置是否可以写入。");
 inline const QString kRestoreQuestion = QStringLiteral(
     "只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
     "数据更新将会覆盖现有所有数据，确定继续吗？");
@@ -53,14 +56,14 @@ QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& m
 void BackupDataDatabase(const QString& target);
 
 // The backup of every exit (run by the shutdown on its background thread):
-// the automatic file of the logged-in operator and that day, replacing an
-// earlier one of the same day. Never throws; returns the file written, or the
-// empty text when the backup failed.
-QString AutoBackup(const QDate& day = QDate::currentDate());
+// the automatic file of the operator and that day, replacing an earlier one of
+// the same day. Never throws; returns the file written, or the empty text when
+// the backup failed.
+QString AutoBackup(const QString& operatorName, const QDate& day = QDate::currentDate());
 
-// Backup to the file the operator chose: kBackupSucceeded when the copy was
-// made, the empty text (nothing to show) when it failed.
-QString ManualBackup(const QString& target);
+// Backup to the file the operator chose: ok with kBackupSucceeded when the copy
+// was made, failed with kManualBackupFailed when not, nothing to do without a file.
+Outcome ManualBackup(const QString& target);
 
 struct RestoreResult {
     // True when the data database was replaced: show message, then restart the program.
@@ -82,12 +85,12 @@ struct RestoreResult {
 // backup folder (ReplacedDatabaseFileName), the pool's idle connections are
 // closed, stale -wal/-shm files removed and the work file renamed over the
 // data database in one step.
-RestoreResult RestoreDataDatabase(const QString& backupFile,
+RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName,
                                   const QDateTime& now = QDateTime::currentDateTime());
 
 // Compaction (run on a background thread while the main window is disabled):
 // a backup into the backup folder first (CompactBackupFileName), then VACUUM,
 // which rebuilds the file through a temporary copy inside one transaction, and
-// a checkpoint that hands the freed space back. Returns kCompactSucceeded or
-// kCompactFailed; when the backup cannot be made nothing is compacted.
-QString CompactDataDatabase(const QDate& day = QDate::currentDate());
+// a checkpoint that hands the freed space back. Ok with kCompactSucceeded or
+// failed with kCompactFailed; when the backup cannot be made nothing is compacted.
+Outcome CompactDataDatabase(const QString& operatorName, const QDate& day = QDate::currentDate());

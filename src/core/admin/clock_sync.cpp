@@ -119,12 +119,12 @@ std::optional<SntpMeasurement> QuerySntp(const QString& host, quint16 port, int 
     return std::nullopt;
 }
 
-QString SyncClock(const QString& host, quint16 port, int timeoutMs)
+Outcome SyncClock(const QString& host, quint16 port, int timeoutMs)
 {
     QString why;
     const std::optional<SntpMeasurement> m = QuerySntp(host, port, timeoutMs, &why);
     if (!m)
-        return QStringLiteral("刷新失败！") + why + QStringLiteral("。");
+        return Outcome::failed(QStringLiteral("刷新失败！") + why + QStringLiteral("。"));
     const QString offset = QString::number(m->offsetSeconds, 'f', 1);
     // Setting the clock needs CAP_SYS_TIME; without it the call is refused with EPERM.
     timespec now{};
@@ -135,10 +135,10 @@ QString SyncClock(const QString& host, quint16 port, int timeoutMs)
     set.tv_nsec = long((target - std::floor(target)) * 1e9);
     if (clock_settime(CLOCK_REALTIME, &set) != 0) {
         if (errno == EPERM)
-            return QStringLiteral("刷新失败！本机时间与时间服务器相差 ") + offset
-                + QStringLiteral(" 秒，设置系统时间需要管理员权限。");
-        return QStringLiteral("刷新失败！本机时间与时间服务器相差 ") + offset
-            + QStringLiteral(" 秒，系统时间未能设置。");
+            return Outcome::failed(QStringLiteral("刷新失败！本机时间与时间服务器相差 ") + offset
+                                   + QStringLiteral(" 秒，设置系统时间需要管理员权限。"));
+        return Outcome::failed(QStringLiteral("刷新失败！本机时间与时间服务器相差 ") + offset
+                               + QStringLiteral(" 秒，系统时间未能设置。"));
     }
-    return QStringLiteral("刷新成功！");
+    return Outcome::ok(QStringLiteral("刷新成功！"));
 }

@@ -4,6 +4,8 @@
 // may (CAP_SYS_TIME, or root); otherwise it says how far off the clock is and
 // why it was not set. An answer that is not plausible never moves the clock.
 
+#include "core/common/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +35,6 @@ std::optional<SntpMeasurement> MeasureSntpReply(const QByteArray& reply, NtpStam
 // Asks host:port and waits at most timeoutMs for a plausible answer.
 std::optional<SntpMeasurement> QuerySntp(const QString& host, quint16 port, int timeoutMs, QString* why = nullptr);
 
-// The whole command: ask, then set the clock when allowed. The message to show:
-// "刷新成功！", or "刷新失败！" with what went wrong.
-QString SyncClock(const QString& host, quint16 port = 123, int timeoutMs = 10000);
+// The whole command: ask, then set the clock when allowed. Ok with "刷新成功！",
+// or failed with "刷新失败！" and what went wrong.
+Outcome SyncClock(const QString& host, quint16 port = 123, int timeoutMs = 10000);

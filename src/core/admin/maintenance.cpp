@@ -70,7 +70,7 @@ void RefreshInitials(DbConnection& con, const QString& table, const QString& key
 
 } // namespace
 
-QString RefreshTables(RefreshMode mode)
+Outcome RefreshTables(RefreshMode mode)
 {
     try {
         PooledConnection con = App().database.data();
@@ -88,8 +88,8 @@ QString RefreshTables(RefreshMode mode)
                 }
             }
         });
-        return kRefreshSucceeded;
+        return Outcome::ok(kRefreshSucceeded);
     } catch (...) {
-        return kRefreshFailed;
+        return Outcome::failed(kRefreshFailed);
     }
 }

@@ -7,6 +7,8 @@
 // "刷新首拼码" recomputes the phonetic initials of every master-data row. The
 // clock refresh ("刷新电脑时间") is a tool of its own and lives elsewhere.
 
+#include "core/common/outcome.h"
+
 #include <QString>
 
 inline const QString kRefreshWaitText = QStringLiteral("正在刷新，请稍候......");
@@ -22,6 +24,6 @@ enum class RefreshMode {
 // none. Tables are those of the database except xt_tablekey, xt_gridcfg and
 // aa_stafflvcfg; a table takes part when it has the key column named after it
 // (aa_goods -> goodsid), and for the initials also name and namecode columns.
-// Returns kRefreshSucceeded, or kRefreshFailed after rolling everything back.
-// Nothing is logged.
-QString RefreshTables(RefreshMode mode);
+// Ok with kRefreshSucceeded, or failed with kRefreshFailed after rolling
+// everything back. Nothing is logged.
+Outcome RefreshTables(RefreshMode mode);

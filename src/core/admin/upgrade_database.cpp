@@ -51,7 +51,7 @@ void RunPass(DbConnection& data, DbConnection& scripts, bool firstPass, int from
 void UpgradeDatabase()
 {
     const AppState& app = App();
-    const int target = app.dbRevision;
+    const int target = app.facts.dbRevision;
 
     std::optional<PooledConnection> data;
     std::optional<PooledConnection> scripts;

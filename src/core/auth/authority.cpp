@@ -111,7 +111,7 @@ std::optional<AuthorityCodeParts> SplitAuthorityCode(const QString& code)
 OperatorRights OperatorRights::current()
 {
     const AppState& app = App();
-    return {app.rightsClass, app.authorityCodes};
+    return {app.session.rightsClass, app.session.authorityCodes};
 }
 
 bool IsAdministrator(const QString& rightsClass)
@@ -121,7 +121,7 @@ bool IsAdministrator(const QString& rightsClass)
 
 bool IsAdministrator()
 {
-    return IsAdministrator(App().rightsClass);
+    return IsAdministrator(App().session.rightsClass);
 }
 
 bool HasAuthority(const OperatorRights& rights, const QString& code)
@@ -154,24 +154,24 @@ QString AdministratorRefusalText()
     return kRefusalHead + QStringLiteral("基础数据->员工目录->员工资料中勾选管理员标志！");
 }
 
-QString CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModule module, AuthOp operation)
+Outcome CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModule module, AuthOp operation)
 {
     if (HasAuthority(rights, AuthorityCode(module, operation)))
-        return {};
-    return AuthorityRefusalText(path, module, operation);
+        return Outcome::ok();
+    return Outcome::refused(AuthorityRefusalText(path, module, operation));
 }
 
-QString CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation)
+Outcome CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation)
 {
     return CheckAuthority(OperatorRights::current(), path, module, operation);
 }
 
-QString CheckAdministrator(const QString& rightsClass)
+Outcome CheckAdministrator(const QString& rightsClass)
 {
-    return IsAdministrator(rightsClass) ? QString() : AdministratorRefusalText();
+    return IsAdministrator(rightsClass) ? Outcome::ok() : Outcome::refused(AdministratorRefusalText());
 }
 
-QString CheckAdministrator()
+Outcome CheckAdministrator()
 {
-    return CheckAdministrator(App().rightsClass);
+    return CheckAdministrator(App().session.rightsClass);
 }

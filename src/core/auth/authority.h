@@ -5,6 +5,8 @@
 // xt_authoritydetail rows; administrators pass every test. A refused command
 // shows the refusal text returned here and does nothing else.
 
+#include "core/common/outcome.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -110,9 +112,9 @@ QString AuthorityRefusalText(RefusalPath path, AuthModule module, AuthOp operati
 // The refusal of the commands reserved to administrators.
 QString AdministratorRefusalText();
 
-// Empty when the operator may run the command, otherwise its refusal text.
-QString CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModule module, AuthOp operation);
-QString CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation);
-// Empty for an administrator, otherwise the administrator refusal.
-QString CheckAdministrator(const QString& rightsClass);
-QString CheckAdministrator();
+// Ok when the operator may run the command, otherwise refused with its refusal text.
+Outcome CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModule module, AuthOp operation);
+Outcome CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation);
+// Ok for an administrator, otherwise refused with the administrator refusal.
+Outcome CheckAdministrator(const QString& rightsClass);
+Outcome CheckAdministrator();

@@ -46,11 +46,11 @@ RowSet LoginCandidates(const QString& name)
     return rows;
 }
 
-// The operator fields of the application state from row r, then the authority
-// codes of an operator who is no administrator.
-void TakeOperator(const RowSet& rows, int r)
+// The operator fields of the session from row r, then the authority codes of
+// an operator who is no administrator.
+void TakeOperator(const RowSet& rows, int r, Session& session)
 {
-    AppState& s = App();
+    Session s = session;
     s.operatorName = rows.text(r, QStringLiteral("name"));
     s.rightsClass = Flag(rows.value(r, QStringLiteral("gly_flag"))) ? kAdministratorRights : kOtherRights;
     s.operatorId = rows.integer(r, QStringLiteral("staffid"));
@@ -59,15 +59,17 @@ void TakeOperator(const RowSet& rows, int r)
     s.printPreview = Flag(rows.value(r, QStringLiteral("printpreview")));
     s.printAfterSave = Flag(rows.value(r, QStringLiteral("defaultprint")));
     s.authorityCodes.clear();
-    if (IsAdministrator(s.rightsClass))
-        return;
-    RowSet codes;
-    LoadRows(App().database, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"), QStringLiteral("tablecode"),
-             QStringLiteral("tablecode asc"), false, {}, 1, "staffid=" + QString::number(s.operatorId));
-    QStringList list;
-    for (int i = 0; i < codes.rowCount(); ++i)
-        list << codes.text(i, QStringLiteral("tablecode"));
-    s.authorityCodes = list.join(u'-');
+    if (!IsAdministrator(s.rightsClass)) {
+        RowSet codes;
+        LoadRows(App().database, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"),
+                 QStringLiteral("tablecode"), QStringLiteral("tablecode asc"), false, {}, 1,
+                 "staffid=" + QString::number(s.operatorId));
+        QStringList list;
+        for (int i = 0; i < codes.rowCount(); ++i)
+            list << codes.text(i, QStringLiteral("tablecode"));
+        s.authorityCodes = list.join(u'-');
+    }
+    session = s;
 }
 
 // Refused only when no staff row matches condition.
@@ -110,7 +112,7 @@ const QString kClearTokens = QStringLiteral("update aa_staff set logintoken=null
 
 } // namespace
 
-Outcome CheckLogin(const QString& name, const QString& password)
+Outcome CheckLogin(const QString& name, const QString& password, Session& session)
 {
     const RowSet rows = LoginCandidates(name);
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -121,21 +123,21 @@ Outcome CheckLogin(const QString& name, const QString& password)
             StoreHash(rows.integer(r, QStringLiteral("staffid")), password);
             [[fallthrough]];
         case PasswordMatch::Accepted:
-            TakeOperator(rows, r);
+            TakeOperator(rows, r, session);
             return Outcome::ok();
         }
     }
     return Outcome::refused(kLoginFailedMessage);
 }
 
-Outcome LoginWithRememberedToken(const QString& name, const QString& token)
+Outcome LoginWithRememberedToken(const QString& name, const QString& token, Session& session)
 {
     if (!IsLoginTokenFormat(token))
         return Outcome::refused(kLoginFailedMessage);
     const RowSet rows = LoginCandidates(name);
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (VerifyLoginToken(token, rows.text(r, QStringLiteral("logintoken")))) {
-            TakeOperator(rows, r);
+            TakeOperator(rows, r, session);
             return Outcome::ok();
         }
     }

@@ -6,22 +6,23 @@
 // Every operation may run on a background thread.
 
 #include "core/common/outcome.h"
+#include "core/state/app_state.h"
 #include <QString>
 
 // The one message of every failed login, whatever the reason.
 inline const QString kLoginFailedMessage = QStringLiteral("操作员或密码有误，请重新输入！");
 
-// Checks name and password. On success fills the operator fields of the
-// application state (operatorName, operatorId, operatorDept, rightsClass,
-// idleMinutes, printPreview, printAfterSave) and, for an operator who is no
-// administrator, authorityCodes (his codes ascending, joined by "-"; empty for
+// Checks name and password. On success fills the operator fields of session
+// (operatorName, operatorId, operatorDept, rightsClass, idleMinutes,
+// printPreview, printAfterSave) and, for an operator who is no administrator,
+// authorityCodes (his codes ascending, joined by "-"; empty for
 // administrators) and answers ok; loggedIn is left to the caller. A plain
 // password stored by an older release is replaced by its hash. Otherwise it is
-// refused with kLoginFailedMessage and the state is unchanged.
-Outcome CheckLogin(const QString& name, const QString& password);
+// refused with kLoginFailedMessage and session is unchanged.
+Outcome CheckLogin(const QString& name, const QString& password, Session& session);
 
 // The same with the token of a remembered login instead of the password.
-Outcome LoginWithRememberedToken(const QString& name, const QString& token);
+Outcome LoginWithRememberedToken(const QString& name, const QString& token, Session& session);
 
 enum ChangePasswordMode {
     kClearPassword = 0, // the password becomes empty; the old one is not asked for

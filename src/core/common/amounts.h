@@ -7,6 +7,13 @@
 
 #include <QString>
 
+// How the settings write amounts: the unit in front of the digit boxes
+// (amtunit) and the number of decimals (amtpoint).
+struct AmountFormat {
+    QString unit;
+    int decimals = 0;
+};
+
 // Rounds to two decimals, halves away from zero. Works in 80-bit long double and
 // adds 0.000000001 to the half, so amounts stored just below a half (2.675 is
 // really 2.67499999...) still round up. Zero and tiny amounts come back as +0.

@@ -2,17 +2,16 @@
 
 #include "core/db/connection.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
 
 #include <QDateTime>
 
-void WriteDocumentLog(DbConnection& con, const QString& text, const QString& billCode, qint64 billId, int logFlag)
+void WriteDocumentLog(DbConnection& con, const QString& operatorName, const QString& text, const QString& billCode, qint64 billId, int logFlag)
 {
     const int logId = NextTableKey(QStringLiteral("xt_log"), con);
     if (logId <= 0)
         throw DbError(0, QStringLiteral("no key could be allocated for xt_log"));
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     con.exec("insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)values('"
-             + SqlQuote(App().operatorName) + "','" + now + "','" + SqlQuote(text) + "','" + SqlQuote(billCode) + "',"
+             + SqlQuote(operatorName) + "','" + now + "','" + SqlQuote(text) + "','" + SqlQuote(billCode) + "',"
              + QString::number(billId) + "," + QString::number(logFlag) + "," + QString::number(logId) + ")");
 }

@@ -4,6 +4,6 @@
 
 class DbConnection;
 
-// Inserts into xt_log with a new key; the operator is the logged-in one.
-void WriteDocumentLog(DbConnection& connection, const QString& text, const QString& billCode, qint64 billId,
+// Inserts into xt_log with a new key, in the name of operatorName.
+void WriteDocumentLog(DbConnection& connection, const QString& operatorName, const QString& text, const QString& billCode, qint64 billId,
                       int logFlag);

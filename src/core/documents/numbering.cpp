@@ -13,7 +13,7 @@ bool Flag(const RowSet& rs, const char* column)
 
 } // namespace
 
-QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
+QString NextBillCode(int ruleId, DbConnection& con, const QString& operatorDepartment, const QDate& today)
 {
     try {
         const QString yyyy = today.toString(QStringLiteral("yyyy"));
@@ -55,7 +55,7 @@ QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
         else
             prefix = mark + sep;
 
-        const QString dept = App().operatorDept;
+        const QString& dept = operatorDepartment;
         if (departmentLimit && !dept.isEmpty()) {
             const QString deptMark = con.scalar("select billmark from aa_department where useflag=0 and name='"
                                                 + SqlQuote(dept) + "'").toString();
@@ -120,16 +120,11 @@ QString NextBillCode(int ruleId, DbConnection& con, const QDate& today)
     }
 }
 
-QString NextBillCode(int ruleId, DbConnection& connection)
-{
-    return NextBillCode(ruleId, connection, QDate::currentDate());
-}
-
-QString ProposeBillCode(int ruleId)
+QString ProposeBillCode(int ruleId, const QString& operatorDepartment)
 {
     try {
         PooledConnection con = App().database.data();
-        return NextBillCode(ruleId, *con);
+        return NextBillCode(ruleId, *con, operatorDepartment);
     } catch (const std::exception&) {
         return {};
     }

@@ -7,10 +7,12 @@
 
 class DbConnection;
 
-// The next code of a rule, read on the caller's connection (inside its
-// transaction when it has one). Empty when anything fails. Writes nothing.
-QString NextBillCode(int ruleId, DbConnection& connection);
-QString NextBillCode(int ruleId, DbConnection& connection, const QDate& today);
+// The next code of a rule for an operator of operatorDepartment (a rule limited
+// to departments puts the department's mark in front), read on the caller's
+// connection (inside its transaction when it has one). Empty when anything
+// fails. Writes nothing.
+QString NextBillCode(int ruleId, DbConnection& connection, const QString& operatorDepartment,
+                     const QDate& today = QDate::currentDate());
 
 // The same on a connection of its own: the number an entry screen proposes.
-QString ProposeBillCode(int ruleId);
+QString ProposeBillCode(int ruleId, const QString& operatorDepartment);

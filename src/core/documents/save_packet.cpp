@@ -149,7 +149,7 @@ void ResetDetailChanges(SavePacket& packet)
     packet.nextInsert = packet.nextEdit = packet.nextDelete = 0;
 }
 
-SaveResult ExecuteSavePacket(const SavePacket& p)
+SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
 {
     const int modalFlag = Whole(p, "modalflag");
     const int billFlag = Whole(p, "billflag");
@@ -191,7 +191,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p)
                 if (duplicate())
                     return duplicateRefused;
                 if (code.isEmpty())
-                    code = NextBillCode(billRule, *con);
+                    code = NextBillCode(billRule, *con, actor.department);
                 key = NextTableKey(table, *con);
                 if (key <= 0)
                     throw DbError(0, "no key could be allocated for " + table);
@@ -270,7 +270,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p)
                 }
                 if (!logText.isEmpty()) {
                     logText.chop(1);
-                    WriteDocumentLog(*con, logText, code, key, billFlag);
+                    WriteDocumentLog(*con, actor.name, logText, code, key, billFlag);
                 }
             }
             return Outcome::ok();

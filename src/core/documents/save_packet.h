@@ -4,6 +4,7 @@
 // runs it on a connection of its own, allocates keys, numbers a new master row,
 // checks duplicate codes of master data and writes the operation log entry.
 
+#include "core/common/acting_operator.h"
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
@@ -49,7 +50,9 @@ void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QStri
 // The answer when the master row to change is no longer stored.
 inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已被删除或不存在，保存失败！");
 
-SaveResult ExecuteSavePacket(const SavePacket& packet);
+// Runs the packet for actor: a new master row numbered by its rule takes the
+// mark of actor's department when the rule asks for it; the log names actor.
+SaveResult ExecuteSavePacket(const SavePacket& packet, const ActingOperator& actor);
 
 // Sets the running entry numbers back to 0; called after every save.
 void ResetDetailChanges(SavePacket& packet);

@@ -119,12 +119,12 @@ QVector<GridColumnLayout> LayoutColumns(const RowSet& rows)
     return result;
 }
 
-LoadedLayout LoadGridLayoutRows(const QString& layoutName, bool visibleOnly)
+LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool visibleOnly)
 {
     const AppState& app = App();
     LoadedLayout loaded;
     const QString order = visibleOnly ? QStringLiteral("m_colno asc") : QStringLiteral("m_showflag asc,m_colno asc");
-    QString filter = "staffid=" + QString::number(app.operatorId) + " and " + LayoutFilterName(layoutName);
+    QString filter = "staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName);
     if (visibleOnly)
         filter += QStringLiteral(" and m_showflag=1");
     // A failing read is logged by LoadRows and counts as "no own layout".
@@ -149,21 +149,21 @@ LoadedLayout LoadGridLayoutRows(const QString& layoutName, bool visibleOnly)
     return loaded;
 }
 
-QVector<GridColumnLayout> LoadGridLayout(const QString& layoutName, bool visibleOnly)
+QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutName, bool visibleOnly)
 {
-    return LayoutColumns(LoadGridLayoutRows(layoutName, visibleOnly).rows);
+    return LayoutColumns(LoadGridLayoutRows(operatorId, layoutName, visibleOnly).rows);
 }
 
-QVector<GridColumnLayout> LoadLabelLayout(const QString& layoutName)
+QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName)
 {
     RowSet rows;
     LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), QStringLiteral("m_colno asc"),
              false, {}, 1,
-             "staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName)
+             "staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName)
                  + " and m_showflag=1");
     if (rows.isOpen() && rows.rowCount() > 0)
         return LayoutColumns(rows);
-    return LayoutColumns(LoadGridLayoutRows(layoutName, false).rows);
+    return LayoutColumns(LoadGridLayoutRows(operatorId, layoutName, false).rows);
 }
 
 bool LabelKeepsCaption(const QString& labelName)
@@ -258,9 +258,9 @@ QString SqlValue(const QVariant& value, ColumnType type)
 
 } // namespace
 
-Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
+Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowSet& rows)
 {
-    const QString operatorId = QString::number(App().operatorId);
+    const QString staffId = QString::number(operatorId);
     static const QStringList skipped{QStringLiteral("gridcfgid"), QStringLiteral("stafflvcfgid"),
                                      QStringLiteral("staffid"), QStringLiteral("gridname")};
     QVector<int> carried;
@@ -275,10 +275,10 @@ Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
     try {
         PooledConnection connection = App().database.data();
         connection->inTransactionDo([&] {
-            connection->exec("delete from aa_stafflvcfg where staffid=" + operatorId + " and "
+            connection->exec("delete from aa_stafflvcfg where staffid=" + staffId + " and "
                              + LayoutFilterName(layoutName));
             for (int r = 0; r < rows.rowCount(); ++r) {
-                QString values = operatorId + ",'" + SqlQuote(layoutName) + "'";
+                QString values = staffId + ",'" + SqlQuote(layoutName) + "'";
                 for (int c : carried)
                     values += "," + SqlValue(rows.value(r, c), rows.columns().at(c).type);
                 connection->exec("insert into aa_stafflvcfg (" + columnList + ")values(" + values + ")");
@@ -291,10 +291,10 @@ Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows)
     return Outcome::ok();
 }
 
-Outcome ResetOperatorLayout(const QString& layoutName)
+Outcome ResetOperatorLayout(int operatorId, const QString& layoutName)
 {
     return DeleteRecord(App().database, QStringLiteral("aa_stafflvcfg"),
-                        " staffid=" + QString::number(App().operatorId) + " and " + LayoutFilterName(layoutName));
+                        " staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName));
 }
 
 QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns)

@@ -98,12 +98,12 @@ struct LoadedLayout {
     RowSet rows;
     bool operatorOwn = false; // the rows are the operator's
 };
-LoadedLayout LoadGridLayoutRows(const QString& layoutName, bool visibleOnly);
-QVector<GridColumnLayout> LoadGridLayout(const QString& layoutName, bool visibleOnly = true);
+LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool visibleOnly);
+QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutName, bool visibleOnly = true);
 
 // The rows that rename the labels of edit dialogs: the operator's visible rows,
 // else all delivered rows.
-QVector<GridColumnLayout> LoadLabelLayout(const QString& layoutName);
+QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName);
 // Labels that keep their text whatever the layout says.
 bool LabelKeepsCaption(const QString& labelName);
 // The new caption of a label: the first row whose system caption + "：" equals
@@ -122,6 +122,6 @@ QStringList QueryColumnNames(const QString& table, const QString& columns);
 
 // Replaces the operator's layout of a name by rows (in their order), in one
 // transaction on the data database; failed: "保存失败！".
-Outcome SaveOperatorLayout(const QString& layoutName, const RowSet& rows);
+Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowSet& rows);
 // Deletes the operator's layout of a name, so the defaults apply again.
-Outcome ResetOperatorLayout(const QString& layoutName);
+Outcome ResetOperatorLayout(int operatorId, const QString& layoutName);

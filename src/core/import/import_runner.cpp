@@ -150,7 +150,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
         args.duplicateCondition = "tablecode=" + Quoted(code);
         args.duplicateLabel = label;
         args.keyColumn = keyColumn;
-        NumberByRule(args, generated, goods ? 1 : 2);
+        NumberByRule(args, generated, goods ? 1 : 2, settings.operatorDepartment);
         const QString message = InsertRecord(settings.database, args).message();
         const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
         if (message.isEmpty())
@@ -322,7 +322,7 @@ private:
                 lines.setValue(line, it.key(), it.value());
         lines.setValue(line, QStringLiteral("qty"), qty);
         lines.setValue(line, QStringLiteral("price"), price);
-        PostReceiptLine(lines, line);
+        PostReceiptLine(lines, line, settings_.amountFormat);
     }
 
     // A goods record for a line that names none; its generated code, or a null
@@ -349,7 +349,7 @@ private:
         args.duplicateCondition = QStringLiteral("goodsid<0");
         args.duplicateLabel = QStringLiteral("产品编号");
         args.keyColumn = QStringLiteral("goodsid");
-        NumberByRule(args, true, 1);
+        NumberByRule(args, true, 1, settings_.operatorDepartment);
         args.reloadTable = QStringLiteral("aa_goods");
         args.reloadColumns = QStringLiteral("tablecode");
         const QString message = InsertRecord(settings_.database, args).message();
@@ -390,7 +390,7 @@ private:
         args.duplicateCondition = QStringLiteral("companyid<0");
         args.duplicateLabel = QStringLiteral("客户编号");
         args.keyColumn = QStringLiteral("companyid");
-        NumberByRule(args, true, 2);
+        NumberByRule(args, true, 2, settings_.operatorDepartment);
         const QString message = InsertRecord(settings_.database, args).message();
         if (message.isEmpty()) {
             createdCustomers << h.khName;
@@ -405,8 +405,9 @@ private:
         QStringList createdCustomers;
         ReceiptAmounts amounts;
         amounts.kind = draft_.withLines ? ReceiptKind::WithLines : ReceiptKind::WithoutLines;
+        amounts.format = settings_.amountFormat;
         if (message.isEmpty()) {
-            amounts.totals = SumReceiptLines(draft_.lines);
+            amounts.totals = SumReceiptLines(draft_.lines, settings_.amountFormat);
             if (draft_.header.khName.isEmpty())
                 message = QStringLiteral("客户名称为空！");
             else if (draft_.lines.rowCount() == 0)
@@ -419,7 +420,8 @@ private:
         if (message.isEmpty()) {
             int key = 0;
             const Outcome saved =
-                SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines, draft_.header.opName);
+                SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines,
+                                    ActingOperator{0, draft_.header.opName, settings_.operatorDepartment});
             message = saved.isOk() ? QString() : saved.message();
             if (message == u"导入失败！")
                 message.clear();

@@ -6,6 +6,7 @@
 // a receipt names but the database lacks are created on the way.
 
 #include "core/common/outcome.h"
+#include "core/common/amounts.h"
 #include "core/db/database.h"
 #include "core/import/import_fields.h"
 #include "core/sheets/workbook_reader.h"
@@ -18,8 +19,10 @@
 struct ImportSettings {
     Database database;
     QString operatorName;
+    QString operatorDepartment; // numbering rules limited to departments
     bool lower2Upper = false; // receipts: customer names in upper case
     bool amtMinus = false;    // receipts may total below 0
+    AmountFormat amountFormat; // receipt lines and totals
     QDateTime now = QDateTime::currentDateTime();
 };
 

@@ -39,7 +39,7 @@ CustomerRecord CustomerRecord::FromRow(const RowSet& rows, int row)
     return r;
 }
 
-InsertRecordArgs CustomerInsertArgs(const CustomerRecord& r, const QDateTime& now, const QString& operatorName,
+InsertRecordArgs CustomerInsertArgs(const CustomerRecord& r, const QDateTime& now, const ActingOperator& actor,
                                     RowSet* reloadTarget)
 {
     InsertLists lists;
@@ -57,9 +57,9 @@ InsertRecordArgs CustomerInsertArgs(const CustomerRecord& r, const QDateTime& no
     lists.text("qq", r.qq);
     lists.text("remark", r.remark);
     lists.bare("useflag", r.stopped ? "1" : "0");
-    lists.stamp(now, operatorName);
+    lists.stamp(now, actor.name);
     lists.code("tablecode", r.tablecode);
-    return MasterInsertArgs(CustomerTable(), lists, r.tablecode, reloadTarget);
+    return MasterInsertArgs(CustomerTable(), lists, r.tablecode, actor.department, reloadTarget);
 }
 
 QString CustomerUpdateAssignments(const CustomerRecord& e, const CustomerRecord& l, const QDateTime& now,

@@ -2,6 +2,7 @@
 // The customer record as the edit dialog holds it, the statements its saves
 // build, and the search conditions of the customer list.
 
+#include "core/common/acting_operator.h"
 #include "core/db/record_writes.h"
 #include "core/db/row_set.h"
 
@@ -33,7 +34,7 @@ struct CustomerRecord {
 
 // The insert of a new customer; an empty code asks InsertRecord for the next
 // number of numbering rule 2. No category leaves companytypeid null.
-InsertRecordArgs CustomerInsertArgs(const CustomerRecord& record, const QDateTime& now, const QString& operatorName,
+InsertRecordArgs CustomerInsertArgs(const CustomerRecord& record, const QDateTime& now, const ActingOperator& actor,
                                     RowSet* reloadTarget);
 // The changed fields in their order, then the update stamp; a cleared
 // category is written as null.

@@ -66,7 +66,7 @@ QString NormalisePrice(const QString& text, bool negativeAllowed)
     return trimmed;
 }
 
-InsertRecordArgs GoodsInsertArgs(const GoodsRecord& r, const QDateTime& now, const QString& operatorName,
+InsertRecordArgs GoodsInsertArgs(const GoodsRecord& r, const QDateTime& now, const ActingOperator& actor,
                                  RowSet* reloadTarget)
 {
     InsertLists lists;
@@ -87,9 +87,9 @@ InsertRecordArgs GoodsInsertArgs(const GoodsRecord& r, const QDateTime& now, con
         lists.text(QStringLiteral("suserdef%1").arg(i + 1), r.userdef[i]);
     lists.text("remark", r.remark);
     lists.bare("useflag", r.stopped ? "1" : "0");
-    lists.stamp(now, operatorName);
+    lists.stamp(now, actor.name);
     lists.code("tablecode", r.tablecode);
-    return MasterInsertArgs(GoodsTable(), lists, r.tablecode, reloadTarget);
+    return MasterInsertArgs(GoodsTable(), lists, r.tablecode, actor.department, reloadTarget);
 }
 
 QString GoodsUpdateAssignments(const GoodsRecord& e, const GoodsRecord& l, const QDateTime& now,

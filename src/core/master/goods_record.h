@@ -2,6 +2,7 @@
 // The goods record as the edit dialog holds it, the statements its saves
 // build, and the search conditions of the goods list.
 
+#include "core/common/acting_operator.h"
 #include "core/db/record_writes.h"
 #include "core/db/row_set.h"
 
@@ -41,7 +42,7 @@ QString NormalisePrice(const QString& text, bool negativeAllowed);
 
 // The insert of a new goods record (price already normalised). An empty code
 // asks InsertRecord for the next number of numbering rule 1.
-InsertRecordArgs GoodsInsertArgs(const GoodsRecord& record, const QDateTime& now, const QString& operatorName,
+InsertRecordArgs GoodsInsertArgs(const GoodsRecord& record, const QDateTime& now, const ActingOperator& actor,
                                  RowSet* reloadTarget);
 
 // The assignments of an update: the changed fields in their order, then the

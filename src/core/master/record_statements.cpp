@@ -69,15 +69,17 @@ QString AssignmentList::plain() const
     return list_.chopped(list_.isEmpty() ? 0 : 1);
 }
 
-void NumberByRule(InsertRecordArgs& args, bool numbered, int rule)
+void NumberByRule(InsertRecordArgs& args, bool numbered, int rule, const QString& operatorDepartment)
 {
     args.numbering = numbered ? 1 : 0;
     args.numberingKind = rule;
-    args.nextCode = [](int ruleId, DbConnection& connection) { return NextBillCode(ruleId, connection); };
+    args.nextCode = [operatorDepartment](int ruleId, DbConnection& connection) {
+        return NextBillCode(ruleId, connection, operatorDepartment);
+    };
 }
 
 InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists& lists, const QString& code,
-                                  RowSet* reloadTarget)
+                                  const QString& operatorDepartment, RowSet* reloadTarget)
 {
     InsertRecordArgs args;
     args.reloadFlag = 1;
@@ -88,7 +90,7 @@ InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists
     args.duplicateCondition = "tablecode=" + QuotedText(code);
     args.duplicateLabel = info.codeLabel;
     args.keyColumn = info.keyColumn;
-    NumberByRule(args, code.isEmpty(), info.numberingKind);
+    NumberByRule(args, code.isEmpty(), info.numberingKind, operatorDepartment);
     args.reloadTable = info.reloadTable;
     args.reloadColumns = info.reloadColumns;
     return args;

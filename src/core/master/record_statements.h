@@ -64,13 +64,14 @@ struct MasterTableInfo {
 };
 
 // Makes an insert append the next code of a numbering rule (1 goods, 2 customers)
-// as its last value; numbered false leaves the values as they are.
-void NumberByRule(InsertRecordArgs& args, bool numbered, int rule);
+// for an operator of operatorDepartment as its last value; numbered false
+// leaves the values as they are.
+void NumberByRule(InsertRecordArgs& args, bool numbered, int rule, const QString& operatorDepartment);
 
 // The insert of the lists (code column last, see InsertLists::code); the
 // duplicate check is on the typed code.
 InsertRecordArgs MasterInsertArgs(const MasterTableInfo& info, const InsertLists& lists, const QString& code,
-                                  RowSet* reloadTarget);
+                                  const QString& operatorDepartment, RowSet* reloadTarget);
 // The update of the row keyColumn = key, read back from reloadTable with
 // reloadColumns (the table and "*" when empty).
 UpdateRecordArgs KeyedUpdateArgs(const QString& table, const QString& keyColumn, int key, const QString& assignments,

@@ -19,7 +19,7 @@ QString StyleKindName(int kind)
 
 QString SampleTemplatePath(int kind)
 {
-    return App().appDir
+    return App().facts.appDir
         + (kind == 1 ? QStringLiteral("/Print_bak/Sample_Receipt_N.fr3") : QStringLiteral("/Print_bak/Sample_Receipt_Y.fr3"));
 }
 

@@ -38,7 +38,7 @@ int FindPrintStyleKey(const QString& styleName)
 
 QString PrintFolder()
 {
-    return App().appDir + QStringLiteral("/Print");
+    return App().facts.appDir + QStringLiteral("/Print");
 }
 
 bool IsPlainFileName(const QString& fileName)
@@ -62,10 +62,10 @@ ReceiptPrintData LoadReceiptPrintData(int receiptKey)
 {
     ReceiptPrintData data;
     const QString filter = "saleid=" + QString::number(receiptKey);
-    const LoadTotals m = LoadRows(App().database, data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().billMasterAliases,
+    const LoadTotals m = LoadRows(App().database, data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().facts.billMasterAliases,
                                   QStringLiteral("saleid asc"), false, {}, 1, filter);
     const LoadTotals d = LoadRows(App().database, data.lines, QueryMode::Plain, QStringLiteral("ss_saledetail"),
-                                  App().billDetailAliases, QStringLiteral("saledetailid asc"), false, {}, 1, filter);
+                                  App().facts.billDetailAliases, QStringLiteral("saledetailid asc"), false, {}, 1, filter);
     data.ok = m.ok && d.ok;
     if (data.master.isOpen() && data.master.rowCount() > 0)
         data.billCode = data.master.text(0, QStringLiteral("单据编号"));
@@ -97,17 +97,17 @@ QString PrintCountStatement(qint64 receiptKey)
 }
 
 void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const QString& styleName,
-                 const QDateTime& when)
+                 const QString& operatorName, const QDateTime& when)
 {
     const int logKey = NextTableKey(QStringLiteral("xt_log"), connection);
     if (logKey <= 0)
         throw DbError(0, QStringLiteral("no key could be allocated for xt_log"));
-    connection.exec(PrintLogStatement(App().operatorName, when, styleName, receipt.billCode, receipt.receiptKey,
+    connection.exec(PrintLogStatement(operatorName, when, styleName, receipt.billCode, receipt.receiptKey,
                                       logKey));
     connection.exec(PrintCountStatement(receipt.receiptKey));
 }
 
-Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName)
+Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName)
 {
     if (receipts.isEmpty())
         return Outcome::nothingToDo();
@@ -116,7 +116,7 @@ Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& sty
         con->inTransactionDo([&] {
             const QDateTime now = QDateTime::currentDateTime();
             for (const PrintedReceipt& r : receipts)
-                RecordPrint(*con, r, styleName, now);
+                RecordPrint(*con, r, styleName, operatorName, now);
         });
         return Outcome::ok();
     } catch (const DbError& e) {

@@ -70,15 +70,15 @@ struct PrintedReceipt {
     QString billCode;
 };
 
-// Writes the log row and the counter update of one receipt inside the
-// caller's open transaction; throws DbError on failure.
+// Writes the log row (in the name of operatorName) and the counter update of
+// one receipt inside the caller's open transaction; throws DbError on failure.
 void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const QString& styleName,
-                 const QDateTime& when = QDateTime::currentDateTime());
+                 const QString& operatorName, const QDateTime& when = QDateTime::currentDateTime());
 
 // Records the prints of all receipts in one transaction on a pooled
 // connection: all rows and counters are committed together or none. A failure
 // carries the technical reason (already logged).
-Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName);
+Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName);
 
 // Adds one to printqty of the row of table whose saleid is receiptKey. False
 // when there is no such row or the table has no printqty column.

@@ -2,13 +2,17 @@
 
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/receipts/amount_settings.h"
 #include "core/common/amounts.h"
 #include "core/state/app_state.h"
 
+#include <array>
 #include <exception>
 
 namespace {
+
+// Column names of the digit boxes by position: f1 (分) ... qy1 (仟亿 and further left).
+constexpr std::array<const char*, 14> kDigitBoxColumns = {
+    "f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
 
 QString Quoted(const QString& text)
 {
@@ -54,17 +58,18 @@ ReceiptHeader ReceiptHeader::FromRow(const RowSet& rows, int row)
     return h;
 }
 
-void PostReceiptLine(RowSet& lines, int row)
+void PostReceiptLine(RowSet& lines, int row, const AmountFormat& format)
 {
-    const double amt = AmountText(lines.number(row, QStringLiteral("qty")) * lines.number(row, QStringLiteral("price")))
+    const double amt = AmountText(lines.number(row, QStringLiteral("qty")) * lines.number(row, QStringLiteral("price")),
+                                  format.decimals)
                            .toDouble();
     lines.setValue(row, QStringLiteral("amt"), amt);
     for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
         if (lines.hasColumn(QString::fromLatin1(kDigitBoxColumns[p])))
-            lines.setValue(row, QString::fromLatin1(kDigitBoxColumns[p]), DigitBox(p, amt));
+            lines.setValue(row, QString::fromLatin1(kDigitBoxColumns[p]), DigitBox(p, amt, format.unit));
 }
 
-void AppendLineCopies(RowSet& lines, const RowSet& source)
+void AppendLineCopies(RowSet& lines, const RowSet& source, const AmountFormat& format)
 {
     for (int r = 0; r < source.rowCount(); ++r) {
         const int row = lines.appendRow();
@@ -72,11 +77,11 @@ void AppendLineCopies(RowSet& lines, const RowSet& source)
             if (column.name.compare(QLatin1String("saleid"), Qt::CaseInsensitive) != 0
                 && column.name.compare(QLatin1String("saledetailid"), Qt::CaseInsensitive) != 0)
                 lines.setValue(row, column.name, source.value(r, column.name));
-        PostReceiptLine(lines, row);
+        PostReceiptLine(lines, row, format);
     }
 }
 
-ReceiptTotals SumReceiptLines(const RowSet& lines)
+ReceiptTotals SumReceiptLines(const RowSet& lines, const AmountFormat& format)
 {
     ReceiptTotals t;
     for (int r = 0; r < lines.rowCount(); ++r) {
@@ -84,7 +89,7 @@ ReceiptTotals SumReceiptLines(const RowSet& lines)
         t.amt += lines.number(r, QStringLiteral("amt"));
     }
     // Sums of stored amounts: keep them at the configured decimals.
-    t.amt = AmountText(t.amt).toDouble();
+    t.amt = AmountText(t.amt, format.decimals).toDouble();
     return t;
 }
 
@@ -109,19 +114,19 @@ QString DigitColumns()
     return columns.join(u',');
 }
 
-QString DigitValues(double amount)
+QString DigitValues(double amount, const QString& unit)
 {
     QStringList digits;
     for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
-        digits << Quoted(DigitBox(p, amount));
+        digits << Quoted(DigitBox(p, amount, unit));
     return digits.join(u',');
 }
 
-QString DigitAssignments(double amount)
+QString DigitAssignments(double amount, const QString& unit)
 {
     QString list;
     for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
-        list += QString::fromLatin1(kDigitBoxColumns[p]) + "=" + Quoted(DigitBox(p, amount)) + ",";
+        list += QString::fromLatin1(kDigitBoxColumns[p]) + "=" + Quoted(DigitBox(p, amount, unit)) + ",";
     return list;
 }
 
@@ -142,7 +147,7 @@ ReceiptMasterLists NewReceiptLists(const ReceiptHeader& h, const ReceiptAmounts&
     l.columns += QStringLiteral("totalqty,totalamt,cnamt,") + DigitColumns();
     l.values += (withLines ? ReceiptNumberText(amounts.totals.qty) : QStringLiteral("1")) + ","
         + ReceiptNumberText(amounts.totals.amt) + "," + Quoted(amounts.capitalText()) + ","
-        + DigitValues(amounts.totals.amt);
+        + DigitValues(amounts.totals.amt, amounts.format.unit);
     return l;
 }
 
@@ -164,10 +169,10 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& 
             list += "totalqty=" + ReceiptNumberText(totals.qty) + ",";
         if (amountChanged)
             list += "totalamt=" + ReceiptNumberText(totals.amt) + ",cnamt=" + Quoted(amounts.capitalText()) + ","
-                + DigitAssignments(totals.amt);
+                + DigitAssignments(totals.amt, amounts.format.unit);
     } else {
         if (amountChanged)
-            list += "totalamt=" + ReceiptNumberText(totals.amt) + "," + DigitAssignments(totals.amt);
+            list += "totalamt=" + ReceiptNumberText(totals.amt) + "," + DigitAssignments(totals.amt, amounts.format.unit);
         if (amounts.capitalText() != storedText(QStringLiteral("cnamt")))
             list += "cnamt=" + Quoted(amounts.capitalText()) + ",";
     }
@@ -176,7 +181,7 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& 
 }
 
 Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
-                            const RowSet& stored, const RowSet& lines, const QString& operatorName)
+                            const RowSet& stored, const RowSet& lines, const ActingOperator& actor)
 {
     try {
         const bool isNew = key <= 0;
@@ -184,7 +189,7 @@ Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         p.set("modalflag", "1");
         p.set("billflag", "0");
         if (isNew) {
-            const ReceiptMasterLists lists = NewReceiptLists(header, amounts, operatorName);
+            const ReceiptMasterLists lists = NewReceiptLists(header, amounts, actor.name);
             p.set("updateflag", "1");
             p.set("m_fldname", lists.columns);
             p.set("m_content", lists.values);
@@ -203,7 +208,7 @@ Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         p.set("d_tbcnt", "1");
         p.set("m_checkfld", QString());
         AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-        const SaveResult saved = ExecuteSavePacket(p);
+        const SaveResult saved = ExecuteSavePacket(p, actor);
         if (saved.outcome.isOk() && isNew)
             key = int(saved.key);
         return saved.outcome;
@@ -222,10 +227,10 @@ QString CollectionHead(const ReceiptHeader& h)
     const QString stars(50, u'*');
     const AppState& app = App();
     QString t = QString(50, u'-') + kLineEnd + stars + kLineEnd;
-    t += QStringLiteral("【收款单位】:") + app.companyName + kLineEnd;
+    t += QStringLiteral("【收款单位】:") + app.settings.companyName + kLineEnd;
     t += QStringLiteral("【收款人姓名】:") + h.skrName + kLineEnd;
-    t += QStringLiteral("【收款人电话】:") + app.phone + kLineEnd;
-    t += QStringLiteral("【收款人地址】:") + app.adr + kLineEnd;
+    t += QStringLiteral("【收款人电话】:") + app.settings.phone + kLineEnd;
+    t += QStringLiteral("【收款人地址】:") + app.settings.adr + kLineEnd;
     t += stars + kLineEnd;
     t += QStringLiteral("【付款单位】：") + h.khName + kLineEnd;
     t += QStringLiteral("【付款人姓名】：") + h.linkman + kLineEnd;

@@ -4,6 +4,7 @@
 // totals, the master statements of a new or changed receipt, the document
 // that saves it with its lines, and the collection text for the clipboard.
 
+#include "core/common/amounts.h"
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
 #include "core/documents/save_packet.h"
@@ -38,11 +39,11 @@ struct ReceiptTotals {
 
 // What storing a line computes: amt = qty × price rounded to the configured
 // decimals, and the line's fourteen digit columns of amt.
-void PostReceiptLine(RowSet& lines, int row);
-ReceiptTotals SumReceiptLines(const RowSet& lines);
+void PostReceiptLine(RowSet& lines, int row, const AmountFormat& format);
+ReceiptTotals SumReceiptLines(const RowSet& lines, const AmountFormat& format);
 // Appends a copy of each line of source (every column but the keys saleid and
 // saledetailid) as a new line and stores it, so its amounts are computed again.
-void AppendLineCopies(RowSet& lines, const RowSet& source);
+void AppendLineCopies(RowSet& lines, const RowSet& source, const AmountFormat& format);
 
 // A number as the statements write it: the shortest form ("24", "10.5").
 QString ReceiptNumberText(double value);
@@ -58,6 +59,7 @@ struct ReceiptAmounts {
     ReceiptKind kind = ReceiptKind::WithLines;
     ReceiptTotals totals;
     QString capitals;
+    AmountFormat format; // the digit boxes take its unit
 
     QString capitalText() const;
 };
@@ -77,7 +79,7 @@ QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptAmou
 // (key then holds the receipt's key), nothing to do when a stored receipt had
 // no change, else refused or failed with the message to show.
 Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
-                            const RowSet& stored, const RowSet& lines, const QString& operatorName);
+                            const RowSet& stored, const RowSet& lines, const ActingOperator& actor);
 
 // The stored number of receipt key (empty when it is not there).
 QString StoredReceiptCode(int key);

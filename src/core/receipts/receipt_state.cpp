@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
+Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId, const QString& operatorName)
 {
     const QString id = QString::number(saleId);
     QString message;
@@ -32,7 +32,7 @@ Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
             const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             switch (operation) {
             case ReceiptStateChange::Void:
-                con->exec("update ss_sale set billstate=2,zf_name='" + SqlQuote(App().operatorName) + "',zfdate='"
+                con->exec("update ss_sale set billstate=2,zf_name='" + SqlQuote(operatorName) + "',zfdate='"
                           + now + "' where saleid=" + id);
                 logText = QStringLiteral("【作废】单据");
                 break;
@@ -46,7 +46,7 @@ Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId)
                 logText = QStringLiteral("【删除】单据");
                 break;
             }
-            WriteDocumentLog(*con, logText, billCode, saleId, 0);
+            WriteDocumentLog(*con, operatorName, logText, billCode, saleId, 0);
             return Outcome::ok();
         });
     } catch (const std::exception& e) {

@@ -7,5 +7,5 @@
 enum class ReceiptStateChange { Void = 0, Restore = 1, Delete = 2 };
 
 // Ok, refused (the receipt is gone or its state changed meanwhile) or failed,
-// with the message for the user.
-Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId);
+// with the message for the user. operatorName voids and signs the log.
+Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId, const QString& operatorName);

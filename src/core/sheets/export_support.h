@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the export writers share (not for use outside src/core/sheets).
 
+#include "core/common/outcome.h"
 #include "core/sheets/sheet_table.h"
 
 #include <QByteArray>
@@ -11,6 +12,12 @@ namespace sheets_detail {
 
 // "导出失败！无法写入文件：<path>（<reason>）".
 QString WriteFailedText(const QString& path, const QString& reason);
+
+// Ok for an empty error text, else failed with it.
+inline Outcome WriteOutcome(const QString& error)
+{
+    return error.isEmpty() ? Outcome::ok() : Outcome::failed(error);
+}
 
 // Empty, or the message for a table the format cannot take: no columns, more
 // columns than `maxColumns`.

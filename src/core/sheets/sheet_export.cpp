@@ -98,7 +98,7 @@ QString ExportFileNameWithExtension(const QString& fileName, ExportFormat format
     return name + ExportExtension(format);
 }
 
-QString WriteSheetFile(const QString& path, ExportFormat format, const SheetTable& table)
+Outcome WriteSheetFile(const QString& path, ExportFormat format, const SheetTable& table)
 {
     switch (format) {
     case ExportFormat::Xlsx: return WriteXlsx(path, table);
@@ -107,7 +107,7 @@ QString WriteSheetFile(const QString& path, ExportFormat format, const SheetTabl
     case ExportFormat::Html: return WriteHtml(path, table);
     case ExportFormat::Xml: return WriteXml(path, table);
     }
-    return sheets_detail::WriteFailedText(path, QStringLiteral("未知的文件格式"));
+    return Outcome::failed(sheets_detail::WriteFailedText(path, QStringLiteral("未知的文件格式")));
 }
 
 namespace sheets_detail {

@@ -15,6 +15,7 @@
 // each starting with the captions again; more columns than a sheet holds is an
 // error.
 
+#include "core/common/outcome.h"
 #include "core/sheets/sheet_table.h"
 
 #include <QDateTime>
@@ -51,20 +52,20 @@ QString ExportExtension(ExportFormat format);
 QString ExportFileNameWithExtension(const QString& fileName, ExportFormat format);
 
 // Writes the table in the given format (dispatches to the writers below).
-QString WriteSheetFile(const QString& path, ExportFormat format, const SheetTable& table);
+Outcome WriteSheetFile(const QString& path, ExportFormat format, const SheetTable& table);
 
-QString WriteXlsx(const QString& path, const SheetTable& table);
-QString WriteXls(const QString& path, const SheetTable& table);
+Outcome WriteXlsx(const QString& path, const SheetTable& table);
+Outcome WriteXls(const QString& path, const SheetTable& table);
 // UTF-8 with a byte-order mark, fields separated by tabs, rows by CR LF; a
 // field holding a tab, line break or double quote is put in double quotes with
 // its quotes doubled (as spreadsheet programs read and write such files).
-QString WriteTxt(const QString& path, const SheetTable& table);
+Outcome WriteTxt(const QString& path, const SheetTable& table);
 // The same with commas between the fields (RFC 4180), for the command line's
 // CSV export.
-QString WriteCsv(const QString& path, const SheetTable& table);
+Outcome WriteCsv(const QString& path, const SheetTable& table);
 // A UTF-8 HTML page with one table: captions in <th>, values escaped, line
 // breaks as <br>.
-QString WriteHtml(const QString& path, const SheetTable& table);
+Outcome WriteHtml(const QString& path, const SheetTable& table);
 // XML Spreadsheet 2003: typed cells (String, Number, DateTime, Boolean), the
 // captions in bold, dates and decimals with their number formats.
-QString WriteXml(const QString& path, const SheetTable& table);
+Outcome WriteXml(const QString& path, const SheetTable& table);

@@ -93,13 +93,13 @@ QString NumberFormatCode(int decimals)
 }
 
 // UTF-8 with a byte-order mark, one line of captions, CR LF after each line.
-QString WriteSeparated(const QString& path, const SheetTable& table, QChar separator, const QString& formatName)
+Outcome WriteSeparated(const QString& path, const SheetTable& table, QChar separator, const QString& formatName)
 {
     if (QString shape = CheckTableShape(table, INT_MAX, formatName); !shape.isEmpty())
-        return shape;
+        return Outcome::refused(shape);
     BufferedSaveFile file(path);
     if (QString error = file.open(); !error.isEmpty())
-        return error;
+        return Outcome::failed(error);
 
     file.write(QByteArray("\xEF\xBB\xBF"));
     QStringList fields;
@@ -119,28 +119,28 @@ QString WriteSeparated(const QString& path, const SheetTable& table, QChar separ
         line += QStringLiteral("\r\n");
         file.write(line);
     }
-    return file.finish();
+    return WriteOutcome(file.finish());
 }
 
 } // namespace
 
-QString WriteTxt(const QString& path, const SheetTable& table)
+Outcome WriteTxt(const QString& path, const SheetTable& table)
 {
     return WriteSeparated(path, table, u'\t', QStringLiteral("文本"));
 }
 
-QString WriteCsv(const QString& path, const SheetTable& table)
+Outcome WriteCsv(const QString& path, const SheetTable& table)
 {
     return WriteSeparated(path, table, u',', QStringLiteral("CSV"));
 }
 
-QString WriteHtml(const QString& path, const SheetTable& table)
+Outcome WriteHtml(const QString& path, const SheetTable& table)
 {
     if (QString shape = CheckTableShape(table, INT_MAX, QStringLiteral("HTML")); !shape.isEmpty())
-        return shape;
+        return Outcome::refused(shape);
     BufferedSaveFile file(path);
     if (QString error = file.open(); !error.isEmpty())
-        return error;
+        return Outcome::failed(error);
 
     const QString title = HtmlText(table.title.isEmpty() ? SheetNameForTitle(table.title) : table.title);
     file.write(QStringLiteral(
@@ -177,16 +177,16 @@ QString WriteHtml(const QString& path, const SheetTable& table)
         file.write(line);
     }
     file.write("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
-    return file.finish();
+    return WriteOutcome(file.finish());
 }
 
-QString WriteXml(const QString& path, const SheetTable& table)
+Outcome WriteXml(const QString& path, const SheetTable& table)
 {
     if (QString shape = CheckTableShape(table, kXmlMaxColumns, QStringLiteral("XML")); !shape.isEmpty())
-        return shape;
+        return Outcome::refused(shape);
     BufferedSaveFile file(path);
     if (QString error = file.open(); !error.isEmpty())
-        return error;
+        return Outcome::failed(error);
 
     const int columns = int(table.captions.size());
     const QString font = QStringLiteral("<Font ss:FontName=\"宋体\" x:CharSet=\"134\" ss:Size=\"11\"");
@@ -274,5 +274,5 @@ QString WriteXml(const QString& path, const SheetTable& table)
         file.write("  </Table>\r\n </Worksheet>\r\n");
     }
     file.write("</Workbook>\r\n");
-    return file.finish();
+    return WriteOutcome(file.finish());
 }

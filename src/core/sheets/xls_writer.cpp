@@ -638,29 +638,29 @@ QVector<QByteArray> BuildXlsWorkbookStream(const SheetTable& table)
 
 } // namespace sheets_detail
 
-QString WriteXls(const QString& path, const SheetTable& table)
+Outcome WriteXls(const QString& path, const SheetTable& table)
 {
     using namespace sheets_detail;
     if (QString shape = CheckTableShape(table, kXlsMaxColumns, QStringLiteral("Excel2003")); !shape.isEmpty())
-        return shape;
+        return Outcome::refused(shape);
 
     const QFileInfo info(path);
     if (!info.dir().exists())
-        return WriteFailedText(path, QStringLiteral("文件夹不存在"));
+        return Outcome::failed(WriteFailedText(path, QStringLiteral("文件夹不存在")));
     if (info.isDir())
-        return WriteFailedText(path, QStringLiteral("这是一个文件夹"));
+        return Outcome::failed(WriteFailedText(path, QStringLiteral("这是一个文件夹")));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return WriteFailedText(path, file.errorString());
+        return Outcome::failed(WriteFailedText(path, file.errorString()));
 
     const QVector<QByteArray> stream = BuildXlsWorkbookStream(table);
     if (!WriteCompoundFile(file, QStringLiteral("Workbook"), stream)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         file.commit();
-        return WriteFailedText(path, reason);
+        return Outcome::failed(WriteFailedText(path, reason));
     }
     if (!file.commit())
-        return WriteFailedText(path, file.errorString());
-    return {};
+        return Outcome::failed(WriteFailedText(path, file.errorString()));
+    return Outcome::ok();
 }

@@ -154,22 +154,22 @@ QString WriteBook(lxw_workbook* book, const SheetTable& table)
 
 } // namespace
 
-QString WriteXlsx(const QString& path, const SheetTable& table)
+Outcome WriteXlsx(const QString& path, const SheetTable& table)
 {
     if (QString shape = CheckTableShape(table, kXlsxMaxColumns, QStringLiteral("Excel2007")); !shape.isEmpty())
-        return shape;
+        return Outcome::refused(shape);
     const QFileInfo info(path);
     if (!info.dir().exists())
-        return WriteFailedText(path, QStringLiteral("文件夹不存在"));
+        return Outcome::failed(WriteFailedText(path, QStringLiteral("文件夹不存在")));
     if (info.isDir())
-        return WriteFailedText(path, QStringLiteral("这是一个文件夹"));
+        return Outcome::failed(WriteFailedText(path, QStringLiteral("这是一个文件夹")));
 
     // The workbook is written under a temporary name in the target's folder
     // (which also proves the folder writable) and renamed when complete.
     QTemporaryFile temp(info.dir().filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
     temp.setAutoRemove(false);
     if (!temp.open())
-        return WriteFailedText(path, temp.errorString());
+        return Outcome::failed(WriteFailedText(path, temp.errorString()));
     const QString tempPath = temp.fileName();
     temp.close();
     // A temporary file is private to its owner; the export gets the
@@ -196,7 +196,7 @@ QString WriteXlsx(const QString& path, const SheetTable& table)
         ReplaceFile(tempPath, path, &reason);
     if (!reason.isEmpty()) {
         QFile::remove(tempPath);
-        return WriteFailedText(path, reason);
+        return Outcome::failed(WriteFailedText(path, reason));
     }
-    return {};
+    return Outcome::ok();
 }

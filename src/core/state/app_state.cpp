@@ -38,7 +38,7 @@ QString DetailAliases()
         + QString::fromUtf8(kDigitAliases);
 }
 
-QString AppState::versionText() const
+QString ProgramFacts::versionText() const
 {
     return ProgramVersionText(version);
 }
@@ -49,52 +49,50 @@ AppState& App()
     return state;
 }
 
-void SetWebSite(AppState& s, const QString& site)
+void SetWebSite(Settings& settings, const QString& versionText, const QString& site)
 {
-    const QString v = s.versionText();
-    s.webSite = site;
-    s.versionInfoUrl = site + "/down/upload/soft/x86/" + v + "/c/clt.ini";
-    s.updaterUrl = site + "/down/upload/soft/x86/" + v + "/c/cltupdate.exe";
+    settings.webSite = site;
+    settings.versionInfoUrl = site + "/down/upload/soft/x86/" + versionText + "/c/clt.ini";
+    settings.updaterUrl = site + "/down/upload/soft/x86/" + versionText + "/c/cltupdate.exe";
 }
+
+namespace {
+
+const QString kDeliveredWebSite = QStringLiteral("https://www.veltrim.example");
+
+Settings DeliveredSettings(const QString& versionText)
+{
+    Settings settings;
+    SetWebSite(settings, versionText, kDeliveredWebSite);
+    return settings;
+}
+
+} // namespace
 
 void InitAppState(const QString& appDir)
 {
     AppState& s = App();
-    s.appDir = QDir::cleanPath(appDir);
-    s.updaterPath = s.appDir + "/VltUpgrader";
+    s.facts.appDir = QDir::cleanPath(appDir);
+    s.facts.updaterPath = s.facts.appDir + "/VltUpgrader";
+    s.facts.updateVersionNo = 2;
+    s.facts.billMasterAliases = MasterAliases();
+    s.facts.billDetailAliases = DetailAliases();
     s.noUpdatePending = true;
-    s.updateVersionNo = 2;
-    SetWebSite(s, QStringLiteral("https://www.veltrim.example"));
-    s.billMasterAliases = MasterAliases();
-    s.billDetailAliases = DetailAliases();
-    s.loggedIn = false;
-    s.database = Database(s.appDir);
+    s.settings = DeliveredSettings(s.facts.versionText());
+    s.session = Session{};
+    s.database = Database(s.facts.appDir);
 }
 
 void ResetLoadedState()
 {
     AppState& s = App();
-    s.pageSize = 30;
-    s.softName.clear();
-    s.amtMinus = false;
-    s.amtUnit.clear();
-    s.amtPoint = 0;
-    s.printFixed = s.repeatPrint = s.lower2Upper = s.editBillCode = s.editBillDate = false;
-    s.companyName.clear();
-    s.linkman.clear();
-    s.phone.clear();
-    s.fax.clear();
-    s.adr.clear();
-    s.zip.clear();
-    s.operatorId = 0;
-    s.operatorName.clear();
-    s.operatorDept.clear();
-    s.rightsClass.clear();
-    s.authorityCodes.clear();
-    s.idleMinutes = 0;
-    s.printPreview = s.printAfterSave = s.loggedIn = false;
-    s.defaultPayMethod.clear();
-    s.defaultSupervisor.clear();
-    s.defaultAccountant.clear();
-    s.defaultPayee.clear();
+    // The site and the time server are settings too, but they keep what was loaded.
+    Settings fresh = DeliveredSettings(s.facts.versionText());
+    fresh.webSite = s.settings.webSite;
+    fresh.versionInfoUrl = s.settings.versionInfoUrl;
+    fresh.updaterUrl = s.settings.updaterUrl;
+    fresh.timeServer = s.settings.timeServer;
+    s.settings = fresh;
+    s.session = Session{};
+    s.receiptDefaults = ReceiptDefaults{};
 }

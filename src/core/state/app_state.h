@@ -1,16 +1,20 @@
 #pragma once
-// The one process-wide record of the running program: paths, version data,
-// connection definition names, loaded settings and company data, the logged-in
-// operator and receipt defaults.
+// The process-wide record of the running program, in four parts by lifetime:
+// facts fixed at start-up, the settings loaded from the database (reloaded after
+// 系统设置), the session of the logged-in operator, and the receipt defaults.
+// Only the user-interface thread reads or writes it. Work on another thread gets
+// copies: the database handle, a Settings value, the operator's name.
 
+#include "core/common/acting_operator.h"
+#include "core/common/amounts.h"
 #include "core/common/program_version.h"
 #include "core/db/database.h"
 
 #include <QString>
 #include <QStringList>
 
-struct AppState {
-    // Fixed at start-up.
+// Fixed by InitAppState before any window opens.
+struct ProgramFacts {
     QString appDir;
     QString productTitle = QStringLiteral("Veltrim通用收据打印软件");
     double version = kProgramVersion;
@@ -19,23 +23,17 @@ struct AppState {
     int dbRevision = 2;
     int updateVersionNo = 2;
     QString updaterPath;
-    bool noUpdatePending = true;
-    QString webSite;            // the maker's site (settings key "website" replaces it)
-    QString timeServer = QStringLiteral("ntp.aliyun.com"); // settings key "timeserver"
-    int timeServerPort = 123;
-    int timeServerTimeoutMs = 10000;
-    QString versionInfoUrl;
-    QString updaterUrl;
-    QString updateTitle;
-    QString updateContent;
-    QString updateVersion;
-    bool updateFromMenu = false;
 
     // Column lists with Chinese aliases used by printing and export.
     QString billMasterAliases;
     QString billDetailAliases;
 
-    // Loaded by LoadSettings.
+    // "8.1": the version as it appears in file names and captions.
+    QString versionText() const;
+};
+
+// Loaded by LoadSettings; a value, so a worker takes a copy.
+struct Settings {
     int pageSize = 30;
     QString softName;
     bool amtMinus = false;
@@ -46,6 +44,9 @@ struct AppState {
     bool lower2Upper = false;
     bool editBillCode = false;
     bool editBillDate = false;
+    AmountFormat amountFormat() const { return {amtUnit, amtPoint}; }
+
+    // The company row.
     QString companyName;
     QString linkman;
     QString phone;
@@ -53,7 +54,18 @@ struct AppState {
     QString adr;
     QString zip;
 
-    // Set by the login.
+    // The maker's site and the addresses below it (settings key "website"),
+    // and the time server (settings key "timeserver").
+    QString webSite;
+    QString versionInfoUrl;
+    QString updaterUrl;
+    QString timeServer = QStringLiteral("ntp.aliyun.com");
+    int timeServerPort = 123;
+    int timeServerTimeoutMs = 10000;
+};
+
+// The logged-in operator, set by the login and cleared by the lock.
+struct Session {
     int operatorId = 0;
     QString operatorName;
     QString operatorDept;
@@ -64,39 +76,50 @@ struct AppState {
     bool printAfterSave = false;
     bool loggedIn = false;
 
-    // Set by LoadReceiptDefaults.
-    QString defaultPayMethod;
-    QString defaultSupervisor;
-    QString defaultAccountant;
-    QString defaultPayee;
+    // The operator as work started now acts for him.
+    ActingOperator acting() const { return {operatorId, operatorName, operatorDept}; }
+};
+
+// What a new receipt proposes, loaded by LoadReceiptDefaults.
+struct ReceiptDefaults {
+    QString payMethod;
+    QString supervisor;
+    QString accountant;
+    QString payee;
+};
+
+struct AppState {
+    ProgramFacts facts;
+    Settings settings;
+    Session session;
+    ReceiptDefaults receiptDefaults;
+
+    // False from the moment the update window has downloaded an updater that
+    // the exit is to start.
+    bool noUpdatePending = true;
 
     // The three database files of the program folder and their connection
     // pool. Set by InitAppState before any work starts and not changed while
     // the program runs, so a worker may copy it.
     Database database;
 
-    // The database handle with the page size of the settings. Read on the
-    // thread that loads the settings and hand the copy to workers.
-    Database pagedDatabase() const { return database.withPageSize(pageSize); }
-
-    // "8.1": the version as it appears in file names and captions.
-    QString versionText() const;
+    // The database handle with the page size of the settings, for a worker.
+    Database pagedDatabase() const { return database.withPageSize(settings.pageSize); }
 };
 
 // The running program's state. Created on first use, lives until the process ends.
 AppState& App();
 
-// Fills the fixed fields for a program living in appDir: paths, the database
-// handle with a new connection pool, the web addresses and the alias lists.
-// Settings keep their defaults.
+// Fills the facts for a program living in appDir, the database handle with a
+// new connection pool and the web addresses. Settings keep their defaults.
 void InitAppState(const QString& appDir);
 // The site and the addresses of the version description and the updater below it.
-void SetWebSite(AppState& state, const QString& site);
+void SetWebSite(Settings& settings, const QString& versionText, const QString& site);
 
 // The column lists with Chinese aliases of the receipt master and lines that
-// printing and export use (also in the application state once it is set up).
+// printing and export use (also in the program facts once they are set up).
 QString MasterAliases();
 QString DetailAliases();
 
-// Clears everything a login or LoadSettings filled in, back to the values before loading.
+// Clears the settings, the session and the receipt defaults, back to the values before loading.
 void ResetLoadedState();

@@ -27,11 +27,10 @@ int WholeOrThrow(const QString& key, const QString& text)
 
 } // namespace
 
-void LoadSettings()
+void ReadSettings(const Database& db, const QString& versionText, Settings& s)
 {
-    AppState& s = App();
     RowSet settings;
-    LoadRows(App().database, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
+    LoadRows(db, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
              QStringLiteral("accountsetid desc"), false, {}, 1, QStringLiteral("typeflag=0"));
     // Rows come from the highest key down and every match overwrites, so a key
     // stored twice ends with the value of its row with the lowest key.
@@ -62,11 +61,11 @@ void LoadSettings()
         else if (key == u"timeserver" && !value.trimmed().isEmpty())
             s.timeServer = value.trimmed();
         else if (key == u"website" && !value.trimmed().isEmpty())
-            SetWebSite(s, value.trimmed());
+            SetWebSite(s, versionText, value.trimmed());
     }
 
     RowSet company;
-    LoadRows(App().database, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
+    LoadRows(db, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
              QStringLiteral("userinfoid desc"));
     const bool found = company.rowCount() > 0;
     auto field = [&](const char* column) { return found ? company.text(0, QLatin1String(column)) : QString(); };
@@ -78,28 +77,46 @@ void LoadSettings()
     s.zip = field("zip");
 }
 
-void LoadReceiptDefaults()
+ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorName)
 {
-    AppState& s = App();
+    ReceiptDefaults s;
     try {
         RowSet rows;
-        LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"), QStringLiteral("top 1 name"),
+        LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"), QStringLiteral("top 1 name"),
                  QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
                  QStringLiteral("defaultflag=1 and useflag=0"));
-        s.defaultPayMethod = rows.rowCount() > 0 ? rows.text(0, QStringLiteral("name")) : QString();
+        s.payMethod = rows.rowCount() > 0 ? rows.text(0, QStringLiteral("name")) : QString();
 
         // A role is filled in only when exactly one active staff member holds it.
         auto onlyOne = [&](const char* flag, const QString& fallback) {
-            LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
+            LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
                      QStringLiteral("name asc"), false, {}, 1, QLatin1String(flag) + QStringLiteral("=1 and useflag=0"));
             return rows.rowCount() == 1 ? rows.text(0, QStringLiteral("name")) : fallback;
         };
-        s.defaultSupervisor.clear();
-        s.defaultSupervisor = onlyOne("zg_flag", {});
-        s.defaultAccountant.clear();
-        s.defaultAccountant = onlyOne("kj_flag", {});
-        s.defaultPayee = s.operatorName;
-        s.defaultPayee = onlyOne("sk_flag", s.operatorName);
+        s.supervisor = onlyOne("zg_flag", {});
+        s.accountant = onlyOne("kj_flag", {});
+        s.payee = operatorName;
+        s.payee = onlyOne("sk_flag", operatorName);
     } catch (...) {
     }
+    return s;
+}
+
+void LoadSettings()
+{
+    AppState& app = App();
+    Settings loaded = app.settings;
+    try {
+        ReadSettings(app.database, app.facts.versionText(), loaded);
+    } catch (...) {
+        app.settings = loaded;
+        throw;
+    }
+    app.settings = loaded;
+}
+
+void LoadReceiptDefaults()
+{
+    AppState& app = App();
+    app.receiptDefaults = ReadReceiptDefaults(app.database, app.session.operatorName);
 }

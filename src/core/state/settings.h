@@ -1,12 +1,20 @@
 #pragma once
-// Loading the stored settings, the company row and the receipt defaults into
-// the application state.
+// Reading the stored settings, the company row and the receipt defaults, and
+// loading them into the application state.
 
-// Reads the settings (xt_accountset, typeflag 0) and the company row. A numeric
-// setting other than "amtpoint" that is not a whole number stops the loading at
-// that row with an exception (the fields loaded so far keep their values).
+#include "core/state/app_state.h"
+
+// Reads the settings (xt_accountset, typeflag 0) and the company row into
+// settings, over what it holds. A numeric setting other than "amtpoint" that is
+// not a whole number stops the reading at that row with an exception (the
+// fields read so far keep their values). Safe on any thread.
+void ReadSettings(const Database& db, const QString& versionText, Settings& settings);
+
+// Reads the default payment method, supervisor, accountant and payee (the
+// operator when nobody is marked as payee). Any failure ends it silently with
+// the fields read so far. Safe on any thread.
+ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorName);
+
+// The same into the application state, on the user-interface thread.
 void LoadSettings();
-
-// Reads the default payment method, supervisor, accountant and payee. Any
-// failure ends it silently with the fields set so far.
 void LoadReceiptDefaults();

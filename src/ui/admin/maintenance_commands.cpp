@@ -21,15 +21,14 @@ namespace {
 void ManualBackupCommand(TFrm_Main& window)
 {
     const AppState& s = App();
-    const QString folder = BackupFolder(s.appDir);
+    const QString folder = BackupFolder(s.facts.appDir);
     QDir().mkpath(folder);
     const QString target = QFileDialog::getSaveFileName(
-        &window, QStringLiteral("备份数据"), QDir(folder).filePath(ManualBackupFileName(s.operatorName, QDate::currentDate())),
+        &window, QStringLiteral("备份数据"), QDir(folder).filePath(ManualBackupFileName(s.session.operatorName, QDate::currentDate())),
         kBackupFileFilter);
     if (target.isEmpty())
         return;
-    const QString message = ManualBackup(target);
-    ShowInfo(message.isEmpty() ? QStringLiteral("备份失败！请检查所选位置是否可以写入。") : message, &window);
+    ShowInfo(ManualBackup(target).message(), &window);
 }
 
 void RestoreCommand(TFrm_Main& window)
@@ -38,11 +37,11 @@ void RestoreCommand(TFrm_Main& window)
                                  QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    const QString file = QFileDialog::getOpenFileName(&window, QStringLiteral("恢复数据"), BackupFolder(App().appDir),
+    const QString file = QFileDialog::getOpenFileName(&window, QStringLiteral("恢复数据"), BackupFolder(App().facts.appDir),
                                                       kBackupFileFilter);
     if (file.isEmpty())
         return;
-    const RestoreResult result = RestoreDataDatabase(file);
+    const RestoreResult result = RestoreDataDatabase(file, App().session.operatorName);
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
     if (result.restored)
@@ -51,16 +50,16 @@ void RestoreCommand(TFrm_Main& window)
 
 // A maintenance step on a background thread under the wait window; the idle
 // lock rests meanwhile and the result is shown at the end.
-void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<QString()> work)
+void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Outcome()> work)
 {
     QPointer<TFrm_Main> self(&window);
     window.lockTimer().stop();
-    auto result = std::make_shared<QString>();
+    auto result = std::make_shared<Outcome>();
     RunTask(&window, waitText, [result, work = std::move(work)] { *result = work(); },
             [self, result] {
                 if (!self)
                     return;
-                ShowInfo(*result, self.data());
+                ShowInfo(result->message(), self.data());
                 self->lockTimer().start();
             });
 }
@@ -72,7 +71,8 @@ void RegisterMaintenanceCommands(TFrm_Main& window)
     window.registerHandler("B_T_Bfsj", [&window] { ManualBackupCommand(window); });
     window.registerHandler("B_T_Hfsj", [&window] { RestoreCommand(window); });
     window.registerHandler("B_T_Yssj", [&window] {
-        RunMaintenance(window, kCompactWaitText, [] { return CompactDataDatabase(); });
+        RunMaintenance(window, kCompactWaitText,
+                       [operatorName = App().session.operatorName] { return CompactDataDatabase(operatorName); });
     });
     window.registerHandler("B_T_Sxzjz", [&window] {
         RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Keys); });
@@ -81,9 +81,9 @@ void RegisterMaintenanceCommands(TFrm_Main& window)
         RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Initials); });
     });
     window.registerHandler("B_T_Sxdnsj", [&window] {
-        const QString host = App().timeServer;
-        const int port = App().timeServerPort;
-        const int timeout = App().timeServerTimeoutMs;
+        const QString host = App().settings.timeServer;
+        const int port = App().settings.timeServerPort;
+        const int timeout = App().settings.timeServerTimeoutMs;
         RunMaintenance(window, kRefreshWaitText, [=] { return SyncClock(host, quint16(port), timeout); });
     });
 }

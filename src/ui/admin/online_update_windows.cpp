@@ -138,7 +138,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     site_ = Label("LB_OfficialURL", this);
     site_->setToolTip(QStringLiteral("点击打开官方网站"));
-    site_->setText("<a href=\"" + App().webSite.toHtmlEscaped() + "\">" + App().webSite.toHtmlEscaped() + "</a>");
+    site_->setText("<a href=\"" + App().settings.webSite.toHtmlEscaped() + "\">" + App().settings.webSite.toHtmlEscaped() + "</a>");
     connect(site_, &QLabel::linkActivated, this, [this](const QString& link) { openUrl(QUrl(link)); });
     outer->addWidget(site_);
     newVersion_ = Label("LB_NewVer", this);
@@ -198,8 +198,8 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event)
 void TFrm_PC_UpdateVer::check()
 {
     checking_ = true;
-    const QUrl url(App().versionInfoUrl);
-    const int current = App().updateVersionNo;
+    const QUrl url(App().settings.versionInfoUrl);
+    const int current = App().facts.updateVersionNo;
     const ErrorLog log = App().database.errorLog(); // copied here: the task must not read the state
     auto result = std::make_shared<VersionDescription>();
     QPointer<TFrm_PC_UpdateVer> self(this);
@@ -215,10 +215,7 @@ void TFrm_PC_UpdateVer::check()
 void TFrm_PC_UpdateVer::fill(const VersionDescription& d)
 {
     description_ = d;
-    AppState& app = App();
-    app.updateVersion = d.version;
-    app.updateTitle = d.title;
-    app.updateContent = d.content;
+    const ProgramFacts& app = App().facts;
     const QString v = app.versionText();
     const bool known = d.result != VersionCheck::Undetermined;
     newVersion_->setText(known ? QStringLiteral("最新版本：V") + v + "(Build" + d.title + ")"
@@ -258,8 +255,8 @@ void TFrm_PC_UpdateVer::download()
     progress_->show();
     action_->setEnabled(false);
     action_->setText(QStringLiteral("正在下载(&U)"));
-    const QUrl url(App().updaterUrl);
-    const QString target = App().updaterPath;
+    const QUrl url(App().settings.updaterUrl);
+    const QString target = App().facts.updaterPath;
     const QString digest = description_.sha256;
     const auto cancelled = cancelled_;
     QPointer<TFrm_PC_UpdateVer> self(this);
@@ -352,7 +349,7 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget* parent) : QWidget(parent)
     text_ = Browser("RichEdit1", this);
     layout->addWidget(text_);
     connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OpenOnDesktop(openUrlHook, url); });
-    QFile file(App().appDir + "/TP_updatelog" + App().versionText() + ".txt");
+    QFile file(App().facts.appDir + "/TP_updatelog" + App().facts.versionText() + ".txt");
     if (file.open(QIODevice::ReadOnly))
         text_->setPlainText(QString::fromUtf8(file.readAll()));
 }
@@ -378,7 +375,6 @@ void TFrm_Clt_UpdateLog::keyPressEvent(QKeyEvent* event)
 void RegisterOnlineUpdate(TFrm_Main& main)
 {
     main.registerHandler(QStringLiteral("B_M_Update"), [&main] {
-        App().updateFromMenu = true;
         TFrm_PC_UpdateVer window(&main);
         window.exec();
     });

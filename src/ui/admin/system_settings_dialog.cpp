@@ -119,9 +119,10 @@ void TFrm_Clt_SysCfg::save()
     ++pending_;
     const SavePacket packet = SystemSettingsPacket(settings_, rules_);
     auto answer = std::make_shared<Outcome>();
+    const ActingOperator actor = App().session.acting();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, kSavingText, [packet, answer] { *answer = ExecuteSavePacket(packet).outcome; },
+        this, kSavingText, [packet, actor, answer] { *answer = ExecuteSavePacket(packet, actor).outcome; },
         [self, answer] {
             if (!self)
                 return;

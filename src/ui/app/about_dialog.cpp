@@ -80,7 +80,7 @@ TFrm_About::TFrm_About(QWidget* parent)
     badge->setPixmap(Badge(64));
     badge->setFixedSize(64, 64);
 
-    auto* title = new QLabel(App().productTitle, this);
+    auto* title = new QLabel(App().facts.productTitle, this);
     title->setObjectName(QStringLiteral("LB_Title"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.35);
@@ -103,7 +103,7 @@ TFrm_About::TFrm_About(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    const QString site = App().webSite;
+    const QString site = App().settings.webSite;
     auto* web = new QLabel(this);
     web->setObjectName(QStringLiteral("LB_WebSite"));
     web->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()));
@@ -154,13 +154,13 @@ TFrm_About::TFrm_About(QWidget* parent)
 QString TFrm_About::VersionLabel()
 {
     const AppState& s = App();
-    return "V" + s.versionText() + "(Build" + QString::number(s.buildNo) + ")" + "[A" + QString::number(s.dbRevision)
-        + "-S" + QString::number(s.softRevision) + "]";
+    return "V" + s.facts.versionText() + "(Build" + QString::number(s.facts.buildNo) + ")" + "[A" + QString::number(s.facts.dbRevision)
+        + "-S" + QString::number(s.facts.softRevision) + "]";
 }
 
 void TFrm_About::openWebSite()
 {
-    const QString site = App().webSite;
+    const QString site = App().settings.webSite;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(site);
     QDesktopServices::openUrl(QUrl(site));

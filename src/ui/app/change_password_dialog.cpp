@@ -29,7 +29,7 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget* parent)
 
     operatorBox_ = new QComboBox(this);
     operatorBox_->setObjectName(QStringLiteral("ComboBox1"));
-    operatorBox_->addItem(App().operatorName);
+    operatorBox_->addItem(App().session.operatorName);
     operatorBox_->setEnabled(false);
 
     auto passwordEdit = [this](const char* name) {
@@ -126,7 +126,7 @@ void TFrm_Clt_UserChangePWD::resetToEmpty()
 
 void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, const QString& newPassword)
 {
-    const QString name = App().operatorName;
+    const QString name = App().session.operatorName;
     auto result = std::make_shared<Outcome>(Outcome::failed(QStringLiteral("保存失败！")));
     QPointer<TFrm_Clt_UserChangePWD> self(this);
     RunTask(

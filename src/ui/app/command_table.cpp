@@ -91,17 +91,17 @@ const Command* FindCommandByCaption(const QString& caption)
     return nullptr;
 }
 
-QString CommandRefusal(const Command& command, const OperatorRights& rights)
+Outcome CheckCommand(const Command& command, const OperatorRights& rights)
 {
     switch (command.guard) {
     case CommandGuard::None:
-        return {};
+        return Outcome::ok();
     case CommandGuard::Administrator:
-        return IsAdministrator(rights.rightsClass) ? QString() : AdministratorRefusalText();
+        return CheckAdministrator(rights.rightsClass);
     case CommandGuard::Code:
         return CheckAuthority(rights, RefusalPath::StaffDirectory, command.module, command.operation);
     }
-    return {};
+    return Outcome::ok();
 }
 
 const QVector<RibbonTab>& RibbonLayout()

@@ -23,8 +23,8 @@ const QVector<Command>& MainCommands();
 const Command* FindCommandByName(const QString& name);
 const Command* FindCommandByCaption(const QString& caption);
 
-// The refusal text for the operator, or empty when the command may run.
-QString CommandRefusal(const Command& command, const OperatorRights& rights);
+// Ok when the operator may run the command, else refused with the refusal text.
+Outcome CheckCommand(const Command& command, const OperatorRights& rights);
 
 // The ribbon: tab captions, each with groups of command names, in order.
 struct RibbonTab {

@@ -50,7 +50,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
     : QDialog(mode == StartUp ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
     , mode_(mode)
 {
-    App().loggedIn = false;
+    App().session.loggedIn = false;
     setObjectName(QStringLiteral("TFrm_Clt_LoginUser"));
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
@@ -60,7 +60,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
 
     if (mode_ == Unlock) {
         setWindowTitle(QStringLiteral("离开锁定"));
-        operatorBox_->setText(App().operatorName);
+        operatorBox_->setText(App().session.operatorName);
         operatorBox_->setEnabled(false);
         rememberBox_->setEnabled(false);
     } else {
@@ -72,8 +72,8 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
 QString TFrm_Clt_LoginUser::VersionLabelText()
 {
     const AppState& s = App();
-    return "V" + s.versionText() + "(Build" + QString::number(s.buildNo) + ")" + "[A" + QString::number(s.dbRevision)
-        + "-S" + QString::number(s.softRevision) + "]";
+    return "V" + s.facts.versionText() + "(Build" + QString::number(s.facts.buildNo) + ")" + "[A" + QString::number(s.facts.dbRevision)
+        + "-S" + QString::number(s.facts.softRevision) + "]";
 }
 
 void TFrm_Clt_LoginUser::buildControls()
@@ -82,7 +82,7 @@ void TFrm_Clt_LoginUser::buildControls()
     base.setPointSize(10);
     setFont(base);
 
-    auto* title = new QLabel(App().productTitle, this);
+    auto* title = new QLabel(App().facts.productTitle, this);
     title->setObjectName(QStringLiteral("LB_Title"));
     QFont titleFont = base;
     titleFont.setPointSize(16);
@@ -143,9 +143,9 @@ void TFrm_Clt_LoginUser::buildControls()
     urlLabel_ = new QLabel(this);
     urlLabel_->setObjectName(QStringLiteral("LB_OfficialURL"));
     urlLabel_->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1E5AA8; text-decoration:none;\">官方网站</a>")
-                           .arg(App().webSite.toHtmlEscaped()));
+                           .arg(App().settings.webSite.toHtmlEscaped()));
     urlLabel_->setOpenExternalLinks(true);
-    urlLabel_->setToolTip(App().webSite);
+    urlLabel_->setToolTip(App().settings.webSite);
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(28, 20, 28, 0);
@@ -293,11 +293,12 @@ void TFrm_Clt_LoginUser::login()
     const bool remember = rememberBox_->isChecked();
 
     auto answer = std::make_shared<Outcome>(Outcome::refused(kLoginFailedMessage));
+    auto session = std::make_shared<Session>();
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         kLoggingInText,
-        [name, secret, useToken, writeRemembered, remember, answer] {
-            *answer = useToken ? LoginWithRememberedToken(name, secret) : CheckLogin(name, secret);
+        [name, secret, useToken, writeRemembered, remember, answer, session] {
+            *answer = useToken ? LoginWithRememberedToken(name, secret, *session) : CheckLogin(name, secret, *session);
             if (answer->isOk() && writeRemembered) {
                 try {
                     if (remember)
@@ -308,7 +309,7 @@ void TFrm_Clt_LoginUser::login()
                 }
             }
         },
-        [self, useToken, answer] {
+        [self, useToken, answer, session] {
             if (!answer->isOk()) {
                 // A remembered login that no longer works must be replaced by the password.
                 if (useToken)
@@ -318,7 +319,8 @@ void TFrm_Clt_LoginUser::login()
                 self->passwordEdit_->selectAll();
                 return;
             }
-            App().loggedIn = true;
+            App().session = *session;
+            App().session.loggedIn = true;
             self->QDialog::accept();
         });
 }

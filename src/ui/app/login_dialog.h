@@ -1,7 +1,7 @@
 #pragma once
 // The login dialog "系统登陆": at start-up, to change the operator, and to unlock
 // the program after the idle lock ("离开锁定"). A successful login fills the
-// operator fields of the application state and sets App().loggedIn; the
+// operator fields of the application state and sets App().session.loggedIn; the
 // dialog sets loggedIn to false when it is created, so after exec() it tells
 // the opener whether a login succeeded.
 

@@ -16,6 +16,7 @@
 #include "ui/common/main_client_size.h"
 
 #include <QAction>
+#include <exception>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -63,7 +64,7 @@ TFrm_Main::TFrm_Main(QWidget* parent)
     setObjectName(QStringLiteral("TFrm_Main"));
     setMinimumSize(835, 500);
     const AppState& s = App();
-    setWindowTitle(MainCaption(s.softName, s.productTitle, s.versionText()));
+    setWindowTitle(MainCaption(s.settings.softName, s.facts.productTitle, s.facts.versionText()));
 
     buildActions();
     ribbon_ = new Ribbon(actions_, this);
@@ -79,9 +80,9 @@ TFrm_Main::TFrm_Main(QWidget* parent)
     status_ = new StatusPanels(this);
     statusBar()->addWidget(status_, 1);
     connect(status_, &StatusPanels::installFolderClicked, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(App().appDir));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(App().facts.appDir));
     });
-    connect(status_, &StatusPanels::webSiteClicked, this, [] { QDesktopServices::openUrl(QUrl(App().webSite)); });
+    connect(status_, &StatusPanels::webSiteClicked, this, [] { QDesktopServices::openUrl(QUrl(App().settings.webSite)); });
 
     idle_ = new IdleMonitor(this);
     lockTimer_.setInterval(10000);
@@ -142,9 +143,9 @@ void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
     const Command* command = FindCommandByName(name);
     if (!command)
         return;
-    const QString refusal = CommandRefusal(*command, OperatorRights::current());
-    if (!refusal.isEmpty()) {
-        showInfo(refusal);
+    const Outcome allowed = CheckCommand(*command, OperatorRights::current());
+    if (!allowed.isOk()) {
+        showInfo(allowed.message());
         return;
     }
     if (auto handler = handlers_.value(name)) {
@@ -179,14 +180,14 @@ void TFrm_Main::registerShellCommands()
     const auto open = [this](const QString& path) { openOnDesktop(QUrl::fromLocalFile(path), path); };
     registerHandler("B_B_Close1", [this] { close(); });
     registerHandler("B_S_Close2", [this] { close(); });
-    registerHandler("B_T_Azml", [open] { open(App().appDir); });
+    registerHandler("B_T_Azml", [open] { open(App().facts.appDir); });
     registerHandler("B_T_Cwrz", [open] {
-        const QString folder = App().appDir + "/ErrorLog";
+        const QString folder = App().facts.appDir + "/ErrorLog";
         QDir().mkpath(folder);
         open(folder);
     });
-    registerHandler("B_M_Zswj", [open] { open(App().appDir + QStringLiteral("/自述文件.txt")); });
-    registerHandler("B_M_URL", [this] { openOnDesktop(QUrl(App().webSite), App().webSite); });
+    registerHandler("B_M_Zswj", [open] { open(App().facts.appDir + QStringLiteral("/自述文件.txt")); });
+    registerHandler("B_M_URL", [this] { openOnDesktop(QUrl(App().settings.webSite), App().settings.webSite); });
     registerHandler("B_C_Cd", [this] { documents_->cascade(); });
     registerHandler("B_C_Pp", [this] { documents_->tile(); });
     registerHandler("B_C_Pltb", [this] { documents_->arrangeIcons(); });
@@ -235,7 +236,7 @@ void TFrm_Main::lock()
 
 void TFrm_Main::checkIdle()
 {
-    if (ShouldLock(App().idleMinutes, idle_->idleSeconds()))
+    if (ShouldLock(App().session.idleMinutes, idle_->idleSeconds()))
         lock();
 }
 
@@ -243,13 +244,27 @@ void TFrm_Main::reload()
 {
     QPointer<TFrm_Main> self(this);
     const bool first = !reloadFlag_;
+    // The task reads into copies; the state changes on this thread only.
+    const Database db = App().database;
+    const QString versionText = App().facts.versionText();
+    const QString operatorName = App().session.operatorName;
+    Settings loaded = App().settings;
     RunTask(
         this, kLoadingText,
-        [self, first] {
-            LoadSettings();
+        [self, first, db, versionText, operatorName, loaded]() mutable {
+            std::exception_ptr unreadable;
+            try {
+                ReadSettings(db, versionText, loaded);
+            } catch (...) {
+                unreadable = std::current_exception(); // what was read before the bad row still counts
+            }
+            RunOnUiThread([&] { App().settings = loaded; });
+            if (unreadable)
+                std::rethrow_exception(unreadable);
             if (first) {
-                LoadReceiptDefaults();
+                const ReceiptDefaults defaults = ReadReceiptDefaults(db, operatorName);
                 RunOnUiThread([&] {
+                    App().receiptDefaults = defaults;
                     if (self && !self->documents_->openOrActivate(kWelcomeCaption))
                         self->openDocument(kWelcomeCaption);
                 });
@@ -265,8 +280,8 @@ void TFrm_Main::reload()
 void TFrm_Main::applyLoadedState()
 {
     const AppState& s = App();
-    setWindowTitle(MainCaption(s.softName, s.productTitle, s.versionText()));
-    status_->setTexts(StatusPanelTexts(QDate::currentDate(), s.appDir, s.operatorName, s.rightsClass, s.webSite));
+    setWindowTitle(MainCaption(s.settings.softName, s.facts.productTitle, s.facts.versionText()));
+    status_->setTexts(StatusPanelTexts(QDate::currentDate(), s.facts.appDir, s.session.operatorName, s.session.rightsClass, s.settings.webSite));
     lockTimer_.start();
 }
 
@@ -318,7 +333,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
         return;
     lockTimer_.stop();
     const AppState& s = App();
-    if (QFileInfo::exists(s.updaterPath) && !s.noUpdatePending) {
+    if (QFileInfo::exists(s.facts.updaterPath) && !s.noUpdatePending) {
         shutDown();
         return;
     }

@@ -70,9 +70,9 @@ TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget* parent)
     setTabOrder(BitBtn1, BitBtn2);
 
     const AppState& s = App();
-    Edit1->setText(QString::number(s.idleMinutes));
-    CheckBox1->setChecked(s.printPreview);
-    CheckBox2->setChecked(s.printAfterSave);
+    Edit1->setText(QString::number(s.session.idleMinutes));
+    CheckBox1->setChecked(s.session.printPreview);
+    CheckBox2->setChecked(s.session.printAfterSave);
 
     Edit1->installEventFilter(this);
     info_ = [this](const QString& text) { ShowInfo(text, this); };
@@ -135,7 +135,7 @@ void TFrm_Clt_MyCfg::save()
     const bool preview = CheckBox1->isChecked();
     const bool printAfterSave = CheckBox2->isChecked();
 
-    const QString operatorName = App().operatorName;
+    const QString operatorName = App().session.operatorName;
 
     saving_ = true;
     auto result = std::make_shared<Outcome>();
@@ -160,8 +160,8 @@ void TFrm_Clt_MyCfg::saveFinished(const Outcome& result, int minutes, bool previ
         return;
     }
     AppState& s = App();
-    s.idleMinutes = minutes;
-    s.printPreview = preview;
-    s.printAfterSave = printAfterSave;
+    s.session.idleMinutes = minutes;
+    s.session.printPreview = preview;
+    s.session.printAfterSave = printAfterSave;
     accept();
 }

@@ -19,8 +19,8 @@ bool restartRequested = false;
 void StartPendingUpdater()
 {
     const AppState& s = App();
-    if (QFileInfo::exists(s.updaterPath) && !s.noUpdatePending)
-        QProcess::startDetached(s.updaterPath, {}, s.appDir);
+    if (QFileInfo::exists(s.facts.updaterPath) && !s.noUpdatePending)
+        QProcess::startDetached(s.facts.updaterPath, {}, s.facts.appDir);
 }
 
 // QCoreApplication::quit() would first ask every window to close, and the
@@ -38,12 +38,13 @@ void ShutDown(QWidget* mainWindow)
     if (shutDownStarted)
         return;
     shutDownStarted = true;
-    const QString appDir = App().appDir;
+    const QString appDir = App().facts.appDir;
+    const QString operatorName = App().session.operatorName;
     RunTask(
         mainWindow, kBackupText,
-        [appDir] {
+        [appDir, operatorName] {
             try {
-                AutoBackup();
+                AutoBackup(operatorName);
             } catch (...) {
             }
             QDir(appDir + "/Tmp").removeRecursively();

@@ -49,7 +49,7 @@ QString ExplicitDataFolder(const QStringList& arguments)
 // An administrator whose company name still contains "Veltrim" is asked for it.
 void PromptForCompany()
 {
-    if (!App().rightsClass.contains(QStringLiteral("管理员权限")))
+    if (!App().session.rightsClass.contains(QStringLiteral("管理员权限")))
         return;
     RowSet company;
     LoadCompanyInfo(App().database, company);
@@ -68,7 +68,7 @@ protected:
         dialog.exec();
         if (exitRequested)
             *exitRequested = dialog.exitRequested();
-        return App().loggedIn;
+        return App().session.loggedIn;
     }
 };
 
@@ -102,7 +102,7 @@ int StartUp(int argc, char** argv)
         return 1;
     }
     InitAppState(dataFolder);
-    const QString title = App().productTitle + App().versionText();
+    const QString title = App().facts.productTitle + App().facts.versionText();
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(CommandIcon(QStringLiteral("收"), QColor(0x1E, 0x5A, 0xA8)));
@@ -115,9 +115,9 @@ int StartUp(int argc, char** argv)
         return 0;
 
     // An updater left from an earlier run never runs twice.
-    QFile::remove(App().updaterPath);
+    QFile::remove(App().facts.updaterPath);
 
-    QString message = CheckDatabaseFiles(App().appDir);
+    QString message = CheckDatabaseFiles(App().facts.appDir);
     if (message.isEmpty())
         message = CheckDataDatabaseOpens();
     if (!message.isEmpty()) {
@@ -130,7 +130,7 @@ int StartUp(int argc, char** argv)
         {
             TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
             login.exec();
-            if (!App().loggedIn)
+            if (!App().session.loggedIn)
                 return 0;
         }
         PromptForCompany();
@@ -147,7 +147,7 @@ int StartUp(int argc, char** argv)
         // The new process finds the lock free: exactly one program runs on.
         instanceLock.reset();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
-                                App().appDir);
+                                App().facts.appDir);
     }
     return status;
 }

@@ -202,8 +202,8 @@ QPixmap PictureOf(const QVariant& value)
     QString path = value.toString();
     if (path.isEmpty())
         return {};
-    if (QDir::isRelativePath(path) && !App().appDir.isEmpty())
-        path = QDir(App().appDir).filePath(path);
+    if (QDir::isRelativePath(path) && !App().facts.appDir.isEmpty())
+        path = QDir(App().facts.appDir).filePath(path);
     QPixmap p;
     if (!QPixmapCache::find(path, &p) && p.load(path))
         QPixmapCache::insert(path, p);

@@ -93,8 +93,9 @@ void TFrm_Clt_GridCfg::load()
     busy_ = true;
     auto loaded = std::make_shared<LoadedLayout>();
     const QString name = layoutName_;
+    const int operatorId = App().session.operatorId;
     RunTask(
-        this, kLoadingText, [loaded, name] { *loaded = LoadGridLayoutRows(name, false); },
+        this, kLoadingText, [loaded, name, operatorId] { *loaded = LoadGridLayoutRows(operatorId, name, false); },
         [this, loaded] {
             rows_ = std::move(loaded->rows);
             showRows();
@@ -112,8 +113,9 @@ void TFrm_Clt_GridCfg::save()
     auto snapshot = std::make_shared<RowSet>(rows_);
     auto saved = std::make_shared<Outcome>();
     const QString name = layoutName_;
+    const int operatorId = App().session.operatorId;
     RunTask(
-        this, kSavingText, [snapshot, saved, name] { *saved = SaveOperatorLayout(name, *snapshot); },
+        this, kSavingText, [snapshot, saved, name, operatorId] { *saved = SaveOperatorLayout(operatorId, name, *snapshot); },
         [this, saved] {
             if (saved->isOk())
                 rows_.acceptChanges();
@@ -136,9 +138,10 @@ void TFrm_Clt_GridCfg::restoreDefaults()
     busy_ = true;
     auto reset = std::make_shared<Outcome>();
     const QString name = layoutName_;
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, QStringLiteral("正在恢复默认列配置，请稍候......"),
-        [reset, name] { *reset = ResetOperatorLayout(name); },
+        [reset, name, operatorId] { *reset = ResetOperatorLayout(operatorId, name); },
         [this, reset] {
             if (!reset->isOk()) {
                 busy_ = false;
@@ -150,16 +153,16 @@ void TFrm_Clt_GridCfg::restoreDefaults()
         });
 }
 
-QString GridLayoutEditorRefusal()
+Outcome CheckGridLayoutEditor()
 {
     return CheckAuthority(RefusalPath::StaffDirectory, AuthModule::GridLayouts, AuthOp::Add);
 }
 
 bool EditGridLayout(const QString& layoutName, QWidget* parent)
 {
-    const QString refusal = GridLayoutEditorRefusal();
-    if (!refusal.isEmpty()) {
-        ShowInfo(refusal, parent);
+    const Outcome allowed = CheckGridLayoutEditor();
+    if (!allowed.isOk()) {
+        ShowInfo(allowed.message(), parent);
         return false;
     }
     TFrm_Clt_GridCfg editor(layoutName, parent);

@@ -3,6 +3,7 @@
 // reorders, shows and hides the columns of one grid. It edits his own rows in
 // the operators' layouts and can throw them away to return to the delivered layout.
 
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
 #include <QDialog>
@@ -51,8 +52,8 @@ private:
     std::function<bool(const QString&)> ask_;
 };
 
-// Empty when the operator may change column layouts, else the refusal text.
-QString GridLayoutEditorRefusal();
+// Ok when the operator may change column layouts, else refused with the refusal text.
+Outcome CheckGridLayoutEditor();
 
 // Checks the authority, opens the editor modally for a layout and returns
 // whether the layout changed (the caller then rebuilds its grid).

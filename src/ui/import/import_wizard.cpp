@@ -80,8 +80,8 @@ TFrm_AA_InputData1::TFrm_AA_InputData1(int kind, QWidget* parent) : QDialog(pare
     auto* site = new QLabel(this);
     site->setObjectName(QStringLiteral("LB_OfficialURL"));
     site->setToolTip(QStringLiteral("访问官方网站"));
-    if (!App().webSite.isEmpty())
-        site->setText("<a href=\"" + App().webSite.toHtmlEscaped() + "\">" + App().webSite.toHtmlEscaped() + "</a>");
+    if (!App().settings.webSite.isEmpty())
+        site->setText("<a href=\"" + App().settings.webSite.toHtmlEscaped() + "\">" + App().settings.webSite.toHtmlEscaped() + "</a>");
     connect(site, &QLabel::linkActivated, this, [this](const QString& link) { openOnDesktop(QUrl(link)); });
     buttons->addWidget(site);
     buttons->addStretch();
@@ -219,7 +219,7 @@ void TFrm_AA_InputData1::openFile(const QString& path)
 
 void TFrm_AA_InputData1::showTemplate()
 {
-    const QString path = QDir(App().appDir).filePath(ImportTemplatePath(kind()));
+    const QString path = QDir(App().facts.appDir).filePath(ImportTemplatePath(kind()));
     if (!QFileInfo::exists(path) || !openOnDesktop(QUrl::fromLocalFile(path)))
         MasterInfo(QStringLiteral("导入模板不存在！"), this);
 }
@@ -354,9 +354,11 @@ void TFrm_AA_InputData1::runImport()
     const QStringList mapping = this->mapping();
     ImportSettings settings;
     settings.database = App().database;
-    settings.operatorName = App().operatorName;
-    settings.lower2Upper = App().lower2Upper;
-    settings.amtMinus = App().amtMinus;
+    settings.operatorName = App().session.operatorName;
+    settings.operatorDepartment = App().session.operatorDept;
+    settings.lower2Upper = App().settings.lower2Upper;
+    settings.amtMinus = App().settings.amtMinus;
+    settings.amountFormat = App().settings.amountFormat();
     auto result = std::make_shared<ImportResult>();
     QPointer<QProgressBar> bar(progress_);
     QPointer<TFrm_AA_InputData1> self(this);
@@ -389,7 +391,7 @@ void TFrm_AA_InputData1::exportLines(QListWidget* list, const QString& fileName)
     QStringList lines;
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
-    const QString path = QDir(App().appDir).filePath(fileName);
+    const QString path = QDir(App().facts.appDir).filePath(fileName);
     if (const Outcome written = WriteImportResultFile(path, lines); !written.isOk()) {
         MasterInfo(written.message(), this);
         return;

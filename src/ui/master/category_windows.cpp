@@ -323,10 +323,10 @@ void TFrm_Clt_TreeList::reload()
 
 bool TFrm_Clt_TreeList::allowed(AuthOp operation)
 {
-    const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, kind_.module, operation);
-    if (refusal.isEmpty())
+    const Outcome authority = CheckAuthority(RefusalPath::StaffDirectory, kind_.module, operation);
+    if (authority.isOk())
         return true;
-    MasterInfo(refusal, this);
+    MasterInfo(authority.message(), this);
     return false;
 }
 

@@ -80,7 +80,7 @@ CustomerRecord TFrm_AA_CompanyEdit1::input() const
     CustomerRecord r;
     auto text = [this](const char* name) { return form()->field(QString::fromLatin1(name))->text(); };
     // With the setting "lower2upper" customer names are kept in upper case.
-    r.name = App().lower2Upper ? text("Edit1").toUpper() : text("Edit1");
+    r.name = App().settings.lower2Upper ? text("Edit1").toUpper() : text("Edit1");
     r.namecode = text("Edit2");
     r.tablecode = text("Edit3");
     r.phone = text("Edit4");
@@ -107,14 +107,15 @@ std::function<Outcome()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet*
 {
     const CustomerRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString op = App().operatorName;
+    const ActingOperator actor = App().session.acting();
+    const Database db = App().database;
     if (saveMode == 2) {
         const UpdateRecordArgs args =
-            CustomerUpdateArgs(recordKey(), edited, CustomerRecord::FromRow(record(), 0), now, op, target);
-        return [args] { return UpdateRecord(App().database, args); };
+            CustomerUpdateArgs(recordKey(), edited, CustomerRecord::FromRow(record(), 0), now, actor.name, target);
+        return [db, args] { return UpdateRecord(db, args); };
     }
-    const InsertRecordArgs args = CustomerInsertArgs(edited, now, op, target);
-    return [args] { return InsertRecord(App().database, args); };
+    const InsertRecordArgs args = CustomerInsertArgs(edited, now, actor, target);
+    return [db, args] { return InsertRecord(db, args); };
 }
 
 void TFrm_AA_CompanyEdit1::showRecord()

@@ -107,10 +107,10 @@ void FixedListWindow::reload()
 
 bool FixedListWindow::allowed(AuthOp operation)
 {
-    const QString refusal = CheckAuthority(RefusalPath::MasterData, module_, operation);
-    if (refusal.isEmpty())
+    const Outcome authority = CheckAuthority(RefusalPath::MasterData, module_, operation);
+    if (authority.isOk())
         return true;
-    MasterInfo(refusal, this);
+    MasterInfo(authority.message(), this);
     return false;
 }
 

@@ -117,7 +117,7 @@ bool TFrm_AA_GoodsEdit1::validate()
     if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
     QLineEdit* price = form()->field("Edit10");
-    price->setText(NormalisePrice(price->text(), App().amtMinus));
+    price->setText(NormalisePrice(price->text(), App().settings.amtMinus));
     return true;
 }
 
@@ -125,14 +125,15 @@ std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* t
 {
     const GoodsRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString op = App().operatorName;
+    const ActingOperator actor = App().session.acting();
+    const Database db = App().database;
     if (saveMode == 2) {
         const UpdateRecordArgs args =
-            GoodsUpdateArgs(recordKey(), edited, GoodsRecord::FromRow(record(), 0), now, op, target);
-        return [args] { return UpdateRecord(App().database, args); };
+            GoodsUpdateArgs(recordKey(), edited, GoodsRecord::FromRow(record(), 0), now, actor.name, target);
+        return [db, args] { return UpdateRecord(db, args); };
     }
-    const InsertRecordArgs args = GoodsInsertArgs(edited, now, op, target);
-    return [args] { return InsertRecord(App().database, args); };
+    const InsertRecordArgs args = GoodsInsertArgs(edited, now, actor, target);
+    return [db, args] { return InsertRecord(db, args); };
 }
 
 void TFrm_AA_GoodsEdit1::showRecord()

@@ -44,24 +44,24 @@ SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QStrin
     return table;
 }
 
-QString ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent)
+Outcome ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent)
 {
     if (!model->rowSet() || model->rowCount() == 0)
-        return {};
+        return Outcome::nothingToDo();
     QString filter = ExportFilterEntries().first();
     const QString chosen =
         MasterSaveFile(parent, ExportFileName(caption, QDateTime::currentDateTime()), ExportFileFilter(), &filter);
     if (chosen.isEmpty())
-        return {};
+        return Outcome::nothingToDo();
     const ExportFormat format =
         ExportFormatForFilter(filter).value_or(ExportFormatForFileName(chosen).value_or(ExportFormat::Xlsx));
     const QString path = ExportFileNameWithExtension(chosen, format);
     if (QFileInfo::exists(path) && !MasterAsk(kExportOverwriteQuestion, parent))
-        return {};
+        return Outcome::nothingToDo();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString failure = WriteSheetFile(path, format, GridExportTable(view, model, caption));
+    const Outcome written = WriteSheetFile(path, format, GridExportTable(view, model, caption));
     QApplication::restoreOverrideCursor();
-    const QString message = failure.isEmpty() ? ExportSucceededText(path) : failure;
-    MasterInfo(message, parent);
-    return message;
+    const Outcome shown = written.isOk() ? Outcome::ok(ExportSucceededText(path)) : written;
+    MasterInfo(shown.message(), parent);
+    return shown;
 }

@@ -3,6 +3,7 @@
 // five formats, asks before overwriting, writes what the grid shows and
 // reports the outcome. Shared by every grid of the program.
 
+#include "core/common/outcome.h"
 #include "core/sheets/sheet_table.h"
 
 #include <QString>
@@ -15,6 +16,7 @@ class GridTableModel;
 // selected, else every row.
 SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QString& title);
 
-// Runs the export with the master windows' prompts. Returns the message shown
-// ("" when nothing was exported: no rows, cancelled, overwrite refused).
-QString ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent);
+// Runs the export with the master windows' prompts. Answers with the message
+// shown; nothing to do when nothing was exported (no rows, cancelled, overwrite
+// refused).
+Outcome ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent);

@@ -41,8 +41,8 @@ void MasterListWindow::batchUpdate(const QString& caption)
                                    [&](const BatchUpdateKind& k) { return k.caption == caption; });
     if (kind == config_.batchUpdates.cend())
         return;
-    if (const QString refusal = refused(AuthOp::Change); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = checkAuthority(AuthOp::Change); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (rows_.rowCount() == 0 || busy_)
@@ -82,7 +82,7 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
     busy_ = true;
     // One stamp for every row of the run.
     const QString assignments =
-        BatchUpdateAssignments(kind, value, text, QDateTime::currentDateTime(), App().operatorName);
+        BatchUpdateAssignments(kind, value, text, QDateTime::currentDateTime(), App().session.operatorName);
     const QString table = config_.source.table;
     const QString keyColumn = config_.source.keyColumn;
     auto report = std::make_shared<QString>();

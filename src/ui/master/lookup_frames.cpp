@@ -399,9 +399,9 @@ void LookupFrame::addRecord()
     if (!rule)
         return;
     QWidget* owner = panel_->parentWidget();
-    const QString refusal = CheckAuthority(RefusalPath::MasterData, rule->module, AuthOp::Add);
-    if (!refusal.isEmpty()) {
-        MasterInfo(refusal, owner);
+    const Outcome allowed = CheckAuthority(RefusalPath::MasterData, rule->module, AuthOp::Add);
+    if (!allowed.isOk()) {
+        MasterInfo(allowed.message(), owner);
         return;
     }
     // The dialog appends a saved record to this list, where it can be picked at once.

@@ -44,8 +44,8 @@ MasterEditDialog::MasterEditDialog(MasterEditConfig config, int openMode, DataGr
 
 void MasterEditDialog::start()
 {
-    saveNew_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Add).isEmpty());
-    saveExit_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Change).isEmpty());
+    saveNew_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Add).isOk());
+    saveExit_->setEnabled(CheckAuthority(RefusalPath::MasterData, config_.module, AuthOp::Change).isOk());
     recordKey_ = 0;
     if (openMode_ == 1 && listGrid_) {
         const QModelIndex current = listGrid_->view()->currentIndex();
@@ -62,10 +62,11 @@ void MasterEditDialog::start()
     auto loaded = std::make_shared<RowSet>();
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<MasterEditDialog> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,
         [=] {
-            *labels = LoadLabelLayout(config.layoutName);
+            *labels = LoadLabelLayout(operatorId, config.layoutName);
             if (loadRecord)
                 LoadMasterRecord(App().database, *loaded, config.source, key);
         },

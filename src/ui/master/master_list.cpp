@@ -167,7 +167,7 @@ bool MasterListWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString MasterListWindow::refused(AuthOp op) const
+Outcome MasterListWindow::checkAuthority(AuthOp op) const
 {
     return CheckAuthority(RefusalPath::MasterData, config_.module, op);
 }
@@ -206,10 +206,11 @@ void MasterListWindow::start()
     auto categories = std::make_shared<RowSet>();
     const MasterListConfig config = config_;
     QPointer<MasterListWindow> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [layout, categories, config] {
-            *layout = LoadGridLayout(config.layoutName);
+        [layout, categories, config, operatorId] {
+            *layout = LoadGridLayout(operatorId, config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
                 LoadDepartmentTree(App().database, *categories);
@@ -416,8 +417,8 @@ void MasterListWindow::openEditor(int openMode)
 
 void MasterListWindow::addRecord()
 {
-    if (const QString refusal = refused(AuthOp::Add); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = checkAuthority(AuthOp::Add); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     openEditor(0);
@@ -425,8 +426,8 @@ void MasterListWindow::addRecord()
 
 void MasterListWindow::editRecord()
 {
-    if (const QString refusal = refused(AuthOp::Change); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = checkAuthority(AuthOp::Change); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (rows_.rowCount() == 0 || !grid_->view()->currentIndex().isValid())
@@ -436,8 +437,8 @@ void MasterListWindow::editRecord()
 
 void MasterListWindow::deleteRecords()
 {
-    if (const QString refusal = refused(AuthOp::Delete); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = checkAuthority(AuthOp::Delete); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (rows_.rowCount() == 0 || busy_)
@@ -465,8 +466,8 @@ void MasterListWindow::deleteRecords()
 
 void MasterListWindow::exportRows()
 {
-    if (const QString refusal = refused(AuthOp::Export); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = checkAuthority(AuthOp::Export); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     ExportGrid(grid_->view(), grid_->model(), config_.caption, this);
@@ -474,8 +475,8 @@ void MasterListWindow::exportRows()
 
 void MasterListWindow::editLayout()
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (EditGridLayout(config_.layoutName, this))

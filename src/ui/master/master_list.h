@@ -125,7 +125,7 @@ private:
     void load(PageAction action);
     void buildTree(const RowSet& categories);
     void treeItemChosen(QTreeWidgetItem* item);
-    QString refused(AuthOp op) const;
+    Outcome checkAuthority(AuthOp op) const;
 
     MasterListConfig config_;
     RowSet rows_;

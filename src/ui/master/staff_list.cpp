@@ -221,10 +221,10 @@ std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
         authorities_->marks().applyTo(authorityRows_);
         rights = authorityRows_;
     }
-    const SavePacket packet =
-        StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), App().operatorName);
-    return [packet, key, target] {
-        const SaveResult result = ExecuteSavePacket(packet);
+    const ActingOperator actor = App().session.acting();
+    const SavePacket packet = StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), actor.name);
+    return [packet, actor, key, target] {
+        const SaveResult result = ExecuteSavePacket(packet, actor);
         if (!result.outcome.isOk())
             return result.outcome;
         const int saved = key > 0 ? key : int(result.key);

@@ -210,11 +210,10 @@ QVector<int> TFrm_PR_PrintCfgList::selectedRows() const
 
 bool TFrm_PR_PrintCfgList::allowed(int operation)
 {
-    const QString refusal =
-        CheckAuthority(RefusalPath::StaffDirectory, AuthModule::PrintStyles, static_cast<AuthOp>(operation));
-    if (refusal.isEmpty())
+    const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::PrintStyles, static_cast<AuthOp>(operation));
+    if (allowed.isOk())
         return true;
-    PrintingInfo(refusal, this);
+    PrintingInfo(allowed.message(), this);
     return false;
 }
 

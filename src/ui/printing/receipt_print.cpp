@@ -66,7 +66,7 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         if (design)
             return Design(path, reportData, parent);
 
-        report::SetTitleText(tmpl, TitleText(App().companyName, style.headerText));
+        report::SetTitleText(tmpl, TitleText(App().settings.companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
         job->append(reportData);
 
@@ -78,12 +78,12 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
             return QStringLiteral("receipt not found");
 
         // The print counts only once it is written; the list follows the database.
-        if (const Outcome recorded = RecordPrints({{receiptKey, data.billCode}}, style.styleName); !recorded.isOk())
+        if (const Outcome recorded = RecordPrints({{receiptKey, data.billCode}}, style.styleName, App().session.operatorName); !recorded.isOk())
             return recorded.message();
         if (updateGrid == 1 && gridTable)
             BumpPrintCount(*gridTable, receiptKey);
 
-        if (App().printPreview) {
+        if (App().session.printPreview) {
             Preview(job, parent);
             return {};
         }
@@ -100,7 +100,7 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
 void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, RowSet* table, int styleKey,
                            std::function<void()> done)
 {
-    if (!App().printFixed) {
+    if (!App().settings.printFixed) {
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it)
             PrintReceipt(false, *it, table, 1, styleKey, owner);
         if (done)
@@ -111,15 +111,17 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
     // Whatever was prepared is shown or printed, as one job.
     const auto output = [result](QWidget* parent) {
         if (result->job && !result->job->prepared().isEmpty()) {
-            if (App().printPreview)
+            if (App().session.printPreview)
                 Preview(result->job, parent);
             else
                 Print(result->job->prepared(), QStringLiteral("收据"));
         }
     };
+    const QString companyName = App().settings.companyName;
+    const QString operatorName = App().session.operatorName;
     RunTask(
         owner, QStringLiteral("正在加载打印报表，请稍候......"),
-        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey); },
+        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey, companyName, operatorName); },
         [=] {
             if (table)
                 for (qint64 key : std::as_const(result->counted))

@@ -207,13 +207,14 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
     auto masterLayout = std::make_shared<QVector<GridColumnLayout>>();
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
         [=] {
             if (mode != 2)
-                *masterLayout = LoadGridLayout(kMasterLayout);
+                *masterLayout = LoadGridLayout(operatorId, kMasterLayout);
             if (mode != 1)
-                *detailLayout = LoadGridLayout(kDetailLayout);
+                *detailLayout = LoadGridLayout(operatorId, kDetailLayout);
         },
         [=] {
             if (!self)
@@ -367,10 +368,10 @@ void TFrm_SS_SaleQuery1::search()
 
 bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
 {
-    const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::BillQuery, operation);
-    if (refusal.isEmpty())
+    const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::BillQuery, operation);
+    if (allowed.isOk())
         return true;
-    MasterInfo(refusal, this);
+    MasterInfo(allowed.message(), this);
     return false;
 }
 
@@ -402,8 +403,8 @@ void TFrm_SS_SaleQuery1::deleteReceipts()
 {
     if (!allowed(AuthOp::Delete))
         return;
-    if (const QString refusal = CheckAdministrator(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (receipts_.rowCount() > 0 && MasterAsk(QStringLiteral("是否确定删除？"), this)) {
@@ -457,6 +458,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
     beginTask();
     auto report = std::make_shared<QString>();
     auto changed = std::make_shared<QVector<qint64>>();
+    const QString operatorName = App().session.operatorName;
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kSavingText,
@@ -465,7 +467,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
                 rows, QStringLiteral("saleid"),
                 // The walk names each row by "saleid=<key>".
                 [&](const QString& condition) {
-                    return ChangeReceiptState(change, condition.section(u'=', 1).toLongLong());
+                    return ChangeReceiptState(change, condition.section(u'=', 1).toLongLong(), operatorName);
                 },
                 [&](int position) {
                     RunOnUiThread([&] {
@@ -505,8 +507,8 @@ void TFrm_SS_SaleQuery1::copyReceipt()
 
 void TFrm_SS_SaleQuery1::editReceipt()
 {
-    if (const QString refusal = CheckAdministrator(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     const qint64 key = focusedKey();
@@ -568,8 +570,8 @@ void TFrm_SS_SaleQuery1::showLog()
 
 void TFrm_SS_SaleQuery1::editLayout(int mode)
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (EditGridLayout(mode == 1 ? kMasterLayout : kDetailLayout, this))

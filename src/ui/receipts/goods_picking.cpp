@@ -151,8 +151,8 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QS
     AttachPopupMenu(grid_->view(), QStringLiteral("GridPop1"),
                     {{QStringLiteral("刷新"), [this] { reload(); }},
                      {QStringLiteral("表格列配置"), [this] {
-                          if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty())
-                              MasterInfo(refusal, this);
+                          if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk())
+                              MasterInfo(allowed.message(), this);
                           else if (EditGridLayout(GridLayoutName::PriceHistory, this))
                               reload();
                       }}});
@@ -181,10 +181,11 @@ void TFrm_Clt_HistoryPrice1::reload()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_HistoryPrice1> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,
-        [layout, rows, everyLine, customer, goodsCode] {
-            *layout = LoadGridLayout(GridLayoutName::PriceHistory);
+        [layout, rows, everyLine, customer, goodsCode, operatorId] {
+            *layout = LoadGridLayout(operatorId, GridLayoutName::PriceHistory);
             LoadPriceHistory(App().database, *rows, everyLine, customer, goodsCode);
         },
         [self, layout, rows] {

@@ -97,8 +97,8 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
 
 void TFrm_Clt_GoodsSel1::editLayout()
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (EditGridLayout(GridLayoutName::GoodsPicking, this))
@@ -111,10 +111,11 @@ void TFrm_Clt_GoodsSel1::start()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto categories = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [layout, categories] {
-            *layout = LoadGridLayout(GridLayoutName::GoodsPicking);
+        [layout, categories, operatorId] {
+            *layout = LoadGridLayout(operatorId, GridLayoutName::GoodsPicking);
             LoadCategoryRows(App().database, *categories, GoodsCategories());
         },
         [self, layout, categories] {
@@ -201,9 +202,9 @@ void TFrm_Clt_GoodsSel1::openEditor(int openMode)
 
 void TFrm_Clt_GoodsSel1::addGoods()
 {
-    if (const QString refusal = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Add);
-        !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Add);
+        !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     openEditor(0);
@@ -211,9 +212,9 @@ void TFrm_Clt_GoodsSel1::addGoods()
 
 void TFrm_Clt_GoodsSel1::editGoods()
 {
-    if (const QString refusal = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Change);
-        !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Change);
+        !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (goods_.rowCount() > 0 && grid_->view()->currentIndex().isValid())

@@ -84,7 +84,7 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     // A goods pick fills the line; storing it computes its amount.
     connect(twoListLookup(), &LookupFrame::linePosted, this, [this](int row) {
         if (row >= 0 && row < lines_.rowCount())
-            PostReceiptLine(lines_, row);
+            PostReceiptLine(lines_, row, App().settings.amountFormat());
     });
 
     finishCommands({
@@ -157,7 +157,7 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
                 return;
             }
             f.lines_ = *lines;
-            AppendLineCopies(f.lines_, *copied);
+            AppendLineCopies(f.lines_, *copied, App().settings.amountFormat());
             f.showLineItem();
             f.field(QStringLiteral("Box_Company"))->setFocus();
             f.endTask();
@@ -178,7 +178,7 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
         return false;
     }
     const double amount = total();
-    if (amount < 0 && !App().amtMinus) {
+    if (amount < 0 && !App().settings.amtMinus) {
         MasterInfo(QStringLiteral("总金额不能为负数！"), this);
         return false;
     }
@@ -189,7 +189,7 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
     if (lines_.value(row, QStringLiteral("qty")).isNull())
         lines_.setValue(row, QStringLiteral("qty"), 1);
     lines_.setValue(row, QStringLiteral("price"), amount);
-    PostReceiptLine(lines_, row);
+    PostReceiptLine(lines_, row, App().settings.amountFormat());
     amounts = {ReceiptKind::WithoutLines, {1, amount}, field(QStringLiteral("Edit7"))->text()};
     return true;
 }
@@ -207,8 +207,8 @@ QString TFrm_SS_SaleInfo2::collectionText() const
 
 void TFrm_SS_SaleInfo2::editLayout()
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (EditGridLayout(QStringLiteral("单据查询主项"), this))

@@ -97,8 +97,9 @@ void ReceiptFrame::loadHeaderCaptions()
     beginTask();
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<ReceiptFrame> self(this);
-    RunInBackground([labels, self] {
-        *labels = LoadLabelLayout(kHeaderLayout);
+    const int operatorId = App().session.operatorId;
+    RunInBackground([labels, self, operatorId] {
+        *labels = LoadLabelLayout(operatorId, kHeaderLayout);
         RunOnUiThread([labels, self] {
             if (!self)
                 return;
@@ -350,10 +351,10 @@ void ReceiptFrame::prepare(int copyOf)
 {
     const bool mayPrint = HasAuthority(QStringLiteral("0101007"));
     print_->setEnabled(mayPrint);
-    print_->setChecked(mayPrint && App().printAfterSave);
-    date_->setEnabled(App().editBillDate);
-    field("Edit1")->setReadOnly(!App().editBillCode);
-    field("Edit1")->setStyleSheet(App().editBillCode ? QString() : QStringLiteral("color: gray;"));
+    print_->setChecked(mayPrint && App().session.printAfterSave);
+    date_->setEnabled(App().settings.editBillDate);
+    field("Edit1")->setReadOnly(!App().settings.editBillCode);
+    field("Edit1")->setStyleSheet(App().settings.editBillCode ? QString() : QStringLiteral("color: gray;"));
 
     saveRefusal_.clear();
     showNotice({}, false);
@@ -369,8 +370,9 @@ void ReceiptFrame::prepare(int copyOf)
     if (!editMode_) {
         key_ = 0;
         stored_.close();
-        RunInBackground([self, copyOf, withLines] {
-            const QString code = ProposeBillCode(withLines ? 4 : 5);
+        const QString department = App().session.operatorDept;
+        RunInBackground([self, copyOf, withLines, department] {
+            const QString code = ProposeBillCode(withLines ? 4 : 5, department);
             RowSet styles, copied;
             printing::LoadStyleList(styles, withLines ? 0 : 1);
             if (copyOf > 0)
@@ -382,13 +384,13 @@ void ReceiptFrame::prepare(int copyOf)
                 ReceiptHeader h;
                 h.billdate = QDate::currentDate();
                 h.billcode = code;
-                h.opName = App().operatorName;
-                h.zgName = App().defaultSupervisor;
-                h.kjName = App().defaultAccountant;
-                h.skrName = App().defaultPayee;
-                h.ywyName = App().operatorName;
-                h.department = App().operatorDept;
-                h.skfsName = App().defaultPayMethod;
+                h.opName = App().session.operatorName;
+                h.zgName = App().receiptDefaults.supervisor;
+                h.kjName = App().receiptDefaults.accountant;
+                h.skrName = App().receiptDefaults.payee;
+                h.ywyName = App().session.operatorName;
+                h.department = App().session.operatorDept;
+                h.skfsName = App().receiptDefaults.payMethod;
                 f.fillHeader(h, true);
                 if (copied.rowCount() > 0)
                     f.fillHeader(ReceiptHeader::FromRow(copied, 0), false);
@@ -436,11 +438,11 @@ void ReceiptFrame::prepare(int copyOf)
 
 bool ReceiptFrame::allowedSave()
 {
-    const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry,
+    const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry,
                                            editMode_ ? AuthOp::Change : AuthOp::Add);
-    if (refusal.isEmpty())
+    if (allowed.isOk())
         return true;
-    MasterInfo(refusal, this);
+    MasterInfo(allowed.message(), this);
     return false;
 }
 
@@ -462,7 +464,8 @@ void ReceiptFrame::saveReceipt()
     ReceiptAmounts amounts;
     if (!checkBody(amounts))
         return;
-    if (amounts.totals.amt < 0 && !App().amtMinus) {
+    amounts.format = App().settings.amountFormat();
+    if (amounts.totals.amt < 0 && !App().settings.amtMinus) {
         MasterInfo(QStringLiteral("总金额不能为负数！"), this);
         return;
     }
@@ -473,12 +476,12 @@ void ReceiptFrame::saveReceipt()
     const ReceiptHeader h = header();
     const RowSet stored = stored_;
     const RowSet lines = lines_;
-    const QString op = App().operatorName;
+    const ActingOperator actor = App().session.acting();
     QPointer<ReceiptFrame> self(this);
     RunTask(
         this, kSavingText,
         [=] {
-            *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, op);
+            *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, actor);
             if (answer->isOk())
                 *savedCode = StoredReceiptCode(*key);
         },

@@ -109,10 +109,11 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto lineRemarks = std::make_shared<RowSet>();
     auto headerRemarks = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleInfo1> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
         [=] {
-            *layout = LoadGridLayout(kLinesLayout);
+            *layout = LoadGridLayout(operatorId, kLinesLayout);
             LoadRemarkNames(App().database, *lineRemarks, true);
             LoadRemarkNames(App().database, *headerRemarks, false);
             LoadReceiptLines(App().database, *lines, key);
@@ -146,7 +147,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
             const bool linesRead = lines->isOpen() && (copyLinesFrom <= 0 || copied->isOpen());
             f.lines_ = *lines;
             if (linesRead)
-                AppendLineCopies(f.lines_, *copied);
+                AppendLineCopies(f.lines_, *copied, App().settings.amountFormat());
             f.grid_->reload();
             if (!linesRead) {
                 f.refuseSave(kLinesLoadFailedText);
@@ -166,7 +167,7 @@ bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
         MasterInfo(QStringLiteral("明细不能为空，请新增！"), this);
         return false;
     }
-    amounts = {ReceiptKind::WithLines, SumReceiptLines(lines_), {}};
+    amounts = {ReceiptKind::WithLines, SumReceiptLines(lines_, App().settings.amountFormat()), {}};
     return true;
 }
 
@@ -180,7 +181,7 @@ void TFrm_SS_SaleInfo1::postLine(int row)
     if (posting_ || row < 0 || row >= lines_.rowCount())
         return;
     posting_ = true;
-    PostReceiptLine(lines_, row);
+    PostReceiptLine(lines_, row, App().settings.amountFormat());
     grid_->model()->setCellValue(row, QStringLiteral("amt"), lines_.value(row, QStringLiteral("amt")));
     posting_ = false;
 }
@@ -289,8 +290,8 @@ void TFrm_SS_SaleInfo1::showPriceHistory()
 
 void TFrm_SS_SaleInfo1::editLayout()
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (!EditGridLayout(kLinesLayout, this))

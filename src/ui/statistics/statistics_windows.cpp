@@ -158,8 +158,9 @@ void StatisticsWindow::rebuildAndRun()
     const QString layoutName = setup_.layoutName;
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<StatisticsWindow> self(this);
+    const int operatorId = App().session.operatorId;
     RunTask(
-        this, kGridConfigText, [=] { *layout = LoadGridLayout(layoutName); },
+        this, kGridConfigText, [=] { *layout = LoadGridLayout(operatorId, layoutName); },
         [=] {
             StatisticsWindow& w = *self;
             QVector<GridColumnLayout> columns = *layout;
@@ -232,9 +233,9 @@ void StatisticsWindow::refresh() { run(); }
 
 void StatisticsWindow::exportRows()
 {
-    if (const QString refusal = CheckAuthority(RefusalPath::StaffDirectory, setup_.module, AuthOp::Export);
-        !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, setup_.module, AuthOp::Export);
+        !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     ExportGrid(grid_->view(), grid_->model(), setup_.caption, this);
@@ -242,8 +243,8 @@ void StatisticsWindow::exportRows()
 
 void StatisticsWindow::editLayout()
 {
-    if (const QString refusal = GridLayoutEditorRefusal(); !refusal.isEmpty()) {
-        MasterInfo(refusal, this);
+    if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
+        MasterInfo(allowed.message(), this);
         return;
     }
     if (EditGridLayout(setup_.layoutName, this))

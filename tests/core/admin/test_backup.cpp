@@ -14,7 +14,7 @@
 
 namespace {
 
-QString DataFile() { return DataDatabasePath(App().appDir); }
+QString DataFile() { return DataDatabasePath(App().facts.appDir); }
 
 std::unique_ptr<DbConnection> Open(const QString& file) { return DbConnection::open(file, DatabasePassword()); }
 
@@ -72,7 +72,7 @@ QStringList FolderEntries(const QString& folder)
 
 class BackupTest : public ::testing::Test {
 protected:
-    void SetUp() override { App().operatorName = QStringLiteral("张三"); }
+    void SetUp() override { App().session.operatorName = QStringLiteral("张三"); }
     QString path(const QString& name) const { return QDir(dbs.appDir()).filePath(name); }
     QString backupFolder() const { return BackupFolder(dbs.appDir()); }
 
@@ -108,8 +108,8 @@ TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
     const QString names[] = {"../../outside", "a/b", "a\\b", "c:d", "x*?\"<>|y", "tab\tname", ".."};
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        App().operatorName = name;
-        const QString file = AutoBackup(QDate(2022, 3, 14));
+        App().session.operatorName = name;
+        const QString file = AutoBackup(App().session.operatorName, QDate(2022, 3, 14));
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
         EXPECT_TRUE(FolderEntries(backupFolder()).contains(QFileInfo(file).fileName()));
@@ -138,7 +138,7 @@ TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
                        "INSERT INTO aa_goods(goodsid,name,remark) SELECT i, 'goods'||i, hex(randomblob(100)) FROM n");
 
     const QString target = path("while_writing_data.bak");
-    EXPECT_EQ(ManualBackup(target), kBackupSucceeded);
+    EXPECT_TRUE(ManualBackup(target).isOk());
     writer->commit(); // the backup did not get in the writer's way
 
     EXPECT_EQ(ColorsIn(target), QStringList{"已提交"});
@@ -153,7 +153,7 @@ TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
 TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
 {
     const QDate day(2022, 3, 14);
-    const QString first = AutoBackup(day);
+    const QString first = AutoBackup(App().session.operatorName, day);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(dbs.appDir()).filePath("自动备份数据"));
     EXPECT_EQ(QFileInfo(first).fileName(), AutoBackupFileName("张三", day));
@@ -161,14 +161,14 @@ TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
 
     // A later exit the same day replaces the file with the newer data.
     dbs.execData("insert into aa_color(colorid,name) values(1,'红')");
-    EXPECT_EQ(AutoBackup(day), first);
+    EXPECT_EQ(AutoBackup(App().session.operatorName, day), first);
     EXPECT_EQ(FolderEntries(backupFolder()), QStringList{QFileInfo(first).fileName()});
     EXPECT_EQ(ColorsIn(first), QStringList{"红"});
 
-    App().operatorName = QStringLiteral("李四");
-    const QString second = AutoBackup(day);
+    App().session.operatorName = QStringLiteral("李四");
+    const QString second = AutoBackup(App().session.operatorName, day);
     EXPECT_NE(second, first);
-    EXPECT_EQ(AutoBackup(day.addDays(1)).isEmpty(), false);
+    EXPECT_EQ(AutoBackup(App().session.operatorName, day.addDays(1)).isEmpty(), false);
     EXPECT_EQ(FolderEntries(backupFolder()).size(), 3);
     EXPECT_EQ(ColorsIn(second), QStringList{"红"});
 }
@@ -178,7 +178,7 @@ TEST_F(BackupTest, ManualBackupOverwritesTheChosenFile)
     const QString target = path("chosen_data.bak");
     ASSERT_TRUE(WriteFile(target, "an older file of that name"));
     dbs.execData("insert into aa_color(colorid,name) values(1,'蓝')");
-    EXPECT_EQ(ManualBackup(target), kBackupSucceeded);
+    EXPECT_TRUE(ManualBackup(target).isOk());
     EXPECT_EQ(ColorsIn(target), QStringList{"蓝"});
 }
 
@@ -186,25 +186,25 @@ TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
 {
     // The automatic backup cannot make its folder when a file has its name.
     ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
-    EXPECT_EQ(AutoBackup(QDate(2022, 3, 14)), QString());
+    EXPECT_EQ(AutoBackup(App().session.operatorName, QDate(2022, 3, 14)), QString());
 
     dbs.execData("insert into aa_color(colorid,name) values(1,'白')");
     CloseConnections();
     const QByteArray liveBytes = ReadFileBytes(DataFile());
-    const QByteArray gridBytes = ReadFileBytes(GridDatabasePath(App().appDir));
+    const QByteArray gridBytes = ReadFileBytes(GridDatabasePath(App().facts.appDir));
 
     const QString missingFolder = path("no/such/folder/x_data.bak");
     const std::pair<QString, QString> targets[] = {{"no folder", missingFolder},
                                                    {"no name", QString()},
                                                    {"the data database", DataFile()},
-                                                   {"the grid database", GridDatabasePath(App().appDir)}};
+                                                   {"the grid database", GridDatabasePath(App().facts.appDir)}};
     for (const auto& [what, target] : targets) {
         SCOPED_TRACE(what.toStdString());
-        EXPECT_EQ(ManualBackup(target), QString());
+        EXPECT_FALSE(ManualBackup(target).isOk());
     }
     CloseConnections();
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
-    EXPECT_EQ(ReadFileBytes(GridDatabasePath(App().appDir)), gridBytes);
+    EXPECT_EQ(ReadFileBytes(GridDatabasePath(App().facts.appDir)), gridBytes);
     EXPECT_FALSE(QFileInfo::exists(missingFolder));
     EXPECT_FALSE(QFileInfo::exists(missingFolder + ".writing"));
 }
@@ -215,13 +215,13 @@ TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'备份前')");
     const QString bak = path("round_data.bak");
-    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+    ASSERT_TRUE(ManualBackup(bak).isOk());
     const QByteArray bakBytes = ReadFileBytes(bak);
     // Written after the backup through the pool, which keeps the connection idle.
     LiveExec("insert into aa_color(colorid,name) values(2,'备份后')");
 
     const QDateTime now(QDate(2022, 3, 14), QTime(10, 20, 30));
-    const RestoreResult r = RestoreDataDatabase(bak, now);
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName, now);
     EXPECT_TRUE(r.restored) << r.detail.toStdString();
     EXPECT_EQ(r.message, kRestoreSucceeded);
 
@@ -237,7 +237,7 @@ TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
 
     // A second restore in the same second keeps its own copy of what it replaced.
     LiveExec("insert into aa_color(colorid,name) values(3,'再次写入')");
-    const RestoreResult again = RestoreDataDatabase(bak, now);
+    const RestoreResult again = RestoreDataDatabase(bak, App().session.operatorName, now);
     EXPECT_TRUE(again.restored);
     EXPECT_NE(again.replacedCopy, r.replacedCopy);
     EXPECT_EQ(ColorsIn(again.replacedCopy), (QStringList{"备份前", "再次写入"}));
@@ -249,7 +249,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
     const QString good = path("good_data.bak");
-    ASSERT_EQ(ManualBackup(good), kBackupSucceeded);
+    ASSERT_TRUE(ManualBackup(good).isOk());
     const QByteArray goodBytes = ReadFileBytes(good);
     ASSERT_GT(goodBytes.size(), 8192);
 
@@ -275,7 +275,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
              con->execScript("create table xt_accountset(accountsetid integer primary key, cfgkey text);"
                              "insert into xt_accountset values(1,'pagesize')");
          }},
-        {"grid layout database", [](const QString& f) { QFile::copy(GridDatabasePath(App().appDir), f); }},
+        {"grid layout database", [](const QString& f) { QFile::copy(GridDatabasePath(App().facts.appDir), f); }},
     };
     int caseNo = 0;
     for (const auto& [what, make] : cases) {
@@ -288,7 +288,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
         const QByteArray liveBytes = ReadFileBytes(DataFile());
         ASSERT_FALSE(QFileInfo::exists(DataFile() + "-wal"));
 
-        const RestoreResult r = RestoreDataDatabase(file);
+        const RestoreResult r = RestoreDataDatabase(file, App().session.operatorName);
         EXPECT_FALSE(r.restored);
         EXPECT_EQ(r.message, kRestoreNotABackup);
         EXPECT_FALSE(r.detail.isEmpty());
@@ -309,12 +309,12 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
 TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 {
     const QString bak = path("good_data.bak");
-    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+    ASSERT_TRUE(ManualBackup(bak).isOk());
 
     auto writer = Open(DataFile());
     writer->begin();
     writer->exec("insert into aa_color(colorid,name) values(1,'正在写入')");
-    const RestoreResult r = RestoreDataDatabase(bak); // waits out the busy timeout
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName); // waits out the busy timeout
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, kRestoreFailed);
     EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
@@ -327,7 +327,7 @@ TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 TEST_F(RestoreTest, MissingFileIsPassedOverSilently)
 {
     const QByteArray liveBytes = (CloseConnections(), ReadFileBytes(DataFile()));
-    const RestoreResult r = RestoreDataDatabase(path("gone_data.bak"));
+    const RestoreResult r = RestoreDataDatabase(path("gone_data.bak"), App().session.operatorName);
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, QString());
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
@@ -336,7 +336,7 @@ TEST_F(RestoreTest, MissingFileIsPassedOverSilently)
 TEST_F(RestoreTest, TheLiveDatabaseItselfIsRefused)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
-    const RestoreResult r = RestoreDataDatabase(DataFile());
+    const RestoreResult r = RestoreDataDatabase(DataFile(), App().session.operatorName);
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, kRestoreNotABackup);
     EXPECT_EQ(LiveColors(), QStringList{"现有"});
@@ -346,7 +346,7 @@ TEST_F(RestoreTest, ReplacesADamagedLiveDatabaseAndKeepsItsBytes)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'完好')");
     const QString bak = path("good_data.bak");
-    ASSERT_EQ(ManualBackup(bak), kBackupSucceeded);
+    ASSERT_TRUE(ManualBackup(bak).isOk());
     CloseConnections();
     const QByteArray sound = ReadFileBytes(DataFile());
 
@@ -358,7 +358,7 @@ TEST_F(RestoreTest, ReplacesADamagedLiveDatabaseAndKeepsItsBytes)
         damaged.replace(offset, 64, QByteArray(64, 'X'));
         ASSERT_TRUE(WriteFile(DataFile(), damaged));
 
-        const RestoreResult r = RestoreDataDatabase(bak);
+        const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
         EXPECT_TRUE(r.restored) << r.detail.toStdString();
         EXPECT_EQ(LiveColors(), QStringList{"完好"});
         EXPECT_EQ(IntegrityOf(DataFile()), "ok");
@@ -377,7 +377,7 @@ TEST_F(CompactTest, BacksUpFirstThenShrinksTheFileAndKeepsTheData)
     const qint64 sizeBefore = QFileInfo(DataFile()).size();
 
     const QDate day(2022, 3, 14);
-    EXPECT_EQ(CompactDataDatabase(day), kCompactSucceeded);
+    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, day).message(), kCompactSucceeded);
     CloseConnections();
 
     const qint64 sizeAfter = QFileInfo(DataFile()).size();
@@ -400,7 +400,7 @@ TEST_F(CompactTest, WithoutItsBackupLeavesTheDatabaseUntouched)
     CloseConnections();
     const QByteArray liveBytes = ReadFileBytes(DataFile());
 
-    EXPECT_EQ(CompactDataDatabase(QDate(2022, 3, 14)), kCompactFailed);
+    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, QDate(2022, 3, 14)).message(), kCompactFailed);
     CloseConnections();
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
     EXPECT_EQ(LiveColors(), QStringList{"黑"});

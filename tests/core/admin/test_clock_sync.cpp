@@ -144,8 +144,8 @@ TEST(ClockSync, GarbageOrNoAnswerFailsWithinTheTimeout)
         FakeTimeServer server(nullptr);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(SyncClock("127.0.0.1", server.port(), 300), "刷新失败！时间服务器没有回答。");
+        EXPECT_EQ(SyncClock("127.0.0.1", server.port(), 300).message(), "刷新失败！时间服务器没有回答。");
         EXPECT_LT(clock.elapsed(), 2000);
     }
-    EXPECT_TRUE(SyncClock("no-such-host.invalid", 123, 300).startsWith("刷新失败！找不到时间服务器"));
+    EXPECT_TRUE(SyncClock("no-such-host.invalid", 123, 300).message().startsWith("刷新失败！找不到时间服务器"));
 }

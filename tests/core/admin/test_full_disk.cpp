@@ -56,7 +56,7 @@ protected:
         BuildDeliveredDatabases(fs_.path());
         ResetLoadedState();
         InitAppState(fs_.path());
-        App().operatorName = QStringLiteral("管理员");
+        App().session.operatorName = QStringLiteral("管理员");
     }
     void TearDown() override
     {
@@ -70,12 +70,12 @@ protected:
 
 TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 {
-    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0)).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0), App().session.acting()).outcome.isOk());
     fs_.fill();
     int saved = 1;
     QString failure;
     for (int serial = 1; serial < 400 && failure.isEmpty(); ++serial) {
-        const SaveResult answer = ExecuteSavePacket(NewReceipt(serial));
+        const SaveResult answer = ExecuteSavePacket(NewReceipt(serial), App().session.acting());
         if (answer.outcome.isOk())
             ++saved;
         else
@@ -87,7 +87,7 @@ TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 
     // With room again the next receipt is saved.
     QFile::remove(fs_.path() + "/filler");
-    EXPECT_TRUE(ExecuteSavePacket(NewReceipt(1000)).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(NewReceipt(1000), App().session.acting()).outcome.isOk());
     ExpectWholeDatabase(fs_.path(), saved + 1);
 }
 
@@ -116,13 +116,13 @@ TEST_F(SmallDataFolder, AnImportOnAFullDiskReportsItsFailuresAndKeepsTheDatabase
 
 TEST_F(SmallDataFolder, AReadOnlyDataFolderRefusesSavesWithAMessage)
 {
-    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0)).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0), App().session.acting()).outcome.isOk());
     const SavePacket next = NewReceipt(1);
     App().database.closeIdle();
     // A clean close leaves no WAL behind; the folder then turns read only.
     ASSERT_TRUE(fs_.makeReadOnly());
     const QStringList before = EntriesOf(fs_.path());
-    const SaveResult answer = ExecuteSavePacket(next);
+    const SaveResult answer = ExecuteSavePacket(next, App().session.acting());
     EXPECT_FALSE(answer.outcome.isOk());
     EXPECT_TRUE(answer.outcome.message().startsWith("保存失败！") && answer.outcome.message().contains("只读")) << answer.outcome.message();
     EXPECT_EQ(EntriesOf(fs_.path()), before);
@@ -151,7 +151,7 @@ TEST(FullDisk, BackupAndExportLeaveNoFileUnderTheFinalName)
         table.rows.append({QStringLiteral("SK%1").arg(i), QStringLiteral("很长的备注").repeated(20)});
     for (const char* name : {"收据.xlsx", "收据.csv", "收据.xls", "收据.html"}) {
         const QString target = small.path() + "/" + QString::fromUtf8(name);
-        const QString error = WriteSheetFile(target, *ExportFormatForFileName(target), table);
+        const QString error = WriteSheetFile(target, *ExportFormatForFileName(target), table).message();
         EXPECT_FALSE(error.isEmpty()) << name;
         EXPECT_EQ(EntriesOf(small.path()), before) << name;
     }
@@ -168,7 +168,7 @@ TEST(ReadOnlyFolder, BackupAndExportInAReadOnlyFolderFailWithAMessage)
     table.captions = {"单据编号"};
     table.kinds = {SheetColumnKind::text()};
     table.rows = {{"SK1"}};
-    const QString error = WriteSheetFile(readOnly.path() + "/收据.xlsx", ExportFormat::Xlsx, table);
+    const QString error = WriteSheetFile(readOnly.path() + "/收据.xlsx", ExportFormat::Xlsx, table).message();
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(EntriesOf(readOnly.path()).isEmpty());
 }

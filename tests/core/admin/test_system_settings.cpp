@@ -49,9 +49,9 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     settings.setValue(pageSizeRow, "cfgvalues", "50");
     rules.setValue(0, "billmark", "HP");
     PostNumberingRule(rules, 0);
-    ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules)).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
     LoadSettings();
-    EXPECT_EQ(App().pageSize, 50);
+    EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading
     RowSet stored;
     LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");

@@ -22,15 +22,15 @@ void ForEachCell(Visit&& visit)
 class LoggedInOperator {
 public:
     LoggedInOperator(const QString& rightsClass, const QString& codes)
-        : savedClass_(App().rightsClass), savedCodes_(App().authorityCodes)
+        : savedClass_(App().session.rightsClass), savedCodes_(App().session.authorityCodes)
     {
-        App().rightsClass = rightsClass;
-        App().authorityCodes = codes;
+        App().session.rightsClass = rightsClass;
+        App().session.authorityCodes = codes;
     }
     ~LoggedInOperator()
     {
-        App().rightsClass = savedClass_;
-        App().authorityCodes = savedCodes_;
+        App().session.rightsClass = savedClass_;
+        App().session.authorityCodes = savedCodes_;
     }
 
 private:
@@ -148,8 +148,10 @@ TEST(CheckAuthority, AdministratorPassesAndCodelessOperatorIsRefusedEveryCell)
     const OperatorRights nobody{kOtherRights, ""};
     ForEachCell([&](const AuthModuleInfo& m, const AuthOpInfo& o) {
         for (RefusalPath path : {RefusalPath::StaffDirectory, RefusalPath::MasterData}) {
-            EXPECT_EQ(CheckAuthority(admin, path, m.module, o.operation), QString());
-            const QString refusal = CheckAuthority(nobody, path, m.module, o.operation);
+            EXPECT_TRUE(CheckAuthority(admin, path, m.module, o.operation).isOk());
+            const Outcome refused = CheckAuthority(nobody, path, m.module, o.operation);
+            EXPECT_EQ(refused.kind(), Outcome::Kind::Refused);
+            const QString refusal = refused.message();
             EXPECT_TRUE(refusal.startsWith(kHead)) << refusal.toStdString();
             EXPECT_TRUE(refusal.endsWith("->员工资料->" + m.refusalArea + "中添加【" + o.name + "】权限！"))
                 << refusal.toStdString();
@@ -160,9 +162,9 @@ TEST(CheckAuthority, AdministratorPassesAndCodelessOperatorIsRefusedEveryCell)
 TEST(CheckAuthority, HeldCodePassesTheOthersGiveTheirRefusal)
 {
     const OperatorRights clerk{kOtherRights, "0100102-0101002"};
-    EXPECT_EQ(CheckAuthority(clerk, RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Browse), QString());
-    EXPECT_EQ(CheckAuthority(clerk, RefusalPath::MasterData, AuthModule::Dictionaries, AuthOp::Browse), QString());
-    EXPECT_EQ(CheckAuthority(clerk, RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Add),
+    EXPECT_TRUE(CheckAuthority(clerk, RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Browse).isOk());
+    EXPECT_TRUE(CheckAuthority(clerk, RefusalPath::MasterData, AuthModule::Dictionaries, AuthOp::Browse).isOk());
+    EXPECT_EQ(CheckAuthority(clerk, RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Add).message(),
               kHead + QStringLiteral("员工目录->员工资料->收据开单中添加【新增】权限！"));
 }
 
@@ -213,7 +215,7 @@ TEST(CheckAdministrator, OnlyTheAdministratorClassPasses)
     const std::pair<QString, QString> cases[] = {
         {kAdministratorRights, ""}, {kOtherRights, refusal}, {"", refusal}, {"管理员", refusal}};
     for (const auto& [rightsClass, expected] : cases) {
-        EXPECT_EQ(CheckAdministrator(rightsClass), expected) << rightsClass.toStdString();
+        EXPECT_EQ(CheckAdministrator(rightsClass).message(), expected) << rightsClass.toStdString();
         EXPECT_EQ(IsAdministrator(rightsClass), expected.isEmpty()) << rightsClass.toStdString();
     }
 }
@@ -225,16 +227,16 @@ TEST(AuthorityOfTheLoggedInOperator, ReadsTheApplicationState)
         EXPECT_TRUE(HasAuthority("0101002"));
         EXPECT_FALSE(HasAuthority("0101003"));
         EXPECT_FALSE(IsAdministrator());
-        EXPECT_EQ(CheckAdministrator(), AdministratorRefusalText());
-        EXPECT_EQ(CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Browse), QString());
-        EXPECT_EQ(CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Add),
+        EXPECT_EQ(CheckAdministrator().message(), AdministratorRefusalText());
+        EXPECT_TRUE(CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Browse).isOk());
+        EXPECT_EQ(CheckAuthority(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Add).message(),
                   AuthorityRefusalText(RefusalPath::StaffDirectory, AuthModule::ReceiptEntry, AuthOp::Add));
     }
     {
         LoggedInOperator admin(kAdministratorRights, "");
         EXPECT_TRUE(HasAuthority("0101003"));
         EXPECT_TRUE(IsAdministrator());
-        EXPECT_EQ(CheckAdministrator(), QString());
-        EXPECT_EQ(CheckAuthority(RefusalPath::MasterData, AuthModule::Staff, AuthOp::Delete), QString());
+        EXPECT_TRUE(CheckAdministrator().isOk());
+        EXPECT_TRUE(CheckAuthority(RefusalPath::MasterData, AuthModule::Staff, AuthOp::Delete).isOk());
     }
 }

@@ -53,9 +53,9 @@ protected:
     }
     static void forgetOperator()
     {
-        App().operatorName = QStringLiteral("nobody");
-        App().operatorId = -1;
-        App().authorityCodes = QStringLiteral("untouched");
+        App().session.operatorName = QStringLiteral("nobody");
+        App().session.operatorId = -1;
+        App().session.authorityCodes = QStringLiteral("untouched");
     }
 };
 
@@ -64,8 +64,8 @@ TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
     ASSERT_TRUE(storedPassword(kAdmin).isNull());
     for (const QString& password : {QString(), QStringLiteral("anything"), QStringLiteral("x' or '1'='1")}) {
         forgetOperator();
-        EXPECT_TRUE(CheckLogin(kAdmin, password).isOk()) << password.toStdString();
-        EXPECT_EQ(App().operatorName, kAdmin);
+        EXPECT_TRUE(CheckLogin(kAdmin, password, App().session).isOk()) << password.toStdString();
+        EXPECT_EQ(App().session.operatorName, kAdmin);
     }
     EXPECT_TRUE(storedPassword(kAdmin).isNull()) << "a login must not set a password";
 }
@@ -78,9 +78,9 @@ TEST_F(LoginTest, ResetPasswordAcceptsOnlyTheEmptyPassword)
     const QVariant stored = storedPassword(kClerk);
     EXPECT_FALSE(stored.isNull());
     EXPECT_EQ(stored.toString(), QString());
-    EXPECT_TRUE(CheckLogin(kClerk, QString()).isOk());
+    EXPECT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
     for (const QString& password : {QStringLiteral("first"), QStringLiteral(" "), QStringLiteral("anything")})
-        EXPECT_EQ(CheckLogin(kClerk, password).message(), kLoginFailedMessage) << password.toStdString();
+        EXPECT_EQ(CheckLogin(kClerk, password, App().session).message(), kLoginFailedMessage) << password.toStdString();
 }
 
 TEST_F(LoginTest, ChangedPasswordIsStoredHashedAndVerified)
@@ -90,27 +90,27 @@ TEST_F(LoginTest, ChangedPasswordIsStoredHashedAndVerified)
 
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$"))) << stored.toStdString();
-    EXPECT_TRUE(CheckLogin(kClerk, password).isOk());
+    EXPECT_TRUE(CheckLogin(kClerk, password, App().session).isOk());
     const QString wrong[] = {QString(), QStringLiteral("pa55-密码'x"), password + " ", password.chopped(1), stored};
     for (const QString& attempt : wrong)
-        EXPECT_EQ(CheckLogin(kClerk, attempt).message(), kLoginFailedMessage) << attempt.toStdString();
+        EXPECT_EQ(CheckLogin(kClerk, attempt, App().session).message(), kLoginFailedMessage) << attempt.toStdString();
 }
 
 TEST_F(LoginTest, PlainPasswordOfAnOlderReleaseIsAcceptedOnceAndRehashed)
 {
     setStoredPassword(kClerk, "'old-plain'");
 
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong")).message(), kLoginFailedMessage);
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong"), App().session).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), QStringLiteral("old-plain")) << "a failed login changes nothing";
 
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain")).isOk());
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain"), App().session).isOk());
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
     EXPECT_FALSE(stored.contains(QLatin1String("old-plain")));
 
     // From now on the hash decides.
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain")).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2")).message(), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2"), App().session).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), stored) << "a current hash is not rewritten at every login";
 }
 
@@ -120,13 +120,13 @@ TEST_F(LoginTest, NamesWithQuotesAreMatchedExactly)
     dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (3,'O''Brien',0,1,0)");
     ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), name).isOk());
 
-    EXPECT_TRUE(CheckLogin(name, QStringLiteral("pw")).isOk());
-    EXPECT_EQ(App().operatorName, name);
-    EXPECT_EQ(App().operatorId, 3);
+    EXPECT_TRUE(CheckLogin(name, QStringLiteral("pw"), App().session).isOk());
+    EXPECT_EQ(App().session.operatorName, name);
+    EXPECT_EQ(App().session.operatorId, 3);
     for (const QString& attack : {QStringLiteral("O'Brien' or '1'='1"), QStringLiteral("' or 1=1 or name='")}) {
         forgetOperator();
-        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw")).message(), kLoginFailedMessage) << attack.toStdString();
-        EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
+        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw"), App().session).message(), kLoginFailedMessage) << attack.toStdString();
+        EXPECT_EQ(App().session.operatorName, QStringLiteral("nobody"));
     }
 }
 
@@ -153,9 +153,9 @@ TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
         if (*c.fixture)
             dbs.execData(QString::fromUtf8(c.fixture));
         forgetOperator();
-        EXPECT_EQ(CheckLogin(c.name, c.password).message(), QStringLiteral("操作员或密码有误，请重新输入！"));
-        EXPECT_EQ(App().operatorName, QStringLiteral("nobody"));
-        EXPECT_EQ(App().authorityCodes, QStringLiteral("untouched"));
+        EXPECT_EQ(CheckLogin(c.name, c.password, App().session).message(), QStringLiteral("操作员或密码有误，请重新输入！"));
+        EXPECT_EQ(App().session.operatorName, QStringLiteral("nobody"));
+        EXPECT_EQ(App().session.authorityCodes, QStringLiteral("untouched"));
     }
 }
 
@@ -182,21 +182,21 @@ TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         forgetOperator();
-        ASSERT_TRUE(CheckLogin(c.name, QString()).isOk());
+        ASSERT_TRUE(CheckLogin(c.name, QString(), App().session).isOk());
         const AppState& s = App();
-        EXPECT_EQ(s.operatorName, c.name);
-        EXPECT_EQ(s.rightsClass, c.rights);
-        EXPECT_EQ(s.authorityCodes, c.codes);
-        EXPECT_EQ(s.operatorId, c.id);
-        EXPECT_EQ(s.operatorDept, c.dept);
-        EXPECT_EQ(s.idleMinutes, c.idle);
-        EXPECT_EQ(s.printPreview, c.preview);
-        EXPECT_EQ(s.printAfterSave, c.printAfterSave);
+        EXPECT_EQ(s.session.operatorName, c.name);
+        EXPECT_EQ(s.session.rightsClass, c.rights);
+        EXPECT_EQ(s.session.authorityCodes, c.codes);
+        EXPECT_EQ(s.session.operatorId, c.id);
+        EXPECT_EQ(s.session.operatorDept, c.dept);
+        EXPECT_EQ(s.session.idleMinutes, c.idle);
+        EXPECT_EQ(s.session.printPreview, c.preview);
+        EXPECT_EQ(s.session.printAfterSave, c.printAfterSave);
     }
 
     dbs.execData("delete from xt_authoritydetail where staffid=2");
-    ASSERT_TRUE(CheckLogin(kClerk, QString()).isOk());
-    EXPECT_EQ(App().authorityCodes, QString());
+    ASSERT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
+    EXPECT_EQ(App().session.authorityCodes, QString());
 }
 
 TEST_F(LoginTest, ChangePasswordMessages)
@@ -225,8 +225,8 @@ TEST_F(LoginTest, ChangePasswordMessages)
     EXPECT_EQ(storedPassword(kClerk).toString(), before);
 
     EXPECT_TRUE(ChangePassword(kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk).isOk());
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new")).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current")).message(), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, ChangePasswordReportsADatabaseFailure)
@@ -253,16 +253,16 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
 
     forgetOperator();
-    EXPECT_TRUE(LoginWithRememberedToken(kClerk, remembered.token).isOk());
-    EXPECT_EQ(App().operatorName, kClerk);
-    EXPECT_EQ(App().operatorId, 2);
+    EXPECT_TRUE(LoginWithRememberedToken(kClerk, remembered.token, App().session).isOk());
+    EXPECT_EQ(App().session.operatorName, kClerk);
+    EXPECT_EQ(App().session.operatorId, 2);
 
     // The token belongs to its operator and must be exact.
     QString altered = remembered.token;
     altered[0] = altered[0] == u'0' ? u'1' : u'0';
     for (const auto& [name, token] : {std::pair{kAdmin, remembered.token}, std::pair{kClerk, altered},
                                       std::pair{kClerk, password}, std::pair{kClerk, QString()}})
-        EXPECT_EQ(LoginWithRememberedToken(name, token).message(), kLoginFailedMessage) << name.toStdString();
+        EXPECT_EQ(LoginWithRememberedToken(name, token, App().session).message(), kLoginFailedMessage) << name.toStdString();
 }
 
 TEST_F(LoginTest, RememberedTokenStopsWorking)
@@ -285,9 +285,9 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
         ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk).isOk());
         ASSERT_TRUE(RememberLogin(kClerk).isOk());
         const QString token = ReadRememberedLogin().token;
-        ASSERT_TRUE(LoginWithRememberedToken(kClerk, token).isOk());
+        ASSERT_TRUE(LoginWithRememberedToken(kClerk, token, App().session).isOk());
         c.action();
-        EXPECT_EQ(LoginWithRememberedToken(kClerk, token).message(), kLoginFailedMessage);
+        EXPECT_EQ(LoginWithRememberedToken(kClerk, token, App().session).message(), kLoginFailedMessage);
     }
 }
 
@@ -308,18 +308,18 @@ TEST_F(LoginTest, PlainPasswordRememberedByAnOlderReleaseIsWiped)
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_EQ(remembered.token, QString());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
-    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old")).message(), kLoginFailedMessage);
+    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, NoPasswordTextRemainsAfterChangesAndLogins)
 {
     setStoredPassword(kClerk, "'legacy-pw'");
     dbs.execData("update xt_userloginpwd set name='李四',pwd='legacy-pw'");
-    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("legacy-pw")).isOk());
+    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("legacy-pw"), App().session).isOk());
     ReadRememberedLogin();
     ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk).isOk());
     ASSERT_TRUE(RememberLogin(kClerk).isOk());
-    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("brand-new-pw")).isOk());
+    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("brand-new-pw"), App().session).isOk());
 
     const QStringList texts = storedTexts(kClerk);
     ASSERT_FALSE(texts.isEmpty());

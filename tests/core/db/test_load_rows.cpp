@@ -98,7 +98,7 @@ QList<int> Keys(const RowSet& rs)
 TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
 {
     FillSparseLog(dbs, 100);
-    App().pageSize = 7;
+    App().settings.pageSize = 7;
     struct Walk {
         const char* name;
         QList<int> pages; // 0 stands for the last page
@@ -130,7 +130,7 @@ TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
                         << "filter '" << filter << "' " << order.toStdString() << ", " << walk.name << ", page " << page;
                 }
             }
-    App().pageSize = 30;
+    App().settings.pageSize = 30;
 }
 
 // After a row is added the kept page keys are not used: the next page does
@@ -138,7 +138,7 @@ TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
 TEST_F(LoadRowsTest, PageKeysKeptBeforeAWriteAreNotUsedAfterIt)
 {
     FillSparseLog(dbs, 20);
-    App().pageSize = 5;
+    App().settings.pageSize = 5;
     RowSet rs;
     ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 1).ok);
     ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 2).ok);
@@ -147,7 +147,7 @@ TEST_F(LoadRowsTest, PageKeysKeptBeforeAWriteAreNotUsedAfterIt)
                "(1,'op','2024-01-01 00:00:00','x','c',1,0)");
     ASSERT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false, "logid", 3).ok);
     EXPECT_EQ(Keys(rs), (QList<int>{30, 1033, 1036, 1039, 1042}));
-    App().pageSize = 30;
+    App().settings.pageSize = 30;
 }
 
 TEST_F(LoadRowsTest, PagedWithFilterCountsOnlyMatchingRows)
@@ -214,12 +214,12 @@ TEST_F(LoadRowsTest, FailingStatementLeavesTargetClosedAndLogsIt)
 
 TEST_F(LoadRowsTest, ZeroPageSizeFailsPagedLoadsOnly)
 {
-    App().pageSize = 0;
+    App().settings.pageSize = 0;
     RowSet rs;
     EXPECT_FALSE(LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 1).ok);
     EXPECT_FALSE(rs.isOpen());
     EXPECT_TRUE(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid desc").ok);
-    App().pageSize = 30;
+    App().settings.pageSize = 30;
 }
 
 TEST(PreferKeyOrder, DenseFiltersWalkTheKeySparseOnesUseTheirIndex)
@@ -253,7 +253,7 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
 {
     FillLog(dbs, 200);
     dbs.execData("update xt_log set op_name='rare' where logid in (7,93,150,151,199);");
-    App().pageSize = 7;
+    App().settings.pageSize = 7;
     for (const QString& filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
         RowSet all;
         LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
@@ -271,7 +271,7 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
                 EXPECT_EQ(rows.integer(r, "logid"), all.integer(first + r, "logid"));
         }
     }
-    App().pageSize = 30;
+    App().settings.pageSize = 30;
 }
 
 TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)

@@ -107,7 +107,7 @@ TEST_F(RecordWrites, ReloadsTheNewRowAndNumbersItsCode)
     a.values = "'钢笔',12.5,0";
     a.duplicateCondition = "goodsid<0";
     a.keyColumn = "goodsid";
-    NumberByRule(a, true, 1);
+    NumberByRule(a, true, 1, App().session.operatorDept);
     RowSet reloaded;
     a.reloadFlag = 1;
     a.reloadTarget = &reloaded;

@@ -42,7 +42,7 @@ protected:
     QString next(int rule, const QDate& day)
     {
         PooledConnection con = App().database.data();
-        return NextBillCode(rule, *con, day);
+        return NextBillCode(rule, *con, App().session.operatorDept, day);
     }
 };
 
@@ -154,17 +154,17 @@ TEST_F(Numbering, DepartmentMarkOnlyWhenAskedAndActive)
     r.departmentLimit = true;
     r.dateSeparator = true;
     setRule(4, r);
-    App().operatorDept = "销售部";
+    App().session.operatorDept = "销售部";
     EXPECT_EQ(next(4, today), QStringLiteral("XS-SK-2024-03-15-0001"));
-    App().operatorDept = "旧部门";
+    App().session.operatorDept = "旧部门";
     EXPECT_EQ(next(4, today), QStringLiteral("-SK-2024-03-15-0001"));
-    App().operatorDept.clear();
+    App().session.operatorDept.clear();
     EXPECT_EQ(next(4, today), QStringLiteral("SK-2024-03-15-0001"));
     r.departmentLimit = false;
     setRule(4, r);
-    App().operatorDept = "销售部";
+    App().session.operatorDept = "销售部";
     EXPECT_EQ(next(4, today), QStringLiteral("SK-2024-03-15-0001"));
-    App().operatorDept.clear();
+    App().session.operatorDept.clear();
 }
 
 TEST_F(Numbering, GreatestCodeEndingInALetterGivesEmptyCodes)
@@ -179,6 +179,6 @@ TEST_F(Numbering, GreatestCodeEndingInALetterGivesEmptyCodes)
 TEST_F(Numbering, MissingRuleGivesEmptyAndProposeUsesItsOwnConnection)
 {
     EXPECT_EQ(next(42, today), QString());
-    EXPECT_EQ(ProposeBillCode(42), QString());
-    EXPECT_EQ(ProposeBillCode(3), QStringLiteral("YG0002"));
+    EXPECT_EQ(ProposeBillCode(42, App().session.operatorDept), QString());
+    EXPECT_EQ(ProposeBillCode(3, App().session.operatorDept), QStringLiteral("YG0002"));
 }

@@ -28,8 +28,9 @@ class ImportFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().amtPoint = 2;
+        App().session.operatorName = "管理员";
+        App().settings.amtPoint = 2;
+        settings.amountFormat = App().settings.amountFormat();
         settings.operatorName = "管理员";
     }
     ImportResult run(ImportKind kind, const SheetData& sheet)
@@ -108,7 +109,7 @@ TEST_F(ImportFiles, SheetsFromTheXlsxAndXlsWriters)
         SCOPED_TRACE(name.toStdString());
         dbs.execData("delete from aa_company");
         const QString path = dir.filePath(name);
-        ASSERT_EQ(name.endsWith("xlsx") ? WriteXlsx(path, table) : WriteXls(path, table), QString());
+        ASSERT_EQ(name.endsWith("xlsx") ? WriteXlsx(path, table).message() : WriteXls(path, table).message(), QString());
         const ImportResult r = run(ImportKind::Customers, ReadFirstSheet(path));
         EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)"}));
         EXPECT_EQ(DataColumn("select name||'|'||linkman from aa_company"), QStringList({"WRITER CO|李'四"}));

@@ -24,8 +24,9 @@ class Import : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().amtPoint = 2;
+        App().session.operatorName = "管理员";
+        App().settings.amtPoint = 2;
+        settings.amountFormat = App().settings.amountFormat();
         settings.operatorName = "管理员";
         settings.database = App().database;
         settings.now = QDateTime(QDate(2026, 12, 13), QTime(9, 30));

@@ -74,7 +74,7 @@ TEST_F(CustomerRecords, InsertNumbersByRuleTwoAndLeavesNoCategoryNull)
     r.name = "O'Neil 商行";
     r.phone = "123";
     RowSet reloaded;
-    const InsertRecordArgs args = CustomerInsertArgs(r, kNow, "管理员", &reloaded);
+    const InsertRecordArgs args = CustomerInsertArgs(r, kNow, ActingOperator{0, "管理员", {}}, &reloaded);
     EXPECT_EQ(args.numbering, 1);
     EXPECT_EQ(args.numberingKind, 2);
     EXPECT_FALSE(args.columns.contains("companytypeid"));
@@ -90,10 +90,10 @@ TEST_F(CustomerRecords, InsertNumbersByRuleTwoAndLeavesNoCategoryNull)
 
     // A typed code that is taken is refused with the code's label.
     r.tablecode = "K001";
-    EXPECT_EQ(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", nullptr)).message(), "客户编号重复！");
+    EXPECT_EQ(InsertRecord(App().database, CustomerInsertArgs(r, kNow, ActingOperator{0, "管理员", {}}, nullptr)).message(), "客户编号重复！");
     r.tablecode = "K900";
     r.companytypeid = 2;
-    ASSERT_TRUE(InsertRecord(App().database, CustomerInsertArgs(r, kNow, "管理员", &reloaded)).isOk());
+    ASSERT_TRUE(InsertRecord(App().database, CustomerInsertArgs(r, kNow, ActingOperator{0, "管理员", {}}, &reloaded)).isOk());
     EXPECT_EQ(reloaded.integer(0, "companytypeid"), 2);
     EXPECT_EQ(reloaded.text(0, "by_companytype"), "华北");
     EXPECT_EQ(reloaded.text(0, "levelcode"), "0101");

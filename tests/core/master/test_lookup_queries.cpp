@@ -25,7 +25,7 @@ class LookupQueries : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().pageSize = 30;
+        App().settings.pageSize = 30;
         QString sql;
         // 40 supervisors in use with keys 100..139 (listed in key order, not name order),
         // one stopped supervisor and one clerk who is no supervisor.
@@ -132,7 +132,7 @@ TEST(LookupQueryText, ColumnsWidthsAndAddRules)
         }
     }
     EXPECT_EQ(CheckAuthority(OperatorRights{kOtherRights, {}}, RefusalPath::MasterData, AuthModule::Departments,
-                             AuthOp::Add),
+                             AuthOp::Add).message(),
               QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->部门目录中添加【新增】权限！"));
     EXPECT_FALSE(LookupShowsAdd("loginflag=1"));
     EXPECT_TRUE(LookupShowsAdd("zg_flag=1"));

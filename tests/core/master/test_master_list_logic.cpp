@@ -178,14 +178,14 @@ TEST(GoodsRecord, PriceNormalisation)
 TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
 {
     TestDatabases dbs;
-    App().operatorName = QStringLiteral("张三");
+    App().session.operatorName = QStringLiteral("张三");
     const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7));
     GoodsRecord r;
     r.name = QStringLiteral("螺丝'钉");
     r.price = "2.5";
     r.goodstypeid = 0;
     RowSet saved;
-    EXPECT_TRUE(InsertRecord(App().database, GoodsInsertArgs(r, now, App().operatorName, &saved)).isOk());
+    EXPECT_TRUE(InsertRecord(App().database, GoodsInsertArgs(r, now, App().session.acting(), &saved)).isOk());
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.text(0, "tablecode"), "CP00001"); // numbering rule 1
     EXPECT_EQ(saved.text(0, "name"), QStringLiteral("螺丝'钉"));
@@ -197,7 +197,7 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     GoodsRecord twin = r;
     twin.tablecode = "CP00001";
     RowSet unused;
-    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(twin, now, "x", &unused)).message(), QStringLiteral("产品编号重复！"));
+    EXPECT_EQ(InsertRecord(App().database, GoodsInsertArgs(twin, now, ActingOperator{0, "x", {}}, &unused)).message(), QStringLiteral("产品编号重复！"));
 
     // Nothing changed: only the stamp is written.
     const GoodsRecord loaded = GoodsRecord::FromRow(saved, 0);

@@ -21,7 +21,7 @@ protected:
     TestDatabases dbs;
     void SetUp() override
     {
-        App().operatorName = QStringLiteral("O'Hara");
+        App().session.operatorName = QStringLiteral("O'Hara");
         dbs.execData(
             "insert into ss_sale(saleid,billcode,billdate,kh_name,op_name,totalamt,totalqty,cnamt,printqty,y1,s1,b1,j1)"
             " values (7,'SK-0007','2024-03-05','甲公司','王小明',125.5,3,'壹佰贰拾伍元伍角',2,'5','2','1','5'),"
@@ -61,7 +61,7 @@ TEST_F(ReceiptPrinting, LoadsMasterAndLinesUnderTheAliasNames)
     EXPECT_EQ(data.lines.text(0, QStringLiteral("单位")), QStringLiteral("件"));
     EXPECT_DOUBLE_EQ(data.lines.number(1, QStringLiteral("金额")), 25.5);
     // Every alias of both lists is a column of the data sets.
-    for (const QString& part : App().billDetailAliases.split(',', Qt::SkipEmptyParts))
+    for (const QString& part : App().facts.billDetailAliases.split(',', Qt::SkipEmptyParts))
         EXPECT_TRUE(data.lines.hasColumn(part.section(" as ", 1))) << part.toStdString();
 }
 
@@ -90,14 +90,14 @@ TEST_F(ReceiptPrinting, LoadsTheStyleRow)
 
 TEST_F(ReceiptPrinting, StyleFileStaysInThePrintFolder)
 {
-    EXPECT_EQ(StyleFilePath(QStringLiteral("ss_receipt_y1.fr3")), App().appDir + "/Print/ss_receipt_y1.fr3");
+    EXPECT_EQ(StyleFilePath(QStringLiteral("ss_receipt_y1.fr3")), App().facts.appDir + "/Print/ss_receipt_y1.fr3");
     for (const char* bad : {"", "  ", "..", "../TP_datacfg8.1.db", "sub/x.fr3", "..\\x.fr3", "C:x.fr3", "/etc/passwd"})
         EXPECT_TRUE(StyleFilePath(QString::fromUtf8(bad)).isEmpty()) << bad;
 }
 
 TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 {
-    ASSERT_TRUE(RecordPrints({{7, "SK-0007"}}, QStringLiteral("店's style")).isOk());
+    ASSERT_TRUE(RecordPrints({{7, "SK-0007"}}, QStringLiteral("店's style"), App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 1);
@@ -114,7 +114,7 @@ TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 
 TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
 {
-    ASSERT_TRUE(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A")).isOk());
+    ASSERT_TRUE(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A"), App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【A】'").toInt(), 2);
@@ -122,7 +122,7 @@ TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
     // A log key already taken makes the second insert fail: nothing of the job stays.
     const int next = Scalar("select maxkey from xt_tablekey where tablename='xt_log'").toInt() + 2;
     dbs.execData(QString("insert into xt_log(logid,opcontent) values (%1,'taken');").arg(next));
-    EXPECT_EQ(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B")).kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B"), App().session.operatorName).kind(), Outcome::Kind::Failed);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【B】'").toInt(), 0);

@@ -1,20 +1,42 @@
-#include "core/receipts/amount_settings.h"
-#include "core/common/amounts.h"
+#include "core/db/load_rows.h"
+#include "core/receipts/receipt_entry.h"
 #include "core/state/app_state.h"
+#include "core/state/settings.h"
+#include "support/test_databases.h"
 
 #include <gtest/gtest.h>
 
-TEST(AmountSettings, FollowTheLoadedSettings)
+// The amount format of the stored settings reaches a posted receipt line: its
+// amount takes the configured decimals and its digit boxes the configured unit.
+TEST(AmountSettings, PostedLinesFollowTheStoredFormat)
 {
-    App().amtUnit = QStringLiteral("￥");
-    App().amtPoint = 1;
-    // 1234.5 boxes right to left: 0 5 4 3 2 1 and the unit after the highest digit.
-    const char* expected[] = {"0", "5", "4", "3", "2", "1", "￥", ""};
-    for (int position = 0; position < 8; ++position)
-        EXPECT_EQ(DigitBox(position, 1234.5), QString::fromUtf8(expected[position])) << kDigitBoxColumns[position];
-    EXPECT_EQ(AmountText(2.25), QStringLiteral("2.3"));
-    App().amtUnit.clear();
-    App().amtPoint = 0;
-    EXPECT_EQ(DigitBox(6, 1234.5), QString());
-    EXPECT_EQ(AmountText(2.5), QStringLiteral("3"));
+    TestDatabases dbs;
+    struct Case {
+        const char* unit;
+        const char* decimals;
+        double expectedAmount;
+        const char* expectedBoxes[8]; // f1 … w1 of the posted amount, then the box left of it
+    };
+    const Case cases[] = {
+        {"￥", "1", 1234.5, {"0", "5", "4", "3", "2", "1", "￥", ""}},
+        {"", "0", 1234, {"0", "0", "4", "3", "2", "1", "", ""}},
+    };
+    const char* columns[] = {"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1"};
+    for (const Case& c : cases) {
+        dbs.execData(QStringLiteral("update xt_accountset set cfgvalues='%1' where cfgkey='amtunit';"
+                                    "update xt_accountset set cfgvalues='%2' where cfgkey='amtpoint';")
+                         .arg(QString::fromUtf8(c.unit), QString::fromUtf8(c.decimals)));
+        LoadSettings();
+        RowSet lines;
+        ASSERT_TRUE(LoadRows(App().database, lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false,
+                             {}, 1, "saleid=0")
+                        .ok);
+        const int row = lines.appendRow();
+        lines.setValue(row, "qty", 1);
+        lines.setValue(row, "price", 1234.47);
+        PostReceiptLine(lines, row, App().settings.amountFormat());
+        EXPECT_DOUBLE_EQ(lines.number(row, "amt"), c.expectedAmount) << c.decimals;
+        for (int p = 0; p < 8; ++p)
+            EXPECT_EQ(lines.text(row, columns[p]), QString::fromUtf8(c.expectedBoxes[p])) << columns[p] << " " << c.unit;
+    }
 }

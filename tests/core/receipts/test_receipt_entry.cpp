@@ -22,12 +22,12 @@ void AddLine(RowSet& lines, const QString& name, double qty, double price)
     lines.setValue(row, "name", name);
     lines.setValue(row, "qty", qty);
     lines.setValue(row, "price", price);
-    PostReceiptLine(lines, row);
+    PostReceiptLine(lines, row, App().settings.amountFormat());
 }
 
 ReceiptAmounts Amounts(const RowSet& lines)
 {
-    return {ReceiptKind::WithLines, SumReceiptLines(lines), {}};
+    return {ReceiptKind::WithLines, SumReceiptLines(lines, App().settings.amountFormat()), {}, App().settings.amountFormat()};
 }
 
 RowSet Stored(int key)
@@ -41,9 +41,9 @@ class ReceiptEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().amtPoint = 2;
-        App().amtUnit.clear();
-        App().operatorName = "管理员";
+        App().settings.amtPoint = 2;
+        App().settings.amtUnit.clear();
+        App().session.operatorName = "管理员";
     }
     ReceiptHeader Header() const
     {
@@ -65,7 +65,7 @@ TEST_F(ReceiptEntry, LinesAreRoundedWhenStored)
     AddLine(lines, "b", 2, 10.5);
     EXPECT_DOUBLE_EQ(lines.number(0, "amt"), 10.01);
     EXPECT_EQ(lines.text(0, "y1"), DigitBox(2, 10.01, {}));
-    const ReceiptTotals totals = SumReceiptLines(lines);
+    const ReceiptTotals totals = SumReceiptLines(lines, App().settings.amountFormat());
     EXPECT_DOUBLE_EQ(totals.qty, 5);
     EXPECT_DOUBLE_EQ(totals.amt, 31.01);
     EXPECT_EQ(ReceiptNumberText(24), "24");
@@ -78,7 +78,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     AddLine(lines, "螺丝", 2, 10.5);
     AddLine(lines, "螺母", 1, 3);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员").isOk());
+    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     ASSERT_GT(key, 0);
     const RowSet stored = Stored(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -101,7 +101,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     RowSet more = EmptyLines();
     AddLine(more, "x", 1, 1);
     int second = 0;
-    ASSERT_TRUE(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, "管理员").isOk());
+    ASSERT_TRUE(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, ActingOperator{0, "管理员", {}}).isOk());
     EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
 }
 
@@ -110,19 +110,19 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, "管理员").isOk());
+    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     const RowSet stored = Stored(key);
     RowSet loadedLines;
     LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
-    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员").kind(),
+    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
               Outcome::Kind::NothingToDo);
 
     header.remark = "改了备注";
     EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
-    ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, "管理员").isOk());
+    ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
     RowSet log;
     LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
     ASSERT_EQ(log.rowCount(), 2);
@@ -131,14 +131,14 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
 
     // A changed line changes the totals and the capitals.
     loadedLines.setValue(0, "qty", 4);
-    PostReceiptLine(loadedLines, 0);
+    PostReceiptLine(loadedLines, 0, App().settings.amountFormat());
     const QString assignments = ChangedReceiptAssignments(header, Amounts(loadedLines), Stored(key));
     EXPECT_TRUE(assignments.startsWith("totalqty=4,totalamt=42,cnamt=")) << assignments.toStdString();
 }
 
 TEST_F(ReceiptEntry, CollectionTextListsTheLines)
 {
-    App().companyName = "Veltrim";
+    App().settings.companyName = "Veltrim";
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     lines.setValue(0, "unit_name", "个");

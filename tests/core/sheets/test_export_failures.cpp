@@ -32,7 +32,7 @@ TEST(ExportFailures, AFolderThatCannotBeWrittenIsReportedInEveryFormat)
     const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (ExportFormat format : kAllFormats) {
         const QString path = QDir(folder).filePath(NameFor(format));
-        const QString message = WriteSheetFile(path, format, SampleTable());
+        const QString message = WriteSheetFile(path, format, SampleTable()).message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("导出失败！无法写入文件："))) << message.toStdString();
         EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -46,12 +46,12 @@ TEST(ExportFailures, AMissingFolderOrAFolderInPlaceOfTheFileIsReported)
     QDir(scratch.path()).mkdir(QStringLiteral("目录.xlsx"));
     for (ExportFormat format : kAllFormats) {
         const QString missing = scratch.filePath(QStringLiteral("不存在/") + NameFor(format));
-        const QString message = WriteSheetFile(missing, format, SampleTable());
+        const QString message = WriteSheetFile(missing, format, SampleTable()).message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("导出失败！"))) << message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(missing));
 
         const QString folder = scratch.filePath(QStringLiteral("目录.xlsx"));
-        EXPECT_TRUE(WriteSheetFile(folder, format, SampleTable()).startsWith(QStringLiteral("导出失败！")));
+        EXPECT_TRUE(WriteSheetFile(folder, format, SampleTable()).message().startsWith(QStringLiteral("导出失败！")));
         EXPECT_TRUE(QFileInfo(folder).isDir());
     }
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -66,9 +66,11 @@ TEST(ExportFailures, ATableWithoutColumnsIsRefusedAndOneWithoutRowsIsWritten)
     noRows.captions = {QStringLiteral("编号")};
     for (ExportFormat format : kAllFormats) {
         const QString path = scratch.filePath(NameFor(format));
-        EXPECT_TRUE(WriteSheetFile(path, format, noColumns).startsWith(QStringLiteral("导出失败！")));
+        const Outcome refused = WriteSheetFile(path, format, noColumns);
+        EXPECT_EQ(refused.kind(), Outcome::Kind::Refused);
+        EXPECT_TRUE(refused.message().startsWith(QStringLiteral("导出失败！")));
         EXPECT_FALSE(QFileInfo::exists(path));
-        EXPECT_EQ(WriteSheetFile(path, format, noRows), QString());
+        EXPECT_EQ(WriteSheetFile(path, format, noRows).message(), QString());
         EXPECT_GT(QFileInfo(path).size(), 0);
     }
 }

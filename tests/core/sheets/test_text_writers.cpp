@@ -78,7 +78,7 @@ TEST(TxtExport, WritesTabSeparatedRowsThatReadBackFieldForField)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("产品目录.TXT"));
-    ASSERT_EQ(WriteTxt(path, SampleTable()), QString());
+    ASSERT_EQ(WriteTxt(path, SampleTable()).message(), QString());
 
     const QByteArray bytes = ReadFileBytes(path);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "UTF-8 with a byte-order mark";
@@ -99,7 +99,7 @@ TEST(CsvExport, PythonsCsvReaderReadsEveryFieldBack)
     const QString path = dir.filePath(QStringLiteral("收据.csv"));
     SheetTable table = SampleTable();
     table.rows.append({QStringLiteral("D5"), QStringLiteral("逗号,在内, 且\r\n换行"), 1.5, 1, QVariant(), QVariant(), true});
-    ASSERT_EQ(WriteCsv(path, table), QString());
+    ASSERT_EQ(WriteCsv(path, table).message(), QString());
     ASSERT_TRUE(ReadFileBytes(path).startsWith("\xEF\xBB\xBF")) << "UTF-8 with a byte-order mark";
 
     QProcess python;
@@ -130,7 +130,7 @@ TEST(HtmlExport, EscapesMarkupAndShowsLineBreaks)
     SheetTable table = SampleTable();
     table.title = QStringLiteral("<产品> & 目录");
     table.rows.append({QStringLiteral("D5"), QStringLiteral("it's 'single'\r\nnext")});
-    ASSERT_EQ(WriteHtml(path, table), QString());
+    ASSERT_EQ(WriteHtml(path, table).message(), QString());
 
     const QString html = ReadText(path);
     EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
@@ -153,7 +153,7 @@ TEST(XmlExport, IsAWellFormedSpreadsheetWithTypedCells)
     const QString path = dir.filePath(QStringLiteral("a.xml"));
     SheetTable table = SampleTable();
     table.rows.append({QStringLiteral("控制\x01字符\x1F"), QStringLiteral("a]]>b")});
-    ASSERT_EQ(WriteXml(path, table), QString());
+    ASSERT_EQ(WriteXml(path, table).message(), QString());
 
     const QByteArray bytes = ReadFileBytes(path);
     EXPECT_TRUE(bytes.contains("<?mso-application progid=\"Excel.Sheet\"?>"));

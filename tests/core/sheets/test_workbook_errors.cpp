@@ -82,12 +82,12 @@ QByteArray FileBytes(const std::function<QString(const QString&)>& write)
 
 QByteArray SampleXls()
 {
-    return FileBytes([](const QString& p) { return WriteXls(p, SampleTable()); });
+    return FileBytes([](const QString& p) { return WriteXls(p, SampleTable()).message(); });
 }
 
 QByteArray SampleXlsx()
 {
-    return FileBytes([](const QString& p) { return WriteXlsx(p, SampleTable()); });
+    return FileBytes([](const QString& p) { return WriteXlsx(p, SampleTable()).message(); });
 }
 
 QByteArray ZipBytes(const std::map<std::string, std::string>& parts)
@@ -182,7 +182,7 @@ TEST(WorkbookErrors, SheetsThatCannotBeReadGiveTheirMessageWhenRead)
     blank.title = QStringLiteral("空白");
     blank.captions = {QString()};
     const QString xls = dir.filePath(QStringLiteral("空白.xls"));
-    ASSERT_EQ(WriteXls(xls, blank), QString());
+    ASSERT_EQ(WriteXls(xls, blank).message(), QString());
     ASSERT_EQ(book.open(xls), QString());
     EXPECT_EQ(book.readSheet(QStringLiteral("空白"), sheet), EmptySheetText(QStringLiteral("空白")));
 

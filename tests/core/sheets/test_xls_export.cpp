@@ -17,7 +17,7 @@ TEST(XlsExport, FreexlReadsCaptionsTextNumbersDatesAndFlags)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("产品目录.XLS"));
-    ASSERT_EQ(WriteXls(path, SampleTable()), QString());
+    ASSERT_EQ(WriteXls(path, SampleTable()).message(), QString());
 
     unsigned int codepage = 0;
     unsigned int biff = 0;
@@ -87,7 +87,7 @@ TEST(XlsExport, SeventyThousandRowsContinueOnASecondSheetAndReadBackExactly)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("大表.xls"));
-    ASSERT_EQ(WriteXls(path, table), QString());
+    ASSERT_EQ(WriteXls(path, table).message(), QString());
     // Beyond 109 FAT sectors (about 7 MB) the file needs DIFAT sectors.
     EXPECT_GT(QFileInfo(path).size(), 109 * 128 * 512);
 
@@ -155,7 +155,7 @@ TEST(XlsExport, TextsOfEveryLengthSurviveTheSharedStringTableBoundaries)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("texts.xls"));
-    ASSERT_EQ(WriteXls(path, table), QString());
+    ASSERT_EQ(WriteXls(path, table).message(), QString());
     const QVector<FreexlSheet> sheets = ReadWithFreexl(path);
     ASSERT_EQ(sheets.size(), 1);
     ASSERT_EQ(sheets[0].rows, unsigned(table.rows.size() + 1));
@@ -173,7 +173,7 @@ TEST(XlsExport, TextsLongerThanACellHoldsAreCut)
     table.rows = {{QString(40000, u'长')}, {QString(70000, u'x')}, {QString(20000, u'中')}};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.xls"));
-    ASSERT_EQ(WriteXls(path, table), QString());
+    ASSERT_EQ(WriteXls(path, table).message(), QString());
 
     Workbook book;
     ASSERT_EQ(book.open(path), QString());
@@ -196,7 +196,7 @@ TEST(XlsExport, RepeatedTextsAreStoredOnce)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("repeat.xls"));
-    ASSERT_EQ(WriteXls(path, table), QString());
+    ASSERT_EQ(WriteXls(path, table).message(), QString());
     const void* handle = nullptr;
     ASSERT_EQ(freexl_open(QFile::encodeName(path).constData(), &handle), FREEXL_OK);
     unsigned int strings = 0;
@@ -212,10 +212,10 @@ TEST(XlsExport, RefusesMoreColumnsThanASheetHolds)
         table.captions.append(QStringLiteral("列%1").arg(c + 1));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.xls"));
-    const QString message = WriteXls(path, table);
+    const QString message = WriteXls(path, table).message();
     EXPECT_TRUE(message.startsWith(QStringLiteral("导出失败！"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("256")));
     EXPECT_FALSE(QFileInfo::exists(path));
     table.captions.removeLast();
-    EXPECT_EQ(WriteXls(path, table), QString());
+    EXPECT_EQ(WriteXls(path, table).message(), QString());
 }

@@ -35,7 +35,7 @@ TEST(XlsxExport, ReadsBackWithTypesCaptionsAndEmptyCells)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("产品目录.XLSX"));
-    ASSERT_EQ(WriteXlsx(path, SampleTable()), QString());
+    ASSERT_EQ(WriteXlsx(path, SampleTable()).message(), QString());
 
     Workbook book;
     ASSERT_EQ(book.open(path), QString());
@@ -70,7 +70,7 @@ TEST(XlsxExport, CutsOverlongTextsAndDropsCharactersXmlCannotHold)
     table.rows = {{QString(40000, u'长')}, {QStringLiteral("响铃\a换页\f结束")}};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.xlsx"));
-    ASSERT_EQ(WriteXlsx(path, table), QString());
+    ASSERT_EQ(WriteXlsx(path, table).message(), QString());
 
     Workbook book;
     ASSERT_EQ(book.open(path), QString());
@@ -89,7 +89,7 @@ TEST(XlsxExport, ReplacesAnExistingFileAndLeavesNoTemporaryFileBehind)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older file");
     old.close();
-    ASSERT_EQ(WriteXlsx(path, SampleTable()), QString());
+    ASSERT_EQ(WriteXlsx(path, SampleTable()).message(), QString());
     Workbook book;
     EXPECT_EQ(book.open(path), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xlsx")});

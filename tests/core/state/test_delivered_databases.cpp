@@ -39,7 +39,7 @@ TEST_F(DeliveredDatabases, EverySettingKeyAndTheRevision)
     LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_accountset", "cfgvalues", "accountsetid asc", false, {}, 1,
              "typeflag=1 and cfgkey='dbver'");
     ASSERT_EQ(rs.rowCount(), 1);
-    EXPECT_EQ(rs.text(0, "cfgvalues").toInt(), App().dbRevision);
+    EXPECT_EQ(rs.text(0, "cfgvalues").toInt(), App().facts.dbRevision);
 }
 
 TEST_F(DeliveredDatabases, CompanyLoginRowAndAnAdministrator)

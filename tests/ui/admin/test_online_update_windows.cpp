@@ -22,18 +22,18 @@ class UpdateWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = {App().versionInfoUrl, App().updaterUrl, App().updaterPath};
-        App().versionInfoUrl = server.url("/clt.ini").toString();
-        App().updaterUrl = server.url("/cltupdate").toString();
-        App().updaterPath = dir.filePath("VltUpgrader");
+        saved_ = {App().settings.versionInfoUrl, App().settings.updaterUrl, App().facts.updaterPath};
+        App().settings.versionInfoUrl = server.url("/clt.ini").toString();
+        App().settings.updaterUrl = server.url("/cltupdate").toString();
+        App().facts.updaterPath = dir.filePath("VltUpgrader");
         MasterPromptHandlers().info = [this](const QString& t) { messages << t; };
     }
     void TearDown() override
     {
         MasterPromptHandlers() = MasterPrompts{};
-        App().versionInfoUrl = saved_[0];
-        App().updaterUrl = saved_[1];
-        App().updaterPath = saved_[2];
+        App().settings.versionInfoUrl = saved_[0];
+        App().settings.updaterUrl = saved_[1];
+        App().facts.updaterPath = saved_[2];
         App().noUpdatePending = true;
     }
     void describe(const char* version, const QByteArray& updater, bool rightDigest = true)
@@ -115,7 +115,7 @@ TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
     w->actionButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_EQ(messages, QStringList({"升级文件校验失败，已删除！"}));
-    EXPECT_FALSE(QFile::exists(App().updaterPath));
+    EXPECT_FALSE(QFile::exists(App().facts.updaterPath));
     EXPECT_TRUE(App().noUpdatePending);
     EXPECT_EQ(programEnds, 0);
 
@@ -131,7 +131,7 @@ TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_EQ(programEnds, 1);
     EXPECT_FALSE(App().noUpdatePending);
-    QFile file(App().updaterPath);
+    QFile file(App().facts.updaterPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), updater);
 }
@@ -147,7 +147,7 @@ TEST_F(UpdateWindows, CancelLeavesNoUpdaterForTheExit)
     EXPECT_TRUE(App().noUpdatePending);
     EXPECT_FALSE(w->isVisible());
     QTest::qWait(100);
-    EXPECT_FALSE(QFile::exists(App().updaterPath));
+    EXPECT_FALSE(QFile::exists(App().facts.updaterPath));
 }
 
 TEST_F(UpdateWindows, UpgradeLogIsColouredAsItsRulesSay)

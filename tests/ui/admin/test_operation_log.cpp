@@ -19,7 +19,7 @@ class OperationLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().pageSize = 30;
+        App().settings.pageSize = 30;
         const QDateTime now = QDateTime::currentDateTime();
         const auto at = [&](int daysAgo, int seconds) {
             return now.addDays(-daysAgo).addSecs(seconds).toString("yyyy-MM-dd HH:mm:ss");

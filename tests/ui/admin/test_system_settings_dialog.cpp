@@ -53,7 +53,7 @@ TEST(SystemSettingsDialog, EditsSettingsAndRulesAndSavesThemTogether)
     EXPECT_TRUE(dialog.saved());
 
     LoadSettings();
-    EXPECT_EQ(App().pageSize, 50);
+    EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState();
     RowSet stored;
     LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc", false, {}, 1, "billconfigid=2");

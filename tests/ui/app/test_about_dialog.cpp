@@ -25,7 +25,7 @@ public slots:
 class VersionData {
 public:
     VersionData(double version, int build, int db, int soft)
-        : saved_{App().version, App().buildNo, App().dbRevision, App().softRevision}
+        : saved_{App().facts.version, App().facts.buildNo, App().facts.dbRevision, App().facts.softRevision}
     {
         set(version, build, db, soft);
     }
@@ -38,10 +38,10 @@ private:
     };
     static void set(double version, int build, int db, int soft)
     {
-        App().version = version;
-        App().buildNo = build;
-        App().dbRevision = db;
-        App().softRevision = soft;
+        App().facts.version = version;
+        App().facts.buildNo = build;
+        App().facts.dbRevision = db;
+        App().facts.softRevision = soft;
     }
     Values saved_;
 };
@@ -71,8 +71,8 @@ TEST(AboutBox, ShowsTheVersionLabel)
 
 TEST(AboutBox, ClickingTheWebAddressCopiesAndOpensIt)
 {
-    const QString saved = App().webSite;
-    App().webSite = QStringLiteral("https://www.veltrim.example/about?from=client");
+    const QString saved = App().settings.webSite;
+    App().settings.webSite = QStringLiteral("https://www.veltrim.example/about?from=client");
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
@@ -80,13 +80,13 @@ TEST(AboutBox, ClickingTheWebAddressCopiesAndOpensIt)
         TFrm_About about;
         auto* web = about.findChild<QLabel*>(QStringLiteral("LB_WebSite"));
         ASSERT_NE(web, nullptr);
-        EXPECT_TRUE(web->text().contains(App().webSite.toHtmlEscaped()));
-        emit web->linkActivated(App().webSite);
+        EXPECT_TRUE(web->text().contains(App().settings.webSite.toHtmlEscaped()));
+        emit web->linkActivated(App().settings.webSite);
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), App().webSite);
-    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(App().webSite)});
-    App().webSite = saved;
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), App().settings.webSite);
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(App().settings.webSite)});
+    App().settings.webSite = saved;
 }
 
 TEST(AboutBox, EscapeCloses)

@@ -28,7 +28,7 @@ protected:
     {
         dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0)");
         ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("old-pw"), kClerk).isOk());
-        ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw")).isOk());
+        ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).isOk());
     }
 
     void attach(TFrm_Clt_UserChangePWD& dialog)
@@ -104,8 +104,8 @@ TEST_F(ChangePasswordDialogTest, SaveChecksTheFieldsThenChangesThePassword)
     EXPECT_EQ(infos, QStringList());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new-pw")).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-pw")).message(), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new-pw"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
@@ -128,9 +128,9 @@ TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
         if (yes) {
             EXPECT_EQ(stored.toString(), QString());
             EXPECT_FALSE(stored.isNull());
-            EXPECT_TRUE(CheckLogin(kClerk, QString()).isOk());
+            EXPECT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
         } else {
-            EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw")).isOk());
+            EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).isOk());
         }
     }
 }

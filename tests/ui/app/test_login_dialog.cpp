@@ -49,7 +49,7 @@ protected:
         dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0),"
                      "(3,'停用者',1,1,0),(4,'非操作员',0,0,0)");
         ASSERT_TRUE(ChangePassword(kSetPassword, QString(), kClerkPassword, kClerk).isOk());
-        App().operatorName.clear();
+        App().session.operatorName.clear();
     }
 
     template <typename T>
@@ -132,10 +132,10 @@ TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
     for (const auto mode : {TFrm_Clt_LoginUser::StartUp, TFrm_Clt_LoginUser::ChangeOperator,
                             TFrm_Clt_LoginUser::Unlock}) {
         SCOPED_TRACE(mode);
-        App().operatorName = kClerk; // the locked operator in unlock mode
-        App().loggedIn = true;
+        App().session.operatorName = kClerk; // the locked operator in unlock mode
+        App().session.loggedIn = true;
         TFrm_Clt_LoginUser dialog(mode);
-        EXPECT_FALSE(App().loggedIn) << "a new dialog starts without a login";
+        EXPECT_FALSE(App().session.loggedIn) << "a new dialog starts without a login";
         Prompts prompts;
         prompts.attach(dialog);
         showPrepared(dialog);
@@ -143,10 +143,10 @@ TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
         QTest::keyClicks(child<QLineEdit>(dialog, "MaskEdit1"), kClerkPassword);
         pressLogin(dialog, prompts);
         EXPECT_EQ(prompts.infos, QStringList());
-        EXPECT_TRUE(App().loggedIn);
+        EXPECT_TRUE(App().session.loggedIn);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(App().operatorName, kClerk);
-        EXPECT_EQ(App().operatorId, 2);
+        EXPECT_EQ(App().session.operatorName, kClerk);
+        EXPECT_EQ(App().session.operatorId, 2);
         EXPECT_FALSE(dialog.exitRequested());
     }
 }
@@ -179,8 +179,8 @@ TEST_F(LoginDialogTest, RefusedLoginsKeepTheDialogOpenWithTheirMessage)
         EXPECT_EQ(prompts.infos, QStringList{c.message});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.isEnabled());
-        EXPECT_FALSE(App().loggedIn);
-        EXPECT_EQ(App().operatorName, QString());
+        EXPECT_FALSE(App().session.loggedIn);
+        EXPECT_EQ(App().session.operatorName, QString());
     }
 }
 
@@ -217,14 +217,14 @@ TEST_F(LoginDialogTest, CancelAsksTheQuestionOfItsMode)
             EXPECT_EQ(prompts.questions, QStringList{c.question});
             EXPECT_EQ(!dialog.isVisible(), c.closes);
             EXPECT_EQ(dialog.exitRequested(), c.exits);
-            EXPECT_FALSE(App().loggedIn);
+            EXPECT_FALSE(App().session.loggedIn);
         }
     }
 }
 
 TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
 {
-    App().operatorName = kClerk;
+    App().session.operatorName = kClerk;
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::Unlock);
     Prompts prompts;
     prompts.attach(dialog);
@@ -241,7 +241,7 @@ TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
     EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
     child<QLineEdit>(dialog, "MaskEdit1")->setText(kClerkPassword);
     pressLogin(dialog, prompts);
-    EXPECT_TRUE(App().loggedIn);
+    EXPECT_TRUE(App().session.loggedIn);
 }
 
 TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
@@ -261,8 +261,8 @@ TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
     EXPECT_NE(password->text(), kClerkPassword);
 
     pressLogin(dialog, prompts);
-    EXPECT_TRUE(App().loggedIn);
-    EXPECT_EQ(App().operatorName, kClerk);
+    EXPECT_TRUE(App().session.loggedIn);
+    EXPECT_EQ(App().session.operatorName, kClerk);
     const RememberedLogin after = ReadRememberedLogin();
     EXPECT_EQ(after.name, kClerk);
     EXPECT_NE(after.token, token) << "every remembered login gets a new token";
@@ -285,7 +285,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(RememberLogin(kAdmin).isOk());
-        App().operatorName = kClerk;
+        App().session.operatorName = kClerk;
         TFrm_Clt_LoginUser dialog(c.mode);
         Prompts prompts;
         prompts.attach(dialog);
@@ -297,7 +297,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
         EXPECT_TRUE(password->text().isEmpty()) << "changing the name drops the remembered stand-in";
         QTest::keyClicks(password, kClerkPassword);
         pressLogin(dialog, prompts);
-        ASSERT_TRUE(App().loggedIn);
+        ASSERT_TRUE(App().session.loggedIn);
         EXPECT_EQ(ReadRememberedLogin().name, c.rememberedAfter);
     }
 }
@@ -314,7 +314,7 @@ TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
     EXPECT_EQ(password->text(), QStringLiteral("wrong"));
     pressLogin(dialog, prompts);
     EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
-    EXPECT_FALSE(App().loggedIn);
+    EXPECT_FALSE(App().session.loggedIn);
 }
 
 TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
@@ -331,7 +331,7 @@ TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
     EXPECT_TRUE(password->text().isEmpty());
     QTest::keyClicks(password, QStringLiteral("changed"));
     pressLogin(dialog, prompts);
-    EXPECT_TRUE(App().loggedIn);
+    EXPECT_TRUE(App().session.loggedIn);
 }
 
 TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)

@@ -65,17 +65,17 @@ protected:
 
     void SetUp() override
     {
-        App().operatorName = QStringLiteral("张三");
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
+        App().session.operatorName = QStringLiteral("张三");
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
         for (const QString& caption : {kWelcomeCaption, QStringLiteral("客户目录"), QStringLiteral("产品目录"),
                                        QStringLiteral("单据查询")})
             window.registerDocument(caption, [caption] { return Page(caption); });
     }
     void asOperator(const QString& codes)
     {
-        App().rightsClass = kOtherRights;
-        App().authorityCodes = codes;
+        App().session.rightsClass = kOtherRights;
+        App().session.authorityCodes = codes;
     }
     int tabCount() const { return window.documents()->tabBar()->count(); }
 };
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, IdleTimerLocksThroughTheLoginInLockMode)
 {
     qint64 idle = 30;
     window.idleMonitor().setSource([&] { return idle; });
-    App().idleMinutes = 1;
+    App().session.idleMinutes = 1;
     window.checkIdle();
     EXPECT_EQ(window.logins, 0);
     idle = 61;
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, IdleTimerLocksThroughTheLoginInLockMode)
     window.checkIdle();
     EXPECT_EQ(window.logins, 1);
     EXPECT_EQ(window.lastLoginMode, 3);
-    App().idleMinutes = 0;
+    App().session.idleMinutes = 0;
     window.checkIdle();
     EXPECT_EQ(window.logins, 1);
 }
@@ -295,9 +295,9 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
 {
     TestDatabases dbs;
     CopyNavigator(dbs.appDir());
-    App().operatorName = QStringLiteral("李四");
-    App().rightsClass = kOtherRights;
-    App().authorityCodes.clear();
+    App().session.operatorName = QStringLiteral("李四");
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes.clear();
     ScriptedMainWindow window;
     RegisterShellDialogs(window);
     bool done = false;
@@ -321,14 +321,14 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
 
 TEST_F(MainWindowTest, DesktopOpenersSayWhenNothingCouldOpenThePath)
 {
-    App().webSite = QStringLiteral("https://www.example.com");
+    App().settings.webSite = QStringLiteral("https://www.example.com");
     const struct {
         const char* command;
         QString shown;
     } cases[] = {
-        {"B_T_Azml", QDir::toNativeSeparators(App().appDir)},
-        {"B_T_Cwrz", QDir::toNativeSeparators(App().appDir + "/ErrorLog")},
-        {"B_M_Zswj", QDir::toNativeSeparators(App().appDir + "/自述文件.txt")},
+        {"B_T_Azml", QDir::toNativeSeparators(App().facts.appDir)},
+        {"B_T_Cwrz", QDir::toNativeSeparators(App().facts.appDir + "/ErrorLog")},
+        {"B_M_Zswj", QDir::toNativeSeparators(App().facts.appDir + "/自述文件.txt")},
         {"B_M_URL", QStringLiteral("https://www.example.com")},
     };
     for (const bool opens : {true, false}) {

@@ -53,10 +53,10 @@ protected:
     void SetUp() override
     {
         dbs.execData("update aa_staff set idlemin=7,printpreview=1,defaultprint=0 where name='管理员'");
-        App().operatorName = QStringLiteral("管理员");
-        App().idleMinutes = 7;
-        App().printPreview = true;
-        App().printAfterSave = false;
+        App().session.operatorName = QStringLiteral("管理员");
+        App().session.idleMinutes = 7;
+        App().session.printPreview = true;
+        App().session.printAfterSave = false;
     }
     TestDatabases dbs;
 };
@@ -123,9 +123,9 @@ TEST_F(MySettings, SavingStoresThePreferencesAndAppliesThemAtOnce)
         EXPECT_EQ(row.integer(0, "idlemin"), c.minutes);
         EXPECT_EQ(row.integer(0, "printpreview"), c.preview ? 1 : 0);
         EXPECT_EQ(row.integer(0, "defaultprint"), c.printAfterSave ? 1 : 0);
-        EXPECT_EQ(App().idleMinutes, c.minutes);
-        EXPECT_EQ(App().printPreview, c.preview);
-        EXPECT_EQ(App().printAfterSave, c.printAfterSave);
+        EXPECT_EQ(App().session.idleMinutes, c.minutes);
+        EXPECT_EQ(App().session.printPreview, c.preview);
+        EXPECT_EQ(App().session.printAfterSave, c.printAfterSave);
 
         OpenSettingsDialog reopened;
         EXPECT_EQ(reopened.minutes()->text(), QString::number(c.minutes));
@@ -146,14 +146,14 @@ TEST_F(MySettings, EnterInTheMinutesFieldSaves)
     d.waitForSave(before);
     EXPECT_FALSE(d.dialog.isVisible());
     EXPECT_EQ(Staff(QStringLiteral("管理员")).integer(0, "idlemin"), 15);
-    EXPECT_EQ(App().idleMinutes, 15);
+    EXPECT_EQ(App().session.idleMinutes, 15);
 }
 
 TEST_F(MySettings, OnlyTheLoggedInOperatorsRowChanges)
 {
     dbs.execData("insert into aa_staff(staffid,name,idlemin,printpreview,defaultprint) values (2,'O''Neil',3,0,0)");
-    App().operatorName = QStringLiteral("O'Neil");
-    App().idleMinutes = 3;
+    App().session.operatorName = QStringLiteral("O'Neil");
+    App().session.idleMinutes = 3;
     OpenSettingsDialog d;
     d.minutes()->setText(QStringLiteral("20"));
     d.check("CheckBox2")->setChecked(true);
@@ -167,15 +167,15 @@ TEST_F(MySettings, OnlyTheLoggedInOperatorsRowChanges)
 
 TEST_F(MySettings, AMissingOperatorRowIsReportedAndNothingChanges)
 {
-    App().operatorName = QStringLiteral("已删除的员工");
+    App().session.operatorName = QStringLiteral("已删除的员工");
     OpenSettingsDialog d;
     d.minutes()->setText(QStringLiteral("30"));
     d.check("CheckBox1")->setChecked(false);
     d.save();
     EXPECT_EQ(d.messages, QStringList{QStringLiteral("保存失败！该资料不存在！")});
     EXPECT_TRUE(d.dialog.isVisible());
-    EXPECT_EQ(App().idleMinutes, 7);
-    EXPECT_TRUE(App().printPreview);
+    EXPECT_EQ(App().session.idleMinutes, 7);
+    EXPECT_TRUE(App().session.printPreview);
     EXPECT_EQ(Staff(QStringLiteral("管理员")).integer(0, "idlemin"), 7);
     if (d.active) {
         EXPECT_TRUE(d.minutes()->hasFocus());
@@ -194,6 +194,6 @@ TEST_F(MySettings, ExitAndEscapeCloseWithoutSaving)
         EXPECT_FALSE(d.dialog.isVisible()) << escape;
         EXPECT_EQ(d.dialog.result(), QDialog::Rejected);
         EXPECT_EQ(Staff(QStringLiteral("管理员")).integer(0, "idlemin"), 7);
-        EXPECT_EQ(App().idleMinutes, 7);
+        EXPECT_EQ(App().session.idleMinutes, 7);
     }
 }

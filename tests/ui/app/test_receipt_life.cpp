@@ -59,11 +59,11 @@ protected:
     void SetUp() override
     {
         PrintingFixture::SetUp();
-        App().printAfterSave = true;
-        App().printPreview = false;
-        App().amtPoint = 2;
-        App().amtMinus = false;
-        App().pageSize = 30;
+        App().session.printAfterSave = true;
+        App().session.printPreview = false;
+        App().settings.amtPoint = 2;
+        App().settings.amtMinus = false;
+        App().settings.pageSize = 30;
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
         prompts.ask = [this](const QString& t) {
@@ -133,8 +133,8 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
         login.findChild<QPushButton*>("BitBtn1")->click();
         ASSERT_TRUE(WaitUntil([&] { return !login.isVisible() || !said.isEmpty(); }));
         ASSERT_TRUE(said.isEmpty()) << said.join('|').toStdString();
-        ASSERT_TRUE(App().loggedIn);
-        ASSERT_EQ(App().operatorName, "管理员");
+        ASSERT_TRUE(App().session.loggedIn);
+        ASSERT_EQ(App().session.operatorName, "管理员");
     }
     main = std::make_unique<ProgramWindow>();
     RegisterMasterDataWindows(*main);
@@ -222,7 +222,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
 
     // The printout, read back by another program.
     // With the operator's preview setting the printout is shown first and goes to paper from there.
-    if (App().printPreview) {
+    if (App().session.printPreview) {
         ASSERT_EQ(previews, 1);
         ASSERT_EQ(report::ExportPdf(lastPreview->prepared(), pdf), QString());
     } else {

@@ -50,11 +50,11 @@ bool CopyFolder(const QString& from, const QString& to)
 class ProgramFolder {
 public:
     explicit ProgramFolder(const QString& dir)
-        : saved_(App().appDir)
+        : saved_(App().facts.appDir)
     {
-        App().appDir = dir;
+        App().facts.appDir = dir;
     }
-    ~ProgramFolder() { App().appDir = saved_; }
+    ~ProgramFolder() { App().facts.appDir = saved_; }
 
 private:
     QString saved_;

@@ -83,14 +83,14 @@ class WindowLifetime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().operatorDept = "销售部";
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().amtPoint = 2;
-        App().amtMinus = false;
-        App().printAfterSave = false;
-        App().pageSize = 30;
+        App().session.operatorName = "管理员";
+        App().session.operatorDept = "销售部";
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.amtPoint = 2;
+        App().settings.amtMinus = false;
+        App().session.printAfterSave = false;
+        App().settings.pageSize = 30;
         dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
                      " values (1,'SK1','" + QDate::currentDate().toString("yyyy-MM-dd")
                      + "','北京五金',0,0,0,21,'管理员');"

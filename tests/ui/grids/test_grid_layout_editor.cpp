@@ -19,8 +19,8 @@ class GridLayoutEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorId = 11;
-        App().rightsClass = kAdministratorRights;
+        App().session.operatorId = 11;
+        App().session.rightsClass = kAdministratorRights;
     }
     // Opens the editor and waits for its rows; messages are collected, questions answered yes.
     std::unique_ptr<TFrm_Clt_GridCfg> Open(const QString& name)
@@ -51,7 +51,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
 {
     const QString name = GridLayoutName::Goods;
     auto editor = Open(name);
-    ASSERT_EQ(editor->rows().rowCount(), LoadGridLayout(name, false).size());
+    ASSERT_EQ(editor->rows().rowCount(), LoadGridLayout(App().session.operatorId, name, false).size());
     EXPECT_FALSE(editor->changed());
     GridTableModel* model = editor->grid()->model();
     EXPECT_EQ(model->columnCount(), 5);
@@ -70,7 +70,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
     EXPECT_EQ(messages, QStringList{"保存成功！"});
     EXPECT_TRUE(editor->changed());
 
-    const LoadedLayout own = LoadGridLayoutRows(name, true);
+    const LoadedLayout own = LoadGridLayoutRows(App().session.operatorId, name, true);
     EXPECT_TRUE(own.operatorOwn);
     const auto visible = LayoutColumns(own.rows);
     ASSERT_FALSE(visible.isEmpty());
@@ -87,16 +87,16 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
     EXPECT_EQ(grid.view()->columnWidth(0), 133);
 
     // Another operator still sees the delivered layout.
-    App().operatorId = 12;
-    EXPECT_FALSE(LoadGridLayoutRows(name, true).operatorOwn);
-    App().operatorId = 11;
+    App().session.operatorId = 12;
+    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
+    App().session.operatorId = 11;
 
     messages.clear();
     editor->restoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return !editor->busy(); }));
     EXPECT_EQ(questions, QStringList{"是否确定恢复默认列配置？"});
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(LoadGridLayoutRows(name, true).operatorOwn);
+    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
     EXPECT_EQ(editor->rows().text(RowOf(*editor, "单价"), "m_colcaption"), QStringLiteral("单价"));
     EXPECT_EQ(editor->rows().integer(RowOf(*editor, "产品名称"), "m_showflag"), 1);
 }
@@ -112,10 +112,10 @@ TEST_F(GridLayoutEditor, RestoreAnsweredNoChangesNothing)
 
 TEST_F(GridLayoutEditor, AuthorityIsCheckedBeforeOpening)
 {
-    EXPECT_EQ(GridLayoutEditorRefusal(), QString());
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = QString();
-    EXPECT_EQ(GridLayoutEditorRefusal(),
+    EXPECT_EQ(CheckGridLayoutEditor().message(), QString());
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = QString();
+    EXPECT_EQ(CheckGridLayoutEditor().message(),
               QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在员工目录->员工资料->表格列配置中添加【新增】权限！"));
     // The refusal is shown and the editor does not open.
     QStringList shown;
@@ -127,8 +127,8 @@ TEST_F(GridLayoutEditor, AuthorityIsCheckedBeforeOpening)
     });
     EXPECT_FALSE(EditGridLayout(GridLayoutName::Goods));
     EXPECT_EQ(shown, QStringList{"QMessageBox"});
-    App().authorityCodes = QStringLiteral("0101903");
-    EXPECT_EQ(GridLayoutEditorRefusal(), QString());
+    App().session.authorityCodes = QStringLiteral("0101903");
+    EXPECT_EQ(CheckGridLayoutEditor().message(), QString());
 }
 
 TEST_F(GridLayoutEditor, Screenshot)

@@ -27,9 +27,9 @@ class ImportWizard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().rightsClass = kAdministratorRights;
-        App().amtPoint = 2;
+        App().session.operatorName = "管理员";
+        App().session.rightsClass = kAdministratorRights;
+        App().settings.amtPoint = 2;
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
     }

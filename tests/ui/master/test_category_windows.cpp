@@ -43,8 +43,8 @@ class CategoryWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
         dbs.execData("insert into aa_goodstype(goodstypeid,name,namecode,parentid,levelcode,tablecode) values"
                      " (1,'五金','WJ',-1,'01','01'),(2,'螺丝','LS',1,'0101','0101'),(3,'电器','DQ',-1,'02','02'),"
                      " (4,'孤儿','GE',99,'09','09');"
@@ -237,8 +237,8 @@ TEST_F(CategoryWindows, DeletingRefusesParentsAndRemovesLeaves)
 TEST_F(CategoryWindows, CommandsNeedTheirAuthorities)
 {
     auto window = Open(0);
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100702";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100702";
     window->tree()->setCurrentItem(FindNode(window->tree(), "电器"));
     window->addSibling();
     window->editNode();
@@ -250,7 +250,7 @@ TEST_F(CategoryWindows, CommandsNeedTheirAuthorities)
     EXPECT_TRUE(questions.isEmpty());
 
     // The edit dialog's buttons follow the add and change authorities.
-    App().authorityCodes = "0100702-0100703";
+    App().session.authorityCodes = "0100702-0100703";
     TFrm_Clt_TreeEdit1 goods(GoodsCategories(), 0, -1);
     EXPECT_TRUE(goods.saveNewButton()->isEnabled());
     EXPECT_FALSE(goods.saveExitButton()->isEnabled());

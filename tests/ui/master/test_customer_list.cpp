@@ -24,10 +24,10 @@ class CustomerList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = QStringLiteral("管理员");
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().pageSize = 30;
+        App().session.operatorName = QStringLiteral("管理员");
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.pageSize = 30;
         QString sql = "insert into aa_companytype(companytypeid,name,parentid,levelcode,tablecode) values"
                       " (1,'批发',-1,'01','01'),(2,'华北',1,'0101','0101'),(3,'零售',-1,'02','02');";
         // 40 customers: categories 1, 2, 3 in turn, every eighth stopped.
@@ -132,13 +132,13 @@ TEST_F(CustomerList, NamesAreKeptInUpperCaseWithTheSetting)
 {
     auto list = Open();
     for (const bool upper : {true, false}) {
-        App().lower2Upper = upper;
+        App().settings.lower2Upper = upper;
         Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
             d.field("Edit1")->setText(upper ? "abc商行" : "xyz商行");
             Save(d, d.saveExitButton());
         });
     }
-    App().lower2Upper = false;
+    App().settings.lower2Upper = false;
     const int last = list->rows().rowCount() - 1;
     EXPECT_EQ(list->rows().text(last - 1, "name"), "ABC商行");
     EXPECT_EQ(list->rows().text(last, "name"), "xyz商行");
@@ -147,8 +147,8 @@ TEST_F(CustomerList, NamesAreKeptInUpperCaseWithTheSetting)
 TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
 {
     auto list = Open();
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100502";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100502";
     list->addRecord();
     list->editRecord();
     list->batchUpdate("更新客户类别");
@@ -158,8 +158,8 @@ TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
 
 TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseTheirs)
 {
-    App().operatorId = 1;
-    LoadedLayout layout = LoadGridLayoutRows("客户目录主项", false);
+    App().session.operatorId = 1;
+    LoadedLayout layout = LoadGridLayoutRows(App().session.operatorId, "客户目录主项", false);
     ASSERT_GT(layout.rows.rowCount(), 0);
     bool hid = false, renamed = false;
     for (int r = 0; r < layout.rows.rowCount(); ++r) {
@@ -174,7 +174,7 @@ TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseThei
         }
     }
     ASSERT_TRUE(hid && renamed);
-    ASSERT_TRUE(SaveOperatorLayout("客户目录主项", layout.rows).isOk());
+    ASSERT_TRUE(SaveOperatorLayout(App().session.operatorId, "客户目录主项", layout.rows).isOk());
 
     auto list = Open();
     QStringList captions;

@@ -22,8 +22,8 @@ class DepartmentWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
         dbs.execData("insert into aa_department(departmentid,name,namecode,controller,billmark,useflag) values"
                      " (1,'销售部','XSB','张三','XS',0),(2,'财务部','CWB','李四','CW',0),(3,'仓库','CK','王五','CK',1),"
                      " (4,'总经办','ZJB','赵六','ZJ',0);"
@@ -140,8 +140,8 @@ TEST_F(DepartmentWindows, DeletingReportsTheRowThatStays)
 
 TEST_F(DepartmentWindows, AddOnlyOperatorSavesThroughSaveNew)
 {
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100202-0100203";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100202-0100203";
     auto window = Open();
     window->editEntry();
     window->deleteEntries();

@@ -26,8 +26,8 @@ class DictionaryWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
         prompts.ask = [this](const QString& t) {
@@ -129,8 +129,8 @@ TEST_F(DictionaryWindow, AddChangeAndDeleteEntries)
 TEST_F(DictionaryWindow, CommandsNeedTheDictionaryAuthorities)
 {
     auto window = Open();
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100102";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100102";
     Choose(*window, 2);
     window->addEntry();
     window->editEntry();
@@ -144,7 +144,7 @@ TEST_F(DictionaryWindow, CommandsNeedTheDictionaryAuthorities)
 
 TEST_F(DictionaryWindow, ClosingTheWindowReadsTheDefaultPaymentMethodAgain)
 {
-    App().defaultPayMethod.clear();
+    App().receiptDefaults.payMethod.clear();
     dbs.execData("update aa_chargetype set defaultflag=case when chargetypeid=3 then 1 else 0 end;");
     TFrm_Main main;
     RegisterMasterDataWindows(main);
@@ -158,5 +158,5 @@ TEST_F(DictionaryWindow, ClosingTheWindowReadsTheDefaultPaymentMethodAgain)
     });
     main.runCommand("B_B_BaseList");
     EXPECT_TRUE(opened);
-    EXPECT_EQ(App().defaultPayMethod, "微信");
+    EXPECT_EQ(App().receiptDefaults.payMethod, "微信");
 }

@@ -38,12 +38,12 @@ class GoodsList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorId = 11;
-        App().operatorName = QStringLiteral("管理员");
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().pageSize = 30;
-        App().amtMinus = false;
+        App().session.operatorId = 11;
+        App().session.operatorName = QStringLiteral("管理员");
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.pageSize = 30;
+        App().settings.amtMinus = false;
         QString sql = "insert into aa_goodstype(goodstypeid,name,parentid,levelcode,tablecode) values"
                       " (1,'五金',-1,'001','001'),(2,'螺丝',1,'001001','001001'),(3,'电器',-1,'002','002');";
         // 61 goods: odd keys in use, every fifth stopped; categories spread over the three.
@@ -304,8 +304,8 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
 TEST_F(GoodsList, RefusalsWithoutAuthority)
 {
     auto list = Open();
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = QStringLiteral("0100802");
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = QStringLiteral("0100802");
     const struct {
         std::function<void(TFrm_AA_GoodsList&)> command;
         AuthOp op;
@@ -328,7 +328,7 @@ TEST_F(GoodsList, RefusalsWithoutAuthority)
     EXPECT_EQ(list->rows().rowCount(), 30);
 
     // With the change right only, the dialog offers "保存退出" but not "保存新增".
-    App().authorityCodes = QStringLiteral("0100802-0100804");
+    App().session.authorityCodes = QStringLiteral("0100802-0100804");
     list->beforeEdit = [&](MasterEditDialog& d) {
         EXPECT_TRUE(WaitUntil([&] { return !d.busy(); }));
         EXPECT_FALSE(d.saveNewButton()->isEnabled());

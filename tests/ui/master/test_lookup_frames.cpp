@@ -67,9 +67,9 @@ class LookupFrames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().pageSize = 30;
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.pageSize = 30;
         QString sql;
         for (int i = 0; i < 40; ++i)
             sql += QStringLiteral("insert into aa_staff(staffid,name,namecode,tablecode,zg_flag,useflag) values"
@@ -361,8 +361,8 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
 {
     TFrm_AA_TwoQuery two(&owner);
     TFrm_AA_OneQuery one(&owner);
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100802";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100802";
     const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->";
     const struct {
         LookupFrame* frame;
@@ -381,7 +381,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     }
 
     // With the authority the goods dialog opens on the lookup's list; its new item can be picked at once.
-    App().authorityCodes = "0100802-0100803-0100804";
+    App().session.authorityCodes = "0100802-0100803-0100804";
     messages.clear();
     OpenLookup(two, HeaderLookup(box, {"aa_goods", "goodsid"}));
     Wait(two);
@@ -408,7 +408,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     // The customer lookup adds through the customer dialog the same way.
     OpenLookup(two, HeaderLookup(box, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"}));
     Wait(two);
-    App().rightsClass = kAdministratorRights;
+    App().session.rightsClass = kAdministratorRights;
     two.beforeAdd = [&](QDialog& dialog) {
         auto& customer = dynamic_cast<TFrm_AA_CompanyEdit1&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !customer.busy(); }));

@@ -15,8 +15,8 @@
 TEST(MasterWindows, GoodsListOpensAsTheDocumentOfItsCommand)
 {
     TestDatabases dbs;
-    App().rightsClass = kAdministratorRights;
-    App().authorityCodes.clear();
+    App().session.rightsClass = kAdministratorRights;
+    App().session.authorityCodes.clear();
     TFrm_Main window;
     RegisterMasterDataWindows(window);
     window.runCommand("B_B_GoodsList");
@@ -30,8 +30,8 @@ TEST(MasterWindows, GoodsListOpensAsTheDocumentOfItsCommand)
 TEST(MasterWindows, CategoryCommandsOpenTheirWindowsModally)
 {
     TestDatabases dbs;
-    App().rightsClass = kAdministratorRights;
-    App().authorityCodes.clear();
+    App().session.rightsClass = kAdministratorRights;
+    App().session.authorityCodes.clear();
     TFrm_Main window;
     RegisterMasterDataWindows(window);
     const struct {

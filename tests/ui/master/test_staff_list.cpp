@@ -35,10 +35,10 @@ class StaffList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = QStringLiteral("管理员");
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().pageSize = 30;
+        App().session.operatorName = QStringLiteral("管理员");
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.pageSize = 30;
         dbs.execData("insert into aa_department(departmentid,name,useflag) values (1,'销售部',0),(2,'财务部',0),"
                      "(3,'旧部门',1);"
                      "insert into aa_staff(staffid,name,namecode,tablecode,department_name,useflag,loginpwd) values"
@@ -145,8 +145,8 @@ TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
 
 TEST_F(StaffList, WithoutTheAuthoritySettingRightTheTabIsHidden)
 {
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0100302-0100303-0100304";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0100302-0100303-0100304";
     auto list = OpenMasterList<TFrm_AA_StaffList>();
     list->grid()->view()->selectRow(RowOf(*list, "张三"));
     Edit(*list, 1, [&](TFrm_AA_StaffEdit1& d) {

@@ -60,9 +60,9 @@ protected:
         // The delivered style rows (kept whether or not the delivered database already has them).
         dbs.execData(QString::fromUtf8(rows.readAll()).replace("INSERT INTO", "INSERT OR IGNORE INTO"));
         dbs.execData("insert or ignore into xt_tablekey(tablename,maxkey) values ('pr_printcfg',2);");
-        App().rightsClass = kAdministratorRights;
-        App().operatorName = QStringLiteral("O'Hara");
-        App().companyName = QStringLiteral("杭州示例贸易有限公司");
+        App().session.rightsClass = kAdministratorRights;
+        App().session.operatorName = QStringLiteral("O'Hara");
+        App().settings.companyName = QStringLiteral("杭州示例贸易有限公司");
         dbs.execData(
             "insert into ss_sale(saleid,billcode,billdate,kh_name,op_name,totalamt,totalqty,cnamt,printqty)"
             " values (7,'SK-0007','2024-03-05','甲公司','王小明',125.5,3,'壹佰贰拾伍元伍角',2),"

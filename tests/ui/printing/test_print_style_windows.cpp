@@ -259,8 +259,8 @@ TEST_F(StyleWindows, ExportRestoreDesignAndPreviewSayWhatHappened)
 
 TEST_F(StyleWindows, CommandsTestTheirAuthority)
 {
-    App().rightsClass = kOtherRights;
-    App().authorityCodes.clear();
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes.clear();
     struct Case {
         void (TFrm_PR_PrintCfgList::*command)();
         AuthOp op;

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
 {
-    App().printPreview = false;
+    App().session.printPreview = false;
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
     PrintingUi().print = [&](const report::PreparedReport& r, const QString& job) {
@@ -70,7 +70,7 @@ TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
 
 TEST_F(ReceiptPrint, PreviewCountsToo)
 {
-    App().printPreview = true;
+    App().session.printPreview = true;
     ASSERT_EQ(PrintReceipt(false, 7, nullptr, 0, 1), QString());
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printed.isEmpty());
@@ -96,7 +96,7 @@ TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
 
 TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
 {
-    const BatchPrintResult result = PrintReceiptBatch({7, 8}, 1);
+    const BatchPrintResult result = PrintReceiptBatch({7, 8}, 1, App().settings.companyName, App().session.operatorName);
     ASSERT_EQ(result.error, QString());
     ASSERT_TRUE(result.job);
     EXPECT_EQ(result.job->reportCount(), 2);
@@ -122,10 +122,10 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
     dbs.execData("insert into pr_printcfg(printcfgid,stylename,PrintFile,flag) values"
                  " (10,'缺文件','gone.fr3',0),(11,'坏文件','broken.fr3',0),(12,'空文件','empty.fr3',0),"
                  " (13,'越界','../TP_datacfg8.1.db',0),(14,'无名','',0);");
-    App().printPreview = false;
+    App().session.printPreview = false;
     for (int style : {10, 11, 12, 13, 14, 99}) {
         EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style), QString()) << style;
-        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style).error.size() > 0) << style;
+        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style, App().settings.companyName, App().session.operatorName).error.size() > 0) << style;
     }
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(printed.isEmpty());
@@ -137,10 +137,10 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
 
 TEST_F(ReceiptPrint, ListPrintIsOneJobOnlyWhenPrintFixed)
 {
-    App().printPreview = false;
+    App().session.printPreview = false;
     for (bool fixed : {false, true}) {
         printed.clear();
-        App().printFixed = fixed;
+        App().settings.printFixed = fixed;
         QWidget owner;
         bool done = false;
         PrintSelectedReceipts(&owner, {7, 8}, &listRows, 1, [&] { done = true; });
@@ -164,8 +164,8 @@ TEST_F(ReceiptPrint, ListPrintIsOneJobOnlyWhenPrintFixed)
 
 TEST_F(ReceiptPrint, AListThatClosesWhileItsJobIsPreparedStillGetsItsReceiptsPrinted)
 {
-    App().printPreview = false;
-    App().printFixed = true;
+    App().session.printPreview = false;
+    App().settings.printFixed = true;
     QSemaphore release;
     std::atomic<bool> held{false};
     SetTaskGate([&] {

@@ -29,10 +29,10 @@ class BillQueryWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().pageSize = 30;
+        App().session.operatorName = "管理员";
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.pageSize = 30;
         const QDate today = QDate::currentDate();
         QString sql;
         // Receipts 1..5 today, 6 yesterday (voided), 7 last year and printed once.
@@ -143,7 +143,7 @@ TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
     EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK3", "SK1"}));
 
     // "全部" shows one page with every paging button off.
-    App().pageSize = 2;
+    App().settings.pageSize = 2;
     w->chooseNode(0);
     Wait(*w);
     EXPECT_EQ(w->paging()->totalPages(), 4);
@@ -179,16 +179,16 @@ TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
 TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
 {
     auto w = Open();
-    App().rightsClass = kOtherRights;
-    App().authorityCodes = "0101202-0101205";
+    App().session.rightsClass = kOtherRights;
+    App().session.authorityCodes = "0101202-0101205";
     w->deleteReceipts();
     EXPECT_EQ(messages, QStringList({AdministratorRefusalText()}));
-    App().authorityCodes = "0101202";
+    App().session.authorityCodes = "0101202";
     w->voidReceipts();
     EXPECT_EQ(messages.last(), AuthorityRefusalText(RefusalPath::StaffDirectory, AuthModule::BillQuery, AuthOp::Void));
     EXPECT_TRUE(questions.isEmpty());
 
-    App().rightsClass = kAdministratorRights;
+    App().session.rightsClass = kAdministratorRights;
     Select(*w, {0});
     w->deleteReceipts();
     Wait(*w);

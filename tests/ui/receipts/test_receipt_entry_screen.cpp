@@ -39,16 +39,16 @@ class ReceiptScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().operatorDept = "销售部";
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
-        App().amtPoint = 2;
-        App().amtUnit.clear();
-        App().amtMinus = false;
-        App().printAfterSave = false;
-        App().defaultPayMethod = "现金";
-        App().defaultPayee = "张三";
+        App().session.operatorName = "管理员";
+        App().session.operatorDept = "销售部";
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.amtPoint = 2;
+        App().settings.amtUnit.clear();
+        App().settings.amtMinus = false;
+        App().session.printAfterSave = false;
+        App().receiptDefaults.payMethod = "现金";
+        App().receiptDefaults.payee = "张三";
         dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
                      " (1,'北京五金','BJWJ','K001','李四','010-1234','朝阳路',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,unit_name,price,useflag) values"
@@ -227,10 +227,10 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
 
 TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
 {
-    App().printAfterSave = true;
+    App().session.printAfterSave = true;
     for (const bool mayPrint : {true, false}) {
-        App().rightsClass = kOtherRights;
-        App().authorityCodes = mayPrint ? "0101002-0101003-0101007" : "0101002-0101003";
+        App().session.rightsClass = kOtherRights;
+        App().session.authorityCodes = mayPrint ? "0101002-0101003-0101007" : "0101002-0101003";
         TFrm_AA_ModalAdd1 window;
         window.show();
         TFrm_SS_SaleInfo1& f = LinesFrame(window);
@@ -249,7 +249,7 @@ TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
         EXPECT_EQ(printed.size(), mayPrint ? 1 : 0);
     }
     // Without the add authority nothing is saved.
-    App().authorityCodes = "0101002";
+    App().session.authorityCodes = "0101002";
     TFrm_AA_ModalAdd1 window;
     window.show();
     Wait(*window.frame());
@@ -474,7 +474,7 @@ TEST_F(ReceiptScreen, TheDefaultPrintStyleIsPreselected)
 
 TEST_F(ReceiptScreen, TypedPricesKeepTheirDecimals)
 {
-    App().amtPoint = 2;
+    App().settings.amtPoint = 2;
     TFrm_AA_ModalAdd1 window;
     window.show();
     TFrm_SS_SaleInfo1& f = LinesFrame(window);
@@ -647,8 +647,8 @@ TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
         ASSERT_TRUE(WaitUntil([&] { return !sel.busy(); }));
         EXPECT_EQ(sel.goods().rowCount(), 1);
         // The layout editor is reached (and refused without its authority).
-        App().rightsClass = kOtherRights;
-        App().authorityCodes = "0101002";
+        App().session.rightsClass = kOtherRights;
+        App().session.authorityCodes = "0101002";
         gridMenu->actions().at(3)->trigger();
         EXPECT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.value(0).contains("没有此项权限")) << messages.value(0).toStdString();

@@ -37,9 +37,9 @@ class StatisticsWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App().operatorName = "管理员";
-        App().rightsClass = kAdministratorRights;
-        App().authorityCodes.clear();
+        App().session.operatorName = "管理员";
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
         const QDate today = QDate::currentDate();
         const QDate lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
         dbs.execData(
@@ -259,8 +259,8 @@ TEST_F(StatisticsWindows, CustomerLookupFillsContactTelephoneAndAddress)
 
 TEST_F(StatisticsWindows, ExportNeedsItsAuthorityAndTakesTheChosenLinesOfAGroupedGrid)
 {
-    App().rightsClass = "普通用户";
-    App().authorityCodes = "0101302";
+    App().session.rightsClass = "普通用户";
+    App().session.authorityCodes = "0101302";
     auto w = Open<TFrm_SS_SaleDetail1>();
     w->findChild<QPushButton*>("SpeedButton2")->click();
     ASSERT_EQ(messages.size(), 1);
@@ -306,7 +306,7 @@ TEST_F(StatisticsWindows, EmptyDatabaseAndMissingLayoutColumnGiveAnEmptyGridAndA
     EXPECT_TRUE(w->chart()->chart()->series().isEmpty());
 
     // An operator layout naming a column the statistic does not return.
-    App().operatorId = 1;
+    App().session.operatorId = 1;
     dbs.execData("insert into aa_stafflvcfg(staffid,gridname,d_colcaption,s_truecolname,s_bycolname,m_colcaption,"
                  "m_colwidth,m_colno,m_showflag,d_colwidth,d_colno,d_showflag,d_colproperties,d_readonly,"
                  "d_decimalplaces,d_coldisplayformat,d_popupcontrolflag,d_footer,d_totalfooterkind,"
