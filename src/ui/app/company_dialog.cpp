@@ -55,23 +55,23 @@ TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     }
 
-    Edit3 = Field("Edit3", this);
-    Edit1 = Field("Edit1", this);
-    Edit2 = Field("Edit2", this);
-    Edit4 = Field("Edit4", this);
-    Edit5 = Field("Edit5", this);
-    Edit6 = Field("Edit6", this);
-    Memo1 = new QTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAcceptRichText(true);
-    Memo1->setTabChangesFocus(true);
+    nameEdit_ = Field("Edit3", this);
+    linkmanEdit_ = Field("Edit1", this);
+    phoneEdit_ = Field("Edit2", this);
+    faxEdit_ = Field("Edit4", this);
+    zipEdit_ = Field("Edit5", this);
+    addressEdit_ = Field("Edit6", this);
+    profileMemo_ = new QTextEdit(this);
+    profileMemo_->setObjectName(QStringLiteral("Memo1"));
+    profileMemo_->setAcceptRichText(true);
+    profileMemo_->setTabChangesFocus(true);
 
-    BitBtn2 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1 = new QPushButton(mode_ == StartUpPrompt ? QStringLiteral("下次再说(&C)") : QStringLiteral("退出(&C)"),
-                              this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    for (QPushButton* b : {BitBtn2, BitBtn1}) {
+    saveButton_ = new QPushButton(QStringLiteral("保存(&S)"), this);
+    saveButton_->setObjectName(QStringLiteral("BitBtn2"));
+    closeButton_ = new QPushButton(
+        mode_ == StartUpPrompt ? QStringLiteral("下次再说(&C)") : QStringLiteral("退出(&C)"), this);
+    closeButton_->setObjectName(QStringLiteral("BitBtn1"));
+    for (QPushButton* b : {saveButton_, closeButton_}) {
         b->setAutoDefault(false);
         b->setMinimumSize(96, 30);
     }
@@ -80,29 +80,29 @@ TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
     grid->addWidget(Caption("公司名称：", this), 0, 0);
-    grid->addWidget(Edit3, 0, 1, 1, 3);
+    grid->addWidget(nameEdit_, 0, 1, 1, 3);
     grid->addWidget(Caption("联系人：", this), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(linkmanEdit_, 1, 1);
     grid->addWidget(Caption("联系电话：", this), 1, 2);
-    grid->addWidget(Edit2, 1, 3);
+    grid->addWidget(phoneEdit_, 1, 3);
     grid->addWidget(Caption("传真：", this), 2, 0);
-    grid->addWidget(Edit4, 2, 1);
+    grid->addWidget(faxEdit_, 2, 1);
     grid->addWidget(Caption("邮编：", this), 2, 2);
-    grid->addWidget(Edit5, 2, 3);
+    grid->addWidget(zipEdit_, 2, 3);
     grid->addWidget(Caption("地址：", this), 3, 0);
-    grid->addWidget(Edit6, 3, 1, 1, 3);
+    grid->addWidget(addressEdit_, 3, 1, 1, 3);
     QLabel* memoCaption = Caption("公司简介：", this);
     memoCaption->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(memoCaption, 4, 0);
-    grid->addWidget(Memo1, 4, 1, 1, 3);
+    grid->addWidget(profileMemo_, 4, 1, 1, 3);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(closeButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
@@ -112,18 +112,19 @@ TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
     resize(560, 420);
 
     // The order of Enter and Tab: 公司名称, 联系人, 联系电话, 传真, 邮编, 地址, 公司简介.
-    const QList<QWidget*> order = {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6, Memo1, BitBtn2, BitBtn1};
+    const QList<QWidget*> order = {nameEdit_,    linkmanEdit_, phoneEdit_,  faxEdit_,    zipEdit_,
+                                   addressEdit_, profileMemo_, saveButton_, closeButton_};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
-    for (QLineEdit* e : {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6})
+    for (QLineEdit* e : {nameEdit_, linkmanEdit_, phoneEdit_, faxEdit_, zipEdit_, addressEdit_})
         e->installEventFilter(this);
 
     // A dialog that works in the background has a wait window of its own.
     wait_ = new TFrm_WaitLoading1(this);
 
     info_ = [this](const QString& text) { ShowInfo(text, this); };
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Clt_UserInfo::save);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_UserInfo::save);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
@@ -180,13 +181,13 @@ void TFrm_Clt_UserInfo::fill(const RowSet& rows)
     hasRow_ = rows.isOpen() && rows.rowCount() > 0;
     rowKey_ = hasRow_ ? rows.integer(0, QStringLiteral("userinfoid")) : 0;
     auto text = [&](const char* column) { return hasRow_ ? rows.text(0, QLatin1String(column)) : QString(); };
-    Edit3->setText(text("username"));
-    Edit1->setText(text("linkman"));
-    Edit2->setText(text("phone"));
-    Edit4->setText(text("fax"));
-    Edit5->setText(text("zip"));
-    Edit6->setText(text("adr"));
-    SetProfileText(Memo1, text("remark"));
+    nameEdit_->setText(text("username"));
+    linkmanEdit_->setText(text("linkman"));
+    phoneEdit_->setText(text("phone"));
+    faxEdit_->setText(text("fax"));
+    zipEdit_->setText(text("zip"));
+    addressEdit_->setText(text("adr"));
+    SetProfileText(profileMemo_, text("remark"));
     loaded_ = true;
     focusName();
     emit loadFinished();
@@ -194,21 +195,21 @@ void TFrm_Clt_UserInfo::fill(const RowSet& rows)
 
 void TFrm_Clt_UserInfo::save()
 {
-    const QString refusal = CheckCompanyName(Edit3->text());
+    const QString refusal = CheckCompanyName(nameEdit_->text());
     if (!refusal.isEmpty()) {
         info(refusal);
-        Edit3->setFocus();
+        nameEdit_->setFocus();
         return;
     }
 
     // Every value is taken here, on the user-interface thread.
-    const CompanyInfo info{.name = Edit3->text(),
-                           .linkman = Edit1->text(),
-                           .phone = Edit2->text(),
-                           .fax = Edit4->text(),
-                           .zip = Edit5->text(),
-                           .address = Edit6->text(),
-                           .profile = ProfileText(Memo1)};
+    const CompanyInfo info{.name = nameEdit_->text(),
+                           .linkman = linkmanEdit_->text(),
+                           .phone = phoneEdit_->text(),
+                           .fax = faxEdit_->text(),
+                           .zip = zipEdit_->text(),
+                           .address = addressEdit_->text(),
+                           .profile = ProfileText(profileMemo_)};
     const std::optional<int> key = hasRow_ ? std::optional(rowKey_) : std::nullopt;
 
     auto result = std::make_shared<Outcome>();
@@ -239,8 +240,8 @@ void TFrm_Clt_UserInfo::focusName()
 {
     // The wait window may have taken the activation; the operator goes on here.
     activateWindow();
-    Edit3->setFocus();
-    Edit3->end(false);
+    nameEdit_->setFocus();
+    nameEdit_->end(false);
 }
 
 void TFrm_Clt_UserInfo::info(const QString& text)
@@ -255,7 +256,8 @@ bool TFrm_Clt_UserInfo::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            const QList<QWidget*> order = {Edit3, Edit1, Edit2, Edit4, Edit5, Edit6, Memo1};
+            const QList<QWidget*> order = {nameEdit_, linkmanEdit_, phoneEdit_, faxEdit_,
+                                           zipEdit_,  addressEdit_, profileMemo_};
             const int i = int(order.indexOf(static_cast<QWidget*>(watched)));
             if (i >= 0 && i + 1 < order.size()) {
                 event->accept();

@@ -67,14 +67,14 @@ private:
     int rowKey_ = 0;
     std::function<void(const QString&)> info_;
 
-    QLineEdit* Edit3;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit4;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QTextEdit* Memo1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn1;
+    QLineEdit* nameEdit_;
+    QLineEdit* linkmanEdit_;
+    QLineEdit* phoneEdit_;
+    QLineEdit* faxEdit_;
+    QLineEdit* zipEdit_;
+    QLineEdit* addressEdit_;
+    QTextEdit* profileMemo_;
+    QPushButton* saveButton_;
+    QPushButton* closeButton_;
     TFrm_WaitLoading1* wait_;
 };

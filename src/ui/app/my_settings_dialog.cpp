@@ -26,58 +26,58 @@ TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaximumWidth(90);
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据前先预览"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox2 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), this);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    BitBtn1 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2}) {
+    minutesEdit_ = new QLineEdit(this);
+    minutesEdit_->setObjectName(QStringLiteral("Edit1"));
+    minutesEdit_->setMaximumWidth(90);
+    previewCheck_ = new QCheckBox(QStringLiteral("打印单据前先预览"), this);
+    previewCheck_->setObjectName(QStringLiteral("CheckBox1"));
+    previewAfterSaveCheck_ = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), this);
+    previewAfterSaveCheck_->setObjectName(QStringLiteral("CheckBox2"));
+    saveButton_ = new QPushButton(QStringLiteral("保存(&S)"), this);
+    saveButton_->setObjectName(QStringLiteral("BitBtn1"));
+    closeButton_ = new QPushButton(QStringLiteral("退出(&C)"), this);
+    closeButton_->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {saveButton_, closeButton_}) {
         b->setAutoDefault(false);
         b->setMinimumSize(96, 30);
     }
 
     auto* minutesRow = new QHBoxLayout;
     minutesRow->addWidget(new QLabel(QStringLiteral("离开锁定时间："), this));
-    minutesRow->addWidget(Edit1);
+    minutesRow->addWidget(minutesEdit_);
     auto* hint = new QLabel(QStringLiteral("分钟（0 表示不自动锁定）"), this);
     minutesRow->addWidget(hint);
     minutesRow->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(closeButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 12);
     layout->setSpacing(12);
     layout->addLayout(minutesRow);
-    layout->addWidget(CheckBox1);
-    layout->addWidget(CheckBox2);
+    layout->addWidget(previewCheck_);
+    layout->addWidget(previewAfterSaveCheck_);
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(400, 190);
 
-    setTabOrder(Edit1, CheckBox1);
-    setTabOrder(CheckBox1, CheckBox2);
-    setTabOrder(CheckBox2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(minutesEdit_, previewCheck_);
+    setTabOrder(previewCheck_, previewAfterSaveCheck_);
+    setTabOrder(previewAfterSaveCheck_, saveButton_);
+    setTabOrder(saveButton_, closeButton_);
 
     const AppState& s = App();
-    Edit1->setText(QString::number(s.session.idleMinutes));
-    CheckBox1->setChecked(s.session.printPreview);
-    CheckBox2->setChecked(s.session.printAfterSave);
+    minutesEdit_->setText(QString::number(s.session.idleMinutes));
+    previewCheck_->setChecked(s.session.printPreview);
+    previewAfterSaveCheck_->setChecked(s.session.printAfterSave);
 
-    Edit1->installEventFilter(this);
+    minutesEdit_->installEventFilter(this);
     info_ = [this](const QString& text) { ShowInfo(text, this); };
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::save);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::save);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TFrm_Clt_MyCfg::CheckedMinutesText(const QString& text)
@@ -89,15 +89,15 @@ QString TFrm_Clt_MyCfg::CheckedMinutesText(const QString& text)
 
 void TFrm_Clt_MyCfg::normalizeMinutes()
 {
-    const QString checked = CheckedMinutesText(Edit1->text());
-    if (checked != Edit1->text())
-        Edit1->setText(checked);
+    const QString checked = CheckedMinutesText(minutesEdit_->text());
+    if (checked != minutesEdit_->text())
+        minutesEdit_->setText(checked);
 }
 
 void TFrm_Clt_MyCfg::focusMinutes()
 {
-    Edit1->setFocus();
-    Edit1->end(false);
+    minutesEdit_->setFocus();
+    minutesEdit_->end(false);
 }
 
 void TFrm_Clt_MyCfg::showEvent(QShowEvent* event)
@@ -111,7 +111,7 @@ void TFrm_Clt_MyCfg::showEvent(QShowEvent* event)
 
 bool TFrm_Clt_MyCfg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1) {
+    if (watched == minutesEdit_) {
         if (event->type() == QEvent::FocusOut) {
             normalizeMinutes();
         } else if (event->type() == QEvent::KeyPress) {
@@ -131,9 +131,9 @@ void TFrm_Clt_MyCfg::save()
     if (saving_)
         return;
     normalizeMinutes();
-    const int minutes = Edit1->text().trimmed().toInt();
-    const bool preview = CheckBox1->isChecked();
-    const bool printAfterSave = CheckBox2->isChecked();
+    const int minutes = minutesEdit_->text().trimmed().toInt();
+    const bool preview = previewCheck_->isChecked();
+    const bool printAfterSave = previewAfterSaveCheck_->isChecked();
 
     const QString operatorName = App().session.operatorName;
 

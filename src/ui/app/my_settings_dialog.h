@@ -19,12 +19,12 @@ public:
     // Where the dialog's messages go; the information box "提示" unless replaced.
     void setInfoSink(std::function<void(const QString&)> sink) { info_ = std::move(sink); }
 
-    // The text Edit1 keeps on leaving it: "0" for anything but a whole number
-    // that is not negative, otherwise the text unchanged.
+    // The text the minutes field keeps on leaving it: "0" for anything but a
+    // whole number that is not negative, otherwise the text unchanged.
     static QString CheckedMinutesText(const QString& text);
 
 public slots:
-    // "保存(&S)"; also Enter in Edit1.
+    // "保存(&S)"; also Enter in the minutes field.
     void save();
 
 protected:
@@ -39,9 +39,9 @@ private:
     std::function<void(const QString&)> info_;
     bool saving_ = false;
 
-    QLineEdit* Edit1;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    QLineEdit* minutesEdit_;
+    QCheckBox* previewCheck_;
+    QCheckBox* previewAfterSaveCheck_;
+    QPushButton* saveButton_;
+    QPushButton* closeButton_;
 };

@@ -199,28 +199,31 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
         const char* name;
         const char* caption;
         void (TFrm_Clt_TreeList::*slot)();
+        QPushButton* TFrm_Clt_TreeList::*member;
     } buttons[] = {
-        {"SpBtAdd1", "新增同级", &TFrm_Clt_TreeList::addSibling},
-        {"SpBtAdd2", "新增下级", &TFrm_Clt_TreeList::addChild},
-        {"SpBtEdit", "修改", &TFrm_Clt_TreeList::editNode},
-        {"SpBtDelete", "删除", &TFrm_Clt_TreeList::deleteNode},
-        {"SpeedButton1", "开始更新", &TFrm_Clt_TreeList::pick},
+        {"SpBtAdd1", "新增同级", &TFrm_Clt_TreeList::addSibling, &TFrm_Clt_TreeList::addSiblingButton_},
+        {"SpBtAdd2", "新增下级", &TFrm_Clt_TreeList::addChild, &TFrm_Clt_TreeList::addChildButton_},
+        {"SpBtEdit", "修改", &TFrm_Clt_TreeList::editNode, &TFrm_Clt_TreeList::editButton_},
+        {"SpBtDelete", "删除", &TFrm_Clt_TreeList::deleteNode, &TFrm_Clt_TreeList::deleteButton_},
+        {"SpeedButton1", "开始更新", &TFrm_Clt_TreeList::pick, &TFrm_Clt_TreeList::pickButton_},
     };
     for (const auto& b : buttons) {
         QPushButton* button = MakeButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
         connect(button, &QPushButton::clicked, this, b.slot);
         bar->addWidget(button);
+        this->*b.member = button;
     }
 
     const struct {
         const char* name;
         const char* caption;
         std::function<void()> run;
+        QAction* TFrm_Clt_TreeList::*member;
     } actions[] = {
-        {"N6", "刷新", [this] { reload(); }},
-        {"N8", "展开全部", [this] { tree_->expandAll(); }},
-        {"N9", "只显示第一级", [this] { tree_->collapseAll(); }},
-        {"N4", "全部删除", [this] { deleteAll(); }},
+        {"N6", "刷新", [this] { reload(); }, &TFrm_Clt_TreeList::reloadAction_},
+        {"N8", "展开全部", [this] { tree_->expandAll(); }, nullptr},
+        {"N9", "只显示第一级", [this] { tree_->collapseAll(); }, nullptr},
+        {"N4", "全部删除", [this] { deleteAll(); }, &TFrm_Clt_TreeList::deleteAllAction_},
     };
     auto* menu = new QMenu(this);
     for (const auto& a : actions) {
@@ -228,8 +231,10 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
         action->setObjectName(QString::fromLatin1(a.name));
         connect(action, &QAction::triggered, this, a.run);
         addAction(action);
+        if (a.member)
+            this->*a.member = action;
     }
-    menuAction(QStringLiteral("N6"))->setShortcut(Qt::Key_F5);
+    reloadAction_->setShortcut(Qt::Key_F5);
     auto* more = new QToolButton(this);
     more->setText(QStringLiteral("更多"));
     more->setPopupMode(QToolButton::InstantPopup);
@@ -259,10 +264,10 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
 
     // In selection mode the window only picks.
     const bool picking = selectionMode_ == 1;
-    for (const char* name : {"SpBtAdd1", "SpBtAdd2", "SpBtEdit", "SpBtDelete"})
-        button(QString::fromLatin1(name))->setVisible(!picking);
-    menuAction(QStringLiteral("N4"))->setVisible(!picking);
-    button(QStringLiteral("SpeedButton1"))->setVisible(picking);
+    for (QPushButton* button : {addSiblingButton_, addChildButton_, editButton_, deleteButton_})
+        button->setVisible(!picking);
+    deleteAllAction_->setVisible(!picking);
+    pickButton_->setVisible(picking);
 }
 
 QPushButton* TFrm_Clt_TreeList::button(const QString& objectName) const

@@ -71,6 +71,7 @@ public:
     int selectionMode() const { return selectionMode_; }
     // The selected node (an empty record when none).
     CategoryNodeData selectedNode() const;
+    // Buttons and menu entries by their control names, for callers that find controls by name.
     QPushButton* button(const QString& objectName) const;
     QAction* menuAction(const QString& objectName) const;
 
@@ -105,6 +106,13 @@ private:
     bool busy_ = false;
     bool shownOnce_ = false;
     QTreeWidget* tree_;
+    QPushButton* addSiblingButton_ = nullptr;
+    QPushButton* addChildButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* pickButton_ = nullptr;
+    QAction* reloadAction_ = nullptr;
+    QAction* deleteAllAction_ = nullptr;
 };
 
 // Opens the manage window of a category kind (its browse authority is checked

@@ -3,6 +3,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "core/master/master_sources.h"
+#include "ui/master/lookup_box.h"
 #include "ui/master/record_form.h"
 
 #include <QCheckBox>
@@ -55,44 +56,38 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(int openMode, DataGrid* listGrid, int
     setObjectName(QStringLiteral("TFrm_AA_CompanyEdit1"));
     RecordForm* f = form();
     // Added in the order Enter walks through them.
-    f->addField("Edit1", "客户名称：", 0, 0, 200);
-    f->addField("Edit2", "助记码：", 0, 1, 200);
-    QLineEdit* code = f->addField("Edit3", "客户编号：", 1, 0, 50);
-    code->setPlaceholderText(QStringLiteral("客户编号为空，保存新增时系统自动编号"));
-    code->setToolTip(code->placeholderText());
-    f->addField("Edit4", "联系电话：", 1, 1, 100);
-    f->addCategoryBox("Box_Goodstype", "类别：", 2, 0, CustomerCategories(), "Edit5");
-    f->addField("Edit5", "联系人：", 2, 1, 50);
-    f->addField("Edit6", "微信：", 3, 0, 50);
-    f->addField("Edit7", "邮编：", 3, 1, 10);
-    f->addField("Edit8", "地址：", 4, 0, 100);
-    f->addField("Edit9", "网址：", 4, 1, 50);
-    f->addField("Edit10", "邮箱：", 5, 0, 50);
-    f->addField("Edit11", "QQ：", 5, 1, 50);
+    addNameAndCode(QStringLiteral("客户名称："), QStringLiteral("客户编号"));
+    phoneEdit_ = f->addField("Edit4", "联系电话：", 1, 1, 100);
+    categoryBox_ = f->addCategoryBox("Box_Goodstype", "类别：", 2, 0, CustomerCategories());
+    linkmanEdit_ = f->addField("Edit5", "联系人：", 2, 1, 50);
+    wechatEdit_ = f->addField("Edit6", "微信：", 3, 0, 50);
+    zipEdit_ = f->addField("Edit7", "邮编：", 3, 1, 10);
+    addressEdit_ = f->addField("Edit8", "地址：", 4, 0, 100);
+    websiteEdit_ = f->addField("Edit9", "网址：", 4, 1, 50);
+    emailEdit_ = f->addField("Edit10", "邮箱：", 5, 0, 50);
+    qqEdit_ = f->addField("Edit11", "QQ：", 5, 1, 50);
     f->addRemark(6, 255);
     f->addStatus(7);
-    f->fillInitialsFrom("Edit1", "Edit2", 200);
     resize(720, 400);
 }
 
 CustomerRecord TFrm_AA_CompanyEdit1::input() const
 {
     CustomerRecord r;
-    auto text = [this](const char* name) { return form()->field(QString::fromLatin1(name))->text(); };
     // With the setting "lower2upper" customer names are kept in upper case.
-    r.name = App().settings.lower2Upper ? text("Edit1").toUpper() : text("Edit1");
-    r.namecode = text("Edit2");
-    r.tablecode = text("Edit3");
-    r.phone = text("Edit4");
+    r.name = App().settings.lower2Upper ? nameEdit()->text().toUpper() : nameEdit()->text();
+    r.namecode = initialsEdit()->text();
+    r.tablecode = codeEdit()->text();
+    r.phone = phoneEdit_->text();
     r.companytypeid = form()->categoryId();
-    r.companytypeName = text("Box_Goodstype");
-    r.linkman = text("Edit5");
-    r.wxcode = text("Edit6");
-    r.zip = text("Edit7");
-    r.adr = text("Edit8");
-    r.url = text("Edit9");
-    r.email = text("Edit10");
-    r.qq = text("Edit11");
+    r.companytypeName = categoryBox_->text();
+    r.linkman = linkmanEdit_->text();
+    r.wxcode = wechatEdit_->text();
+    r.zip = zipEdit_->text();
+    r.adr = addressEdit_->text();
+    r.url = websiteEdit_->text();
+    r.email = emailEdit_->text();
+    r.qq = qqEdit_->text();
     r.remark = form()->remark()->toPlainText();
     r.stopped = form()->status()->isChecked();
     return r;
@@ -122,21 +117,18 @@ void TFrm_AA_CompanyEdit1::showRecord()
 {
     const RowSet& rows = record();
     const CustomerRecord r = CustomerRecord::FromRow(rows, 0);
-    const auto set = [this](const char* name, const QString& text) {
-        form()->field(QString::fromLatin1(name))->setText(text);
-    };
-    set("Edit1", r.name);
-    set("Edit2", r.namecode);
-    set("Edit3", r.tablecode);
-    set("Edit4", r.phone);
+    nameEdit()->setText(r.name);
+    initialsEdit()->setText(r.namecode);
+    codeEdit()->setText(r.tablecode);
+    phoneEdit_->setText(r.phone);
     form()->setCategory(r.companytypeid, r.companytypeName);
-    set("Edit5", r.linkman);
-    set("Edit6", r.wxcode);
-    set("Edit7", r.zip);
-    set("Edit8", r.adr);
-    set("Edit9", r.url);
-    set("Edit10", r.email);
-    set("Edit11", r.qq);
+    linkmanEdit_->setText(r.linkman);
+    wechatEdit_->setText(r.wxcode);
+    zipEdit_->setText(r.zip);
+    addressEdit_->setText(r.adr);
+    websiteEdit_->setText(r.url);
+    emailEdit_->setText(r.email);
+    qqEdit_->setText(r.qq);
     form()->remark()->setPlainText(r.remark);
     form()->status()->setChecked(r.stopped);
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));

@@ -5,6 +5,8 @@
 #include "ui/master/master_list.h"
 #include "ui/master/record_form_dialog.h"
 
+class LookupBox;
+
 MasterListConfig CustomerListConfig();
 MasterEditConfig CustomerEditConfig();
 
@@ -17,7 +19,7 @@ protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
 };
 
-// Fields by their control names: Edit1 … Edit11, Box_Goodstype.
+// The fields' control names: Edit1 … Edit11, Box_Goodstype.
 class TFrm_AA_CompanyEdit1 : public RecordFormDialog {
     Q_OBJECT
 public:
@@ -31,4 +33,15 @@ protected:
     bool validate() override;
     std::function<Outcome()> prepareSave(int saveMode, RowSet* target) override;
     void showRecord() override;
+
+private:
+    QLineEdit* phoneEdit_;
+    LookupBox* categoryBox_;
+    QLineEdit* linkmanEdit_;
+    QLineEdit* wechatEdit_;
+    QLineEdit* zipEdit_;
+    QLineEdit* addressEdit_;
+    QLineEdit* websiteEdit_;
+    QLineEdit* emailEdit_;
+    QLineEdit* qqEdit_;
 };

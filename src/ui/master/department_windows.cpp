@@ -30,14 +30,14 @@ TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listG
     setObjectName(QStringLiteral("TFrm_Clt_DepartmentEdit1"));
     form_ = new RecordForm(this);
     // Added in the order Enter walks through them.
-    form_->addField("Edit1", "名称：", 0, 0, 200);
-    form_->addField("Edit5", "助记码：", 1, 0, 200);
-    form_->addField("Edit2", "负责人：", 2, 0, 50);
-    form_->addField("Edit4", "单据代号：", 3, 0, 10);
-    form_->addField("Edit3", "备注：", 4, 0, 255);
+    nameEdit_ = form_->addField("Edit1", "名称：", 0, 0, 200);
+    initialsEdit_ = form_->addField("Edit5", "助记码：", 1, 0, 200);
+    managerEdit_ = form_->addField("Edit2", "负责人：", 2, 0, 50);
+    billMarkEdit_ = form_->addField("Edit4", "单据代号：", 3, 0, 10);
+    remarkEdit_ = form_->addField("Edit3", "备注：", 4, 0, 255);
     form_->addStatus(5);
     form_->setButtons({saveNewButton(), saveExitButton(), cancelButton()});
-    form_->fillInitialsFrom("Edit1", "Edit5", 200);
+    form_->fillInitialsFrom(nameEdit_, initialsEdit_, 200);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(form_, 1);
     layout->addWidget(buttonBar());
@@ -56,20 +56,20 @@ QCheckBox* TFrm_Clt_DepartmentEdit1::stoppedBox() const
 
 QWidget* TFrm_Clt_DepartmentEdit1::firstField() const
 {
-    return form_->field("Edit1");
+    return nameEdit_;
 }
 
 DepartmentRecord TFrm_Clt_DepartmentEdit1::input() const
 {
-    return {field("Edit1")->text(), field("Edit5")->text(), field("Edit2")->text(),
-            field("Edit4")->text(), field("Edit3")->text(), form_->status()->isChecked()};
+    return {nameEdit_->text(),     initialsEdit_->text(), managerEdit_->text(),
+            billMarkEdit_->text(), remarkEdit_->text(),   form_->status()->isChecked()};
 }
 
 bool TFrm_Clt_DepartmentEdit1::validate()
 {
-    if (field("Edit1")->text().isEmpty()) {
+    if (nameEdit_->text().isEmpty()) {
         MasterInfo(QStringLiteral("名称不能为空，请重新输入！"), this);
-        field("Edit1")->setFocus();
+        nameEdit_->setFocus();
         return false;
     }
     return true;
@@ -92,11 +92,11 @@ std::function<Outcome()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, Row
 void TFrm_Clt_DepartmentEdit1::showRecord()
 {
     const DepartmentRecord r = DepartmentRecord::FromRow(record(), 0);
-    field("Edit1")->setText(r.name);
-    field("Edit5")->setText(r.namecode);
-    field("Edit2")->setText(r.controller);
-    field("Edit4")->setText(r.billmark);
-    field("Edit3")->setText(r.remark);
+    nameEdit_->setText(r.name);
+    initialsEdit_->setText(r.namecode);
+    managerEdit_->setText(r.controller);
+    billMarkEdit_->setText(r.billmark);
+    remarkEdit_->setText(r.remark);
     form_->status()->setChecked(r.stopped);
 }
 

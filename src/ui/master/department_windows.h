@@ -10,7 +10,7 @@ class QLineEdit;
 class RecordForm;
 class TFrm_Main;
 
-// Fields by their control names: Edit1 name, Edit5 initials, Edit2 person in
+// The fields' control names: Edit1 name, Edit5 initials, Edit2 person in
 // charge, Edit4 bill code, Edit3 remark; CheckBox1 disabled.
 class TFrm_Clt_DepartmentEdit1 : public MasterEditDialog {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     // listGrid receives the saved row (the list or a lookup's list).
     TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
 
+    // A field by its control name, for callers that find controls by name.
     QLineEdit* field(const QString& name) const;
     QCheckBox* stoppedBox() const;
     DepartmentRecord input() const;
@@ -31,6 +32,11 @@ protected:
 
 private:
     RecordForm* form_;
+    QLineEdit* nameEdit_;
+    QLineEdit* initialsEdit_;
+    QLineEdit* managerEdit_;
+    QLineEdit* billMarkEdit_;
+    QLineEdit* remarkEdit_;
 };
 
 class TFrm_Clt_DepartmentList : public FixedListWindow {

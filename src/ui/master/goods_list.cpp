@@ -5,6 +5,7 @@
 #include "core/state/app_state.h"
 #include "core/master/master_sources.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/lookup_box.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
 
@@ -60,53 +61,47 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
 {
     setObjectName(QStringLiteral("TFrm_AA_GoodsEdit1"));
     RecordForm* f = form();
-    f->addField("Edit1", "产品名称：", 0, 0, 200);
-    f->addField("Edit2", "助记码：", 0, 1, 200);
-    QLineEdit* code = f->addField("Edit3", "产品编号：", 1, 0, 50);
-    code->setPlaceholderText(QStringLiteral("产品编号为空，保存新增时系统自动编号"));
-    code->setToolTip(code->placeholderText());
-    f->addField("Edit4", "规格型号：", 1, 1, 100);
-    f->addField("Edit5", "原厂编号：", 2, 0, 50);
-    f->addCategoryBox("Box_Goodstype", "类别：", 2, 1, GoodsCategories(), "Box_Texture");
+    addNameAndCode(QStringLiteral("产品名称："), QStringLiteral("产品编号"));
+    modelEdit_ = f->addField("Edit4", "规格型号：", 1, 1, 100);
+    makerCodeEdit_ = f->addField("Edit5", "原厂编号：", 2, 0, 50);
+    categoryBox_ = f->addCategoryBox("Box_Goodstype", "类别：", 2, 1, GoodsCategories());
     const auto dictionary = [](Dictionary d) { return DictionaryLookup(DictionaryKindOf(d)); };
-    f->addDictionaryBox("Box_Texture", "材质：", 3, 0, dictionary(Dictionary::Texture));
-    f->addDictionaryBox("Box_Parea", "产地：", 3, 1, dictionary(Dictionary::Origin));
-    f->addDictionaryBox("Box_Unit", "单位：", 4, 0, dictionary(Dictionary::Unit));
-    f->addDictionaryBox("Box_Brand", "品牌：", 4, 1, dictionary(Dictionary::Brand));
-    f->addDictionaryBox("Box_Color", "颜色：", 5, 0, dictionary(Dictionary::Colour));
-    f->addField("Edit6", "保质期：", 5, 1, 50);
-    f->addField("Edit10", "单价：", 6, 0, 200);
-    f->addField("Edit7", "条码：", 6, 1, 50);
-    for (int i = 0; i < 6; ++i)
-        f->addField(QStringLiteral("Edit%1").arg(16 + i), QStringLiteral("自定义%1：").arg(i + 1), 7 + i / 2, i % 2,
-                    50);
+    textureBox_ = f->addDictionaryBox("Box_Texture", "材质：", 3, 0, dictionary(Dictionary::Texture));
+    originBox_ = f->addDictionaryBox("Box_Parea", "产地：", 3, 1, dictionary(Dictionary::Origin));
+    unitBox_ = f->addDictionaryBox("Box_Unit", "单位：", 4, 0, dictionary(Dictionary::Unit));
+    brandBox_ = f->addDictionaryBox("Box_Brand", "品牌：", 4, 1, dictionary(Dictionary::Brand));
+    colourBox_ = f->addDictionaryBox("Box_Color", "颜色：", 5, 0, dictionary(Dictionary::Colour));
+    shelfLifeEdit_ = f->addField("Edit6", "保质期：", 5, 1, 50);
+    priceEdit_ = f->addField("Edit10", "单价：", 6, 0, 200);
+    barcodeEdit_ = f->addField("Edit7", "条码：", 6, 1, 50);
+    for (int i = 0; i < int(userFieldEdits_.size()); ++i)
+        userFieldEdits_[i] = f->addField(QStringLiteral("Edit%1").arg(16 + i),
+                                         QStringLiteral("自定义%1：").arg(i + 1), 7 + i / 2, i % 2, 50);
     f->addRemark(10, 500);
     f->addStatus(11);
-    f->fillInitialsFrom("Edit1", "Edit2", 200);
     resize(760, 520);
 }
 
 GoodsRecord TFrm_AA_GoodsEdit1::input() const
 {
     GoodsRecord r;
-    auto text = [this](const char* name) { return form()->field(QString::fromLatin1(name))->text(); };
-    r.name = text("Edit1");
-    r.namecode = text("Edit2");
-    r.tablecode = text("Edit3");
-    r.goodsmodal = text("Edit4");
-    r.providerno = text("Edit5");
+    r.name = nameEdit()->text();
+    r.namecode = initialsEdit()->text();
+    r.tablecode = codeEdit()->text();
+    r.goodsmodal = modelEdit_->text();
+    r.providerno = makerCodeEdit_->text();
     r.goodstypeid = form()->categoryId();
-    r.goodstypeName = text("Box_Goodstype");
-    r.texture = text("Box_Texture");
-    r.parea = text("Box_Parea");
-    r.unit = text("Box_Unit");
-    r.brand = text("Box_Brand");
-    r.color = text("Box_Color");
-    r.pdays = text("Edit6");
-    r.price = text("Edit10");
-    r.barcode = text("Edit7");
-    for (int i = 0; i < 6; ++i)
-        r.userdef[i] = form()->field(QStringLiteral("Edit%1").arg(16 + i))->text();
+    r.goodstypeName = categoryBox_->text();
+    r.texture = textureBox_->text();
+    r.parea = originBox_->text();
+    r.unit = unitBox_->text();
+    r.brand = brandBox_->text();
+    r.color = colourBox_->text();
+    r.pdays = shelfLifeEdit_->text();
+    r.price = priceEdit_->text();
+    r.barcode = barcodeEdit_->text();
+    for (int i = 0; i < int(userFieldEdits_.size()); ++i)
+        r.userdef[i] = userFieldEdits_[i]->text();
     r.remark = form()->remark()->toPlainText();
     r.stopped = form()->status()->isChecked();
     return r;
@@ -116,8 +111,7 @@ bool TFrm_AA_GoodsEdit1::validate()
 {
     if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
-    QLineEdit* price = form()->field("Edit10");
-    price->setText(NormalisePrice(price->text(), App().settings.amtMinus));
+    priceEdit_->setText(NormalisePrice(priceEdit_->text(), App().settings.amtMinus));
     return true;
 }
 
@@ -140,23 +134,22 @@ void TFrm_AA_GoodsEdit1::showRecord()
 {
     const RowSet& rows = record();
     const GoodsRecord r = GoodsRecord::FromRow(rows, 0);
-    const auto set = [this](const char* name, const QString& text) { form()->field(QString::fromLatin1(name))->setText(text); };
-    set("Edit1", r.name);
-    set("Edit2", r.namecode);
-    set("Edit3", r.tablecode);
-    set("Edit4", r.goodsmodal);
-    set("Edit5", r.providerno);
+    nameEdit()->setText(r.name);
+    initialsEdit()->setText(r.namecode);
+    codeEdit()->setText(r.tablecode);
+    modelEdit_->setText(r.goodsmodal);
+    makerCodeEdit_->setText(r.providerno);
     form()->setCategory(r.goodstypeid, r.goodstypeName);
-    set("Box_Texture", r.texture);
-    set("Box_Parea", r.parea);
-    set("Box_Unit", r.unit);
-    set("Box_Brand", r.brand);
-    set("Box_Color", r.color);
-    set("Edit6", r.pdays);
-    set("Edit10", r.price);
-    set("Edit7", r.barcode);
-    for (int i = 0; i < 6; ++i)
-        form()->field(QStringLiteral("Edit%1").arg(16 + i))->setText(r.userdef[i]);
+    textureBox_->setText(r.texture);
+    originBox_->setText(r.parea);
+    unitBox_->setText(r.unit);
+    brandBox_->setText(r.brand);
+    colourBox_->setText(r.color);
+    shelfLifeEdit_->setText(r.pdays);
+    priceEdit_->setText(r.price);
+    barcodeEdit_->setText(r.barcode);
+    for (int i = 0; i < int(userFieldEdits_.size()); ++i)
+        userFieldEdits_[i]->setText(r.userdef[i]);
     form()->remark()->setPlainText(r.remark);
     form()->status()->setChecked(r.stopped);
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
@@ -165,5 +158,5 @@ void TFrm_AA_GoodsEdit1::showRecord()
 void TFrm_AA_GoodsEdit1::clearForNew()
 {
     RecordFormDialog::clearForNew();
-    field("Edit10")->setText(QStringLiteral("0"));
+    priceEdit_->setText(QStringLiteral("0"));
 }

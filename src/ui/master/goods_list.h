@@ -5,6 +5,10 @@
 #include "ui/master/master_list.h"
 #include "ui/master/record_form_dialog.h"
 
+#include <array>
+
+class LookupBox;
+
 MasterListConfig GoodsListConfig();
 MasterEditConfig GoodsEditConfig();
 
@@ -17,7 +21,7 @@ protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
 };
 
-// Fields by their control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
+// The fields' control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
 // Box_Goodstype, Box_Texture, Box_Parea, Box_Unit, Box_Brand, Box_Color.
 class TFrm_AA_GoodsEdit1 : public RecordFormDialog {
     Q_OBJECT
@@ -33,4 +37,18 @@ protected:
     std::function<Outcome()> prepareSave(int saveMode, RowSet* target) override;
     void showRecord() override;
     void clearForNew() override;
+
+private:
+    QLineEdit* modelEdit_;
+    QLineEdit* makerCodeEdit_;
+    LookupBox* categoryBox_;
+    LookupBox* textureBox_;
+    LookupBox* originBox_;
+    LookupBox* unitBox_;
+    LookupBox* brandBox_;
+    LookupBox* colourBox_;
+    QLineEdit* shelfLifeEdit_;
+    QLineEdit* priceEdit_;
+    QLineEdit* barcodeEdit_;
+    std::array<QLineEdit*, 6> userFieldEdits_;
 };

@@ -64,7 +64,7 @@ QDateEdit* RecordForm::addDate(const QString& objectName, const QString& caption
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDate(kNoDate);
     placeWidget(edit, objectName, caption, row, column);
-    dates_.insert(objectName, edit);
+    dates_.append(edit);
     return edit;
 }
 
@@ -86,25 +86,14 @@ QCheckBox* RecordForm::addCheck(const QString& objectName, const QString& captio
     return box;
 }
 
-QComboBox* RecordForm::choice(const QString& objectName) const
+QDate RecordForm::date(const QDateEdit* edit)
 {
-    return findChild<QComboBox*>(objectName);
-}
-
-QCheckBox* RecordForm::check(const QString& objectName) const
-{
-    return findChild<QCheckBox*>(objectName);
-}
-
-QDate RecordForm::date(const QString& objectName) const
-{
-    const QDateEdit* edit = dates_.value(objectName);
     return edit && edit->date() != kNoDate ? edit->date() : QDate();
 }
 
-void RecordForm::setDate(const QString& objectName, const QDate& date)
+void RecordForm::setDate(QDateEdit* edit, const QDate& date)
 {
-    if (QDateEdit* edit = dates_.value(objectName))
+    if (edit)
         edit->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
 }
 
@@ -126,15 +115,15 @@ LookupBox* RecordForm::addBox(const QString& objectName, const QString& caption,
 }
 
 LookupBox* RecordForm::addCategoryBox(const QString& objectName, const QString& caption, int row, int column,
-                                      const CategoryKind& kind, const QString& focusAfter)
+                                      const CategoryKind& kind)
 {
     LookupBox* box = addBox(objectName, caption, row, column);
     categoryBox_ = box;
     categories_ = new CategoryDropDown(kind, this);
     connect(box, &LookupBox::dropDownRequested, this, [this, box] { categories_->dropDown(box); });
-    connect(categories_, &CategoryDropDown::chosen, this, [this, focusAfter](const CategoryNodeData& node) {
+    connect(categories_, &CategoryDropDown::chosen, this, [this, box](const CategoryNodeData& node) {
         setCategory(node.id, node.name);
-        if (QLineEdit* next = field(focusAfter))
+        if (QWidget* next = order_.value(order_.indexOf(box) + 1))
             next->setFocus();
     });
     connect(categories_, &CategoryDropDown::cleared, this, [this] { setCategory(0, {}); });
@@ -193,10 +182,8 @@ QLabel* RecordForm::addStamp(int row)
     return stamp_;
 }
 
-void RecordForm::fillInitialsFrom(const QString& nameField, const QString& initialsField, int maxLength)
+void RecordForm::fillInitialsFrom(QLineEdit* name, QLineEdit* initials, int maxLength)
 {
-    QLineEdit* name = field(nameField);
-    QLineEdit* initials = field(initialsField);
     const auto fill = [name, initials, maxLength] {
         if (initials->text().isEmpty() && !name->text().trimmed().isEmpty())
             initials->setText(NameCode(name->text()).left(maxLength));

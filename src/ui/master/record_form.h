@@ -34,9 +34,10 @@ public:
 
     // A labelled line edit at (row, column) of the two-column grid.
     QLineEdit* addField(const QString& objectName, const QString& caption, int row, int column, int maxLength);
-    // The category box: drops down the tree of kind (root "全部"); a choice moves the focus to focusAfter.
+    // The category box: drops down the tree of kind (root "全部"); a choice moves the focus to the
+    // field added after it.
     LookupBox* addCategoryBox(const QString& objectName, const QString& caption, int row, int column,
-                              const CategoryKind& kind, const QString& focusAfter);
+                              const CategoryKind& kind);
     // A dictionary box: drops down the one-list lookup of table.
     LookupBox* addDictionaryBox(const QString& objectName, const QString& caption, int row, int column,
                                 const LookupSource& source);
@@ -56,15 +57,16 @@ public:
     // Where Enter goes after the last field: the first enabled of these.
     void setButtons(const QList<QPushButton*>& buttons) { buttons_ = buttons; }
     // Fills the initials field from the name field when it is empty and the name is not.
-    void fillInitialsFrom(const QString& nameField, const QString& initialsField, int maxLength);
+    void fillInitialsFrom(QLineEdit* name, QLineEdit* initials, int maxLength);
 
+    // A line edit or box by its control name, for callers that find controls by name.
     QLineEdit* field(const QString& objectName) const { return fields_.value(objectName); }
-    QComboBox* choice(const QString& objectName) const;
-    QCheckBox* check(const QString& objectName) const;
-    // The date of a date field; a null date when it is empty.
-    QDate date(const QString& objectName) const;
-    // Sets a date field (a null date empties it).
-    void setDate(const QString& objectName, const QDate& date);
+    // The first field added: where the focus starts.
+    QWidget* firstField() const { return order_.value(0); }
+    // The date of a date field of addDate; a null date when it is empty.
+    static QDate date(const QDateEdit* edit);
+    // Sets a date field of addDate (a null date empties it).
+    static void setDate(QDateEdit* edit, const QDate& date);
     QPlainTextEdit* remark() const { return remark_; }
     QCheckBox* status() const { return status_; }
     QLabel* stamp() const { return stamp_; }
@@ -90,7 +92,7 @@ private:
 
     QGridLayout* grid_;
     QHash<QString, QLineEdit*> fields_;
-    QHash<QString, QDateEdit*> dates_;
+    QList<QDateEdit*> dates_;
     QList<QWidget*> order_;
     QList<QPushButton*> buttons_;
     QPlainTextEdit* remark_ = nullptr;

@@ -70,12 +70,22 @@ void RecordFormDialog::clearForNew()
 
 QWidget* RecordFormDialog::firstField() const
 {
-    return form_->field(QStringLiteral("Edit1"));
+    return form_->firstField();
 }
 
 QWidget* RecordFormDialog::labelContainer() const
 {
     return form_;
+}
+
+void RecordFormDialog::addNameAndCode(const QString& nameCaption, const QString& codeName)
+{
+    nameEdit_ = form_->addField(QStringLiteral("Edit1"), nameCaption, 0, 0, 200);
+    initialsEdit_ = form_->addField(QStringLiteral("Edit2"), QStringLiteral("助记码："), 0, 1, 200);
+    codeEdit_ = form_->addField(QStringLiteral("Edit3"), codeName + QStringLiteral("："), 1, 0, 50);
+    codeEdit_->setPlaceholderText(codeName + QStringLiteral("为空，保存新增时系统自动编号"));
+    codeEdit_->setToolTip(codeEdit_->placeholderText());
+    form_->fillInitialsFrom(nameEdit_, initialsEdit_, 200);
 }
 
 bool RecordFormDialog::requireNameAndCode(const QString& emptyName, const QString& emptyCode)
@@ -84,8 +94,7 @@ bool RecordFormDialog::requireNameAndCode(const QString& emptyName, const QStrin
         QLineEdit* field;
         bool required;
         const QString& message;
-    } checks[] = {{field(QStringLiteral("Edit1")), true, emptyName},
-                  {field(QStringLiteral("Edit3")), saveMode() == 2, emptyCode}};
+    } checks[] = {{nameEdit_, true, emptyName}, {codeEdit_, saveMode() == 2, emptyCode}};
     for (const auto& c : checks) {
         if (c.required && c.field->text().trimmed().isEmpty()) {
             MasterInfo(c.message, this);

@@ -1,7 +1,7 @@
 #pragma once
 // A master edit dialog whose fields sit on one RecordForm page "基本信息"
-// (goods, customers): the form, its accessors by control name, the category
-// preset of a new record, and the first field "Edit1".
+// (goods, customers, staff): the form, the category preset of a new record,
+// and the name, initials and code fields with their checks.
 
 #include "ui/master/master_edit_dialog.h"
 
@@ -21,6 +21,7 @@ public:
     RecordFormDialog(MasterEditConfig config, int openMode, DataGrid* listGrid, int defaultCategoryId,
                      const QString& defaultCategoryName, QWidget* parent = nullptr);
 
+    // A field by its control name, for callers that find controls by name.
     QLineEdit* field(const QString& name) const;
     QPlainTextEdit* remarkField() const;
     QCheckBox* stoppedBox() const;
@@ -35,9 +36,16 @@ protected:
     RecordForm* form() const { return form_; }
     // The tabs of the dialog; the form is the first ("基本信息").
     QTabWidget* tabs() const { return tabs_; }
-    // The checks of a name "Edit1" and a code "Edit3": the name (trimmed) must
-    // not be empty, nor the code when changing a record; the message is shown
-    // and the field focused.
+    // The first fields: the name "Edit1", its initials "Edit2" (filled in from
+    // the name) and the code "Edit3" (numbered when a new record is saved
+    // without one); codeName is what the code is called ("产品编号").
+    void addNameAndCode(const QString& nameCaption, const QString& codeName);
+    QLineEdit* nameEdit() const { return nameEdit_; }
+    QLineEdit* initialsEdit() const { return initialsEdit_; }
+    QLineEdit* codeEdit() const { return codeEdit_; }
+    // The checks of the name and the code: the name (trimmed) must not be
+    // empty, nor the code when changing a record; the message is shown and the
+    // field focused.
     bool requireNameAndCode(const QString& emptyName, const QString& emptyCode);
     // Clears every field and presets the default category.
     void clearForNew() override;
@@ -47,6 +55,9 @@ protected:
 private:
     QTabWidget* tabs_;
     RecordForm* form_;
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* initialsEdit_ = nullptr;
+    QLineEdit* codeEdit_ = nullptr;
     int defaultCategoryId_ = 0;
     QString defaultCategoryName_;
 };

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,12 +34,6 @@ RowSet NewAuthorityRows(const QStringList& codes)
         rows.setValue(rows.appendRow(), QStringLiteral("tablecode"), code);
     return rows;
 }
-
-const struct {
-    const char* control;
-    const char* caption;
-} kFlags[] = {{"CB_LZ", "离职标志"},   {"CB_DL", "登陆标志"},     {"CB_ZG", "主管标志"},  {"CB_KJ", "会计标志"},
-              {"CB_SKR", "收款人标志"}, {"CB_YWY", "业务员标志"}, {"CB_GLY", "管理员标志"}};
 
 } // namespace
 
@@ -88,38 +83,37 @@ TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const Q
     setObjectName(QStringLiteral("TFrm_AA_StaffEdit1"));
     RecordForm* f = form();
     // Added in the order Enter walks through them.
-    f->addField("Edit1", "员工姓名：", 0, 0, 200);
-    f->addField("Edit2", "助记码：", 0, 1, 200);
-    QLineEdit* code = f->addField("Edit3", "员工编号：", 1, 0, 50);
-    code->setPlaceholderText(QStringLiteral("员工编号为空，保存新增时系统自动编号"));
-    code->setToolTip(code->placeholderText());
-    f->addField("Edit4", "联系电话：", 1, 1, 100);
-    f->addDate("Edit_D1", "出生日期：", 2, 0);
-    f->addChoice("Box_Sex", "性别：", 2, 1, SexChoices(), true);
-    f->addField("Edit5", "籍贯：", 3, 0, 50);
-    f->addChoice("Box_EDU", "学历：", 3, 1, EducationChoices(), true);
-    f->addField("Edit6", "专业：", 4, 0, 50);
-    f->addField("Edit7", "毕业院校：", 4, 1, 50);
-    f->addField("Edit8", "职务：", 5, 0, 50);
-    LookupBox* department =
-        f->addDictionaryBox("Box_Department", "部门：", 5, 1, DepartmentLookup());
-    department->setPlaceholderText(QStringLiteral("下拉选择"));
-    f->addDate("Edit_D2", "入职日期：", 6, 0);
-    f->addDate("Edit_D3", "离职日期：", 6, 1);
-    QLineEdit* idcard = f->addField("Edit9", "身份证号：", 7, 0, 50);
-    f->addField("Edit10", "邮编：", 7, 1, 50);
-    f->addField("Edit11", "地址：", 8, 0, 50);
-    f->addField("Edit12", "微信：", 8, 1, 50);
-    f->addField("Edit13", "邮箱：", 9, 0, 50);
-    f->addField("Edit14", "QQ：", 9, 1, 50);
+    addNameAndCode(QStringLiteral("员工姓名："), QStringLiteral("员工编号"));
+    phoneEdit_ = f->addField("Edit4", "联系电话：", 1, 1, 100);
+    birthdayEdit_ = f->addDate("Edit_D1", "出生日期：", 2, 0);
+    sexChoice_ = f->addChoice("Box_Sex", "性别：", 2, 1, SexChoices(), true);
+    nativePlaceEdit_ = f->addField("Edit5", "籍贯：", 3, 0, 50);
+    educationChoice_ = f->addChoice("Box_EDU", "学历：", 3, 1, EducationChoices(), true);
+    majorEdit_ = f->addField("Edit6", "专业：", 4, 0, 50);
+    schoolEdit_ = f->addField("Edit7", "毕业院校：", 4, 1, 50);
+    jobEdit_ = f->addField("Edit8", "职务：", 5, 0, 50);
+    departmentBox_ = f->addDictionaryBox("Box_Department", "部门：", 5, 1, DepartmentLookup());
+    departmentBox_->setPlaceholderText(QStringLiteral("下拉选择"));
+    entryDateEdit_ = f->addDate("Edit_D2", "入职日期：", 6, 0);
+    leaveDateEdit_ = f->addDate("Edit_D3", "离职日期：", 6, 1);
+    idCardEdit_ = f->addField("Edit9", "身份证号：", 7, 0, 50);
+    zipEdit_ = f->addField("Edit10", "邮编：", 7, 1, 50);
+    addressEdit_ = f->addField("Edit11", "地址：", 8, 0, 50);
+    wechatEdit_ = f->addField("Edit12", "微信：", 8, 1, 50);
+    emailEdit_ = f->addField("Edit13", "邮箱：", 9, 0, 50);
+    qqEdit_ = f->addField("Edit14", "QQ：", 9, 1, 50);
     f->addRemark(10, 255);
-    for (int i = 0; i < int(std::size(kFlags)); ++i)
-        f->addCheck(kFlags[i].control, QString::fromUtf8(kFlags[i].caption), 11 + i / 2, i % 2);
+    leftFlag_ = f->addCheck("CB_LZ", "离职标志", 11, 0);
+    loginFlag_ = f->addCheck("CB_DL", "登陆标志", 11, 1);
+    supervisorFlag_ = f->addCheck("CB_ZG", "主管标志", 12, 0);
+    accountantFlag_ = f->addCheck("CB_KJ", "会计标志", 12, 1);
+    payeeFlag_ = f->addCheck("CB_SKR", "收款人标志", 13, 0);
+    salespersonFlag_ = f->addCheck("CB_YWY", "业务员标志", 13, 1);
+    administratorFlag_ = f->addCheck("CB_GLY", "管理员标志", 14, 0);
     f->addStamp(15);
-    f->fillInitialsFrom("Edit1", "Edit2", 200);
-    connect(idcard, &QLineEdit::editingFinished, this, [this, idcard] {
-        if (const std::optional<QDate> birthday = BirthDateFromIdCard(idcard->text()))
-            setDate(QStringLiteral("Edit_D1"), *birthday);
+    connect(idCardEdit_, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<QDate> birthday = BirthDateFromIdCard(idCardEdit_->text()))
+            RecordForm::setDate(birthdayEdit_, *birthday);
     });
 
     auto* rightsPage = new QWidget(tabs());
@@ -137,28 +131,23 @@ TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const Q
     // Only operators who may set authorities see the tab and the administrator flag.
     const bool mayGrant = HasAuthority(QStringLiteral("0102003"));
     tabs()->setTabVisible(1, mayGrant);
-    flag(QStringLiteral("CB_GLY"))->setEnabled(mayGrant);
+    administratorFlag_->setEnabled(mayGrant);
     resize(760, 620);
 }
 
 QComboBox* TFrm_AA_StaffEdit1::choice(const QString& name) const
 {
-    return form()->choice(name);
+    return form()->findChild<QComboBox*>(name);
 }
 
 QCheckBox* TFrm_AA_StaffEdit1::flag(const QString& name) const
 {
-    return form()->check(name);
+    return form()->findChild<QCheckBox*>(name);
 }
 
 QDate TFrm_AA_StaffEdit1::date(const QString& name) const
 {
-    return form()->date(name);
-}
-
-void TFrm_AA_StaffEdit1::setDate(const QString& name, const QDate& date)
-{
-    form()->setDate(name, date);
+    return RecordForm::date(form()->findChild<QDateEdit*>(name));
 }
 
 bool TFrm_AA_StaffEdit1::authorityTabShown() const
@@ -169,35 +158,34 @@ bool TFrm_AA_StaffEdit1::authorityTabShown() const
 StaffRecord TFrm_AA_StaffEdit1::input() const
 {
     StaffRecord r;
-    auto text = [this](const char* name) { return field(QString::fromLatin1(name))->text(); };
-    r.name = text("Edit1");
-    r.namecode = text("Edit2");
-    r.tablecode = text("Edit3");
-    r.phone = text("Edit4");
-    r.birthday = date("Edit_D1");
-    r.sex = choice("Box_Sex")->currentText();
-    r.place = text("Edit5");
-    r.education = choice("Box_EDU")->currentText();
-    r.professional = text("Edit6");
-    r.school = text("Edit7");
-    r.job = text("Edit8");
-    r.department = text("Box_Department");
-    r.entrydate = date("Edit_D2");
-    r.leavedate = date("Edit_D3");
-    r.idcard = text("Edit9");
-    r.zip = text("Edit10");
-    r.adr = text("Edit11");
-    r.wxcode = text("Edit12");
-    r.email = text("Edit13");
-    r.qq = text("Edit14");
+    r.name = nameEdit()->text();
+    r.namecode = initialsEdit()->text();
+    r.tablecode = codeEdit()->text();
+    r.phone = phoneEdit_->text();
+    r.birthday = RecordForm::date(birthdayEdit_);
+    r.sex = sexChoice_->currentText();
+    r.place = nativePlaceEdit_->text();
+    r.education = educationChoice_->currentText();
+    r.professional = majorEdit_->text();
+    r.school = schoolEdit_->text();
+    r.job = jobEdit_->text();
+    r.department = departmentBox_->text();
+    r.entrydate = RecordForm::date(entryDateEdit_);
+    r.leavedate = RecordForm::date(leaveDateEdit_);
+    r.idcard = idCardEdit_->text();
+    r.zip = zipEdit_->text();
+    r.adr = addressEdit_->text();
+    r.wxcode = wechatEdit_->text();
+    r.email = emailEdit_->text();
+    r.qq = qqEdit_->text();
     r.remark = remarkField()->toPlainText();
-    r.left = flag("CB_LZ")->isChecked();
-    r.login = flag("CB_DL")->isChecked();
-    r.supervisor = flag("CB_ZG")->isChecked();
-    r.accountant = flag("CB_KJ")->isChecked();
-    r.payee = flag("CB_SKR")->isChecked();
-    r.salesperson = flag("CB_YWY")->isChecked();
-    r.administrator = flag("CB_GLY")->isChecked();
+    r.left = leftFlag_->isChecked();
+    r.login = loginFlag_->isChecked();
+    r.supervisor = supervisorFlag_->isChecked();
+    r.accountant = accountantFlag_->isChecked();
+    r.payee = payeeFlag_->isChecked();
+    r.salesperson = salespersonFlag_->isChecked();
+    r.administrator = administratorFlag_->isChecked();
     return r;
 }
 
@@ -237,44 +225,43 @@ void TFrm_AA_StaffEdit1::showRecord()
 {
     const RowSet& rows = record();
     const StaffRecord r = StaffRecord::FromRow(rows, 0);
-    const auto set = [this](const char* name, const QString& text) { field(QString::fromLatin1(name))->setText(text); };
-    set("Edit1", r.name);
-    set("Edit2", r.namecode);
-    set("Edit3", r.tablecode);
-    set("Edit4", r.phone);
-    setDate("Edit_D1", r.birthday);
-    choice("Box_Sex")->setEditText(r.sex);
-    set("Edit5", r.place);
-    choice("Box_EDU")->setEditText(r.education);
-    set("Edit6", r.professional);
-    set("Edit7", r.school);
-    set("Edit8", r.job);
-    set("Box_Department", r.department);
-    setDate("Edit_D2", r.entrydate);
-    setDate("Edit_D3", r.leavedate);
-    set("Edit9", r.idcard);
-    set("Edit10", r.zip);
-    set("Edit11", r.adr);
-    set("Edit12", r.wxcode);
-    set("Edit13", r.email);
-    set("Edit14", r.qq);
+    nameEdit()->setText(r.name);
+    initialsEdit()->setText(r.namecode);
+    codeEdit()->setText(r.tablecode);
+    phoneEdit_->setText(r.phone);
+    RecordForm::setDate(birthdayEdit_, r.birthday);
+    sexChoice_->setEditText(r.sex);
+    nativePlaceEdit_->setText(r.place);
+    educationChoice_->setEditText(r.education);
+    majorEdit_->setText(r.professional);
+    schoolEdit_->setText(r.school);
+    jobEdit_->setText(r.job);
+    departmentBox_->setText(r.department);
+    RecordForm::setDate(entryDateEdit_, r.entrydate);
+    RecordForm::setDate(leaveDateEdit_, r.leavedate);
+    idCardEdit_->setText(r.idcard);
+    zipEdit_->setText(r.zip);
+    addressEdit_->setText(r.adr);
+    wechatEdit_->setText(r.wxcode);
+    emailEdit_->setText(r.email);
+    qqEdit_->setText(r.qq);
     remarkField()->setPlainText(r.remark);
-    flag("CB_LZ")->setChecked(r.left);
-    flag("CB_DL")->setChecked(r.login);
-    flag("CB_ZG")->setChecked(r.supervisor);
-    flag("CB_KJ")->setChecked(r.accountant);
-    flag("CB_SKR")->setChecked(r.payee);
-    flag("CB_YWY")->setChecked(r.salesperson);
-    flag("CB_GLY")->setChecked(r.administrator);
+    leftFlag_->setChecked(r.left);
+    loginFlag_->setChecked(r.login);
+    supervisorFlag_->setChecked(r.supervisor);
+    accountantFlag_->setChecked(r.accountant);
+    payeeFlag_->setChecked(r.payee);
+    salespersonFlag_->setChecked(r.salesperson);
+    administratorFlag_->setChecked(r.administrator);
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
 }
 
 void TFrm_AA_StaffEdit1::clearForNew()
 {
     RecordFormDialog::clearForNew();
-    field("Box_Department")->setText(defaultDepartment_);
-    flag("CB_DL")->setChecked(true);
-    flag("CB_SKR")->setChecked(true);
+    departmentBox_->setText(defaultDepartment_);
+    loginFlag_->setChecked(true);
+    payeeFlag_->setChecked(true);
 }
 
 void TFrm_AA_StaffEdit1::startExtraLoads()

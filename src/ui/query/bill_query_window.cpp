@@ -70,7 +70,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     QPushButton* find = Button(QStringLiteral("查询"), QStringLiteral("SpeedButton3"), this, top);
     top->addStretch();
     QPushButton* remove = Button(QStringLiteral("删除"), QStringLiteral("SpBtDelete"), this, top);
-    QPushButton* print = Button(QStringLiteral("打印"), QStringLiteral("SpeedButton19"), this, top);
+    printButton_ = Button(QStringLiteral("打印"), QStringLiteral("SpeedButton19"), this, top);
     QPushButton* close = Button(QStringLiteral("退出"), QStringLiteral("SpBtClose"), this, top);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     outer->addLayout(top);
@@ -143,7 +143,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
     searchField_->installEventFilter(this);
     connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
-    connect(print, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
+    connect(printButton_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
     tree_->select(1); // "今日"
 }
 
@@ -548,8 +548,7 @@ void TFrm_SS_SaleQuery1::printReceipts()
 {
     if (!allowed(AuthOp::Print))
         return;
-    auto* button = findChild<QPushButton*>(QStringLiteral("SpeedButton19"));
-    ShowPrintStyleMenu(button, [this](int styleKey) {
+    ShowPrintStyleMenu(printButton_, [this](int styleKey) {
         QVector<qint64> keys;
         for (const DeleteWalkRow& row : chosenRows())
             keys.append(row.key);

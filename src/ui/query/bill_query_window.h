@@ -92,6 +92,7 @@ private:
     DateRangeTree* tree_;
     QComboBox* searchField_;
     QLineEdit* searchText_;
+    QPushButton* printButton_;
     PagingBar* paging_;
     QProgressBar* detailActivity_;
     QMenu* menu_;

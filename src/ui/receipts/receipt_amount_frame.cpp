@@ -53,16 +53,20 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("产品项目："), box), 0, 0, Qt::AlignRight);
-    LookupBox* goods = addLookupBox(box, QStringLiteral("Box_Goods"));
-    grid->addWidget(goods, 0, 1);
+    // A picked goods item fills the line and its price the total.
+    goodsBox_ = addLookupBox(box, QStringLiteral("Box_Goods"), GoodsLookup(), true, [this](LookupParams& params) {
+        params.lineRows = &lines_;
+        params.details = {amountEdit_, nullptr, nullptr};
+    });
+    grid->addWidget(goodsBox_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("总金额："), box), 1, 0, Qt::AlignRight);
-    auto* amount = new QLineEdit(box);
-    amount->setObjectName(QStringLiteral("Edit6"));
-    grid->addWidget(amount, 1, 1);
+    amountEdit_ = new QLineEdit(box);
+    amountEdit_->setObjectName(QStringLiteral("Edit6"));
+    grid->addWidget(amountEdit_, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("大写金额："), box), 2, 0, Qt::AlignRight);
-    auto* capitals = new QLineEdit(box);
-    capitals->setObjectName(QStringLiteral("Edit7"));
-    grid->addWidget(capitals, 2, 1);
+    capitalsEdit_ = new QLineEdit(box);
+    capitalsEdit_->setObjectName(QStringLiteral("Edit7"));
+    grid->addWidget(capitalsEdit_, 2, 1);
     auto* copies = new QLabel(kCopiesHint, box);
     copies->setObjectName(QStringLiteral("LB_RightMsg"));
     grid->addWidget(copies, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
@@ -70,16 +74,16 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     grid->setRowStretch(3, 1);
     scroll->setWidget(box);
     body()->addWidget(scroll, 1);
-    registerField(QStringLiteral("Edit6"), amount);
-    registerField(QStringLiteral("Edit7"), capitals);
-    for (QWidget* w : std::initializer_list<QWidget*>{goods, amount, capitals})
+    registerField(amountEdit_);
+    registerField(capitalsEdit_);
+    for (QWidget* w : std::initializer_list<QWidget*>{goodsBox_, amountEdit_, capitalsEdit_})
         addToEnterOrder(w);
-    amount->installEventFilter(this);
+    amountEdit_->installEventFilter(this);
 
     // The capitals follow the typed total.
-    connect(amount, &QLineEdit::textChanged, this, [capitals](const QString& text) {
+    connect(amountEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         const std::optional<double> value = NumberOf(text);
-        capitals->setText(value ? CapitalAmount(*value) : kZeroCapitals);
+        capitalsEdit_->setText(value ? CapitalAmount(*value) : kZeroCapitals);
     });
     // A goods pick fills the line; storing it computes its amount.
     connect(twoListLookup(), &LookupFrame::linePosted, this, [this](int row) {
@@ -98,7 +102,7 @@ void TFrm_SS_SaleInfo2::showPriceHistory()
 {
     if (lines_.rowCount() == 0)
         return;
-    TFrm_Clt_HistoryPrice1 dialog(field(QStringLiteral("Box_Company"))->text(), lines_.text(0, QStringLiteral("tablecode")),
+    TFrm_Clt_HistoryPrice1 dialog(customerBox()->text(), lines_.text(0, QStringLiteral("tablecode")),
                                   lines_.text(0, QStringLiteral("name")), lines_.text(0, QStringLiteral("goodsmodal")),
                                   this);
     dialog.exec();
@@ -106,23 +110,21 @@ void TFrm_SS_SaleInfo2::showPriceHistory()
 
 double TFrm_SS_SaleInfo2::total() const
 {
-    return NumberOf(field(QStringLiteral("Edit6"))->text()).value_or(0);
+    return NumberOf(amountEdit_->text()).value_or(0);
 }
 
 void TFrm_SS_SaleInfo2::prepareBody(bool newReceipt, const RowSet& source)
 {
-    QLineEdit* amount = field(QStringLiteral("Edit6"));
-    QLineEdit* capitals = field(QStringLiteral("Edit7"));
     if (newReceipt && source.rowCount() == 0) {
-        field(QStringLiteral("Box_Goods"))->clear();
-        field(QStringLiteral("Box_Goods"))->setPlaceholderText({});
-        amount->setText(QStringLiteral("0"));
-        capitals->setText(kZeroCapitals);
+        goodsBox_->clear();
+        goodsBox_->setPlaceholderText({});
+        amountEdit_->setText(QStringLiteral("0"));
+        capitalsEdit_->setText(kZeroCapitals);
         return;
     }
     // A stored or copied receipt: its total and its capitals as stored.
-    amount->setText(ReceiptNumberText(source.number(0, QStringLiteral("totalamt"))));
-    capitals->setText(source.text(0, QStringLiteral("cnamt")));
+    amountEdit_->setText(ReceiptNumberText(source.number(0, QStringLiteral("totalamt"))));
+    capitalsEdit_->setText(source.text(0, QStringLiteral("cnamt")));
 }
 
 void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
@@ -159,21 +161,20 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
             f.lines_ = *lines;
             AppendLineCopies(f.lines_, *copied, App().settings.amountFormat());
             f.showLineItem();
-            f.field(QStringLiteral("Box_Company"))->setFocus();
+            f.customerBox()->setFocus();
             f.endTask();
         });
 }
 
 void TFrm_SS_SaleInfo2::showLineItem()
 {
-    QLineEdit* goods = field(QStringLiteral("Box_Goods"));
-    goods->setPlaceholderText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("tablecode")) : QString());
-    goods->setText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("name")) : QString());
+    goodsBox_->setPlaceholderText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("tablecode")) : QString());
+    goodsBox_->setText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("name")) : QString());
 }
 
 bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
 {
-    if (field(QStringLiteral("Box_Goods"))->text().isEmpty()) {
+    if (goodsBox_->text().isEmpty()) {
         MasterInfo(QStringLiteral("产品项目不能为空，请重新选择！"), this);
         return false;
     }
@@ -190,19 +191,19 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
         lines_.setValue(row, QStringLiteral("qty"), 1);
     lines_.setValue(row, QStringLiteral("price"), amount);
     PostReceiptLine(lines_, row, App().settings.amountFormat());
-    amounts = {ReceiptKind::WithoutLines, {1, amount}, field(QStringLiteral("Edit7"))->text()};
+    amounts = {ReceiptKind::WithoutLines, {1, amount}, capitalsEdit_->text()};
     return true;
 }
 
 void TFrm_SS_SaleInfo2::setBodyEditable(bool editable)
 {
-    for (const char* name : {"Box_Goods", "Edit6", "Edit7"})
-        field(QString::fromLatin1(name))->setReadOnly(!editable);
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(goodsBox_), amountEdit_, capitalsEdit_})
+        edit->setReadOnly(!editable);
 }
 
 QString TFrm_SS_SaleInfo2::collectionText() const
 {
-    return ReceiptCollectionText(header(), field(QStringLiteral("Box_Goods"))->text(), total());
+    return ReceiptCollectionText(header(), goodsBox_->text(), total());
 }
 
 void TFrm_SS_SaleInfo2::editLayout()
@@ -217,12 +218,11 @@ void TFrm_SS_SaleInfo2::editLayout()
 
 bool TFrm_SS_SaleInfo2::eventFilter(QObject* watched, QEvent* event)
 {
-    QLineEdit* amount = field(QStringLiteral("Edit6"));
-    if (watched == amount && event->type() == QEvent::FocusOut) {
+    if (watched == amountEdit_ && event->type() == QEvent::FocusOut) {
         // Leaving the total: text that is no number becomes "0".
-        if (!NumberOf(amount->text()))
-            amount->setText(QStringLiteral("0"));
-        field(QStringLiteral("Edit7"))->setText(CapitalAmount(total()));
+        if (!NumberOf(amountEdit_->text()))
+            amountEdit_->setText(QStringLiteral("0"));
+        capitalsEdit_->setText(CapitalAmount(total()));
     }
     return ReceiptFrame::eventFilter(watched, event);
 }

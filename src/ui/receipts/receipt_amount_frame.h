@@ -28,4 +28,8 @@ private:
     void showLineItem();
     void showPriceHistory();
     double total() const;
+
+    LookupBox* goodsBox_;
+    QLineEdit* amountEdit_;
+    QLineEdit* capitalsEdit_;
 };

@@ -37,28 +37,6 @@ namespace {
 
 const QString kHeaderLayout = QStringLiteral("单据查询主项");
 
-struct HeaderBox {
-    const char* name;
-    LookupSource source;
-    bool twoList;
-};
-
-// The lookup of each header box.
-const QVector<HeaderBox>& HeaderBoxes()
-{
-    static const QVector<HeaderBox> boxes{
-        {"Box_Company", CustomerLookup(), true},
-        {"Box_ZG", StaffLookup(StaffRole::Supervisor), true},
-        {"Box_KJ", StaffLookup(StaffRole::Accountant), true},
-        {"Box_SKR", StaffLookup(StaffRole::Payee), true},
-        {"Box_YWY", StaffLookup(StaffRole::Salesman), true},
-        {"Box_Department", DepartmentLookup(), false},
-        {"Box_SKFS", DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod)), false},
-        {"Box_Goods", GoodsLookup(), true},
-    };
-    return boxes;
-}
-
 } // namespace
 
 ReceiptFrame::ReceiptFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
@@ -109,13 +87,20 @@ void ReceiptFrame::loadHeaderCaptions()
     });
 }
 
-LookupBox* ReceiptFrame::addLookupBox(QWidget* parent, const QString& objectName)
+LookupBox* ReceiptFrame::addLookupBox(QWidget* parent, const QString& objectName, const LookupSource& source,
+                                      bool twoList, std::function<void(LookupParams&)> adjust)
 {
     auto* box = new LookupBox(parent);
     box->setObjectName(objectName);
-    fields_.insert(objectName, box);
-    connect(box, &LookupBox::dropDownRequested, this, [this, box] { dropDown(box); });
+    registerField(box);
+    connect(box, &LookupBox::dropDownRequested, this,
+            [this, box, source, twoList, adjust] { dropDown(box, source, twoList, adjust); });
     return box;
+}
+
+void ReceiptFrame::registerField(QLineEdit* edit)
+{
+    fields_.insert(edit->objectName(), edit);
 }
 
 void ReceiptFrame::addToEnterOrder(QWidget* widget)
@@ -132,54 +117,63 @@ void ReceiptFrame::buildHeader()
     const auto label = [this, grid](const char* caption, int row, int column) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), headerBox_), row, column * 2, Qt::AlignRight);
     };
-    const auto place = [this, grid](QWidget* w, const char* name, int row, int column, int span = 1) {
-        w->setObjectName(QString::fromLatin1(name));
+    const auto place = [this, grid](QWidget* w, int row, int column, int span = 1) {
         grid->addWidget(w, row, column * 2 + 1, 1, span * 2 - 1);
         addToEnterOrder(w);
     };
     const auto line = [this, &place](const char* name, int row, int column, int span = 1) {
         auto* edit = new QLineEdit(headerBox_);
-        place(edit, name, row, column, span);
-        fields_.insert(QString::fromLatin1(name), edit);
+        edit->setObjectName(QString::fromLatin1(name));
+        place(edit, row, column, span);
+        registerField(edit);
         return edit;
     };
-    const auto box = [this, &place](const char* name, int row, int column) {
-        place(addLookupBox(headerBox_, QString::fromLatin1(name)), name, row, column);
+    const auto box = [this, &place](const char* name, int row, int column, const LookupSource& source, bool twoList,
+                                    std::function<void(LookupParams&)> adjust = {}) {
+        LookupBox* b = addLookupBox(headerBox_, QString::fromLatin1(name), source, twoList, std::move(adjust));
+        place(b, row, column);
+        return b;
     };
 
     label("开单日期：", 0, 0);
     date_ = new QDateEdit(headerBox_);
     date_->setCalendarPopup(true);
+    date_->setObjectName(QStringLiteral("DateTimePicker1"));
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    place(date_, "DateTimePicker1", 0, 0);
+    place(date_, 0, 0);
     label("单据编号：", 0, 1);
-    line("Edit1", 0, 1);
+    codeEdit_ = line("Edit1", 0, 1);
     label("开单人：", 0, 2);
-    line("EditOP", 0, 2)->setReadOnly(true);
+    operatorEdit_ = line("EditOP", 0, 2);
+    operatorEdit_->setReadOnly(true);
     label("客户名称：", 1, 0);
-    box("Box_Company", 1, 0);
+    // A picked customer also fills in the contact, the telephone and the address.
+    customerBox_ = box("Box_Company", 1, 0, CustomerLookup(), true, [this](LookupParams& params) {
+        params.details = {linkmanEdit_, phoneEdit_, addressEdit_};
+    });
     label("联系人：", 1, 1);
-    line("Edit5", 1, 1);
+    linkmanEdit_ = line("Edit5", 1, 1);
     label("联系电话：", 1, 2);
-    line("Edit3", 1, 2);
+    phoneEdit_ = line("Edit3", 1, 2);
     label("地址：", 2, 0);
-    line("Edit4", 2, 0, 3);
+    addressEdit_ = line("Edit4", 2, 0, 3);
     label("主管：", 3, 0);
-    box("Box_ZG", 3, 0);
+    supervisorBox_ = box("Box_ZG", 3, 0, StaffLookup(StaffRole::Supervisor), true);
     label("会计：", 3, 1);
-    box("Box_KJ", 3, 1);
+    accountantBox_ = box("Box_KJ", 3, 1, StaffLookup(StaffRole::Accountant), true);
     label("收款人：", 3, 2);
-    box("Box_SKR", 3, 2);
+    payeeBox_ = box("Box_SKR", 3, 2, StaffLookup(StaffRole::Payee), true);
     label("业务员：", 4, 0);
-    box("Box_YWY", 4, 0);
+    salespersonBox_ = box("Box_YWY", 4, 0, StaffLookup(StaffRole::Salesman), true);
     label("业务部门：", 4, 1);
-    box("Box_Department", 4, 1);
+    departmentBox_ = box("Box_Department", 4, 1, DepartmentLookup(), false);
     label("收款方式：", 4, 2);
-    box("Box_SKFS", 4, 2);
+    payMethodBox_ = box("Box_SKFS", 4, 2, DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod)), false);
     label("备注：", 5, 0);
     remark_ = new QComboBox(headerBox_);
+    remark_->setObjectName(QStringLiteral("Edit2"));
     remark_->setEditable(true);
-    place(remark_, "Edit2", 5, 0, 3);
+    place(remark_, 5, 0, 3);
     for (int c : {1, 3, 5})
         grid->setColumnStretch(c, 1);
 }
@@ -213,14 +207,15 @@ void ReceiptFrame::finishCommands(const QList<QPair<QString, std::function<void(
     printStyle_ = new QComboBox(this);
     printStyle_->setObjectName(QStringLiteral("BoxPrintStyle"));
     printStyle_->setMinimumWidth(180);
-    QPushButton* next = button("BitBtn4", "新单(&N)");
-    QPushButton* save = button("BitBtn1", "保存(&S)");
-    QPushButton* close = button("BitBtn3", "退出(&C)");
-    connect(next, &QPushButton::clicked, this, &ReceiptFrame::newReceipt);
-    connect(save, &QPushButton::clicked, this, &ReceiptFrame::saveReceipt);
-    connect(close, &QPushButton::clicked, this, &ReceiptFrame::closeRequested);
+    newButton_ = button("BitBtn4", "新单(&N)");
+    saveButton_ = button("BitBtn1", "保存(&S)");
+    closeButton_ = button("BitBtn3", "退出(&C)");
+    connect(newButton_, &QPushButton::clicked, this, &ReceiptFrame::newReceipt);
+    connect(saveButton_, &QPushButton::clicked, this, &ReceiptFrame::saveReceipt);
+    connect(closeButton_, &QPushButton::clicked, this, &ReceiptFrame::closeRequested);
     commands_->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{print_, printLabel_, printStyle_, next, save, close})
+    for (QWidget* w : std::initializer_list<QWidget*>{print_, printLabel_, printStyle_, newButton_, saveButton_,
+                                                      closeButton_})
         commands_->addWidget(w);
 }
 
@@ -263,7 +258,7 @@ void ReceiptFrame::showNotice(const QString& text, bool warning)
 void ReceiptFrame::refuseSave(const QString& reason)
 {
     saveRefusal_ = reason;
-    button(QStringLiteral("BitBtn1"))->setEnabled(false);
+    saveButton_->setEnabled(false);
     setBodyEditable(false);
     showNotice(reason, true);
 }
@@ -288,7 +283,7 @@ QString ReceiptFrame::fingerprint() const
 bool ReceiptFrame::hasUnsavedChanges()
 {
     if (readOnly_ || busy() || snapshotPending_ || !saveRefusal_.isEmpty()
-        || !button(QStringLiteral("BitBtn1"))->isEnabled())
+        || !saveButton_->isEnabled())
         return false;
     commitEdits();
     return fingerprint() != snapshot_;
@@ -302,20 +297,19 @@ bool ReceiptFrame::confirmDiscard()
 ReceiptHeader ReceiptFrame::header() const
 {
     ReceiptHeader h;
-    const auto text = [this](const char* name) { return field(QString::fromLatin1(name))->text(); };
     h.billdate = date_->date();
-    h.billcode = text("Edit1");
-    h.opName = text("EditOP");
-    h.khName = text("Box_Company");
-    h.linkman = text("Edit5");
-    h.phone = text("Edit3");
-    h.adr = text("Edit4");
-    h.zgName = text("Box_ZG");
-    h.kjName = text("Box_KJ");
-    h.skrName = text("Box_SKR");
-    h.ywyName = text("Box_YWY");
-    h.department = text("Box_Department");
-    h.skfsName = text("Box_SKFS");
+    h.billcode = codeEdit_->text();
+    h.opName = operatorEdit_->text();
+    h.khName = customerBox_->text();
+    h.linkman = linkmanEdit_->text();
+    h.phone = phoneEdit_->text();
+    h.adr = addressEdit_->text();
+    h.zgName = supervisorBox_->text();
+    h.kjName = accountantBox_->text();
+    h.skrName = payeeBox_->text();
+    h.ywyName = salespersonBox_->text();
+    h.department = departmentBox_->text();
+    h.skfsName = payMethodBox_->text();
     h.remark = remark_->currentText();
     return h;
 }
@@ -324,16 +318,19 @@ void ReceiptFrame::fillHeader(const ReceiptHeader& h, bool withDateCodeOperator)
 {
     if (withDateCodeOperator) {
         date_->setDate(h.billdate);
-        field("Edit1")->setText(h.billcode);
-        field("EditOP")->setText(h.opName);
+        codeEdit_->setText(h.billcode);
+        operatorEdit_->setText(h.opName);
     }
-    const QPair<const char*, QString> texts[] = {
-        {"Box_Company", h.khName}, {"Edit5", h.linkman},   {"Edit3", h.phone},
-        {"Edit4", h.adr},          {"Box_ZG", h.zgName},   {"Box_KJ", h.kjName},
-        {"Box_SKR", h.skrName},    {"Box_YWY", h.ywyName}, {"Box_Department", h.department},
-        {"Box_SKFS", h.skfsName}};
-    for (const auto& [name, text] : texts)
-        field(QString::fromLatin1(name))->setText(text);
+    customerBox_->setText(h.khName);
+    linkmanEdit_->setText(h.linkman);
+    phoneEdit_->setText(h.phone);
+    addressEdit_->setText(h.adr);
+    supervisorBox_->setText(h.zgName);
+    accountantBox_->setText(h.kjName);
+    payeeBox_->setText(h.skrName);
+    salespersonBox_->setText(h.ywyName);
+    departmentBox_->setText(h.department);
+    payMethodBox_->setText(h.skfsName);
     remark_->setEditText(h.remark);
 }
 
@@ -353,14 +350,14 @@ void ReceiptFrame::prepare(int copyOf)
     print_->setEnabled(mayPrint);
     print_->setChecked(mayPrint && App().session.printAfterSave);
     date_->setEnabled(App().settings.editBillDate);
-    field("Edit1")->setReadOnly(!App().settings.editBillCode);
-    field("Edit1")->setStyleSheet(App().settings.editBillCode ? QString() : QStringLiteral("color: gray;"));
+    codeEdit_->setReadOnly(!App().settings.editBillCode);
+    codeEdit_->setStyleSheet(App().settings.editBillCode ? QString() : QStringLiteral("color: gray;"));
 
     saveRefusal_.clear();
     showNotice({}, false);
     snapshotPending_ = true;
     if (!editMode_) {
-        button(QStringLiteral("BitBtn1"))->setEnabled(!readOnly_);
+        saveButton_->setEnabled(!readOnly_);
         setBodyEditable(!readOnly_);
     }
 
@@ -423,14 +420,14 @@ void ReceiptFrame::prepare(int copyOf)
                 f.prepareBody(false, stored);
                 const int state = stored.integer(0, QStringLiteral("billstate"));
                 const bool saveable = !f.readOnly_ && state == 0 && f.saveRefusal_.isEmpty();
-                f.button(QStringLiteral("BitBtn1"))->setEnabled(saveable);
+                f.saveButton_->setEnabled(saveable);
                 f.setBodyEditable(saveable);
                 if (state != 0)
                     f.showNotice(ReceiptStateNotice(state), true);
                 f.endTask();
             });
         });
-        for (QWidget* w : std::initializer_list<QWidget*>{printLabel_, printStyle_, print_, button("BitBtn4")})
+        for (QWidget* w : std::initializer_list<QWidget*>{printLabel_, printStyle_, print_, newButton_})
             w->hide();
     }
     loadBody(key_, editMode_ ? 0 : copyOf);
@@ -457,7 +454,7 @@ void ReceiptFrame::saveReceipt()
     if (!allowedSave())
         return;
     commitEdits();
-    if (field(QStringLiteral("Box_Company"))->text().isEmpty()) {
+    if (customerBox_->text().isEmpty()) {
         MasterInfo(QStringLiteral("客户名称不能为空，请重新选择！"), this);
         return;
     }
@@ -527,28 +524,19 @@ void ReceiptFrame::copyCollectionText()
     MasterInfo(QStringLiteral("导出成功！"), this);
 }
 
-void ReceiptFrame::dropDown(LookupBox* box)
+void ReceiptFrame::dropDown(LookupBox* box, const LookupSource& source, bool twoList,
+                            const std::function<void(LookupParams&)>& adjust)
 {
     // A box that cannot be changed (a voided or only shown receipt) offers nothing.
     if (box->isReadOnly() || !box->isEnabled())
         return;
-    for (const HeaderBox& b : HeaderBoxes()) {
-        if (box->objectName() != QLatin1String(b.name))
-            continue;
-        LookupParams params = HeaderLookup(box, b.source);
-        if (box->objectName() == QLatin1String("Box_Company"))
-            params.details = {field(QStringLiteral("Edit5")), field(QStringLiteral("Edit3")),
-                              field(QStringLiteral("Edit4"))};
-        if (box->objectName() == QLatin1String("Box_Goods")) {
-            params.lineRows = &lines_;
-            params.details = {field(QStringLiteral("Edit6")), nullptr, nullptr};
-        }
-        if (b.twoList)
-            DropDownLookup(*twoQuery_, params, box);
-        else
-            DropDownLookup(*oneQuery_, params, box);
-        return;
-    }
+    LookupParams params = HeaderLookup(box, source);
+    if (adjust)
+        adjust(params);
+    if (twoList)
+        DropDownLookup(*twoQuery_, params, box);
+    else
+        DropDownLookup(*oneQuery_, params, box);
 }
 
 bool ReceiptFrame::eventFilter(QObject* watched, QEvent* event)
@@ -561,8 +549,7 @@ bool ReceiptFrame::eventFilter(QObject* watched, QEvent* event)
             if (at + 1 < enterOrder_.size()) {
                 enterOrder_.at(at + 1)->setFocus();
             } else {
-                QPushButton* save = button(QStringLiteral("BitBtn1"));
-                (save->isEnabled() ? save : button(QStringLiteral("BitBtn3")))->setFocus();
+                (saveButton_->isEnabled() ? saveButton_ : closeButton_)->setFocus();
             }
             return true;
         }

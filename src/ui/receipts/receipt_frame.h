@@ -26,6 +26,8 @@ class QPushButton;
 class QVBoxLayout;
 class TFrm_AA_OneQuery;
 class TFrm_AA_TwoQuery;
+struct LookupParams;
+struct LookupSource;
 
 class ReceiptFrame : public QWidget {
     Q_OBJECT
@@ -37,12 +39,14 @@ public:
     RowSet& lines() { return lines_; }
     TFrm_AA_TwoQuery* twoListLookup() const { return twoQuery_; }
     TFrm_AA_OneQuery* oneListLookup() const { return oneQuery_; }
-    // Controls by name: Edit1 … Edit7, EditOP, Box_* (line edits).
+    // Line edits by their control names (Edit1 … Edit7, EditOP, Box_*), for
+    // callers that find controls by name.
     QLineEdit* field(const QString& name) const;
     QDateEdit* datePicker() const { return date_; }
     QComboBox* remarkBox() const { return remark_; }
     QComboBox* printStyleBox() const { return printStyle_; }
     QCheckBox* printBox() const { return print_; }
+    // Buttons by their control names (BitBtn1 保存, BitBtn3 退出, BitBtn4 新单, ...).
     QPushButton* button(const QString& objectName) const;
     QAction* menuAction(const QString& text) const;
     ReceiptHeader header() const;
@@ -93,8 +97,13 @@ protected:
     void finishCommands(const QList<QPair<QString, std::function<void()>>>& menuItems);
     // A body control that Enter reaches after the header (in the order added).
     void addToEnterOrder(QWidget* widget);
-    LookupBox* addLookupBox(QWidget* parent, const QString& objectName);
-    void registerField(const QString& name, QLineEdit* edit) { fields_.insert(name, edit); }
+    // A box dropping down source (in the two-list lookup when twoList);
+    // adjust completes the lookup's parameters before each drop-down.
+    LookupBox* addLookupBox(QWidget* parent, const QString& objectName, const LookupSource& source, bool twoList,
+                            std::function<void(LookupParams&)> adjust = {});
+    // A body line edit that field() finds by its control name.
+    void registerField(QLineEdit* edit);
+    LookupBox* customerBox() const { return customerBox_; }
 
     // The body of a new receipt (source: the receipt being copied, or empty)
     // or of the stored receipt (source: its stored row).
@@ -127,7 +136,8 @@ private:
     void prepare(int copyOf);
     void buildHeader();
     void fillHeader(const ReceiptHeader& h, bool withDateCodeOperator);
-    void dropDown(LookupBox* box);
+    void dropDown(LookupBox* box, const LookupSource& source, bool twoList,
+                  const std::function<void(LookupParams&)>& adjust);
     bool allowedSave();
     QString fingerprint() const;
     void showNotice(const QString& text, bool warning);
@@ -146,10 +156,25 @@ private:
     QVBoxLayout* body_ = nullptr;
     QHBoxLayout* commands_ = nullptr;
     QDateEdit* date_ = nullptr;
+    QLineEdit* codeEdit_ = nullptr;
+    QLineEdit* operatorEdit_ = nullptr;
+    LookupBox* customerBox_ = nullptr;
+    QLineEdit* linkmanEdit_ = nullptr;
+    QLineEdit* phoneEdit_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    LookupBox* supervisorBox_ = nullptr;
+    LookupBox* accountantBox_ = nullptr;
+    LookupBox* payeeBox_ = nullptr;
+    LookupBox* salespersonBox_ = nullptr;
+    LookupBox* departmentBox_ = nullptr;
+    LookupBox* payMethodBox_ = nullptr;
     QComboBox* remark_ = nullptr;
     QComboBox* printStyle_ = nullptr;
     QCheckBox* print_ = nullptr;
     QLabel* printLabel_ = nullptr;
+    QPushButton* newButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
     QMenu* menu_ = nullptr;
     TFrm_AA_OneQuery* oneQuery_ = nullptr;
     TFrm_AA_TwoQuery* twoQuery_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/grid_export.h"
+#include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
@@ -54,20 +55,20 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
                     postLine(row);
             });
 
-    auto* add = new QPushButton(QStringLiteral("添加(&A)"), this);
-    add->setObjectName(QStringLiteral("SpBtAdd"));
-    auto* remove = new QPushButton(QStringLiteral("删除(&D)"), this);
-    remove->setObjectName(QStringLiteral("SpBtDelete"));
-    for (QPushButton* b : {add, remove})
+    addButton_ = new QPushButton(QStringLiteral("添加(&A)"), this);
+    addButton_->setObjectName(QStringLiteral("SpBtAdd"));
+    deleteButton_ = new QPushButton(QStringLiteral("删除(&D)"), this);
+    deleteButton_->setObjectName(QStringLiteral("SpBtDelete"));
+    for (QPushButton* b : {addButton_, deleteButton_})
         b->setAutoDefault(false);
-    connect(add, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::addLine);
-    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::deleteLine);
+    connect(addButton_, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::addLine);
+    connect(deleteButton_, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::deleteLine);
     auto* hint = new QLabel(QStringLiteral("<a href=\"#\">提示：表格中的产品字段可以自定义配置</a>"), this);
     hint->setObjectName(QStringLiteral("LB_Hint"));
     hint->setToolTip(QStringLiteral("点我进行配置"));
     connect(hint, &QLabel::linkActivated, this, &TFrm_SS_SaleInfo1::editLayout);
-    commandRow()->addWidget(add);
-    commandRow()->addWidget(remove);
+    commandRow()->addWidget(addButton_);
+    commandRow()->addWidget(deleteButton_);
 
     finishCommands({
         {"表格列配置", [this] { editLayout(); }},
@@ -95,8 +96,8 @@ void TFrm_SS_SaleInfo1::setBodyEditable(bool editable)
     linesEditable_ = editable;
     for (const char* caption : {"表格列配置", "新增一行", "插入一行", "删除一行", "删除全部行", "批量选择产品", "扫描编号条码"})
         menuAction(QString::fromUtf8(caption))->setEnabled(editable);
-    button(QStringLiteral("SpBtAdd"))->setEnabled(editable);
-    button(QStringLiteral("SpBtDelete"))->setEnabled(editable);
+    addButton_->setEnabled(editable);
+    deleteButton_->setEnabled(editable);
     grid_->model()->setReadOnly(!editable);
 }
 
@@ -153,10 +154,8 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
                 f.refuseSave(kLinesLoadFailedText);
                 MasterInfo(kLinesLoadFailedText, &f);
             }
-            if (QLineEdit* company = f.field(QStringLiteral("Box_Company"))) {
-                company->setFocus();
-                company->end(false);
-            }
+            f.customerBox()->setFocus();
+            f.customerBox()->end(false);
             f.endTask();
         });
 }
@@ -211,7 +210,7 @@ void TFrm_SS_SaleInfo1::insertLine()
 
 void TFrm_SS_SaleInfo1::newLine(int before)
 {
-    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+    if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
     const int row = grid_->model()->insertRow(before);
@@ -225,7 +224,7 @@ void TFrm_SS_SaleInfo1::newLine(int before)
 
 void TFrm_SS_SaleInfo1::deleteLine()
 {
-    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
+    if (!deleteButton_->isEnabled() || lines_.rowCount() == 0)
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
         return;
@@ -234,7 +233,7 @@ void TFrm_SS_SaleInfo1::deleteLine()
 
 void TFrm_SS_SaleInfo1::deleteAllLines()
 {
-    if (!button(QStringLiteral("SpBtDelete"))->isEnabled() || lines_.rowCount() == 0)
+    if (!deleteButton_->isEnabled() || lines_.rowCount() == 0)
         return;
     if (!MasterAsk(QStringLiteral("是否确定删除数据？"), this))
         return;
@@ -251,7 +250,7 @@ void TFrm_SS_SaleInfo1::exportLines()
 
 void TFrm_SS_SaleInfo1::selectGoods()
 {
-    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+    if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
     TFrm_Clt_GoodsSel1 dialog(grid_, this);
@@ -264,7 +263,7 @@ void TFrm_SS_SaleInfo1::selectGoods()
 
 void TFrm_SS_SaleInfo1::scanCodes()
 {
-    if (!button(QStringLiteral("SpBtAdd"))->isEnabled() || !lines_.isOpen())
+    if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
     TFrm_Clt_ScanBarcode1 dialog(grid_, this);
@@ -279,7 +278,7 @@ void TFrm_SS_SaleInfo1::showPriceHistory()
     if (lines_.rowCount() == 0)
         return;
     const int row = std::max(0, grid_->view()->currentIndex().row());
-    TFrm_Clt_HistoryPrice1 dialog(field(QStringLiteral("Box_Company"))->text(),
+    TFrm_Clt_HistoryPrice1 dialog(customerBox()->text(),
                                   lines_.text(row, QStringLiteral("tablecode")), lines_.text(row, QStringLiteral("name")),
                                   lines_.text(row, QStringLiteral("goodsmodal")), this);
     if (beforePick)

@@ -44,6 +44,8 @@ private:
     void newLine(int before);
 
     DataGrid* grid_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
     bool posting_ = false;
     bool linesEditable_ = true;
 };

@@ -20,22 +20,23 @@
 namespace {
 
 struct BoxLookup {
-    const char* name;
+    StatisticsText text;
     bool twoList;
     LookupSource source; // the customers' columns are the window's own
 };
 
 const QVector<BoxLookup>& BoxLookups()
 {
+    using T = StatisticsText;
     static const QVector<BoxLookup> lookups{
-        {"Box_Company", true, CustomerLookup()},
-        {"Box_ZG", true, StaffLookup(StaffRole::Supervisor)},
-        {"Box_KJ", true, StaffLookup(StaffRole::Accountant)},
-        {"Box_SKR", true, StaffLookup(StaffRole::Payee)},
-        {"Box_YWY", true, StaffLookup(StaffRole::Salesman)},
-        {"Box_KDR", true, StaffLookup(StaffRole::Operator)},
-        {"Box_SKFS", false, DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod))},
-        {"Box_Department", false, DepartmentLookup()},
+        {T::Customer, true, CustomerLookup()},
+        {T::Supervisor, true, StaffLookup(StaffRole::Supervisor)},
+        {T::Accountant, true, StaffLookup(StaffRole::Accountant)},
+        {T::Payee, true, StaffLookup(StaffRole::Payee)},
+        {T::Salesman, true, StaffLookup(StaffRole::Salesman)},
+        {T::Operator, true, StaffLookup(StaffRole::Operator)},
+        {T::PaymentMethod, false, DictionaryLookup(DictionaryKindOf(Dictionary::PayMethod))},
+        {T::Department, false, DepartmentLookup()},
     };
     return lookups;
 }
@@ -185,7 +186,7 @@ void StatisticsFilterPanel::addText(StatisticsText which, const char* checkName,
     t.check = CheckBox(checkName, QString::fromUtf8(caption), page);
     if (lookup) {
         auto* box = new LookupBox(page);
-        connect(box, &LookupBox::dropDownRequested, this, [this, box] { dropDown(box); });
+        connect(box, &LookupBox::dropDownRequested, this, [this, box, which] { dropDown(box, which); });
         t.input = box;
     } else {
         t.input = new QLineEdit(page);
@@ -196,16 +197,17 @@ void StatisticsFilterPanel::addText(StatisticsText which, const char* checkName,
     grid->addWidget(t.input, row, column + 1);
 }
 
-void StatisticsFilterPanel::dropDown(LookupBox* box)
+void StatisticsFilterPanel::dropDown(LookupBox* box, StatisticsText which)
 {
     for (const BoxLookup& b : BoxLookups()) {
-        if (box->objectName() != QLatin1String(b.name))
+        if (b.text != which)
             continue;
+        const bool customer = which == StatisticsText::Customer;
         LookupSource source = b.source;
-        if (box->objectName() == QLatin1String("Box_Company"))
+        if (customer)
             source.columns = options_.customerColumns;
         LookupParams params = HeaderLookup(box, source);
-        if (box->objectName() == QLatin1String("Box_Company"))
+        if (customer)
             params.details = {textInput(StatisticsText::Linkman), textInput(StatisticsText::Phone),
                               textInput(StatisticsText::Address)};
         DropDownLookup(b.twoList ? *twoQuery_ : *oneQuery_, params, box);

@@ -63,7 +63,7 @@ private:
     QWidget* buildSecondTab();
     void addText(StatisticsText which, const char* checkName, const char* caption, const char* inputName,
                  bool lookup, QWidget* page, class QGridLayout* grid, int row, int column);
-    void dropDown(LookupBox* box);
+    void dropDown(LookupBox* box, StatisticsText which);
     QList<QCheckBox*> criteriaBoxes() const;
 
     StatisticsPanelOptions options_;
