@@ -9,44 +9,84 @@
 
 namespace report::pdf {
 
-WriteResult WritePdf(const PreparedReport& report, QIODevice& device, const DocumentInfo& info)
-{
-    PdfFile file(device);
-    const int catalogId = file.reserve();
-    const int pagesId = file.reserve();
-    const int resourcesId = file.reserve();
-    PdfResources resources(file);
+struct PdfWriter::State {
+    State(QIODevice& device, const DocumentInfo& documentInfo)
+        : file(device), info(documentInfo), catalogId(file.reserve()), pagesId(file.reserve()),
+          resourcesId(file.reserve()), resources(file)
+    {
+    }
+
+    PdfFile file;
+    DocumentInfo info;
+    int catalogId;
+    int pagesId;
+    int resourcesId;
+    PdfResources resources;
     TextShapers shapers;
     QByteArray kids;
+    int pages = 0;
+    WriteResult result = WriteResult::Written;
+};
+
+PdfWriter::PdfWriter(QIODevice& device, const DocumentInfo& info) : state_(std::make_unique<State>(device, info)) {}
+
+PdfWriter::~PdfWriter() = default;
+
+int PdfWriter::pageCount() const { return state_->pages; }
+
+WriteResult PdfWriter::addPages(const PreparedReport& report)
+{
+    State& s = *state_;
     for (const PreparedPage& page : report.pages) {
+        if (s.result != WriteResult::Written)
+            break;
         const QSizeF size = page.sizePx();
-        PdfPageCanvas canvas(resources, shapers, size);
+        PdfPageCanvas canvas(s.resources, s.shapers, size);
         DrawPageItems(canvas, page);
-        if (canvas.missedFont())
-            return WriteResult::FontNotEmbeddable;
-        const int contentId = file.reserve();
-        file.writeStream(contentId, {}, canvas.content());
-        const int pageId = file.reserve();
-        QByteArray dictionary = "<</Type /Page /Parent " + QByteArray::number(pagesId) + " 0 R /MediaBox [0 0 ";
+        if (canvas.missedFont()) {
+            s.result = WriteResult::FontNotEmbeddable;
+            break;
+        }
+        const int contentId = s.file.reserve();
+        s.file.writeStream(contentId, {}, canvas.content());
+        const int pageId = s.file.reserve();
+        QByteArray dictionary = "<</Type /Page /Parent " + QByteArray::number(s.pagesId) + " 0 R /MediaBox [0 0 ";
         AppendNumber(dictionary, size.width() * kPointsPerPixel);
         dictionary += ' ';
         AppendNumber(dictionary, size.height() * kPointsPerPixel);
-        dictionary += "] /Resources " + QByteArray::number(resourcesId) + " 0 R /Contents "
+        dictionary += "] /Resources " + QByteArray::number(s.resourcesId) + " 0 R /Contents "
             + QByteArray::number(contentId) + " 0 R>>";
-        file.writeObject(pageId, dictionary);
-        kids += QByteArray::number(pageId) + " 0 R ";
-        if (!file.ok())
-            return WriteResult::Failed;
+        s.file.writeObject(pageId, dictionary);
+        s.kids += QByteArray::number(pageId) + " 0 R ";
+        ++s.pages;
+        if (!s.file.ok())
+            s.result = WriteResult::Failed;
     }
-    resources.write(resourcesId);
-    file.writeObject(pagesId, "<</Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(report.pages.size())
-                                  + ">>");
-    file.writeObject(catalogId, "<</Type /Catalog /Pages " + QByteArray::number(pagesId) + " 0 R>>");
-    const int infoId = file.reserve();
+    return s.result;
+}
+
+WriteResult PdfWriter::finish()
+{
+    State& s = *state_;
+    if (s.result != WriteResult::Written)
+        return s.result;
+    s.resources.write(s.resourcesId);
+    s.file.writeObject(s.pagesId,
+                       "<</Type /Pages /Kids [" + s.kids + "] /Count " + QByteArray::number(s.pages) + ">>");
+    s.file.writeObject(s.catalogId, "<</Type /Catalog /Pages " + QByteArray::number(s.pagesId) + " 0 R>>");
+    const int infoId = s.file.reserve();
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-    file.writeObject(infoId, "<</Title " + TextString(info.title) + " /Creator " + TextString(info.creator)
-                                 + " /Producer " + TextString(info.creator) + " /CreationDate (D:" + now + ")>>");
-    return file.finish(catalogId, infoId) ? WriteResult::Written : WriteResult::Failed;
+    s.file.writeObject(infoId, "<</Title " + TextString(s.info.title) + " /Creator " + TextString(s.info.creator)
+                                   + " /Producer " + TextString(s.info.creator) + " /CreationDate (D:" + now + ")>>");
+    s.result = s.file.finish(s.catalogId, infoId) ? WriteResult::Written : WriteResult::Failed;
+    return s.result;
+}
+
+WriteResult WritePdf(const PreparedReport& report, QIODevice& device, const DocumentInfo& info)
+{
+    PdfWriter writer(device, info);
+    writer.addPages(report);
+    return writer.finish();
 }
 
 } // namespace report::pdf

@@ -40,7 +40,7 @@ QByteArray TextString(const QString& text)
     return out;
 }
 
-PdfFile::PdfFile(QIODevice& device) : device_(device)
+PdfFile::PdfFile(QIODevice& device) : device_(device), deflaters_(std::make_unique<Deflaters>())
 {
     write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
 }
@@ -73,17 +73,50 @@ void PdfFile::writeObject(int id, const QByteArray& body)
     write("\nendobj\n");
 }
 
+// One zlib stream per level for the whole file: setting one up costs more
+// than deflating a page.
+struct PdfFile::Deflaters {
+    z_stream streams[2] = {};
+    bool ready[2] = {false, false};
+
+    ~Deflaters()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (ready[i])
+                deflateEnd(&streams[i]);
+    }
+
+    // The data deflated, or empty when zlib failed.
+    QByteArray pack(QByteArrayView data, Deflate level)
+    {
+        const int i = level == Deflate::Fast ? 0 : 1;
+        z_stream& z = streams[i];
+        if (!ready[i]) {
+            if (deflateInit(&z, level == Deflate::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
+                return {};
+            ready[i] = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            return {};
+        }
+        QByteArray packed(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = uInt(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = uInt(packed.size());
+        if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
+            return {};
+        packed.truncate(qsizetype(z.total_out));
+        return packed;
+    }
+};
+
+PdfFile::~PdfFile() = default;
+
 void PdfFile::writeStream(int id, const QByteArray& entries, QByteArrayView data, Deflate deflate)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    const int level = deflate == Deflate::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
-    const bool packedOk = compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                                    reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level)
-        == Z_OK;
+    const QByteArray packed = data.isEmpty() ? QByteArray() : deflaters_->pack(data, deflate);
     startObject(id);
-    if (packedOk) {
-        packed.truncate(qsizetype(size));
+    if (!packed.isEmpty()) {
         write("<<" + entries + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + ">>\nstream\n");
         write(packed);
     } else {

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QVector>
+#include <memory>
 
 namespace report::pdf {
 
@@ -32,6 +33,9 @@ enum class Deflate { Fast, Small };
 class PdfFile {
 public:
     explicit PdfFile(QIODevice& device);
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
 
     // A number for an object written later (forward references).
     int reserve();
@@ -47,7 +51,9 @@ private:
     void write(QByteArrayView bytes);
     void startObject(int id);
 
+    struct Deflaters;
     QIODevice& device_;
+    std::unique_ptr<Deflaters> deflaters_;
     qint64 position_ = 0;
     QVector<qint64> offsets_; // by object number - 1; -1 while not written
     bool ok_ = true;

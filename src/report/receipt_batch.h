@@ -22,5 +22,7 @@ struct BatchPrintResult {
 // Prepares one job with all receipts (walked from the last selected to the
 // first), writing their log rows and counters in one transaction. May run on
 // a background thread; shows nothing and touches no window: the caller counts
-// the rows of its list from `counted`.
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey);
+// the rows of its list from `counted`. With a sink, the pages of each receipt
+// go there as they are laid out instead of staying in the job.
+BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey,
+                                   report::ReportJob::PageSink sink = {});

@@ -484,18 +484,28 @@ ReportJob::ReportJob(Template tmpl, FunctionRegistry functions)
 {
 }
 
+void ReportJob::take(const PreparedReport& pages)
+{
+    pageCount_ += int(pages.pages.size());
+    if (sink_)
+        sink_(pages);
+    else
+        prepared_.append(pages);
+}
+
 void ReportJob::append(const ReportData& data, const QDateTime& now)
 {
     sources_.append({data, now});
-    prepared_.append(engine_->prepare(data, now));
+    take(engine_->prepare(data, now));
 }
 
 void ReportJob::setTemplate(Template tmpl)
 {
     engine_ = std::make_unique<ReportEngine>(std::move(tmpl), functions_);
     prepared_ = PreparedReport();
+    pageCount_ = 0;
     for (const auto& [data, now] : sources_)
-        prepared_.append(engine_->prepare(data, now));
+        take(engine_->prepare(data, now));
 }
 
 PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const QString& text)

@@ -1,8 +1,11 @@
 // Our PDF writer: text shaped as Qt shapes it, fonts embedded as subsets that
 // keep the outlines of the glyphs shown, text that pdftotext reads back, pages
-// that look like the painter's image of them, and Qt's engine for fonts we
-// cannot embed.
+// that look like the painter's image of them, Qt's engine for fonts we cannot
+// embed, and long jobs written while they are laid out.
+#include "report/receipt_fixture.h"
 #include "report/report_render.h"
+#include "report/streamed_pdf.h"
+#include "report/template_xml.h"
 #include "report/text_shaping.h"
 #include "report/truetype_subset.h"
 
@@ -298,4 +301,60 @@ TEST(PdfWriter, FacesWithoutTrueTypeOutlinesGoThroughQtsEngine)
     ASSERT_EQ(ExportPdf(report, pdf), QString());
     EXPECT_TRUE(PopplerOutput("pdftotext", {pdf, "-"}).contains("Total 1,234.50"));
     EXPECT_TRUE(PopplerOutput("pdffonts", {pdf}).contains("Bookman")) << "the face is embedded by Qt's engine";
+}
+
+TEST(StreamedPdf, WritesEachReceiptAsItIsLaidOutAndKeepsNoPages)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "pdftotext, pdffonts and pdftoppm (poppler-utils) are needed";
+    Template sample;
+    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample), QString());
+    Template otherFace = sample;
+    for (Band& band : otherFace.pages[0].bands)
+        for (ReportObject& o : band.objects)
+            o.font.family = QStringLiteral("URW Bookman");
+    const bool haveOtherOutlines = QRawFont::fromFont(Font("URW Bookman", 10).toFont()).fontTable("glyf").isEmpty();
+    const QStringList customers{"甲方贸易公司", "乙方建材商行", "丙方五金店"};
+    struct Case {
+        const char* name;
+        const Template* tmpl;
+    };
+    for (const Case& c : {Case{"TrueType faces", &sample}, Case{"a face Qt's engine embeds", &otherFace}}) {
+        SCOPED_TRACE(c.name);
+        if (c.tmpl == &otherFace && !haveOtherOutlines)
+            continue;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("streamed.pdf");
+        ReportJob job(*c.tmpl);
+        StreamedPdf file(pdf, "收据");
+        job.streamTo(file.sink());
+        for (const QString& customer : customers)
+            job.append(fixture::Receipt("SK-" + customer, customer, 1));
+        EXPECT_TRUE(job.prepared().pages.isEmpty()) << "pages are written, not kept";
+        EXPECT_EQ(job.pageCount(), 3);
+        ASSERT_EQ(file.finish(job), QString());
+        const QString text = PopplerOutput("pdftotext", {pdf, "-"});
+        for (const QString& customer : customers)
+            EXPECT_TRUE(text.contains(customer)) << customer.toStdString();
+        EXPECT_TRUE(PopplerOutput("pdfinfo", {pdf}).contains(QRegularExpression(R"(Pages:\s+3\b)")));
+    }
+}
+
+TEST(StreamedPdf, ReportsWhatCouldNotBeWritten)
+{
+    Template sample;
+    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample), QString());
+    {
+        ReportJob job(sample);
+        StreamedPdf file("/nonexistent-folder/x.pdf", "收据");
+        job.streamTo(file.sink());
+        job.append(fixture::Receipt("SK", "甲", 1));
+        EXPECT_FALSE(file.finish(job).isEmpty());
+    }
+    QTemporaryDir dir;
+    ReportJob empty(sample);
+    StreamedPdf file(dir.filePath("none.pdf"), "收据");
+    empty.streamTo(file.sink());
+    EXPECT_FALSE(file.finish(empty).isEmpty()) << "nothing to write";
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
 }
