@@ -47,17 +47,13 @@ void DrawFrame(PageCanvas& canvas, const PreparedItem& item)
     const FrameLines& f = item.frame;
     if (!f.any())
         return;
-    const QRectF r = item.rect;
+    const QRectF& r = item.rect;
+    if (f.left && f.top && f.right && f.bottom && f.style == LineStyle::Solid && r.width() > 0 && r.height() > 0) {
+        canvas.strokeFrame(r, PenOf(f));
+        return;
+    }
     QLineF sides[4];
-    int count = 0;
-    if (f.top)
-        sides[count++] = QLineF(r.topLeft(), r.topRight());
-    if (f.bottom)
-        sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
-    if (f.left)
-        sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
-    if (f.right)
-        sides[count++] = QLineF(r.topRight(), r.bottomRight());
+    const int count = FrameSides(r, f, sides);
     StrokeFrameLines(canvas, f, sides, count);
 }
 
@@ -103,6 +99,20 @@ QPen PenOf(const FrameLines& f)
     pen.setStyle(PenStyleOf(f.style));
     pen.setCapStyle(Qt::SquareCap);
     return pen;
+}
+
+int FrameSides(const QRectF& r, const FrameLines& f, QLineF (&sides)[4])
+{
+    int count = 0;
+    if (f.top)
+        sides[count++] = QLineF(r.topLeft(), r.topRight());
+    if (f.bottom)
+        sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
+    if (f.left)
+        sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
+    if (f.right)
+        sides[count++] = QLineF(r.topRight(), r.bottomRight());
+    return count;
 }
 
 QVector<QPointF> ShapeCorners(ShapeKind shape, const QRectF& r)

@@ -19,6 +19,8 @@ public:
     virtual ~PageCanvas() = default;
     virtual void fillRect(const QRectF& rect, const QColor& color) = 0;
     virtual void strokeLines(const QLineF* lines, int count, const QPen& pen) = 0;
+    // The four sides of a frame, looking as strokeLines draws them (square ends).
+    virtual void strokeFrame(const QRectF& rect, const QPen& pen) = 0;
     // A shape's outline with pen, filled with fill when it is valid.
     virtual void drawShape(ShapeKind shape, const QRectF& rect, const QPen& pen, const QColor& fill) = 0;
     // The image scaled into target, smoothly.
@@ -32,6 +34,9 @@ public:
 
 // The pen of frame lines.
 QPen PenOf(const FrameLines& frame);
+
+// The sides of a frame in the order they are drawn: top, bottom, left, right.
+int FrameSides(const QRectF& rect, const FrameLines& frame, QLineF (&sides)[4]);
 
 // The corners of the shapes drawn as polygons (triangle, diamond); empty for the others.
 QVector<QPointF> ShapeCorners(ShapeKind shape, const QRectF& rect);

@@ -147,6 +147,24 @@ void PdfPageCanvas::strokeLines(const QLineF* lines, int count, const QPen& pen)
     out_ += "S\n";
 }
 
+void PdfPageCanvas::setJoin(int join)
+{
+    if (join == state_.join)
+        return;
+    state_.join = join;
+    out_ += join == 0 ? "0 j\n" : "2 j\n";
+}
+
+void PdfPageCanvas::strokeFrame(const QRectF& rect, const QPen& pen)
+{
+    // Mitred corners of a closed rectangle cover what four lines with square
+    // ends do, in a quarter of the numbers.
+    setStroke(pen);
+    setJoin(0);
+    rectPath(rect);
+    out_ += "S\n";
+}
+
 void PdfPageCanvas::shapePath(ShapeKind shape, const QRectF& r)
 {
     auto curve = [this](const QPointF& c1, const QPointF& c2, const QPointF& end) {
@@ -205,6 +223,7 @@ void PdfPageCanvas::shapePath(ShapeKind shape, const QRectF& r)
 void PdfPageCanvas::drawShape(ShapeKind shape, const QRectF& rect, const QPen& pen, const QColor& fill)
 {
     const bool filled = fill.isValid();
+    setJoin(2);
     if (filled && fill.alpha() != pen.color().alpha()) {
         // Two opacities: fill first, then the outline.
         setFill(fill);

@@ -24,6 +24,7 @@ public:
 
     void fillRect(const QRectF& rect, const QColor& color) override;
     void strokeLines(const QLineF* lines, int count, const QPen& pen) override;
+    void strokeFrame(const QRectF& rect, const QPen& pen) override;
     void drawShape(ShapeKind shape, const QRectF& rect, const QPen& pen, const QColor& fill) override;
     void drawImage(const QRectF& target, const QImage& image) override;
     void drawTextLines(const PreparedItem& item) override;
@@ -38,6 +39,7 @@ private:
         double lineWidth = 1;
         QByteArray dash = "[] 0";
         int textMode = 0;
+        int join = 2; // bevelled, QPen's default
         int face = -1;
         double fontSize = -1;
     };
@@ -49,6 +51,7 @@ private:
     void setFill(const QColor& color);
     void setStroke(const QPen& pen);
     void setOpacity(int alpha);
+    void setJoin(int join);
     void rectPath(const QRectF& r);
     void shapePath(ShapeKind shape, const QRectF& r);
     void textRun(const ShapedRun& run, const QString& text, bool oneGlyphPerCharacter, const QPointF& origin,

@@ -27,6 +27,14 @@ public:
         p_.drawLines(lines, count);
     }
 
+    void strokeFrame(const QRectF& rect, const QPen& pen) override
+    {
+        FrameLines all;
+        all.setAll(true);
+        QLineF sides[4];
+        strokeLines(sides, FrameSides(rect, all, sides), pen);
+    }
+
     void drawShape(ShapeKind shape, const QRectF& r, const QPen& pen, const QColor& fill) override
     {
         p_.setPen(pen);
