@@ -411,6 +411,15 @@ struct ReportEngine::Compiled {
 ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
     : tmpl_(std::move(tmpl)), functions_(std::move(functions)), compiled_(std::make_unique<Compiled>())
 {
+    // Objects of one font share its shaper (and what it has looked up).
+    QVector<std::shared_ptr<TextShaper>> shapers;
+    auto shaperOf = [&shapers](const QFont& font) {
+        for (const auto& shaper : shapers)
+            if (shaper->font() == font)
+                return shaper;
+        shapers.append(std::make_shared<TextShaper>(font));
+        return shapers.last();
+    };
     for (const Page& p : tmpl_.pages) {
         CompiledPage cp;
         cp.source = &p;
@@ -426,7 +435,7 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
                         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
                     co.text = CompiledText::compile(text, o.allowExpressions || !o.dataField.isEmpty());
                     co.font = o.font.toFont();
-                    co.shaper = std::make_shared<TextShaper>(co.font);
+                    co.shaper = shaperOf(co.font);
                     if (co.text.isConstant()) {
                         PreparedItem caption;
                         caption.rect = o.rect;
