@@ -18,18 +18,13 @@ void AppendHex4(std::string& out, quint32 value)
     out.append(hex, 4);
 }
 
-// A width of the font's W array as the reader gets it back (thousandths of the size).
-double WrittenWidth(quint16 advance, int unitsPerEm)
-{
-    return std::llround(advance * 1000.0 / unitsPerEm * 1000.0) / 1000.0;
-}
-
 } // namespace
 
-PdfPageCanvas::PdfPageCanvas(PdfResources& resources, TextShapers& shapers, const QSizeF& pageSizePx)
-    : resources_(resources), shapers_(shapers)
+PdfPageCanvas::PdfPageCanvas(PdfResources& resources, TextShapers& shapers, const QSizeF& pageSizePx,
+                             std::string& out)
+    : resources_(resources), shapers_(shapers), out_(out)
 {
-    out_.reserve(16 * 1024);
+    out_.clear();
     // Page pixels to points, y downwards; square caps and bevelled joins like QPen's defaults here.
     out_ += "0.75 0 0 -0.75 0 ";
     number(pageSizePx.height() * 0.75);
@@ -358,7 +353,7 @@ void PdfPageCanvas::textRun(const ShapedRun& run, const QString& text, bool oneG
         const quint32 glyph = run.glyphs[i];
         useGlyph(i);
         AppendHex4(out_, glyph);
-        x += WrittenWidth(facts.advances.value(qsizetype(glyph)), facts.unitsPerEm) / 1000.0 * size;
+        x += facts.widths.value(qsizetype(glyph)) / 1000.0 * size; // as the reader takes it from /W
         if (i + 1 < run.glyphs.size()) {
             const double off = x - run.positions[i + 1].x();
             if (std::fabs(off) > kPlacement) {

@@ -16,7 +16,8 @@ namespace report::pdf {
 
 class PdfPageCanvas final : public PageCanvas {
 public:
-    PdfPageCanvas(PdfResources& resources, TextShapers& shapers, const QSizeF& pageSizePx);
+    // out receives the content (emptied first; a buffer kept from page to page).
+    PdfPageCanvas(PdfResources& resources, TextShapers& shapers, const QSizeF& pageSizePx, std::string& out);
 
     QByteArrayView content() const { return QByteArrayView(out_.data(), qsizetype(out_.size())); }
     // A font on the page could not be embedded: the page is incomplete.
@@ -60,7 +61,7 @@ private:
 
     PdfResources& resources_;
     TextShapers& shapers_;
-    std::string out_;
+    std::string& out_;
     State state_;
     QVector<State> saved_;
     bool missedFont_ = false;

@@ -24,6 +24,7 @@ struct PdfWriter::State {
     PdfResources resources;
     TextShapers shapers;
     QByteArray kids;
+    std::string content; // of the page being written, kept for the next one
     int pages = 0;
     WriteResult result = WriteResult::Written;
 };
@@ -41,7 +42,7 @@ WriteResult PdfWriter::addPages(const PreparedReport& report)
         if (s.result != WriteResult::Written)
             break;
         const QSizeF size = page.sizePx();
-        PdfPageCanvas canvas(s.resources, s.shapers, size);
+        PdfPageCanvas canvas(s.resources, s.shapers, size, s.content);
         DrawPageItems(canvas, page);
         if (canvas.missedFont()) {
             s.result = WriteResult::FontNotEmbeddable;

@@ -86,8 +86,10 @@ struct PdfFile::Deflaters {
                 deflateEnd(&streams[i]);
     }
 
-    // The data deflated, or empty when zlib failed.
-    QByteArray pack(QByteArrayView data, Deflate level)
+    QByteArray packed; // kept from stream to stream
+
+    // The data deflated (valid until the next call), or empty when zlib failed.
+    QByteArrayView pack(QByteArrayView data, Deflate level)
     {
         const int i = level == Deflate::Fast ? 0 : 1;
         z_stream& z = streams[i];
@@ -98,15 +100,14 @@ struct PdfFile::Deflaters {
         } else if (deflateReset(&z) != Z_OK) {
             return {};
         }
-        QByteArray packed(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+        packed.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z.avail_in = uInt(data.size());
         z.next_out = reinterpret_cast<Bytef*>(packed.data());
         z.avail_out = uInt(packed.size());
         if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
             return {};
-        packed.truncate(qsizetype(z.total_out));
-        return packed;
+        return QByteArrayView(packed.constData(), qsizetype(z.total_out));
     }
 };
 
@@ -114,7 +115,7 @@ PdfFile::~PdfFile() = default;
 
 void PdfFile::writeStream(int id, const QByteArray& entries, QByteArrayView data, Deflate deflate)
 {
-    const QByteArray packed = data.isEmpty() ? QByteArray() : deflaters_->pack(data, deflate);
+    const QByteArrayView packed = data.isEmpty() ? QByteArrayView() : deflaters_->pack(data, deflate);
     startObject(id);
     if (!packed.isEmpty()) {
         write("<<" + entries + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + ">>\nstream\n");

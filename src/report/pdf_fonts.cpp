@@ -159,7 +159,7 @@ QByteArray PdfFonts::write(PdfFile& file)
             } else {
                 widths += ' ';
             }
-            AppendNumber(widths, Scaled(facts.advances.value(glyphs[i]), facts));
+            AppendNumber(widths, facts.widths.value(glyphs[i]));
         }
         widths += glyphs.isEmpty() ? "]" : "]]";
         const int cidFontId = file.reserve();

@@ -88,9 +88,13 @@ void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& 
 {
     const QRectF inner = item.rect.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
     QVector<QPair<QString, double>> lines;
-    const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
-    for (const QString& p : paragraphs)
-        WrapParagraph(p, item.font, advance, inner.width(), o.wordWrap, lines);
+    if (item.text.contains(QLatin1Char('\n'))) {
+        const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
+        for (const QString& p : paragraphs)
+            WrapParagraph(p, item.font, advance, inner.width(), o.wordWrap, lines);
+    } else {
+        WrapParagraph(item.text, item.font, advance, inner.width(), o.wordWrap, lines);
+    }
     // Trailing empty lines take no room.
     while (lines.size() > 1 && lines.last().first.isEmpty())
         lines.removeLast();

@@ -3,6 +3,7 @@
 #include "report/font_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -120,8 +121,8 @@ TrueTypeFacts ReadTrueTypeFacts(const QRawFont& font)
     const QByteArray hhea = font.fontTable("hhea");
     const QByteArray maxp = font.fontTable("maxp");
     const QByteArray hmtx = font.fontTable("hmtx");
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || font.fontTable("loca").isEmpty()
-        || font.fontTable("glyf").isEmpty())
+    // TrueType outlines come with a 'loca' table (asking for 'glyf' would copy all outlines).
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || font.fontTable("loca").isEmpty())
         return facts;
     facts.valid = true;
     facts.unitsPerEm = std::max<int>(16, TableU16(head, 18));
@@ -136,11 +137,13 @@ TrueTypeFacts ReadTrueTypeFacts(const QRawFont& font)
     const int numGlyphs = TableU16(maxp, 4);
     const int metrics = std::min<int>(TableU16(hhea, 34), int(hmtx.size() / 4));
     facts.advances.resize(numGlyphs);
+    facts.widths.resize(numGlyphs);
     quint16 last = 0;
     for (int g = 0; g < numGlyphs; ++g) {
         if (g < metrics)
             last = TableU16(hmtx, qsizetype(g) * 4);
         facts.advances[g] = last;
+        facts.widths[g] = double(std::llround(last * 1e6 / facts.unitsPerEm)) / 1000.0;
     }
     return facts;
 }

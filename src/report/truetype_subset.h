@@ -20,6 +20,7 @@ struct TrueTypeFacts {
     bool italic = false;
     bool fixedPitch = false;
     QVector<quint16> advances; // by glyph, font units
+    QVector<double> widths;    // by glyph, thousandths of the em to three decimals
 };
 
 TrueTypeFacts ReadTrueTypeFacts(const QRawFont& font);
