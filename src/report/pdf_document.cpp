@@ -51,12 +51,13 @@ WriteResult PdfWriter::addPages(const PreparedReport& report)
         const int contentId = s.file.reserve();
         s.file.writeStream(contentId, {}, canvas.content());
         const int pageId = s.file.reserve();
-        QByteArray dictionary = "<</Type /Page /Parent " + QByteArray::number(s.pagesId) + " 0 R /MediaBox [0 0 ";
+        // One entry a line, as QPdfWriter writes them (page counters look for "/Type /Page" at a line's end).
+        QByteArray dictionary = "<</Type /Page\n/Parent " + QByteArray::number(s.pagesId) + " 0 R\n/MediaBox [0 0 ";
         AppendNumber(dictionary, size.width() * kPointsPerPixel);
         dictionary += ' ';
         AppendNumber(dictionary, size.height() * kPointsPerPixel);
-        dictionary += "] /Resources " + QByteArray::number(s.resourcesId) + " 0 R /Contents "
-            + QByteArray::number(contentId) + " 0 R>>";
+        dictionary += "]\n/Resources " + QByteArray::number(s.resourcesId) + " 0 R\n/Contents "
+            + QByteArray::number(contentId) + " 0 R\n>>";
         s.file.writeObject(pageId, dictionary);
         s.kids += QByteArray::number(pageId) + " 0 R ";
         ++s.pages;
