@@ -10,7 +10,7 @@
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
 #include "report/receipt_batch.h"
-#include "report/report_render.h"
+#include "report/streamed_pdf.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,17 +113,19 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     // The batch walks its keys from the last to the first: hand them over
     // reversed so that the pages follow the date order.
     std::reverse(keys.begin(), keys.end());
-    const BatchPrintResult batch = PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName);
+    // Pages go into the file as they are laid out.
+    report::StreamedPdf pdf(pdfFile, QStringLiteral("收据"));
+    const BatchPrintResult batch =
+        PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName, pdf.sink());
     if (!batch.job)
         return Fail(context, QStringLiteral("打印失败：") + batch.error);
-    if (const QString error = report::ExportPdf(batch.job->prepared(), pdfFile, QStringLiteral("收据"));
-        !error.isEmpty())
+    if (const QString error = pdf.finish(*batch.job); !error.isEmpty())
         return Fail(context, error);
     if (!batch.error.isEmpty())
         return Fail(context, QStringLiteral("PDF 已生成，但打印次数未能记录：") + batch.error);
     context.out << QStringLiteral("打印 %1 张收据，共 %2 页，到：%3")
                        .arg(keys.size())
-                       .arg(batch.job->prepared().pages.size())
+                       .arg(batch.job->pageCount())
                        .arg(QDir::toNativeSeparators(pdfFile))
                 << Qt::endl;
     return kExitOk;

@@ -293,6 +293,38 @@ QString PlainText(const QVariant& value)
     }
 }
 
+namespace {
+
+// "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss", as the database keeps dates, read
+// without the general parser; invalid for anything else.
+QDateTime IsoDateTime(const QString& s)
+{
+    if (s.size() != 10 && s.size() != 19)
+        return {};
+    auto digits = [&](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (s.at(4) != u'-' || s.at(7) != u'-' || year < 1)
+        return {};
+    const QDate date(year, month, day);
+    if (s.size() == 10)
+        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+    if (s.at(10) != u' ' || s.at(13) != u':' || s.at(16) != u':')
+        return {};
+    const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+} // namespace
+
 QDateTime ToDateTime(const QVariant& value, bool* ok)
 {
     QDateTime out;
@@ -315,6 +347,9 @@ QDateTime ToDateTime(const QVariant& value, bool* ok)
     }
     default: {
         const QString s = value.toString().trimmed();
+        out = IsoDateTime(s);
+        if (out.isValid())
+            break;
         for (const char* f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "yyyy/MM/dd hh:mm:ss",
                               "yyyy/MM/dd", "yyyy-M-d", "yyyy/M/d", "yyyy-MM-ddThh:mm:ss"}) {
             out = QDateTime::fromString(s, QLatin1String(f));

@@ -16,7 +16,7 @@ QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report
 }
 
 BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
-                                   const QString& operatorName)
+                                   const QString& operatorName, report::ReportJob::PageSink sink)
 {
     BatchPrintResult result;
     try {
@@ -29,6 +29,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
         }
         report::SetTitleText(tmpl, TitleText(companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
+        job->streamTo(std::move(sink));
         QVector<PrintedReceipt> printed;
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
             const ReceiptPrintData data = LoadReceiptPrintData(int(*it));

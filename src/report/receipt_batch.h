@@ -23,6 +23,7 @@ struct BatchPrintResult {
 // first), writing their log rows and counters in one transaction. May run on
 // a background thread; shows nothing and touches no window: the caller counts
 // the rows of its list from `counted`. The title names companyName; the log
-// rows name operatorName.
+// rows name operatorName. With a sink, the pages of each receipt go there as
+// they are laid out instead of staying in the job.
 BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
-                                   const QString& operatorName);
+                                   const QString& operatorName, report::ReportJob::PageSink sink = {});

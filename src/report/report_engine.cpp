@@ -1,6 +1,7 @@
 #include "report/report_engine.h"
 
 #include "report/display_format.h"
+#include "report/text_shaping.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -36,7 +37,7 @@ struct CompiledObject {
     const ReportObject* source = nullptr;
     CompiledText text;
     QFont font;
-    std::shared_ptr<QFontMetricsF> metrics;
+    std::shared_ptr<TextShaper> shaper;
     QImage image;
     // A text without expressions (a caption) is laid out once, at the page's
     // top left, and only moved where its band is placed.
@@ -53,11 +54,12 @@ struct CompiledPage {
     QVector<CompiledBand> bands; // sorted by design position
 };
 
-// Breaks one paragraph into lines no wider than width.
-void WrapParagraph(const QString& paragraph, const QFont& font, const QFontMetricsF& fm, double width, bool wrap,
+// Breaks one paragraph into lines no wider than width; advance measures a text.
+template <typename Advance>
+void WrapParagraph(const QString& paragraph, const QFont& font, const Advance& advance, double width, bool wrap,
                    QVector<QPair<QString, double>>& out)
 {
-    const double natural = fm.horizontalAdvance(paragraph);
+    const double natural = advance(paragraph);
     if (!wrap || natural <= width || paragraph.size() <= 1) {
         out.append({paragraph, natural});
         return;
@@ -76,18 +78,23 @@ void WrapParagraph(const QString& paragraph, const QFont& font, const QFontMetri
         QString text = paragraph.mid(line.textStart(), line.textLength());
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
-        out.append({text, fm.horizontalAdvance(text)});
+        out.append({text, advance(text)});
     }
     layout.endLayout();
 }
 
-void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& fm)
+template <typename Advance>
+void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& fm, const Advance& advance)
 {
     const QRectF inner = item.rect.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
     QVector<QPair<QString, double>> lines;
-    const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
-    for (const QString& p : paragraphs)
-        WrapParagraph(p, item.font, fm, inner.width(), o.wordWrap, lines);
+    if (item.text.contains(QLatin1Char('\n'))) {
+        const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
+        for (const QString& p : paragraphs)
+            WrapParagraph(p, item.font, advance, inner.width(), o.wordWrap, lines);
+    } else {
+        WrapParagraph(item.text, item.font, advance, inner.width(), o.wordWrap, lines);
+    }
     // Trailing empty lines take no room.
     while (lines.size() > 1 && lines.last().first.isEmpty())
         lines.removeLast();
@@ -266,6 +273,17 @@ private:
 
     double footerHeight() const { return pageFooter_ ? pageFooter_->source->height : 0; }
 
+    // The items of the whole report as if it fitted on one page.
+    qsizetype firstPageItems() const
+    {
+        constexpr qsizetype kMostReserved = 4096;
+        qsizetype items = 0;
+        for (const CompiledBand& b : page_.bands)
+            if (b.source->visible)
+                items += b.objects.size() * (b.source->isData() ? std::max(rowsOf(*b.source), 0) : 1);
+        return std::min(items, kMostReserved);
+    }
+
     void startPage(bool first = false)
     {
         PreparedPage p;
@@ -274,6 +292,8 @@ private:
         p.heightMm = src.paperHeight;
         p.landscape = src.landscape;
         p.paperSize = src.paperSize;
+        // Room for the items at once: growing the list moves every item again.
+        p.items.reserve(first ? firstPageItems() : pages_.last().items.size());
         pages_.append(std::move(p));
         ctx_.page = pageNumber_ + int(pages_.size()) - 1;
         y_ = 0;
@@ -341,7 +361,7 @@ private:
                     break;
                 }
                 item.text = co.text.evaluate(ctx_, o.format, o.hideZeros);
-                LayoutText(item, o, *co.metrics);
+                LayoutText(item, o, co.shaper->metrics(), [&](const QString& t) { return co.shaper->advance(t); });
                 break;
             }
             case ObjectKind::Line: {
@@ -395,6 +415,15 @@ struct ReportEngine::Compiled {
 ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
     : tmpl_(std::move(tmpl)), functions_(std::move(functions)), compiled_(std::make_unique<Compiled>())
 {
+    // Objects of one font share its shaper (and what it has looked up).
+    QVector<std::shared_ptr<TextShaper>> shapers;
+    auto shaperOf = [&shapers](const QFont& font) {
+        for (const auto& shaper : shapers)
+            if (shaper->font() == font)
+                return shaper;
+        shapers.append(std::make_shared<TextShaper>(font));
+        return shapers.last();
+    };
     for (const Page& p : tmpl_.pages) {
         CompiledPage cp;
         cp.source = &p;
@@ -410,13 +439,14 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
                         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
                     co.text = CompiledText::compile(text, o.allowExpressions || !o.dataField.isEmpty());
                     co.font = o.font.toFont();
-                    co.metrics = std::make_shared<QFontMetricsF>(co.font);
+                    co.shaper = shaperOf(co.font);
                     if (co.text.isConstant()) {
                         PreparedItem caption;
                         caption.rect = o.rect;
                         caption.font = co.font;
                         caption.text = o.text;
-                        LayoutText(caption, o, *co.metrics);
+                        LayoutText(caption, o, co.shaper->metrics(),
+                                   [&](const QString& t) { return co.shaper->advance(t); });
                         co.caption = std::move(caption);
                     }
                 }
@@ -467,18 +497,28 @@ ReportJob::ReportJob(Template tmpl, FunctionRegistry functions)
 {
 }
 
+void ReportJob::take(const PreparedReport& pages)
+{
+    pageCount_ += int(pages.pages.size());
+    if (sink_)
+        sink_(pages);
+    else
+        prepared_.append(pages);
+}
+
 void ReportJob::append(const ReportData& data, const QDateTime& now)
 {
     sources_.append({data, now});
-    prepared_.append(engine_->prepare(data, now));
+    take(engine_->prepare(data, now));
 }
 
 void ReportJob::setTemplate(Template tmpl)
 {
     engine_ = std::make_unique<ReportEngine>(std::move(tmpl), functions_);
     prepared_ = PreparedReport();
+    pageCount_ = 0;
     for (const auto& [data, now] : sources_)
-        prepared_.append(engine_->prepare(data, now));
+        take(engine_->prepare(data, now));
 }
 
 PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const QString& text)
@@ -495,7 +535,7 @@ PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const Q
         item.color = o.font.color;
         item.text = text;
         const QFontMetricsF fm(item.font);
-        LayoutText(item, o, fm);
+        LayoutText(item, o, fm, [&](const QString& t) { return fm.horizontalAdvance(t); });
     } else if (o.kind == ObjectKind::Line) {
         const QRectF r = item.rect;
         if (o.diagonal)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace report {
@@ -93,6 +94,8 @@ private:
 // the pages of one more data set pair to the job.
 class ReportJob {
 public:
+    using PageSink = std::function<void(const PreparedReport&)>;
+
     explicit ReportJob(Template tmpl, FunctionRegistry functions = ReceiptFunctions());
     void append(const ReportData& data, const QDateTime& now = {});
     const PreparedReport& prepared() const { return prepared_; }
@@ -100,12 +103,21 @@ public:
     // Lays every appended data set out again on a changed template (page setup).
     void setTemplate(Template tmpl);
     int reportCount() const { return int(sources_.size()); }
+    // From now on the pages of each data set go to sink instead of being kept
+    // (a long batch written while it is laid out); an empty sink keeps them again.
+    void streamTo(PageSink sink) { sink_ = std::move(sink); }
+    // The pages laid out, kept or handed to the sink.
+    int pageCount() const { return pageCount_; }
 
 private:
+    void take(const PreparedReport& pages);
+
     FunctionRegistry functions_;
     std::unique_ptr<ReportEngine> engine_;
     QVector<QPair<ReportData, QDateTime>> sources_;
     PreparedReport prepared_;
+    PageSink sink_;
+    int pageCount_ = 0;
 };
 
 // One object laid out at origin (page pixels) with the given text, as the

@@ -1,8 +1,10 @@
 #include "report/report_render.h"
 
+#include "report/page_canvas.h"
+#include "report/pdf_document.h"
+
 #include <QFileInfo>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,145 +14,74 @@
 namespace report {
 namespace {
 
-Qt::PenStyle PenStyleOf(LineStyle s)
-{
-    switch (s) {
-    case LineStyle::Dash: return Qt::DashLine;
-    case LineStyle::Dot: return Qt::DotLine;
-    case LineStyle::DashDot: return Qt::DashDotLine;
-    case LineStyle::DashDotDot: return Qt::DashDotDotLine;
-    case LineStyle::Solid:
-    case LineStyle::Double: break;
-    }
-    return Qt::SolidLine;
-}
+// The canvas of screens, printers and images.
+class PainterCanvas final : public PageCanvas {
+public:
+    explicit PainterCanvas(QPainter& painter) : p_(painter) {}
 
-QPen PenOf(const FrameLines& f)
-{
-    QPen pen(f.color);
-    pen.setWidthF(f.width > 0 ? f.width : 0.5);
-    pen.setStyle(PenStyleOf(f.style));
-    pen.setCapStyle(Qt::SquareCap);
-    return pen;
-}
+    void fillRect(const QRectF& rect, const QColor& color) override { p_.fillRect(rect, color); }
 
-void DrawLine(QPainter& p, const FrameLines& f, const QLineF& line)
-{
-    if (f.style != LineStyle::Double) {
-        p.drawLine(line);
-        return;
+    void strokeLines(const QLineF* lines, int count, const QPen& pen) override
+    {
+        p_.setPen(pen);
+        p_.drawLines(lines, count);
     }
-    // Two thin lines, a third of the width each, one third apart.
-    const QPointF d = line.p2() - line.p1();
-    const double len = std::hypot(d.x(), d.y());
-    if (len <= 0)
-        return;
-    const double w = std::max(f.width, 1.5);
-    const QPointF n(-d.y() / len * w / 2, d.x() / len * w / 2);
-    QPen thin = p.pen();
-    thin.setWidthF(w / 3);
-    p.save();
-    p.setPen(thin);
-    p.drawLine(line.translated(n));
-    p.drawLine(line.translated(-n));
-    p.restore();
-}
 
-void DrawFrame(QPainter& p, const PreparedItem& item)
-{
-    const FrameLines& f = item.frame;
-    if (!f.any())
-        return;
-    p.setPen(PenOf(f));
-    const QRectF r = item.rect;
-    QLineF sides[4];
-    int count = 0;
-    if (f.top)
-        sides[count++] = QLineF(r.topLeft(), r.topRight());
-    if (f.bottom)
-        sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
-    if (f.left)
-        sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
-    if (f.right)
-        sides[count++] = QLineF(r.topRight(), r.bottomRight());
-    if (f.style != LineStyle::Double) {
-        p.drawLines(sides, count); // one call: the PDF writer sets up the pen once
-        return;
+    void strokeFrame(const QRectF& rect, const QPen& pen) override
+    {
+        FrameLines all;
+        all.setAll(true);
+        QLineF sides[4];
+        strokeLines(sides, FrameSides(rect, all, sides), pen);
     }
-    for (int i = 0; i < count; ++i)
-        DrawLine(p, f, sides[i]);
-}
 
-void DrawShape(QPainter& p, const PreparedItem& item)
-{
-    const QRectF r = item.rect;
-    p.setPen(PenOf(item.frame));
-    p.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
-    switch (item.shape) {
-    case ShapeKind::Rectangle: p.drawRect(r); break;
-    case ShapeKind::RoundRectangle: {
-        const double radius = std::min(r.width(), r.height()) / 8;
-        p.drawRoundedRect(r, radius, radius);
-        break;
-    }
-    case ShapeKind::Ellipse: p.drawEllipse(r); break;
-    case ShapeKind::Triangle: {
-        const QPointF pts[] = {{r.center().x(), r.top()}, r.bottomRight(), r.bottomLeft()};
-        p.drawPolygon(pts, 3);
-        break;
-    }
-    case ShapeKind::Diamond: {
-        const QPointF pts[] = {{r.center().x(), r.top()},
-                               {r.right(), r.center().y()},
-                               {r.center().x(), r.bottom()},
-                               {r.left(), r.center().y()}};
-        p.drawPolygon(pts, 4);
-        break;
-    }
-    }
-    p.setBrush(Qt::NoBrush);
-}
-
-void DrawPicture(QPainter& p, const PreparedItem& item)
-{
-    if (item.fill.isValid())
-        p.fillRect(item.rect, item.fill);
-    if (!item.image.isNull()) {
-        const QRectF r = item.rect;
-        QSizeF size = item.image.size();
-        if (item.stretched) {
-            size = item.keepAspect ? size.scaled(r.size(), Qt::KeepAspectRatio) : r.size();
+    void drawShape(ShapeKind shape, const QRectF& r, const QPen& pen, const QColor& fill) override
+    {
+        p_.setPen(pen);
+        p_.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+        switch (shape) {
+        case ShapeKind::Rectangle: p_.drawRect(r); break;
+        case ShapeKind::RoundRectangle: {
+            const double radius = std::min(r.width(), r.height()) / 8;
+            p_.drawRoundedRect(r, radius, radius);
+            break;
         }
-        QRectF target(r.topLeft(), size);
-        if (item.centered)
-            target.moveCenter(r.center());
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, item.image);
-        p.restore();
-    }
-    DrawFrame(p, item);
-}
-
-void DrawText(QPainter& p, const PreparedItem& item)
-{
-    if (item.fill.isValid())
-        p.fillRect(item.rect, item.fill);
-    if (!item.lines.isEmpty()) {
-        if (item.clip) {
-            p.save();
-            p.setClipRect(item.rect, Qt::IntersectClip);
+        case ShapeKind::Ellipse: p_.drawEllipse(r); break;
+        case ShapeKind::Triangle:
+        case ShapeKind::Diamond: {
+            const QVector<QPointF> corners = ShapeCorners(shape, r);
+            p_.drawPolygon(corners.constData(), int(corners.size()));
+            break;
         }
-        p.setFont(item.font);
-        p.setPen(item.color.isValid() ? item.color : QColor(Qt::black));
+        }
+        p_.setBrush(Qt::NoBrush);
+    }
+
+    void drawImage(const QRectF& target, const QImage& image) override
+    {
+        p_.setRenderHint(QPainter::SmoothPixmapTransform);
+        p_.drawImage(target, image);
+    }
+
+    void drawTextLines(const PreparedItem& item) override
+    {
+        p_.setFont(item.font);
+        p_.setPen(item.color.isValid() ? item.color : QColor(Qt::black));
         for (const TextLine& line : item.lines)
-            p.drawText(line.origin, line.text);
-        if (item.clip)
-            p.restore();
+            p_.drawText(line.origin, line.text);
     }
-    DrawFrame(p, item);
-}
+
+    void pushClip(const QRectF& rect) override
+    {
+        p_.save();
+        p_.setClipRect(rect, Qt::IntersectClip);
+    }
+
+    void popClip() override { p_.restore(); }
+
+private:
+    QPainter& p_;
+};
 
 } // namespace
 
@@ -159,18 +90,8 @@ void PaintPage(QPainter& painter, const PreparedPage& page)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const PreparedItem& item : page.items) {
-        switch (item.kind) {
-        case ObjectKind::Text: DrawText(painter, item); break;
-        case ObjectKind::Line:
-            painter.setPen(PenOf(item.frame));
-            DrawLine(painter, item.frame, item.line);
-            break;
-        case ObjectKind::Shape: DrawShape(painter, item); break;
-        case ObjectKind::Picture: DrawPicture(painter, item); break;
-        case ObjectKind::Unknown: break;
-        }
-    }
+    PainterCanvas canvas(painter);
+    DrawPageItems(canvas, page);
     painter.restore();
 }
 
@@ -247,18 +168,19 @@ QString PaintPages(const PreparedReport& report, Device& device)
 
 } // namespace
 
-QString ExportPdf(const PreparedReport& report, const QString& path, const QString& title)
+namespace {
+
+// Qt's own PDF engine: for faces our writer cannot embed.
+QString ExportPdfWithQt(const PreparedReport& report, const QString& path, const pdf::DocumentInfo& info)
 {
-    if (report.pages.isEmpty())
-        return QStringLiteral("没有可导出的页面");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
-        writer.setCreator(QStringLiteral("收据打印"));
-        writer.setTitle(title.isEmpty() ? QFileInfo(path).completeBaseName() : title);
+        writer.setCreator(info.creator);
+        writer.setTitle(info.title);
         const QString error = PaintPages(report, writer);
         if (!error.isEmpty()) {
             file.cancelWriting();
@@ -268,6 +190,32 @@ QString ExportPdf(const PreparedReport& report, const QString& path, const QStri
     if (!file.commit())
         return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
     return {};
+}
+
+} // namespace
+
+QString ExportPdf(const PreparedReport& report, const QString& path, const QString& title)
+{
+    if (report.pages.isEmpty())
+        return QStringLiteral("没有可导出的页面");
+    const pdf::DocumentInfo info{title.isEmpty() ? QFileInfo(path).completeBaseName() : title,
+                                 QStringLiteral("收据打印")};
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+        switch (pdf::WritePdf(report, file, info)) {
+        case pdf::WriteResult::Written:
+            if (!file.commit())
+                return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+            return {};
+        case pdf::WriteResult::Failed:
+            file.cancelWriting();
+            return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+        case pdf::WriteResult::FontNotEmbeddable: file.cancelWriting(); break;
+        }
+    }
+    return ExportPdfWithQt(report, path, info);
 }
 
 QStringList ImageFileNames(const QString& path, int pageCount)

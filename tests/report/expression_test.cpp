@@ -142,6 +142,37 @@ TEST(DisplayFormat, DatesAndPlainValues)
     EXPECT_EQ(FormatValue("12.5", {FormatKind::Number, "%2.2f", "."}), "12.50");
 }
 
+TEST(DisplayFormat, DateTextsOfEveryShapeAreRead)
+{
+    struct Case {
+        const char* text;
+        QDateTime expected; // invalid: not a date, shown as it is
+    };
+    const Case cases[] = {
+        {"2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"2024-03-05 14:07:09", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))},
+        {" 2024-03-05 ", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"2024-03-05 14:07", QDateTime(QDate(2024, 3, 5), QTime(14, 7))},
+        {"2024/03/05", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"2024-3-5", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"2024-03-05T14:07:09", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))},
+        {"2024-02-30", {}},
+        {"2024-03-05 25:00:00", {}},
+        {"-024-03-05", {}},
+        {"2024-0x-05", {}},
+        {"20240305", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = false;
+        const QDateTime read = ToDateTime(QString::fromUtf8(c.text), &ok);
+        EXPECT_EQ(ok, c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(read, c.expected);
+        }
+    }
+}
+
 TEST(Expression, AnAggregateInsideAnAggregateIsRefusedWithItsReason)
 {
     const ReportData data = fixture::Receipt("SK001", "宁波远航", 10);

@@ -34,6 +34,11 @@ void RowSet::close()
 
 int RowSet::columnIndex(const QString& name) const
 {
+    // The spelling of the statement first: comparing without case costs a
+    // folding of every character (templates look up every field of every line).
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name == name)
+            return i;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -61,12 +61,25 @@ QString StyleFilePath(const QString& printFile)
 ReceiptPrintData LoadReceiptPrintData(int receiptKey)
 {
     ReceiptPrintData data;
-    const QString filter = "saleid=" + QString::number(receiptKey);
-    const LoadTotals m = LoadRows(App().database, data.master, QueryMode::Plain, QStringLiteral("ss_sale"), App().facts.billMasterAliases,
-                                  QStringLiteral("saleid asc"), false, {}, 1, filter);
-    const LoadTotals d = LoadRows(App().database, data.lines, QueryMode::Plain, QStringLiteral("ss_saledetail"),
-                                  App().facts.billDetailAliases, QStringLiteral("saledetailid asc"), false, {}, 1, filter);
-    data.ok = m.ok && d.ok;
+    const Database& db = App().database;
+    // Statements with the key bound: a batch prepares them once.
+    QString statement;
+    try {
+        PooledConnection con = db.data();
+        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_sale"), App().facts.billMasterAliases,
+                                      QStringLiteral("saleid asc"), false, {}, 1, QStringLiteral("saleid=?"),
+                                      db.pageSize());
+        con->query(statement, {receiptKey}, data.master);
+        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_saledetail"), App().facts.billDetailAliases,
+                                      QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=?"),
+                                      db.pageSize());
+        con->query(statement, {receiptKey}, data.lines);
+        data.ok = true;
+    } catch (const std::exception& e) {
+        data.master.close();
+        data.lines.close();
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + statement + ")");
+    }
     if (data.master.isOpen() && data.master.rowCount() > 0)
         data.billCode = data.master.text(0, QStringLiteral("单据编号"));
     return data;
