@@ -1,7 +1,11 @@
 #include "core/db/jet_sql.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 #include <QVector>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -96,21 +100,79 @@ int NextNonSpace(const QVector<Token>& tokens, int i)
     return i;
 }
 
+// The numbers of text between the separators sep, one for each (fewest, most)
+// digit count in widths; empty when the text is anything else.
+std::optional<QVarLengthArray<int, 3>> NumbersBetween(QStringView text, QChar sep,
+                                                      std::initializer_list<std::pair<int, int>> widths)
+{
+    QVarLengthArray<int, 3> numbers;
+    qsizetype from = 0;
+    for (const auto& [fewest, most] : widths) {
+        if (!numbers.isEmpty()) {
+            if (from >= text.size() || text[from] != sep)
+                return std::nullopt;
+            ++from;
+        }
+        int value = 0;
+        qsizetype digits = 0;
+        while (from + digits < text.size() && text[from + digits] >= u'0' && text[from + digits] <= u'9') {
+            value = value * 10 + (text[from + digits].unicode() - u'0');
+            ++digits;
+        }
+        if (digits < fewest || digits > most)
+            return std::nullopt;
+        numbers.append(value);
+        from += digits;
+    }
+    if (from != text.size())
+        return std::nullopt;
+    return numbers;
+}
+
+// A date literal of the forms Jet statements use: "yyyy-M-d" or "yyyy/M/d",
+// optionally with " H:m:s" or " H:m", and "M/d/yyyy"; written as the stored
+// texts "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss". Read digit by digit: the
+// general date parser looks the time zone up again on every attempt.
+std::optional<QString> StoredDateText(QStringView literal)
+{
+    const qsizetype space = literal.indexOf(u' ');
+    const QStringView datePart = space < 0 ? literal : literal.left(space);
+    for (const QChar sep : {u'-', u'/'}) {
+        const auto ymd = NumbersBetween(datePart, sep, {{4, 4}, {1, 2}, {1, 2}});
+        if (!ymd)
+            continue;
+        const QDate date((*ymd)[0], (*ymd)[1], (*ymd)[2]);
+        if (!date.isValid())
+            return std::nullopt;
+        const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+        if (space < 0)
+            return day;
+        const QStringView timePart = literal.mid(space + 1);
+        auto hms = NumbersBetween(timePart, u':', {{1, 2}, {1, 2}, {1, 2}});
+        if (!hms)
+            if ((hms = NumbersBetween(timePart, u':', {{1, 2}, {1, 2}})))
+                hms->append(0);
+        if (!hms)
+            return std::nullopt;
+        const QTime time((*hms)[0], (*hms)[1], (*hms)[2]);
+        if (!time.isValid())
+            return std::nullopt;
+        return day + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (space < 0)
+        if (const auto mdy = NumbersBetween(datePart, u'/', {{1, 2}, {1, 2}, {4, 4}})) {
+            const QDate date((*mdy)[2], (*mdy)[0], (*mdy)[1]);
+            if (date.isValid())
+                return date.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+    return std::nullopt;
+}
+
 QString DateLiteralToText(const QString& inner)
 {
     const QString t = inner.trimmed();
-    static const char* const withTime[] = {"yyyy-M-d H:m:s", "yyyy/M/d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m"};
-    for (const char* f : withTime) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return "'" + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + "'";
-    }
-    static const char* const dateOnly[] = {"yyyy-M-d", "yyyy/M/d", "M/d/yyyy"};
-    for (const char* f : dateOnly) {
-        const QDate d = QDate::fromString(t, QLatin1String(f));
-        if (d.isValid())
-            return "'" + d.toString(QStringLiteral("yyyy-MM-dd")) + "'";
-    }
+    if (const std::optional<QString> stored = StoredDateText(t))
+        return "'" + *stored + "'";
     QString quoted = t;
     quoted.replace(u'\'', QStringLiteral("''"));
     return "'" + quoted + "'";

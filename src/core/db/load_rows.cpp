@@ -15,6 +15,9 @@ QString WherePart(const QString& filter)
 
 // Up to this many rows a filter's keys are measured (one more pass over its rows).
 constexpr int kMeasuredFilterRows = 50000;
+// A filter of at most this many pages is read through its own index whatever
+// the span of its keys: reading all its rows costs less than measuring them.
+constexpr int kIndexedFilterPages = 20;
 
 // "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 bool IsPlainTable(const QString& table)
@@ -166,6 +169,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     // customer's are spread thin. (With count() beside them min() and
                     // max() take the count's plan, not a walk of the key.)
                     if (!PreferKeyOrder(1, pageSize, facts->count, facts->lastKey - facts->firstKey + 1)
+                        && facts->count > qint64(kIndexedFilterPages) * pageSize
                         && facts->count <= kMeasuredFilterRows) {
                         const RowSet own = con->query("select count(1) as iCnt,min(" + keyColumn + ") as firstkey,max("
                                                       + keyColumn + ") as lastkey from " + table + " " + where);

@@ -57,6 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"select * from (a left join b on a.x=b.x) where Left (a.n,1)='A'",
                         "select * from (a left join b on a.x=b.x) where jet_left (a.n,1)='A'"}));
 
+// Date literals in the forms statements carry become the stored texts; anything
+// that is no valid date stays as it was written, as a text.
+TEST(JetDateLiterals, BecomeStoredTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#2024-01-05#", "'2024-01-05'"},
+        {"#2024-1-5#", "'2024-01-05'"},
+        {"# 2024/1/5 #", "'2024-01-05'"},
+        {"#1/5/2024#", "'2024-01-05'"},
+        {"#12/31/2024#", "'2024-12-31'"},
+        {"#2024-02-29#", "'2024-02-29'"},
+        {"#2024-01-05 8:05:00#", "'2024-01-05 08:05:00'"},
+        {"#2024/1/5 8:5#", "'2024-01-05 08:05:00'"},
+        {"#2024-01-05 23:59:59#", "'2024-01-05 23:59:59'"},
+        {"#2023-02-29#", "'2023-02-29'"},          // no such day
+        {"#2024-13-01#", "'2024-13-01'"},          // no such month
+        {"#2024-01-05 24:00:00#", "'2024-01-05 24:00:00'"},
+        {"#24-01-05#", "'24-01-05'"},              // a year has four digits
+        {"#1/5/2024 8:05#", "'1/5/2024 8:05'"},    // month first takes no time
+        {"#2024-01-05T08:05:00#", "'2024-01-05T08:05:00'"},
+        {"#2024-01-05 8:05:00:00#", "'2024-01-05 8:05:00:00'"},
+        {"#2024-1-5x#", "'2024-1-5x'"},
+        {"#it's#", "'it''s'"},
+        {"#２０２４-01-05#", "'２０２４-01-05'"},     // full-width digits are no digits here
+    };
+    for (const auto& [literal, expected] : cases)
+        EXPECT_EQ(TranslateJetSql("select " + QString::fromUtf8(literal)).toStdString(),
+                  "select " + std::string(expected))
+            << literal;
+}
+
 // Jet functions and literals evaluated by a real connection.
 class JetFunctions : public ::testing::Test {
 protected:
