@@ -62,7 +62,7 @@ void BM_LoadTemplate(benchmark::State& state)
 {
     for (auto _ : state) {
         report::Template t;
-        const QString error = report::LoadTemplate(SamplePath(), t);
+        const QString error = report::LoadTemplate(SamplePath(), t).message();
         if (!error.isEmpty())
             state.SkipWithError(error.toStdString().c_str());
         benchmark::DoNotOptimize(t.pages.size());
@@ -75,7 +75,7 @@ void BM_BatchOf1000ReceiptsToPdf(benchmark::State& state)
 {
     EnsureGuiApplication();
     report::Template t;
-    if (!report::LoadTemplate(SamplePath(), t).isEmpty()) {
+    if (!report::LoadTemplate(SamplePath(), t).message().isEmpty()) {
         state.SkipWithError("sample template missing");
         return;
     }
@@ -89,7 +89,7 @@ void BM_BatchOf1000ReceiptsToPdf(benchmark::State& state)
         report::ReportJob job(t);
         for (const report::ReportData& r : receipts)
             job.append(r);
-        const QString error = report::ExportPdf(job.prepared(), dir.filePath(QStringLiteral("batch.pdf")));
+        const QString error = report::ExportPdf(job.prepared(), dir.filePath(QStringLiteral("batch.pdf"))).message();
         if (!error.isEmpty())
             state.SkipWithError(error.toStdString().c_str());
         pages = int(job.prepared().pages.size());
@@ -103,7 +103,7 @@ void BM_Prepare1000Receipts(benchmark::State& state)
 {
     EnsureGuiApplication();
     report::Template t;
-    report::LoadTemplate(SamplePath(), t);
+    report::LoadTemplate(SamplePath(), t).message();
     QVector<report::ReportData> receipts;
     for (int i = 0; i < 1000; ++i)
         receipts.append(Receipt(i + 1));

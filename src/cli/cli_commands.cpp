@@ -119,8 +119,8 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
         PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName, pdf.sink());
     if (!batch.job)
         return Fail(context, QStringLiteral("打印失败：") + batch.error);
-    if (const QString error = pdf.finish(*batch.job); !error.isEmpty())
-        return Fail(context, error);
+    if (const Outcome written = pdf.finish(*batch.job); !written.isOk())
+        return Fail(context, written.message());
     if (!batch.error.isEmpty())
         return Fail(context, QStringLiteral("PDF 已生成，但打印次数未能记录：") + batch.error);
     context.out << QStringLiteral("打印 %1 张收据，共 %2 页，到：%3")

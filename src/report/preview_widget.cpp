@@ -273,12 +273,12 @@ void ReportPreviewWidget::updateState()
     }
 }
 
-QString ReportPreviewWidget::exportPdfTo(const QString& path) const
+Outcome ReportPreviewWidget::exportPdfTo(const QString& path) const
 {
     return ExportPdf(report(), path);
 }
 
-QString ReportPreviewWidget::exportImagesTo(const QString& path, double dpi) const
+Outcome ReportPreviewWidget::exportImagesTo(const QString& path, double dpi) const
 {
     return ExportImages(report(), path, dpi);
 }
@@ -348,8 +348,8 @@ void ReportPreviewWidget::exportPdf()
                                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    const QString error = exportPdfTo(path);
-    showMessage(error.isEmpty() ? QStringLiteral("导出成功！") : QStringLiteral("导出失败：") + error);
+    const Outcome exported = exportPdfTo(path);
+    showMessage(exported.isOk() ? QStringLiteral("导出成功！") : QStringLiteral("导出失败：") + exported.message());
 }
 
 void ReportPreviewWidget::exportImages()
@@ -364,9 +364,8 @@ void ReportPreviewWidget::exportImages()
         path += filter.startsWith(QLatin1String("JPEG")) ? QStringLiteral(".jpg")
                 : filter.startsWith(QLatin1String("BMP")) ? QStringLiteral(".bmp")
                                                           : QStringLiteral(".png");
-    const QString error = exportImagesTo(path);
-    if (!error.isEmpty()) {
-        showMessage(QStringLiteral("导出失败：") + error);
+    if (const Outcome exported = exportImagesTo(path); !exported.isOk()) {
+        showMessage(QStringLiteral("导出失败：") + exported.message());
         return;
     }
     showMessage(pageCount() > 1 ? QStringLiteral("导出成功！共 %1 个图片文件。").arg(pageCount())

@@ -3,6 +3,7 @@
 // printing, page setup and export to PDF and images. It knows no other
 // window of the program and can sit in any dialog.
 
+#include "core/common/outcome.h"
 #include "report/report_engine.h"
 
 #include <QDialog>
@@ -46,8 +47,8 @@ public:
     void fitPage();
 
     // The commands behind the toolbar, without their file and printer dialogs.
-    QString exportPdfTo(const QString& path) const;
-    QString exportImagesTo(const QString& path, double dpi = 150.0) const;
+    Outcome exportPdfTo(const QString& path) const;
+    Outcome exportImagesTo(const QString& path, double dpi = 150.0) const;
     QString printTo(QPrinter& printer) const;
     // Applies a paper setting to every page of the job's template and lays it out again.
     QString applyPageSetup(const Page& paper);

@@ -4,14 +4,14 @@
 
 using namespace printing;
 
-QString LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
+Outcome LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
 {
     style = LoadPrintStyle(styleKey);
     if (!style.found)
-        return QStringLiteral("print style not found");
+        return Outcome::failed(QStringLiteral("print style not found"));
     path = StyleFilePath(style.printFile);
     if (path.isEmpty())
-        return QStringLiteral("print style has no usable file name");
+        return Outcome::failed(QStringLiteral("print style has no usable file name"));
     return report::LoadTemplate(path, tmpl);
 }
 
@@ -23,8 +23,8 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
         PrintStyle style;
         QString path;
         report::Template tmpl;
-        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty()) {
-            result.error = error;
+        if (const Outcome loaded = LoadStyleTemplate(styleKey, style, path, tmpl); !loaded.isOk()) {
+            result.error = loaded.message();
             return result;
         }
         report::SetTitleText(tmpl, TitleText(companyName, style.headerText));

@@ -3,6 +3,7 @@
 // template loaded and titled, the receipts appended as one job, their log
 // rows and print counters written. The program's batch print and the
 // command line's print both go through here.
+#include "core/common/outcome.h"
 #include "core/printing/receipt_printing.h"
 #include "report/report_engine.h"
 
@@ -11,7 +12,7 @@
 #include <memory>
 
 // The style and its template, ready for filling. Empty text when loaded.
-QString LoadStyleTemplate(int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
+Outcome LoadStyleTemplate(int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
 
 struct BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared

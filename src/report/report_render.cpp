@@ -171,11 +171,11 @@ QString PaintPages(const PreparedReport& report, Device& device)
 namespace {
 
 // Qt's own PDF engine: for faces our writer cannot embed.
-QString ExportPdfWithQt(const PreparedReport& report, const QString& path, const pdf::DocumentInfo& info)
+Outcome ExportPdfWithQt(const PreparedReport& report, const QString& path, const pdf::DocumentInfo& info)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+        return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -184,34 +184,34 @@ QString ExportPdfWithQt(const PreparedReport& report, const QString& path, const
         const QString error = PaintPages(report, writer);
         if (!error.isEmpty()) {
             file.cancelWriting();
-            return error + QStringLiteral("：") + path;
+            return Outcome::failed(error + QStringLiteral("：") + path);
         }
     }
     if (!file.commit())
-        return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
-    return {};
+        return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    return Outcome::ok();
 }
 
 } // namespace
 
-QString ExportPdf(const PreparedReport& report, const QString& path, const QString& title)
+Outcome ExportPdf(const PreparedReport& report, const QString& path, const QString& title)
 {
     if (report.pages.isEmpty())
-        return QStringLiteral("没有可导出的页面");
+        return Outcome::failed(QStringLiteral("没有可导出的页面"));
     const pdf::DocumentInfo info{title.isEmpty() ? QFileInfo(path).completeBaseName() : title,
                                  QStringLiteral("收据打印")};
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+            return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
         switch (pdf::WritePdf(report, file, info)) {
         case pdf::WriteResult::Written:
             if (!file.commit())
-                return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
-            return {};
+                return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+            return Outcome::ok();
         case pdf::WriteResult::Failed:
             file.cancelWriting();
-            return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+            return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
         case pdf::WriteResult::FontNotEmbeddable: file.cancelWriting(); break;
         }
     }
@@ -233,10 +233,10 @@ QStringList ImageFileNames(const QString& path, int pageCount)
     return out;
 }
 
-QString ExportImages(const PreparedReport& report, const QString& path, double dpi)
+Outcome ExportImages(const PreparedReport& report, const QString& path, double dpi)
 {
     if (report.pages.isEmpty())
-        return QStringLiteral("没有可导出的页面");
+        return Outcome::failed(QStringLiteral("没有可导出的页面"));
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray format;
     if (suffix == QLatin1String("png"))
@@ -246,19 +246,19 @@ QString ExportImages(const PreparedReport& report, const QString& path, double d
     else if (suffix == QLatin1String("bmp"))
         format = "BMP";
     else
-        return QStringLiteral("不支持的图片格式：%1（可用 png、jpg、bmp）").arg(suffix);
+        return Outcome::failed(QStringLiteral("不支持的图片格式：%1（可用 png、jpg、bmp）").arg(suffix));
     const QStringList names = ImageFileNames(path, int(report.pages.size()));
     for (int i = 0; i < report.pages.size(); ++i) {
         const QImage image = RenderPageImage(report.pages.at(i), dpi);
         if (image.isNull())
-            return QStringLiteral("页面太大，无法生成图片");
+            return Outcome::failed(QStringLiteral("页面太大，无法生成图片"));
         QSaveFile file(names.at(i));
         if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("无法写入文件：%1（%2）").arg(names.at(i), file.errorString());
+            return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(names.at(i), file.errorString()));
         if (!image.save(&file, format.constData(), format == "JPEG" ? 92 : -1) || !file.commit())
-            return QStringLiteral("无法写入文件：%1（%2）").arg(names.at(i), file.errorString());
+            return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(names.at(i), file.errorString()));
     }
-    return {};
+    return Outcome::ok();
 }
 
 QString PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName)

@@ -3,6 +3,7 @@
 // PDF files and printers. Every output draws the same items in the same page
 // pixels; only the scale to the device differs.
 
+#include "core/common/outcome.h"
 #include "report/report_engine.h"
 
 #include <QImage>
@@ -26,13 +27,13 @@ QImage RenderPageImage(const PreparedPage& page, double dpi = 96.0);
 // The paper of a page as printers and PDF files take it.
 QPageLayout PageLayoutOf(const PreparedPage& page);
 
-// Writes all pages into one PDF file. Empty text on success, else the reason.
-QString ExportPdf(const PreparedReport& report, const QString& path, const QString& title = {});
+// Writes all pages into one PDF file. Ok, or failed with the reason.
+Outcome ExportPdf(const PreparedReport& report, const QString& path, const QString& title = {});
 
 // Image files of the pages: the first page at path, later pages with "_2",
 // "_3", ... before the suffix. The format follows the suffix (png, jpg/jpeg, bmp).
 QStringList ImageFileNames(const QString& path, int pageCount);
-QString ExportImages(const PreparedReport& report, const QString& path, double dpi = 150.0);
+Outcome ExportImages(const PreparedReport& report, const QString& path, double dpi = 150.0);
 
 // Prints every page on printer, each page on its own paper size. Empty text on success.
 QString PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName = {});

@@ -32,23 +32,23 @@ ReportJob::PageSink StreamedPdf::sink()
     };
 }
 
-QString StreamedPdf::finish(ReportJob& job)
+Outcome StreamedPdf::finish(ReportJob& job)
 {
     State& s = *state_;
     if (!s.writer)
-        return QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString());
+        return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString()));
     if (s.writer->pageCount() == 0 && job.pageCount() == 0) {
         s.file.cancelWriting();
-        return QStringLiteral("没有可导出的页面");
+        return Outcome::failed(QStringLiteral("没有可导出的页面"));
     }
     switch (s.writer->finish()) {
     case pdf::WriteResult::Written:
         if (!s.file.commit())
-            return QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString());
-        return {};
+            return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString()));
+        return Outcome::ok();
     case pdf::WriteResult::Failed:
         s.file.cancelWriting();
-        return QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString());
+        return Outcome::failed(QStringLiteral("无法写入文件：%1（%2）").arg(s.path, s.file.errorString()));
     case pdf::WriteResult::FontNotEmbeddable: break;
     }
     s.file.cancelWriting();

@@ -4,6 +4,7 @@
 // by our writer, the job is laid out again at the end and written by Qt's
 // engine, as ExportPdf does.
 
+#include "core/common/outcome.h"
 #include "report/report_engine.h"
 
 #include <QString>
@@ -20,8 +21,8 @@ public:
 
     // What to hand to ReportJob::streamTo.
     ReportJob::PageSink sink();
-    // Completes the file for job, the job that fed the sink. Empty text on success, else the reason.
-    QString finish(ReportJob& job);
+    // Completes the file for job, the job that fed the sink. Ok, or failed with the reason.
+    Outcome finish(ReportJob& job);
 
 private:
     struct State;

@@ -748,35 +748,34 @@ QString ColorToFileValue(const QColor& color)
     return QString::number(v);
 }
 
-QString ParseTemplate(const QByteArray& xml, Template& out)
+Outcome ParseTemplate(const QByteArray& xml, Template& out)
 {
     if (xml.trimmed().isEmpty())
-        return QStringLiteral("模板文件是空的");
+        return Outcome::failed(QStringLiteral("模板文件是空的"));
     Reader reader(xml);
-    return reader.read(out);
+    return Outcome::failedUnlessEmpty(reader.read(out));
 }
 
-QString LoadTemplate(const QString& path, Template& out)
+Outcome LoadTemplate(const QString& path, Template& out)
 {
     if (path.isEmpty())
-        return QStringLiteral("没有指定模板文件");
+        return Outcome::failed(QStringLiteral("没有指定模板文件"));
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("模板文件不存在：%1").arg(path);
+        return Outcome::failed(QStringLiteral("模板文件不存在：%1").arg(path));
     if (!info.isFile())
-        return QStringLiteral("模板路径不是文件：%1").arg(path);
+        return Outcome::failed(QStringLiteral("模板路径不是文件：%1").arg(path));
     if (info.size() > kMaxFileBytes)
-        return QStringLiteral("模板文件太大：%1").arg(path);
+        return Outcome::failed(QStringLiteral("模板文件太大：%1").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取模板文件：%1（%2）").arg(path, file.errorString());
+        return Outcome::failed(QStringLiteral("无法读取模板文件：%1（%2）").arg(path, file.errorString()));
     const QByteArray data = file.readAll();
     if (data.trimmed().isEmpty())
-        return QStringLiteral("模板文件是空的：%1").arg(path);
-    const QString error = ParseTemplate(data, out);
-    if (!error.isEmpty())
-        return error + QStringLiteral("：") + path;
-    return {};
+        return Outcome::failed(QStringLiteral("模板文件是空的：%1").arg(path));
+    if (const Outcome parsed = ParseTemplate(data, out); !parsed.isOk())
+        return Outcome::failed(parsed.message() + QStringLiteral("：") + path);
+    return Outcome::ok();
 }
 
 QByteArray WriteTemplate(const Template& tmpl)
@@ -786,17 +785,17 @@ QByteArray WriteTemplate(const Template& tmpl)
     return out;
 }
 
-QString SaveTemplate(const Template& tmpl, const QString& path)
+Outcome SaveTemplate(const Template& tmpl, const QString& path)
 {
     if (path.isEmpty())
-        return QStringLiteral("没有指定模板文件");
+        return Outcome::failed(QStringLiteral("没有指定模板文件"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("无法写入模板文件：%1（%2）").arg(path, file.errorString());
+        return Outcome::failed(QStringLiteral("无法写入模板文件：%1（%2）").arg(path, file.errorString()));
     const QByteArray data = WriteTemplate(tmpl);
     if (file.write(data) != data.size() || !file.commit())
-        return QStringLiteral("无法写入模板文件：%1（%2）").arg(path, file.errorString());
-    return {};
+        return Outcome::failed(QStringLiteral("无法写入模板文件：%1（%2）").arg(path, file.errorString()));
+    return Outcome::ok();
 }
 
 } // namespace report

@@ -165,7 +165,7 @@ TEST(PdfWriter, TextReadsBackInEveryFontAndStyle)
     }
     QTemporaryDir dir;
     const QString pdf = dir.filePath("texts.pdf");
-    ASSERT_EQ(ExportPdf(report, pdf), QString());
+    ASSERT_EQ(ExportPdf(report, pdf).message(), QString());
     for (int pageNo : {1, 2}) {
         const QStringList lines =
             PopplerOutput("pdftotext", {"-f", QString::number(pageNo), "-l", QString::number(pageNo), "-layout", pdf, "-"})
@@ -242,7 +242,7 @@ TEST(PdfWriter, PagesLookLikeThePaintersImage)
     report.pages.append(page);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("drawn.pdf");
-    ASSERT_EQ(ExportPdf(report, pdf), QString());
+    ASSERT_EQ(ExportPdf(report, pdf).message(), QString());
     PopplerOutput("pdftoppm", {"-gray", "-r", "96", "-singlefile", pdf, dir.filePath("drawn")});
     const QImage read(dir.filePath("drawn.pgm"));
     ASSERT_FALSE(read.isNull());
@@ -298,7 +298,7 @@ TEST(PdfWriter, FacesWithoutTrueTypeOutlinesGoThroughQtsEngine)
     report.pages.append(page);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("cff.pdf");
-    ASSERT_EQ(ExportPdf(report, pdf), QString());
+    ASSERT_EQ(ExportPdf(report, pdf).message(), QString());
     EXPECT_TRUE(PopplerOutput("pdftotext", {pdf, "-"}).contains("Total 1,234.50"));
     EXPECT_TRUE(PopplerOutput("pdffonts", {pdf}).contains("Bookman")) << "the face is embedded by Qt's engine";
 }
@@ -308,7 +308,7 @@ TEST(StreamedPdf, WritesEachReceiptAsItIsLaidOutAndKeepsNoPages)
     if (!HavePoppler())
         GTEST_SKIP() << "pdftotext, pdffonts and pdftoppm (poppler-utils) are needed";
     Template sample;
-    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample), QString());
+    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample).message(), QString());
     Template otherFace = sample;
     for (Band& band : otherFace.pages[0].bands)
         for (ReportObject& o : band.objects)
@@ -332,7 +332,7 @@ TEST(StreamedPdf, WritesEachReceiptAsItIsLaidOutAndKeepsNoPages)
             job.append(fixture::Receipt("SK-" + customer, customer, 1));
         EXPECT_TRUE(job.prepared().pages.isEmpty()) << "pages are written, not kept";
         EXPECT_EQ(job.pageCount(), 3);
-        ASSERT_EQ(file.finish(job), QString());
+        ASSERT_EQ(file.finish(job).message(), QString());
         const QString text = PopplerOutput("pdftotext", {pdf, "-"});
         for (const QString& customer : customers)
             EXPECT_TRUE(text.contains(customer)) << customer.toStdString();
@@ -343,18 +343,18 @@ TEST(StreamedPdf, WritesEachReceiptAsItIsLaidOutAndKeepsNoPages)
 TEST(StreamedPdf, ReportsWhatCouldNotBeWritten)
 {
     Template sample;
-    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample), QString());
+    ASSERT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), sample).message(), QString());
     {
         ReportJob job(sample);
         StreamedPdf file("/nonexistent-folder/x.pdf", "收据");
         job.streamTo(file.sink());
         job.append(fixture::Receipt("SK", "甲", 1));
-        EXPECT_FALSE(file.finish(job).isEmpty());
+        EXPECT_FALSE(file.finish(job).isOk());
     }
     QTemporaryDir dir;
     ReportJob empty(sample);
     StreamedPdf file(dir.filePath("none.pdf"), "收据");
     empty.streamTo(file.sink());
-    EXPECT_FALSE(file.finish(empty).isEmpty()) << "nothing to write";
+    EXPECT_FALSE(file.finish(empty).isOk()) << "nothing to write";
     EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
 }

@@ -19,7 +19,7 @@ namespace {
 std::shared_ptr<ReportJob> TwoReceipts()
 {
     Template t;
-    EXPECT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), t), QString());
+    EXPECT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), t).message(), QString());
     auto job = std::make_shared<ReportJob>(t);
     job->append(fixture::Receipt("SK-A", "甲", 1));
     job->append(fixture::Receipt("SK-B", "乙", 1));
@@ -84,18 +84,18 @@ TEST(PreviewWidget, ExportsAndErrors)
     QTemporaryDir dir;
     ReportPreviewWidget w;
     w.setJob(TwoReceipts());
-    EXPECT_EQ(w.exportPdfTo(dir.filePath("a.pdf")), QString());
+    EXPECT_EQ(w.exportPdfTo(dir.filePath("a.pdf")).message(), QString());
     EXPECT_TRUE(QFile::exists(dir.filePath("a.pdf")));
-    EXPECT_EQ(w.exportImagesTo(dir.filePath("a.png")), QString());
+    EXPECT_EQ(w.exportImagesTo(dir.filePath("a.png")).message(), QString());
     EXPECT_TRUE(QFile::exists(dir.filePath("a_2.png")));
-    EXPECT_FALSE(w.exportPdfTo("/nonexistent-folder/a.pdf").isEmpty());
+    EXPECT_FALSE(w.exportPdfTo("/nonexistent-folder/a.pdf").message().isEmpty());
 
     w.setErrorText("模板文件格式错误（第3行第5列）");
     EXPECT_EQ(w.pageCount(), 0);
     auto* label = w.findChild<QLabel*>("errorLabel");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "模板文件格式错误（第3行第5列）");
-    EXPECT_FALSE(w.exportPdfTo(dir.filePath("b.pdf")).isEmpty());
+    EXPECT_FALSE(w.exportPdfTo(dir.filePath("b.pdf")).message().isEmpty());
 }
 
 TEST(PreviewWidget, OpensAtTheWidthItSays)

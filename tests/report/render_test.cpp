@@ -23,7 +23,7 @@ Template Sample(const char* kind)
 {
     Template t;
     const QString path = QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_%1.fr3").arg(kind);
-    const QString error = LoadTemplate(path, t);
+    const QString error = LoadTemplate(path, t).message();
     EXPECT_EQ(error, QString());
     return t;
 }
@@ -204,7 +204,7 @@ TEST(Render, PdfHasThePaperAndTheValuesAtTheirPlaces)
         const Template t = Sample(c.kind);
         const PreparedReport r = PrepareReport(t, fixture::Receipt("SK7", "宁波远航贸易有限公司", 1));
         const QString pdf = dir.filePath(QString("%1.pdf").arg(c.kind));
-        ASSERT_EQ(ExportPdf(r, pdf), QString());
+        ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
         EXPECT_EQ(CountPages(pdf), 1);
         const QSizeF pt = PdfPageSizePt(pdf);
         EXPECT_NEAR(pt.width(), c.widthMm / 25.4 * 72, 1.0);
@@ -238,7 +238,7 @@ TEST(Render, BatchJobAppendsEveryReceipt)
     EXPECT_EQ(r.pages[1].find("BillCode")->text, "No. SK-B");
 
     const QString pdf = dir.filePath("batch.pdf");
-    ASSERT_EQ(ExportPdf(r, pdf), QString());
+    ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
     EXPECT_EQ(CountPages(pdf), 2);
     if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         for (int page : {1, 2}) {
@@ -266,7 +266,7 @@ TEST(Render, ImagesInEachFormatOnePerPage)
     for (const char* suffix : {"png", "jpg", "bmp"}) {
         SCOPED_TRACE(suffix);
         const QString path = dir.filePath(QString("receipt.%1").arg(suffix));
-        ASSERT_EQ(ExportImages(job.prepared(), path, 100), QString());
+        ASSERT_EQ(ExportImages(job.prepared(), path, 100).message(), QString());
         const QStringList files = ImageFileNames(path, 2);
         EXPECT_TRUE(files[1].endsWith(QString("receipt_2.%1").arg(suffix)));
         for (const QString& f : files) {
@@ -281,10 +281,10 @@ TEST(Render, ImagesInEachFormatOnePerPage)
 TEST(Render, ExportsToUnwritablePlacesReportFailure)
 {
     const PreparedReport r = PrepareReport(Sample("N"), fixture::Receipt("SK", "甲", 1));
-    EXPECT_FALSE(ExportPdf(r, "/nonexistent-folder/x.pdf").isEmpty());
-    EXPECT_FALSE(ExportImages(r, "/nonexistent-folder/x.png").isEmpty());
-    EXPECT_FALSE(ExportImages(r, "/tmp/x.gif").isEmpty()) << "unsupported format";
-    EXPECT_FALSE(ExportPdf(PreparedReport(), "/tmp/never.pdf").isEmpty()) << "nothing to export";
+    EXPECT_FALSE(ExportPdf(r, "/nonexistent-folder/x.pdf").message().isEmpty());
+    EXPECT_FALSE(ExportImages(r, "/nonexistent-folder/x.png").message().isEmpty());
+    EXPECT_FALSE(ExportImages(r, "/tmp/x.gif").message().isEmpty()) << "unsupported format";
+    EXPECT_FALSE(ExportPdf(PreparedReport(), "/tmp/never.pdf").message().isEmpty()) << "nothing to export";
 }
 
 TEST(Render, AnyPaperSize)
@@ -301,7 +301,7 @@ TEST(Render, AnyPaperSize)
         const PreparedReport r = PrepareReport(t, fixture::Receipt("SK", "甲", 1));
         ASSERT_FALSE(r.pages.isEmpty());
         const QString pdf = dir.filePath("p.pdf");
-        ASSERT_EQ(ExportPdf(r, pdf), QString());
+        ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
         const QSizeF pt = PdfPageSizePt(pdf);
         EXPECT_NEAR(pt.width(), c.w / 25.4 * 72, 1.0);
         EXPECT_NEAR(pt.height(), c.h / 25.4 * 72, 1.0);
@@ -320,7 +320,7 @@ TEST(Render, UnknownNamesPrintNothingAndTitleTextIsLiteral)
         <TfrxMemoView Name="Title" Left="0" Top="120" Width="300" Height="30" Visible="False" Text="旧抬头"/>
       </TfrxReportTitle></TfrxReportPage></TfrxReport>)";
     Template t;
-    ASSERT_EQ(ParseTemplate(xml, t), QString());
+    ASSERT_EQ(ParseTemplate(xml, t).message(), QString());
     ASSERT_TRUE(SetTitleText(t, "[华东]商行收据"));
     const PreparedReport r = PrepareReport(t, fixture::Receipt("SK", "甲", 1));
     const QImage image = RenderPageImage(r.pages[0], 96);
@@ -334,7 +334,7 @@ TEST(Render, UnknownNamesPrintNothingAndTitleTextIsLiteral)
     ASSERT_NE(r.pages[0].find("Title"), nullptr) << "the title is made visible";
     EXPECT_EQ(r.pages[0].find("Title")->text, "[华东]商行收据");
     Template none;
-    ASSERT_EQ(ParseTemplate(R"(<TfrxReport><TfrxReportPage/></TfrxReport>)", none), QString());
+    ASSERT_EQ(ParseTemplate(R"(<TfrxReport><TfrxReportPage/></TfrxReport>)", none).message(), QString());
     EXPECT_FALSE(SetTitleText(none, "x"));
 }
 

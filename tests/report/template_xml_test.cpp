@@ -55,7 +55,7 @@ TEST(TemplateXml, SamplesOpenWithTheirPaperAndTitle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Template t;
-        ASSERT_EQ(LoadTemplate(SamplePath(c.file), t), QString());
+        ASSERT_EQ(LoadTemplate(SamplePath(c.file), t).message(), QString());
         ASSERT_EQ(t.pages.size(), 1);
         EXPECT_DOUBLE_EQ(t.pages[0].paperWidth, c.width);
         EXPECT_DOUBLE_EQ(t.pages[0].paperHeight, c.height);
@@ -72,7 +72,7 @@ TEST(TemplateXml, SamplesOpenWithTheirPaperAndTitle)
 TEST(TemplateXml, ReadsTheCommonShapeOfForeignFiles)
 {
     Template t;
-    ASSERT_EQ(ParseTemplate(kForeign, t), QString());
+    ASSERT_EQ(ParseTemplate(kForeign, t).message(), QString());
     const Page& p = t.pages.at(0);
     EXPECT_TRUE(p.landscape);
     EXPECT_DOUBLE_EQ(p.leftMargin, 5);
@@ -114,7 +114,7 @@ TEST(TemplateXml, ReadsTheCommonShapeOfForeignFiles)
 TEST(TemplateXml, WritingKeepsWhatItDoesNotUnderstand)
 {
     Template t;
-    ASSERT_EQ(ParseTemplate(kForeign, t), QString());
+    ASSERT_EQ(ParseTemplate(kForeign, t).message(), QString());
     const QByteArray written = WriteTemplate(t);
     for (const char* kept : {"ScriptLanguage=\"PascalScript\"", "ReportOptions.Author=\"shop\"", "<TfrxDataPage",
                              "Columns=\"1\"", "ParentFont=\"False\"", "<Formats>", "<TfrxBarCodeView",
@@ -122,7 +122,7 @@ TEST(TemplateXml, WritingKeepsWhatItDoesNotUnderstand)
         EXPECT_TRUE(written.contains(kept)) << kept;
     // Writing what was read gives the same text again: nothing drifts on each save.
     Template again;
-    ASSERT_EQ(ParseTemplate(written, again), QString());
+    ASSERT_EQ(ParseTemplate(written, again).message(), QString());
     EXPECT_EQ(WriteTemplate(again), written);
 }
 
@@ -132,12 +132,12 @@ TEST(TemplateXml, SaveAndLoadGiveTheSameTemplate)
     for (const char* file : {"Sample_Receipt_Y.fr3", "Sample_Receipt_N.fr3"}) {
         SCOPED_TRACE(file);
         Template t;
-        ASSERT_EQ(LoadTemplate(SamplePath(file), t), QString());
+        ASSERT_EQ(LoadTemplate(SamplePath(file), t).message(), QString());
         t.findObject("Title")->text = "新的 \"抬头\" <&>\n第二行";
         const QString path = dir.filePath(file);
-        ASSERT_EQ(SaveTemplate(t, path), QString());
+        ASSERT_EQ(SaveTemplate(t, path).message(), QString());
         Template back;
-        ASSERT_EQ(LoadTemplate(path, back), QString());
+        ASSERT_EQ(LoadTemplate(path, back).message(), QString());
         EXPECT_EQ(back.findObject("Title")->text, t.findObject("Title")->text);
         EXPECT_EQ(WriteTemplate(back), WriteTemplate(t));
     }
@@ -178,7 +178,7 @@ TEST(TemplateXml, UnusableFilesGiveAReasonAndLeaveTheTemplateAlone)
         SCOPED_TRACE(c.path.toStdString());
         Template t = NewTemplate();
         t.pages[0].name = "Untouched";
-        const QString error = LoadTemplate(c.path, t);
+        const QString error = LoadTemplate(c.path, t).message();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
         EXPECT_EQ(t.pages.at(0).name, "Untouched");
     }
@@ -192,7 +192,7 @@ TEST(TemplateXml, OddValuesAreClampedInsteadOfTrusted)
         <TfrxPictureView Name="P" Picture.PropData="zz0954506E67"/>
       </TfrxMasterData></TfrxReportPage></TfrxReport>)";
     Template t;
-    ASSERT_EQ(ParseTemplate(odd, t), QString());
+    ASSERT_EQ(ParseTemplate(odd, t).message(), QString());
     const Page& p = t.pages[0];
     EXPECT_DOUBLE_EQ(p.paperWidth, 210) << "unreadable numbers fall back to the default";
     EXPECT_GE(p.paperHeight, 1);

@@ -15,6 +15,11 @@ public:
     static Outcome nothingToDo(QString message = {}) { return {Kind::NothingToDo, std::move(message)}; }
     static Outcome refused(QString message) { return {Kind::Refused, std::move(message)}; }
     static Outcome failed(QString message) { return {Kind::Failed, std::move(message)}; }
+    // Ok for an empty reason, else failed with it: for steps that report a reason as text.
+    static Outcome failedUnlessEmpty(QString reason)
+    {
+        return reason.isEmpty() ? ok() : failed(std::move(reason));
+    }
 
     Kind kind() const { return kind_; }
     bool isOk() const { return kind_ == Kind::Ok; }

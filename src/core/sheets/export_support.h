@@ -13,11 +13,6 @@ namespace sheets_detail {
 // "导出失败！无法写入文件：<path>（<reason>）".
 QString WriteFailedText(const QString& path, const QString& reason);
 
-// Ok for an empty error text, else failed with it.
-inline Outcome WriteOutcome(const QString& error)
-{
-    return error.isEmpty() ? Outcome::ok() : Outcome::failed(error);
-}
 
 // Empty, or the message for a table the format cannot take: no columns, more
 // columns than `maxColumns`.

@@ -119,7 +119,7 @@ Outcome WriteSeparated(const QString& path, const SheetTable& table, QChar separ
         line += QStringLiteral("\r\n");
         file.write(line);
     }
-    return WriteOutcome(file.finish());
+    return Outcome::failedUnlessEmpty(file.finish());
 }
 
 } // namespace
@@ -177,7 +177,7 @@ Outcome WriteHtml(const QString& path, const SheetTable& table)
         file.write(line);
     }
     file.write("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
-    return WriteOutcome(file.finish());
+    return Outcome::failedUnlessEmpty(file.finish());
 }
 
 Outcome WriteXml(const QString& path, const SheetTable& table)
@@ -274,5 +274,5 @@ Outcome WriteXml(const QString& path, const SheetTable& table)
         file.write("  </Table>\r\n </Worksheet>\r\n");
     }
     file.write("</Workbook>\r\n");
-    return WriteOutcome(file.finish());
+    return Outcome::failedUnlessEmpty(file.finish());
 }

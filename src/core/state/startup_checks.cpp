@@ -6,18 +6,18 @@
 
 #include <QFileInfo>
 
-QString CheckDatabaseFiles(const QString& appDir)
+Outcome CheckDatabaseFiles(const QString& appDir)
 {
     if (!QFileInfo(DataDatabasePath(appDir)).isFile())
-        return QStringLiteral("数据文件丢失！");
+        return Outcome::failed(QStringLiteral("数据文件丢失！"));
     if (!QFileInfo(GridDatabasePath(appDir)).isFile())
-        return QStringLiteral("表格文件丢失！");
+        return Outcome::failed(QStringLiteral("表格文件丢失！"));
     if (!QFileInfo(UpdateDatabasePath(appDir)).isFile())
-        return QStringLiteral("更新文件丢失！");
-    return {};
+        return Outcome::failed(QStringLiteral("更新文件丢失！"));
+    return Outcome::ok();
 }
 
-QString CheckDataDatabaseOpens()
+Outcome CheckDataDatabaseOpens()
 {
     try {
         // An empty file opens as an empty database: reading a table of ours proves it is one.
@@ -25,8 +25,8 @@ QString CheckDataDatabaseOpens()
         // follows does not derive the key a second time.
         PooledConnection con = App().database.data();
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
-        return {};
+        return Outcome::ok();
     } catch (const std::exception& e) {
-        return QStringLiteral("当前操作系统未安装数据库引擎！\n") + QString::fromUtf8(e.what());
+        return Outcome::failed(QStringLiteral("当前操作系统未安装数据库引擎！\n") + QString::fromUtf8(e.what()));
     }
 }

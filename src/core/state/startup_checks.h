@@ -1,14 +1,16 @@
 #pragma once
 // The checks of the program start: the three database files exist and the data
-// database opens with the password. Each returns the message for the user, or
-// the empty text when all is well.
+// database opens with the password. Each answers ok, or failed with the message
+// for the user.
+
+#include "core/common/outcome.h"
 
 #include <QString>
 
 // "数据文件丢失！", "表格文件丢失！" or "更新文件丢失！" for the first missing file.
-QString CheckDatabaseFiles(const QString& appDir);
+Outcome CheckDatabaseFiles(const QString& appDir);
 
 // Opens a fresh connection on the data database, reads the settings table and closes it. On failure
 // "当前操作系统未安装数据库引擎！" followed by the cause on a second line. The file
 // is only read.
-QString CheckDataDatabaseOpens();
+Outcome CheckDataDatabaseOpens();

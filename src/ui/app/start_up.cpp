@@ -117,11 +117,11 @@ int StartUp(int argc, char** argv)
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
 
-    QString message = CheckDatabaseFiles(App().facts.appDir);
-    if (message.isEmpty())
-        message = CheckDataDatabaseOpens();
-    if (!message.isEmpty()) {
-        ShowInfo(message);
+    Outcome checked = CheckDatabaseFiles(App().facts.appDir);
+    if (checked.isOk())
+        checked = CheckDataDatabaseOpens();
+    if (!checked.isOk()) {
+        ShowInfo(checked.message());
         return 0;
     }
 

@@ -232,9 +232,8 @@ QString TFrm_PR_PrintCfgList::checkedTemplateFile(const QString& emptyMessage)
     }
     // The print itself stays silent; here the person is told what is wrong with the file.
     report::Template tmpl;
-    const QString error = report::LoadTemplate(path, tmpl);
-    if (!error.isEmpty()) {
-        PrintingInfo(QStringLiteral("样式文件无法使用：") + error, this);
+    if (const Outcome loaded = report::LoadTemplate(path, tmpl); !loaded.isOk()) {
+        PrintingInfo(QStringLiteral("样式文件无法使用：") + loaded.message(), this);
         return {};
     }
     return path;
@@ -247,9 +246,8 @@ void TFrm_PR_PrintCfgList::designStyle()
     const int key = rows_.integer(currentRow(), QStringLiteral("printcfgid"));
     if (checkedTemplateFile(QStringLiteral("请选择您要编辑的样式！")).isEmpty())
         return;
-    const QString error = PrintReceipt(true, 0, nullptr, 0, key, this);
-    if (!error.isEmpty())
-        PrintingInfo(QStringLiteral("样式文件无法使用：") + error, this);
+    if (const Outcome shown = PrintReceipt(true, 0, nullptr, 0, key, this); !shown.isOk())
+        PrintingInfo(QStringLiteral("样式文件无法使用：") + shown.message(), this);
 }
 
 void TFrm_PR_PrintCfgList::previewStyle()
@@ -259,9 +257,8 @@ void TFrm_PR_PrintCfgList::previewStyle()
     const int key = rows_.integer(currentRow(), QStringLiteral("printcfgid"));
     if (checkedTemplateFile(QStringLiteral("请选择您要预览的样式！")).isEmpty())
         return;
-    const QString error = PrintReceipt(false, 0, nullptr, 0, key, this);
-    if (!error.isEmpty())
-        PrintingInfo(QStringLiteral("样式文件无法使用：") + error, this);
+    if (const Outcome shown = PrintReceipt(false, 0, nullptr, 0, key, this); !shown.isOk())
+        PrintingInfo(QStringLiteral("样式文件无法使用：") + shown.message(), this);
 }
 
 void TFrm_PR_PrintCfgList::addStyle()

@@ -49,22 +49,22 @@ QString JobName(const QString& billCode)
 
 } // namespace
 
-QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
+Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
                      QWidget* parent)
 {
     try {
         PrintStyle style;
         QString path;
         report::Template tmpl;
-        if (QString error = LoadStyleTemplate(styleKey, style, path, tmpl); !error.isEmpty())
-            return error;
+        if (const Outcome loaded = LoadStyleTemplate(styleKey, style, path, tmpl); !loaded.isOk())
+            return loaded;
         const ReceiptPrintData data = LoadReceiptPrintData(int(receiptKey));
         if (!data.ok)
-            return QStringLiteral("receipt could not be read");
+            return Outcome::failed(QStringLiteral("receipt could not be read"));
         const report::ReportData reportData = report::ReceiptData(data.master, data.lines);
 
         if (design)
-            return Design(path, reportData, parent);
+            return Outcome::failedUnlessEmpty(Design(path, reportData, parent));
 
         report::SetTitleText(tmpl, TitleText(App().settings.companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
@@ -72,28 +72,28 @@ QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
 
         if (receiptKey < 1) {
             Preview(job, parent);
-            return {};
+            return Outcome::ok();
         }
         if (data.master.rowCount() == 0)
-            return QStringLiteral("receipt not found");
+            return Outcome::failed(QStringLiteral("receipt not found"));
 
         // The print counts only once it is written; the list follows the database.
         if (const Outcome recorded = RecordPrints({{receiptKey, data.billCode}}, style.styleName, App().session.operatorName); !recorded.isOk())
-            return recorded.message();
+            return recorded;
         if (updateGrid == 1 && gridTable)
             BumpPrintCount(*gridTable, receiptKey);
 
         if (App().session.printPreview) {
             Preview(job, parent);
-            return {};
+            return Outcome::ok();
         }
         if (job->prepared().isEmpty())
-            return QStringLiteral("nothing to print");
-        return Print(job->prepared(), JobName(data.billCode));
+            return Outcome::failed(QStringLiteral("nothing to print"));
+        return Outcome::failedUnlessEmpty(Print(job->prepared(), JobName(data.billCode)));
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return Outcome::failed(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return QStringLiteral("print failed");
+        return Outcome::failed(QStringLiteral("print failed"));
     }
 }
 

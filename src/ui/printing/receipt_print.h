@@ -1,6 +1,7 @@
 #pragma once
 // Printing receipts on print styles: one receipt previewed, printed or its
 // template opened in the designer; many receipts as one job.
+#include "core/common/outcome.h"
 #include "core/db/row_set.h"
 #include "report/receipt_batch.h"
 #include "report/report_engine.h"
@@ -20,9 +21,9 @@ class QWidget;
 // the receipt's row of gridTable is counted too (after the database write
 // succeeded). design opens the template in the designer instead; a
 // receiptKey below 1 previews the template with empty data and counts nothing.
-// Shows nothing on failure: the return value is empty when the operation ran,
-// otherwise the reason, for callers and tests that want it.
-QString PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
+// Shows nothing on failure: ok when the operation ran, otherwise failed with
+// the reason, for callers and tests that want it.
+Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
                      QWidget* parent = nullptr);
 
 // The print command of a receipt list for the chosen style: with

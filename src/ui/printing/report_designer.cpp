@@ -340,9 +340,8 @@ void ReportDesigner::buildFieldList()
 QString ReportDesigner::openFile(const QString& path)
 {
     Template t;
-    const QString error = LoadTemplate(path, t);
-    if (!error.isEmpty())
-        return error;
+    if (const Outcome loaded = LoadTemplate(path, t); !loaded.isOk())
+        return loaded.message();
     setTemplate(t, path);
     return {};
 }
@@ -360,9 +359,8 @@ QString ReportDesigner::save()
     properties_->commitText();
     if (path_.isEmpty())
         return QStringLiteral("没有指定模板文件");
-    const QString error = SaveTemplate(doc_.tmpl(), path_);
-    if (!error.isEmpty())
-        return QStringLiteral("保存失败！") + error;
+    if (const Outcome saved = SaveTemplate(doc_.tmpl(), path_); !saved.isOk())
+        return QStringLiteral("保存失败！") + saved.message();
     doc_.setClean();
     status_->setText(QStringLiteral("已保存到 %1").arg(path_));
     return {};

@@ -138,7 +138,7 @@ TEST_F(Designer, PropertiesInMillimetresAndSaving)
     ASSERT_EQ(designer.save(), QString());
     EXPECT_FALSE(doc->isModified());
     Template saved;
-    ASSERT_EQ(LoadTemplate(path, saved), QString());
+    ASSERT_EQ(LoadTemplate(path, saved).message(), QString());
     EXPECT_EQ(WriteTemplate(saved), WriteTemplate(doc->tmpl()));
     EXPECT_NEAR(saved.findObject("Remark")->rect.width(), MmToPx(50), 1e-3);
 

@@ -36,9 +36,9 @@ TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
     PrintingUi().print = [&](const report::PreparedReport& r, const QString& job) {
         printed << r;
         EXPECT_TRUE(job.contains("SK-0007"));
-        return report::ExportPdf(r, pdf);
+        return report::ExportPdf(r, pdf).message();
     };
-    ASSERT_EQ(PrintReceipt(false, 7, &listRows, 1, 1), QString());
+    ASSERT_EQ(PrintReceipt(false, 7, &listRows, 1, 1).message(), QString());
 
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(previews, 0);
@@ -71,7 +71,7 @@ TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
 TEST_F(ReceiptPrint, PreviewCountsToo)
 {
     App().session.printPreview = true;
-    ASSERT_EQ(PrintReceipt(false, 7, nullptr, 0, 1), QString());
+    ASSERT_EQ(PrintReceipt(false, 7, nullptr, 0, 1).message(), QString());
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printed.isEmpty());
     ASSERT_TRUE(lastPreview);
@@ -82,12 +82,12 @@ TEST_F(ReceiptPrint, PreviewCountsToo)
 
 TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
 {
-    ASSERT_EQ(PrintReceipt(false, 0, nullptr, 0, 2), QString());
+    ASSERT_EQ(PrintReceipt(false, 0, nullptr, 0, 2).message(), QString());
     EXPECT_EQ(previews, 1);
     ASSERT_TRUE(lastPreview);
     EXPECT_EQ(lastPreview->prepared().pages.size(), 1);
 
-    ASSERT_EQ(PrintReceipt(true, 0, nullptr, 0, 2), QString());
+    ASSERT_EQ(PrintReceipt(true, 0, nullptr, 0, 2).message(), QString());
     ASSERT_EQ(designed.size(), 1);
     EXPECT_EQ(designed[0], dbs.appDir() + "/Print/ss_receipt_n1.fr3");
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
@@ -112,7 +112,7 @@ TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
     EXPECT_EQ(result.counted, (QVector<qint64>{8, 7}));
 
     QTemporaryDir out;
-    EXPECT_EQ(report::ExportPdf(result.job->prepared(), out.filePath("batch.pdf")), QString());
+    EXPECT_EQ(report::ExportPdf(result.job->prepared(), out.filePath("batch.pdf")).message(), QString());
 }
 
 TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
@@ -124,7 +124,7 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
                  " (13,'越界','../TP_datacfg8.1.db',0),(14,'无名','',0);");
     App().session.printPreview = false;
     for (int style : {10, 11, 12, 13, 14, 99}) {
-        EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style), QString()) << style;
+        EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style).message(), QString()) << style;
         EXPECT_TRUE(PrintReceiptBatch({7, 8}, style, App().settings.companyName, App().session.operatorName).error.size() > 0) << style;
     }
     EXPECT_TRUE(infos.isEmpty());
