@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
+#include <cctype>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -16,16 +18,26 @@ constexpr int kBusyTimeoutMs = 10000;
 ColumnType TypeFromDecl(const char* decl, int valueType)
 {
     if (decl) {
-        const QByteArray d = QByteArray(decl).toUpper();
-        if (d.contains("INT"))
+        // The declared type in capitals, searched for the words SQLite's own
+        // affinity rules look for. Declared types are short; a longer one is
+        // cut, which no type of these tables comes near.
+        char upper[64];
+        size_t length = 0;
+        for (; decl[length] && length + 1 < sizeof upper; ++length)
+            upper[length] = char(std::toupper(static_cast<unsigned char>(decl[length])));
+        upper[length] = 0;
+        const auto names = [&upper](std::initializer_list<const char*> words) {
+            return std::any_of(words.begin(), words.end(), [&upper](const char* w) { return std::strstr(upper, w); });
+        };
+        if (names({"INT"}))
             return ColumnType::Integer;
-        if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM"))
+        if (names({"REAL", "FLOA", "DOUB", "NUM"}))
             return ColumnType::Float;
-        if (d.contains("DATE") || d.contains("TIME"))
+        if (names({"DATE", "TIME"}))
             return ColumnType::DateTime;
-        if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        if (names({"CHAR", "TEXT", "CLOB"}))
             return ColumnType::Text;
-        if (d.contains("BLOB"))
+        if (names({"BLOB"}))
             return ColumnType::Blob;
     }
     switch (valueType) {
@@ -37,9 +49,9 @@ ColumnType TypeFromDecl(const char* decl, int valueType)
     }
 }
 
-QVariant ReadValue(sqlite3_stmt* st, int col)
+QVariant ReadValue(sqlite3_stmt* st, int col, int type)
 {
-    switch (sqlite3_column_type(st, col)) {
+    switch (type) {
     case SQLITE_INTEGER: {
         const qint64 v = sqlite3_column_int64(st, col);
         if (v >= INT_MIN && v <= INT_MAX)
@@ -247,8 +259,9 @@ void DbConnection::query(const QString& sql, const QVariantList& values, RowSet&
     for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
         QVector<QVariant> row(n);
         for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(s.st, c) != SQLITE_TEXT) {
-                row[c] = ReadValue(s.st, c);
+            const int type = sqlite3_column_type(s.st, c);
+            if (type != SQLITE_TEXT) {
+                row[c] = ReadValue(s.st, c, type);
                 continue;
             }
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s.st, c));

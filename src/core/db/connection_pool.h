@@ -47,6 +47,7 @@ public:
         qint64 tableLastKey = 0;
         qint64 firstKey = 0;
         qint64 lastKey = 0;
+        bool spanMeasured = false; // firstKey and lastKey are the filter's own, or the table's when not worth it
     };
     quint64 commitCount(const QString& name) const;
     std::optional<FilterFacts> cachedFacts(const QString& name, const QString& key, quint64 commits) const;

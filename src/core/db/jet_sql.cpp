@@ -11,9 +11,10 @@ namespace {
 
 enum class TokenKind { Word, Number, Text, DateLiteral, Space, Punct };
 
+// A token is a view into the statement being translated, which outlives it.
 struct Token {
     TokenKind kind;
-    QString text;
+    QStringView text;
 };
 
 bool IsWordStart(QChar c)
@@ -28,9 +29,10 @@ bool IsWordPart(QChar c)
 
 // Splits a statement into tokens; quoted texts, bracketed names and date
 // literals stay whole, so nothing inside them is ever rewritten.
-QVector<Token> Tokenize(const QString& sql)
+QVector<Token> Tokenize(QStringView sql)
 {
     QVector<Token> out;
+    out.reserve(sql.size() / 3);
     const int n = sql.size();
     int i = 0;
     while (i < n) {
@@ -69,7 +71,7 @@ QVector<Token> Tokenize(const QString& sql)
                 out.push_back({TokenKind::DateLiteral, sql.mid(i + 1, j - i - 1)});
                 i = j + 1;
             } else {
-                out.push_back({TokenKind::Punct, QString(c)});
+                out.push_back({TokenKind::Punct, sql.mid(start, 1)});
                 ++i;
             }
         } else if (c.isDigit()) {
@@ -82,7 +84,7 @@ QVector<Token> Tokenize(const QString& sql)
             out.push_back({TokenKind::Word, sql.mid(start, i - start)});
         } else {
             ++i;
-            out.push_back({TokenKind::Punct, QString(c)});
+            out.push_back({TokenKind::Punct, sql.mid(start, 1)});
         }
     }
     return out;
@@ -168,12 +170,12 @@ std::optional<QString> StoredDateText(QStringView literal)
     return std::nullopt;
 }
 
-QString DateLiteralToText(const QString& inner)
+QString DateLiteralToText(QStringView inner)
 {
-    const QString t = inner.trimmed();
+    const QStringView t = inner.trimmed();
     if (const std::optional<QString> stored = StoredDateText(t))
         return "'" + *stored + "'";
-    QString quoted = t;
+    QString quoted = t.toString();
     quoted.replace(u'\'', QStringLiteral("''"));
     return "'" + quoted + "'";
 }
@@ -188,14 +190,15 @@ QString TranslateJetSql(const QString& jetSql)
 
     struct PendingLimit {
         int depth;
-        QString count;
+        QStringView count;
     };
     QVector<PendingLimit> pending;
     int depth = 0;
 
     auto flushLimits = [&](int atDepth) {
         while (!pending.isEmpty() && pending.last().depth >= atDepth) {
-            out += " limit " + pending.last().count;
+            out += QStringLiteral(" limit ");
+            out += pending.last().count;
             pending.removeLast();
         }
     };
@@ -209,7 +212,8 @@ QString TranslateJetSql(const QString& jetSql)
                 // An optional distinct/all, then "top N".
                 int j = NextNonSpace(tokens, i + 1);
                 if (j < tokens.size() && (IsWord(tokens[j], "distinct") || IsWord(tokens[j], "all"))) {
-                    out += " " + tokens[j].text;
+                    out += u' ';
+                    out += tokens[j].text;
                     i = j;
                     j = NextNonSpace(tokens, j + 1);
                 }
@@ -223,7 +227,8 @@ QString TranslateJetSql(const QString& jetSql)
             } else if ((IsWord(t, "right") || IsWord(t, "left")) && NextNonSpace(tokens, i + 1) < tokens.size()
                        && tokens[NextNonSpace(tokens, i + 1)].text == u"(") {
                 // RIGHT and LEFT are join words to SQLite: the functions go by other names.
-                out += "jet_" + t.text.toLower();
+                out += QStringLiteral("jet_");
+                out += t.text.toString().toLower();
             } else if ((IsWord(t, "true") || IsWord(t, "false"))
                        && !(i > 0 && tokens[i - 1].kind == TokenKind::Punct && tokens[i - 1].text == u".")) {
                 out += IsWord(t, "true") ? QStringLiteral("1") : QStringLiteral("0");

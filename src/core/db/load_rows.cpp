@@ -8,16 +8,20 @@
 
 namespace {
 
+// The filter in parentheses: conditions appended to it must hold for all of
+// it, also when it joins its own conditions with "or".
 QString WherePart(const QString& filter)
 {
-    return filter.isEmpty() ? QStringLiteral("where 1=1") : "where " + filter;
+    return filter.isEmpty() ? QStringLiteral("where 1=1") : "where (" + filter + ")";
 }
 
 // Up to this many rows a filter's keys are measured (one more pass over its rows).
 constexpr int kMeasuredFilterRows = 50000;
-// A filter of at most this many pages is read through its own index whatever
-// the span of its keys: reading all its rows costs less than measuring them.
-constexpr int kIndexedFilterPages = 20;
+// A walk of the key may read this many rows for each row of the filter before
+// the filter's own index is the cheaper way: reading a row on the walk costs
+// about what counting one through an index does, and a row fetched through the
+// filter's index (a look-up and a sort) costs far more.
+constexpr qint64 kWalkedRowsPerMatch = 4;
 
 // "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 bool IsPlainTable(const QString& table)
@@ -51,11 +55,14 @@ struct PageSeek {
 };
 
 // The page statement of a seek other than FromStart, for an order on the key
-// alone; After and Before take the neighbour's key as their one parameter.
+// alone; After and Before take the neighbour's key as their first parameter.
 // Each reads the filter once: the keys found by a walk backwards are a set the
-// page's rows are taken from by key.
-QString SeekStatement(const PageSeek& seek, const QString& table, const QString& columns, const QString& order,
-                      bool descending, const QString& keyColumn, const QString& filter, int pageSize)
+// page's rows are taken from by key. A bounded walk (the first page too) takes
+// one more parameter, the key where it stops, so it reads a known number of
+// keys at most.
+QString SeekStatement(const PageSeek& seek, bool bounded, const QString& table, const QString& columns,
+                      const QString& order, bool descending, const QString& keyColumn, const QString& filter,
+                      int pageSize)
 {
     const QString w = WherePart(filter);
     const QString top = "select top " + QString::number(pageSize) + " " + columns + " from " + table + " ";
@@ -68,16 +75,19 @@ QString SeekStatement(const PageSeek& seek, const QString& table, const QString&
         return "where " + keyColumn + " in (select top " + QString::number(rows) + " " + keyColumn + " from " + table
             + " " + w + extra + " order by " + backwardOrder + ")";
     };
+    const auto stop = [&](const QString& direction) {
+        return bounded ? " and " + keyColumn + direction + "?" : QString();
+    };
     // The neighbour's key is bound, so every page turn of a filter runs one prepared statement.
     switch (seek.kind) {
+    case PageSeek::FromStart:
+        return bounded ? top + w + stop(backward) + tail : QString();
     case PageSeek::After:
-        return top + w + " and " + keyColumn + forward + "?" + tail;
+        return top + w + " and " + keyColumn + forward + "?" + stop(backward) + tail;
     case PageSeek::Before:
-        return top + walkedBack(pageSize, " and " + keyColumn + backward + "?") + tail;
+        return top + walkedBack(pageSize, " and " + keyColumn + backward + "?" + stop(forward)) + tail;
     case PageSeek::FromEnd:
         return top + walkedBack(seek.value, {}) + tail;
-    case PageSeek::FromStart:
-        break;
     }
     return {};
 }
@@ -93,7 +103,7 @@ bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qin
     // it reads no more than a few rows per matching row.
     const double density = double(std::min(matching, keySpan)) / double(keySpan);
     const double walked = double(std::max<qint64>(keysBefore, 0)) + double(qint64(page) * pageSize) / density;
-    return walked <= 4.0 * double(matching);
+    return walked <= double(kWalkedRowsPerMatch) * double(matching);
 }
 
 QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
@@ -145,8 +155,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
             std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {
                 facts.emplace();
-                const QString where = WherePart(filter);
-                facts->count = con->scalar("select count(1) as iCnt from " + table + " " + where).toInt();
+                facts->count = con->scalar("select count(1) as iCnt from " + table + " " + WherePart(filter)).toInt();
                 if (plain && facts->count > 0) {
                     // The keys of the filter's rows lie within the table's ends, kept per
                     // table: two look-ups (SQLite answers a lone max() or min() from the
@@ -164,18 +173,6 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     }
                     facts->tableFirstKey = facts->firstKey = ends->firstKey;
                     facts->tableLastKey = facts->lastKey = ends->lastKey;
-                    // Few rows for the table's size: where they lie is worth one more pass
-                    // over them. Recent receipts are dense among the newest keys, one
-                    // customer's are spread thin. (With count() beside them min() and
-                    // max() take the count's plan, not a walk of the key.)
-                    if (!PreferKeyOrder(1, pageSize, facts->count, facts->lastKey - facts->firstKey + 1)
-                        && facts->count > qint64(kIndexedFilterPages) * pageSize
-                        && facts->count <= kMeasuredFilterRows) {
-                        const RowSet own = con->query("select count(1) as iCnt,min(" + keyColumn + ") as firstkey,max("
-                                                      + keyColumn + ") as lastkey from " + table + " " + where);
-                        facts->firstKey = own.value(0, 1).toLongLong();
-                        facts->lastKey = own.value(0, 2).toLongLong();
-                    }
                 }
                 pool.storeFacts(definition, countKey, commits, *facts);
             }
@@ -189,7 +186,8 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                 // the nearer end of the order.
                 PageSeek seek{PageSeek::FromStart, skipped + 1};
                 int walkedPages = page;
-                if (OrderIsKey(order, keyColumn, descending)) {
+                const bool keyOrder = OrderIsKey(order, keyColumn, descending);
+                if (keyOrder) {
                     const qint64 fromEnd = count - skipped;
                     if (auto previous = pool.cachedPageBounds(definition, pagesKey, commits, page - 1)) {
                         seek = {PageSeek::After, previous->last};
@@ -202,29 +200,72 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                         walkedPages = int((fromEnd + pageSize - 1) / pageSize);
                     }
                 }
-                // The plan follows from what is known: the filter's count and the span
-                // of keys that holds its rows. Dense there, walking the key within the
-                // span finds the page at once; thinly spread, the filter's own index does.
-                const qint64 span = facts->lastKey - facts->firstKey + 1;
                 const bool seeksFromKey = seek.kind == PageSeek::After || seek.kind == PageSeek::Before;
                 const bool downwards = descending == (seek.kind == PageSeek::FromStart || seek.kind == PageSeek::After);
-                const qint64 keysBefore = seeksFromKey ? 0
-                    : downwards                        ? facts->tableLastKey - facts->lastKey
-                                                       : facts->firstKey - facts->tableFirstKey;
-                const QString planned = PreferKeyOrder(walkedPages, pageSize, count, span, keysBefore)
-                    ? table.trimmed() + " NOT INDEXED"
-                    : table;
+                const auto keep = [&] {
+                    const int key = target.columnIndex(keyColumn);
+                    if (key >= 0 && target.rowCount() > 0)
+                        pool.storePageBounds(definition, pagesKey, commits, page,
+                                              {target.value(0, key).toLongLong(),
+                                               target.value(target.rowCount() - 1, key).toLongLong()});
+                    totals.ok = true;
+                };
+                // A page one step from a known key (the first page from the table's
+                // end) is first looked for by walking the key, as far as the walk
+                // is still cheaper than the filter's index. A full page found is
+                // the page: the walk passed every key before the page's last.
+                const bool probes = keyOrder && (seeksFromKey || page == 1) && count - skipped >= pageSize;
+                if (probes) {
+                    const qint64 walk = kWalkedRowsPerMatch * count;
+                    const qint64 from = seeksFromKey ? seek.value
+                        : descending                 ? facts->tableLastKey + 1
+                                                     : facts->tableFirstKey - 1;
+                    QVariantList values;
+                    if (seeksFromKey)
+                        values << seek.value;
+                    values << (downwards ? from - walk : from + walk);
+                    statement = SeekStatement(seek, true, table.trimmed() + " NOT INDEXED", columns, order, descending,
+                                              keyColumn, filter, pageSize);
+                    con->query(statement, values, target);
+                    if (target.rowCount() == pageSize) {
+                        keep();
+                        return totals;
+                    }
+                    target.close();
+                }
+                // Otherwise the plan follows from what is known: the filter's count and
+                // the span of keys that holds its rows. Dense there, walking the key
+                // within the span finds the page at once; thinly spread, the filter's
+                // own index does. A walk found too long above, or a filter of one page,
+                // leaves the index.
+                bool walkKey = false;
+                if (!probes && count > pageSize) {
+                    if (!facts->spanMeasured) {
+                        // Few rows for the table's size: where they lie is worth one more
+                        // pass over them. Recent receipts are dense among the newest keys,
+                        // one customer's are spread thin.
+                        if (!PreferKeyOrder(1, pageSize, count, facts->tableLastKey - facts->tableFirstKey + 1)
+                            && count <= kMeasuredFilterRows) {
+                            const RowSet own = con->query("select min(" + keyColumn + ") as firstkey,max(" + keyColumn
+                                                          + ") as lastkey from " + table + " " + WherePart(filter));
+                            facts->firstKey = own.value(0, 0).toLongLong();
+                            facts->lastKey = own.value(0, 1).toLongLong();
+                        }
+                        facts->spanMeasured = true;
+                        pool.storeFacts(definition, countKey, commits, *facts);
+                    }
+                    const qint64 keysBefore = seeksFromKey ? 0
+                        : downwards                        ? facts->tableLastKey - facts->lastKey
+                                                           : facts->firstKey - facts->tableFirstKey;
+                    walkKey = PreferKeyOrder(walkedPages, pageSize, count, facts->lastKey - facts->firstKey + 1,
+                                             keysBefore);
+                }
+                const QString planned = walkKey ? table.trimmed() + " NOT INDEXED" : table;
                 statement = seek.kind == PageSeek::FromStart
                     ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize)
-                    : SeekStatement(seek, planned, columns, order, descending, keyColumn, filter, pageSize);
-                const bool bound = seek.kind == PageSeek::After || seek.kind == PageSeek::Before;
-                con->query(statement, bound ? QVariantList{seek.value} : QVariantList{}, target);
-                const int key = target.columnIndex(keyColumn);
-                if (key >= 0 && target.rowCount() > 0)
-                    pool.storePageBounds(definition, pagesKey, commits, page,
-                                          {target.value(0, key).toLongLong(),
-                                           target.value(target.rowCount() - 1, key).toLongLong()});
-                totals.ok = true;
+                    : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, filter, pageSize);
+                con->query(statement, seeksFromKey ? QVariantList{seek.value} : QVariantList{}, target);
+                keep();
                 return totals;
             }
         }

@@ -34,11 +34,16 @@ TEST(LoadRowsStatement, BuildsTheStatementOfEachMode)
               QStringLiteral("select top 30 * from xt_log a where 1=1 and (logid <= (select min(logid) from (select "
                              "top 61 logid from xt_log a where 1=1 order by logid desc) as t)) order by logid desc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "aa_goods a", "*", "goodsid asc", false, "goodsid", 1, "useflag=0", 30),
-              QStringLiteral("select top 30 * from aa_goods a where useflag=0 order by goodsid asc"));
+              QStringLiteral("select top 30 * from aa_goods a where (useflag=0) order by goodsid asc"));
+    // A filter joined by "or" stays whole beside the page's own condition.
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "xt_log a", "logid", "logid asc", false, "logid", 2, "a=1 or b=2", 5),
+              QStringLiteral("select top 5 logid from xt_log a where (a=1 or b=2) and (logid >= (select max(logid) from "
+                             "(select top 6 logid from xt_log a where (a=1 or b=2) order by logid asc) as t)) order by "
+                             "logid asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Plain, "t", "a,b", "a asc", false, {}, 1, "", 30),
               QStringLiteral("select a,b from t where 1=1 order by a asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::PlainUncounted, "t", "*", "a asc", false, {}, 1, "x=1 and y=2", 30),
-              QStringLiteral("select * from t where x=1 and y=2 order by a asc"));
+              QStringLiteral("select * from t where (x=1 and y=2) order by a asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Unordered, "t", "*", "a asc", false, {}, 1, "", 30),
               QStringLiteral("select * from t where 1=1"));
     EXPECT_TRUE(LoadRowsStatement(QueryMode(7), "t", "*", "a", false, {}, 1, "", 30).isEmpty());
@@ -108,7 +113,9 @@ TEST_F(LoadRowsTest, EveryPageHoldsItsRowsWhicheverWayItIsReached)
         {"last, then backward", {0, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
         {"jumps", {9, 3, 0, 8, 9, 10, 2, 1, 2}},
     };
-    for (const char* filter : {"", "opcontent='y'", "logid>200"})
+    // All rows; a thin filter; one dense among the newest keys; one whose rows
+    // lie nearly all among the oldest keys, so a walk from the newest end gives up.
+    for (const char* filter : {"", "opcontent='y'", "logid>200", "logid<100 or logid in (1201,1300)"})
         for (const bool descending : {true, false})
             for (const Walk& walk : walks) {
                 const QString order = descending ? "logid desc" : "logid asc";
