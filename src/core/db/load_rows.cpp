@@ -2,7 +2,7 @@
 
 #include "core/db/database.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -23,24 +23,58 @@ constexpr int kMeasuredFilterRows = 50000;
 // filter's index (a look-up and a sort) costs far more.
 constexpr qint64 kWalkedRowsPerMatch = 4;
 
+// The words of text between blanks.
+QVarLengthArray<QStringView, 4> Words(QStringView text)
+{
+    QVarLengthArray<QStringView, 4> words;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            words.append(text.mid(start, i - start));
+    }
+    return words;
+}
+
+bool IsIdentifier(QStringView word)
+{
+    if (word.isEmpty() || word[0].isDigit())
+        return false;
+    return std::all_of(word.begin(), word.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
 // "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 bool IsPlainTable(const QString& table)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+[A-Za-z_][A-Za-z0-9_]*)?\\s*$"));
-    return plain.match(table).hasMatch();
+    const auto words = Words(table);
+    return !words.isEmpty() && words.size() <= 2 && std::all_of(words.begin(), words.end(), IsIdentifier);
 }
 
 // True when the order is the key column alone in the load's direction, so a
 // page can start from a neighbouring page's key.
 bool OrderIsKey(const QString& order, const QString& keyColumn, bool descending)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)"
-                                                        "(?:\\s+(asc|desc))?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(order);
-    if (!m.hasMatch() || m.captured(1).compare(keyColumn, Qt::CaseInsensitive) != 0)
+    const auto words = Words(order);
+    if (words.isEmpty() || words.size() > 2)
         return false;
-    return (m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0) == descending;
+    QStringView column = words[0];
+    if (const qsizetype dot = column.indexOf(u'.'); dot >= 0) {
+        if (!IsIdentifier(column.left(dot)))
+            return false;
+        column = column.mid(dot + 1);
+    }
+    if (!IsIdentifier(column) || column.compare(keyColumn, Qt::CaseInsensitive) != 0)
+        return false;
+    if (words.size() == 1)
+        return !descending;
+    const bool desc = words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+    return (desc || words[1].compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0) && desc == descending;
 }
 
 // Where a page's rows start.
@@ -138,7 +172,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
     target.close();
     LoadTotals totals;
     const int pageSize = db.pageSize();
-    QString statement = LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
+    QString statement; // the one running, for the error log
     try {
         PooledConnection con = db.data();
         if (mode == QueryMode::Paged) {
@@ -155,7 +189,8 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
             std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {
                 facts.emplace();
-                facts->count = con->scalar("select count(1) as iCnt from " + table + " " + WherePart(filter)).toInt();
+                statement = "select count(1) as iCnt from " + table + " " + WherePart(filter);
+                facts->count = con->scalar(statement).toInt();
                 if (plain && facts->count > 0) {
                     // The keys of the filter's rows lie within the table's ends, kept per
                     // table: two look-ups (SQLite answers a lone max() or min() from the
@@ -163,9 +198,9 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     const QString endsKey = QStringLiteral("ends") + QChar(0x1e) + table + QChar(0x1f) + keyColumn;
                     std::optional<ConnectionPool::FilterFacts> ends = pool.cachedFacts(definition, endsKey, commits);
                     if (!ends) {
-                        const RowSet rs = con->query("select (select min(" + keyColumn + ") from " + table
-                                                     + ") as firstkey,(select max(" + keyColumn + ") from " + table
-                                                     + ") as lastkey");
+                        statement = "select (select min(" + keyColumn + ") from " + table
+                            + ") as firstkey,(select max(" + keyColumn + ") from " + table + ") as lastkey";
+                        const RowSet rs = con->query(statement);
                         ends = ConnectionPool::FilterFacts{};
                         ends->firstKey = rs.value(0, 0).toLongLong();
                         ends->lastKey = rs.value(0, 1).toLongLong();
@@ -246,8 +281,9 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                         // one customer's are spread thin.
                         if (!PreferKeyOrder(1, pageSize, count, facts->tableLastKey - facts->tableFirstKey + 1)
                             && count <= kMeasuredFilterRows) {
-                            const RowSet own = con->query("select min(" + keyColumn + ") as firstkey,max(" + keyColumn
-                                                          + ") as lastkey from " + table + " " + WherePart(filter));
+                            statement = "select min(" + keyColumn + ") as firstkey,max(" + keyColumn
+                                + ") as lastkey from " + table + " " + WherePart(filter);
+                            const RowSet own = con->query(statement);
                             facts->firstKey = own.value(0, 0).toLongLong();
                             facts->lastKey = own.value(0, 1).toLongLong();
                         }
@@ -269,6 +305,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                 return totals;
             }
         }
+        statement = LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
         if (statement.isEmpty())
             throw DbError(0, QStringLiteral("unknown query mode"));
         con->query(statement, target);
