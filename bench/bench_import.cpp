@@ -62,7 +62,7 @@ void ImportFromFile(benchmark::State& state, ImportKind kind, const QString& pat
     settings.amountFormat = App().settings.amountFormat();
     Workbook book;
     SheetData sheet;
-    if (!book.open(path).isEmpty() || !book.readSheet(book.sheetNames().value(0), sheet).isEmpty()) {
+    if (!book.open(path).isOk() || !book.readSheet(book.sheetNames().value(0), sheet).isOk()) {
         state.SkipWithError("the sheet could not be read");
         return;
     }

@@ -72,8 +72,8 @@ void Read(benchmark::State& state, ExportFormat format)
     qsizetype rows = 0;
     for (auto _ : state) {
         Workbook book;
-        if (const QString error = book.open(path); !error.isEmpty()) {
-            state.SkipWithError(error.toStdString().c_str());
+        if (const Outcome opened = book.open(path); !opened.isOk()) {
+            state.SkipWithError(opened.message().toStdString().c_str());
             return;
         }
         rows = 0;

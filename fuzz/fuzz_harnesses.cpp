@@ -63,7 +63,7 @@ const report::ReportData& SampleReceipt()
 void ReadWholeWorkbook(const QString& path)
 {
     Workbook book;
-    if (!book.open(path).isEmpty())
+    if (!book.open(path).isOk())
         return;
     for (const QString& sheet : book.sheetNames()) {
         SheetData data;

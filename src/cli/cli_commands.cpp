@@ -139,15 +139,15 @@ int ImportCommand(const CliContext& context, const QString& kindName, const QStr
                                                   {QStringLiteral("receipt-items"), ImportKind::ReceiptItems}};
     const ImportKind kind = kinds.value(kindName);
     Workbook workbook;
-    if (const QString error = workbook.open(file); !error.isEmpty())
-        return Fail(context, error);
+    if (const Outcome opened = workbook.open(file); !opened.isOk())
+        return Fail(context, opened.message());
     const QString sheetToRead = sheetName.isEmpty() ? workbook.sheetNames().value(0) : sheetName;
     if (!workbook.sheetNames().contains(sheetToRead))
         return Fail(context, QStringLiteral("工作簿中没有工作表“%1”。现有工作表：%2")
                                  .arg(sheetToRead, workbook.sheetNames().join(QStringLiteral("、"))));
     SheetData sheet;
-    if (const QString error = workbook.readSheet(sheetToRead, sheet); !error.isEmpty())
-        return Fail(context, error);
+    if (const Outcome read = workbook.readSheet(sheetToRead, sheet); !read.isOk())
+        return Fail(context, read.message());
     const QStringList mapping = ProposeImportMapping(kind, sheet.columnNames);
     if (const QString missing = MissingRequiredFieldText(kind, mapping); !missing.isEmpty())
         return Fail(context, missing);

@@ -288,16 +288,16 @@ QString ReportPreviewWidget::printTo(QPrinter& printer) const
     return PrintReport(report(), printer);
 }
 
-QString ReportPreviewWidget::applyPageSetup(const Page& paper)
+Outcome ReportPreviewWidget::applyPageSetup(const Page& paper)
 {
     if (!job_)
-        return QStringLiteral("此预览不能重新设置页面");
+        return Outcome::refused(QStringLiteral("此预览不能重新设置页面"));
     Template t = job_->templ();
     for (Page& p : t.pages)
         p.takePaperFrom(paper);
     job_->setTemplate(std::move(t));
     refresh();
-    return {};
+    return Outcome::ok();
 }
 
 void ReportPreviewWidget::showMessage(const QString& text)
@@ -336,9 +336,8 @@ void ReportPreviewWidget::pageSetup()
         return;
     PageSetupDialog dialog(job_->templ().pages.first(), this);
     if (dialog.exec() == QDialog::Accepted) {
-        const QString error = applyPageSetup(dialog.page());
-        if (!error.isEmpty())
-            showMessage(error);
+        if (const Outcome applied = applyPageSetup(dialog.page()); !applied.isOk())
+            showMessage(applied.message());
     }
 }
 

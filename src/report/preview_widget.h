@@ -50,8 +50,9 @@ public:
     Outcome exportPdfTo(const QString& path) const;
     Outcome exportImagesTo(const QString& path, double dpi = 150.0) const;
     QString printTo(QPrinter& printer) const;
-    // Applies a paper setting to every page of the job's template and lays it out again.
-    QString applyPageSetup(const Page& paper);
+    // Applies a paper setting to every page of the job's template and lays it
+    // out again; refused for a preview of prepared pages alone (no template).
+    Outcome applyPageSetup(const Page& paper);
 
 signals:
     void currentPageChanged(int page);

@@ -69,14 +69,16 @@ TEST(PreviewWidget, ZoomAndPageSetup)
     paper.paperWidth = 241;
     paper.paperHeight = 140;
     paper.leftMargin = paper.rightMargin = 12;
-    ASSERT_EQ(w.applyPageSetup(paper), QString());
+    ASSERT_TRUE(w.applyPageSetup(paper).isOk());
     ASSERT_EQ(w.pageCount(), 2);
     EXPECT_DOUBLE_EQ(w.report().pages[1].heightMm, 140);
     EXPECT_DOUBLE_EQ(w.report().pages[1].find("Customer")->rect.left(), MmToPx(12));
 
     ReportPreviewWidget fixed;
     fixed.setReport(TwoReceipts()->prepared());
-    EXPECT_FALSE(fixed.applyPageSetup(paper).isEmpty()) << "prepared pages alone cannot be laid out again";
+    const Outcome refused = fixed.applyPageSetup(paper);
+    EXPECT_EQ(refused.kind(), Outcome::Kind::Refused) << "prepared pages alone cannot be laid out again";
+    EXPECT_FALSE(refused.message().isEmpty());
 }
 
 TEST(PreviewWidget, ExportsAndErrors)

@@ -248,14 +248,18 @@ void BackupDataDatabase(const QString& target)
     OnlineCopy(*source, target);
 }
 
-QString AutoBackup(const QString& operatorName, const QDate& day)
+Outcome AutoBackup(const QString& operatorName, const QDate& day, QString* written)
 {
     try {
         const QString target = EnsureBackupFolder().filePath(AutoBackupFileName(operatorName, day));
         BackupDataDatabase(target);
-        return target;
+        if (written)
+            *written = target;
+        return Outcome::ok();
+    } catch (const std::exception& e) {
+        return Outcome::failed(DetailOf(e));
     } catch (...) {
-        return {};
+        return Outcome::failed(QStringLiteral("unknown error"));
     }
 }
 

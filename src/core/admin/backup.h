@@ -57,9 +57,9 @@ void BackupDataDatabase(const QString& target);
 
 // The backup of every exit (run by the shutdown on its background thread):
 // the automatic file of the operator and that day, replacing an earlier one of
-// the same day. Never throws; returns the file written, or the empty text when
-// the backup failed.
-QString AutoBackup(const QString& operatorName, const QDate& day = QDate::currentDate());
+// the same day. Never throws; ok with the file written put in *written (when
+// given), or failed with the technical cause (nothing is shown to the operator).
+Outcome AutoBackup(const QString& operatorName, const QDate& day = QDate::currentDate(), QString* written = nullptr);
 
 // Backup to the file the operator chose: ok with kBackupSucceeded when the copy
 // was made, failed with kManualBackupFailed when not, nothing to do without a file.

@@ -131,14 +131,14 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
     return result;
 }
 
-QString FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings)
+FetchedText FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings)
 {
     const HttpResult r = HttpGet(url, settings);
     if (!r.ok) {
         log.write(0, -1, -1, QStringLiteral("W_10001"), r.error + "(" + url.toString() + ")");
-        return {};
+        return {Outcome::failed(r.error), {}};
     }
-    return QString::fromUtf8(r.body);
+    return {Outcome::ok(), QString::fromUtf8(r.body)};
 }
 
 VersionDescription ParseVersionDescription(const QString& text, int currentVersionNo, const ErrorLog& log)
@@ -176,7 +176,8 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
 VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const ErrorLog& log,
                                 const HttpSettings& settings)
 {
-    return ParseVersionDescription(FetchText(url, log, settings), currentVersionNo, log);
+    // A failed download (logged already) leaves the text empty, which reads as undetermined.
+    return ParseVersionDescription(FetchText(url, log, settings).text, currentVersionNo, log);
 }
 
 Outcome DownloadUpdater(const QUrl& url, const QString& expectedSha256, const QString& targetPath,

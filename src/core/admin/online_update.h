@@ -41,8 +41,12 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
                    const std::function<bool(qint64 received, qint64 total)>& progress = {},
                    const std::atomic<bool>* cancel = nullptr);
 
-// The body as UTF-8 text; empty on any failure, which goes to log ("W_10001").
-QString FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings = TextDownloadSettings());
+struct FetchedText {
+    Outcome outcome; // ok, or failed with the reason the download failed
+    QString text;    // the body as UTF-8 text; empty when the download failed
+};
+// Downloads a text; a failure also goes to log ("W_10001").
+FetchedText FetchText(const QUrl& url, const ErrorLog& log, const HttpSettings& settings = TextDownloadSettings());
 
 enum class VersionCheck { Undetermined = 0, Current = 1, Newer = 2 };
 

@@ -19,8 +19,8 @@ public:
         int column = 0; // 0-based
         QVariant value; // never null
     };
-    // The non-empty cells of sheet `index`; empty text or the failure message.
-    virtual QString readCells(int index, QVector<Cell>& cells) const = 0;
+    // The non-empty cells of sheet `index`; ok, or failed with the message.
+    virtual Outcome readCells(int index, QVector<Cell>& cells) const = 0;
 };
 
 namespace sheets_detail {
@@ -57,7 +57,8 @@ DateFormat CodeDateFormat(const QString& code);
 // itself when it is no valid serial day).
 QVariant DateValue(double number, DateFormat format, bool date1904);
 
-// Lays the cells out as a sheet table (see workbook_reader.h).
-QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out);
+// Lays the cells out as a sheet table (see workbook_reader.h); failed for an
+// empty or too large sheet.
+Outcome AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out);
 
 } // namespace sheets_detail

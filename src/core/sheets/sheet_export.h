@@ -3,11 +3,10 @@
 // Excel 2007 (.xlsx), Excel 97-2003 (.xls), tab-separated text, HTML and XML
 // (the XML Spreadsheet 2003 form, which Excel opens as a workbook).
 //
-// Every writer returns an empty text on success and otherwise the message the
-// window shows. A file is written under a temporary name beside its target and
-// only renamed over it when complete, so a failed export never leaves a
-// half-written file, never damages a file it was to replace, and is never
-// reported as a success.
+// Every writer answers ok, or failed with the message the window shows. A
+// file is written under a temporary name beside its target and only renamed
+// over it when complete, so a failed export never leaves a half-written file,
+// never damages a file it was to replace, and is never reported as a success.
 //
 // Sheet limits: an .xls sheet holds 65,536 rows and 256 columns, an .xlsx (and
 // XML) sheet 1,048,576 rows and 16,384 columns, each row of captions included.

@@ -141,12 +141,12 @@ QVariant DateValue(double number, DateFormat format, bool date1904)
     }
 }
 
-QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out)
+Outcome AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>& cells, SheetData& out)
 {
     out = SheetData{};
     out.name = name;
     if (cells.isEmpty())
-        return EmptySheetText(name);
+        return Outcome::failed(EmptySheetText(name));
 
     int headerRow = INT_MAX;
     int lastRow = 0;
@@ -159,7 +159,7 @@ QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>
     const int columns = lastColumn + 1;
     const int records = lastRow - headerRow;
     if (qint64(records + 1) * columns > kMaxSheetCells)
-        return TooLargeText();
+        return Outcome::failed(TooLargeText());
 
     QVector<QVariant> headings(columns);
     out.rows.resize(records);
@@ -192,7 +192,7 @@ QString AssembleSheet(const QString& name, const QVector<Workbook::Source::Cell>
         out.columnNames.append(heading);
     }
     out.firstRowNumber = headerRow + 2;
-    return {};
+    return Outcome::ok();
 }
 
 } // namespace sheets_detail
@@ -205,15 +205,15 @@ Workbook::~Workbook() = default;
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
-QString Workbook::open(const QString& path)
+Outcome Workbook::open(const QString& path)
 {
     close();
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        return MissingFileText();
+        return Outcome::failed(MissingFileText());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return MissingFileText();
+        return Outcome::failed(MissingFileText());
     const QByteArray head = file.read(8);
     file.close();
 
@@ -226,21 +226,21 @@ QString Workbook::open(const QString& path)
             const QStringList entries = container.entryNames();
             if (entries.contains(QStringLiteral("EncryptedPackage"), Qt::CaseInsensitive)
                 || entries.contains(QStringLiteral("EncryptionInfo"), Qt::CaseInsensitive))
-                return PasswordProtectedText();
+                return Outcome::failed(PasswordProtectedText());
         }
         source = OpenXlsSource(path, &error);
     } else if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) {
         source = OpenXlsxSource(path, &error);
     } else {
-        return NotAWorkbookText();
+        return Outcome::failed(NotAWorkbookText());
     }
     if (!source)
-        return error.isEmpty() ? NotAWorkbookText() : error;
+        return Outcome::failed(error.isEmpty() ? NotAWorkbookText() : error);
     if (source->sheetNames().isEmpty())
-        return NoSheetsText();
+        return Outcome::failed(NoSheetsText());
     source_ = std::move(source);
     path_ = path;
-    return {};
+    return Outcome::ok();
 }
 
 void Workbook::close()
@@ -264,17 +264,17 @@ QStringList Workbook::sheetNames() const
     return source_ ? source_->sheetNames() : QStringList{};
 }
 
-QString Workbook::readSheet(const QString& sheetName, SheetData& out) const
+Outcome Workbook::readSheet(const QString& sheetName, SheetData& out) const
 {
     out = SheetData{};
     if (!source_)
-        return NotAWorkbookText();
+        return Outcome::failed(NotAWorkbookText());
     const int index = int(source_->sheetNames().indexOf(sheetName));
     if (index < 0)
-        return NoSuchSheetText(sheetName);
+        return Outcome::failed(NoSuchSheetText(sheetName));
     QVector<Source::Cell> cells;
-    if (QString error = source_->readCells(index, cells); !error.isEmpty())
-        return error;
+    if (Outcome read = source_->readCells(index, cells); !read.isOk())
+        return read;
     return AssembleSheet(sheetName, cells, out);
 }
 

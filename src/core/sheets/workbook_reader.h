@@ -17,12 +17,15 @@
 // a time, QTime for a time of day, and a null QVariant for an empty cell or an
 // error value. A formula cell gives the result the workbook saved with it.
 //
-// Failures give a message for the user (the import window puts it after its
-// own "您要导入的文件错误，请重新选择！详细信息："): a missing file, a file that
-// is no workbook, a workbook with an opening password, a damaged one, an
-// empty or unknown sheet. Nothing a damaged file holds ends in a crash: every
+// Failures are failed outcomes with a message for the user (the import window
+// puts it after its own "您要导入的文件错误，请重新选择！详细信息："): a missing
+// file, a file that is no workbook, a workbook with an opening password, a
+// damaged one, an empty or unknown sheet. An empty sheet is a failure too, not
+// a refusal: the file holds no table to read. Nothing a damaged file holds ends in a crash: every
 // length and offset read from the file is checked, and parts are read with a
 // size limit.
+
+#include "core/common/outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,17 +48,17 @@ public:
     Workbook(Workbook&&) noexcept;
     Workbook& operator=(Workbook&&) noexcept;
 
-    // Opens the file and lists its sheets; empty or the failure message.
+    // Opens the file and lists its sheets; ok, or failed with the message.
     // A workbook already open is closed first.
-    QString open(const QString& path);
+    Outcome open(const QString& path);
     void close();
     bool isOpen() const;
     QString path() const;
     QStringList sheetNames() const;
 
-    // Reads one sheet; empty or the failure message (unknown sheet, empty
-    // sheet, damaged content).
-    QString readSheet(const QString& sheetName, SheetData& out) const;
+    // Reads one sheet into out; ok, or failed with the message (unknown
+    // sheet, empty sheet, damaged content).
+    Outcome readSheet(const QString& sheetName, SheetData& out) const;
 
     class Source;
 

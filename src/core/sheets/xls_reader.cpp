@@ -231,7 +231,7 @@ public:
 
     QString load(const QString& path);
     QStringList sheetNames() const override { return names_; }
-    QString readCells(int index, QVector<Cell>& cells) const override;
+    Outcome readCells(int index, QVector<Cell>& cells) const override;
 
 private:
     // Texts of BIFF5 in the workbook's code page.
@@ -400,15 +400,15 @@ QString XlsSource::load(const QString& path)
     return {};
 }
 
-QString XlsSource::readCells(int index, QVector<Cell>& cells) const
+Outcome XlsSource::readCells(int index, QVector<Cell>& cells) const
 {
     cells.clear();
     if (index < 0 || index >= sheetOffsets_.size())
-        return NoSuchSheetText(QString::number(index));
+        return Outcome::failed(NoSuchSheetText(QString::number(index)));
     Records records(stream_, sheetOffsets_[index]);
     Record record;
     if (!records.next(record) || record.type != kBof)
-        return DamagedText(QStringLiteral("找不到工作表“%1”的开始").arg(names_[index]));
+        return Outcome::failed(DamagedText(QStringLiteral("找不到工作表“%1”的开始").arg(names_[index])));
 
     auto add = [&](quint16 row, quint16 column, QVariant value) {
         if (column >= kMaxColumns || !value.isValid())
@@ -430,14 +430,14 @@ QString XlsSource::readCells(int index, QVector<Cell>& cells) const
         }
         if (record.type == kEof) {
             if (nested == 0)
-                return {};
+                return Outcome::ok();
             --nested;
             continue;
         }
         if (nested > 0)
             continue;
         if (qint64(cells.size()) > kMaxSheetCells)
-            return TooLargeText();
+            return Outcome::failed(TooLargeText());
 
         switch (record.type) {
         case kLabelSst:
@@ -528,8 +528,8 @@ QString XlsSource::readCells(int index, QVector<Cell>& cells) const
     // The stream ended before the sheet's EOF: keep what was read when the
     // records themselves were whole.
     if (records.broken())
-        return DamagedText(QStringLiteral("工作表“%1”的记录不完整").arg(names_[index]));
-    return {};
+        return Outcome::failed(DamagedText(QStringLiteral("工作表“%1”的记录不完整").arg(names_[index])));
+    return Outcome::ok();
 }
 
 } // namespace

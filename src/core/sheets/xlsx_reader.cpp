@@ -195,7 +195,7 @@ public:
 
     QString load(const QString& path);
     QStringList sheetNames() const override { return names_; }
-    QString readCells(int index, QVector<Cell>& cells) const override;
+    Outcome readCells(int index, QVector<Cell>& cells) const override;
 
 private:
     // Reads a part; empty text or the failure message. *missing tells a part
@@ -381,14 +381,14 @@ QVariant XlsxSource::numberValue(double number, int style) const
     return DateValue(number, format, date1904_);
 }
 
-QString XlsxSource::readCells(int index, QVector<Cell>& cells) const
+Outcome XlsxSource::readCells(int index, QVector<Cell>& cells) const
 {
     cells.clear();
     if (index < 0 || index >= sheetParts_.size())
-        return NoSuchSheetText(QString::number(index));
+        return Outcome::failed(NoSuchSheetText(QString::number(index)));
     pugi::xml_document doc;
     if (QString failure = parsePart(sheetParts_[index], doc); !failure.isEmpty())
-        return failure;
+        return Outcome::failed(std::move(failure));
     const pugi::xml_node data = Child(doc.document_element(), "sheetData");
 
     int rowNumber = 0; // 1-based, of the previous row
@@ -398,7 +398,7 @@ QString XlsxSource::readCells(int index, QVector<Cell>& cells) const
         const int declared = Attribute(row, "r").as_int(0);
         rowNumber = declared > 0 ? declared : rowNumber + 1;
         if (rowNumber > kMaxRows)
-            return DamagedText(QStringLiteral("行号超出范围"));
+            return Outcome::failed(DamagedText(QStringLiteral("行号超出范围")));
         int column = 0; // 1-based, of the previous cell
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || !Is(c, "c"))
@@ -407,10 +407,10 @@ QString XlsxSource::readCells(int index, QVector<Cell>& cells) const
             const char* rest = ref;
             const int refColumn = ReferenceColumn(ref, &rest);
             if (refColumn < 0)
-                return DamagedText(QStringLiteral("列号超出范围"));
+                return Outcome::failed(DamagedText(QStringLiteral("列号超出范围")));
             column = refColumn > 0 ? refColumn : column + 1;
             if (column > kMaxColumns)
-                return DamagedText(QStringLiteral("列号超出范围"));
+                return Outcome::failed(DamagedText(QStringLiteral("列号超出范围")));
 
             const char* type = Attribute(c, "t").value();
             const pugi::xml_node v = Child(c, "v");
@@ -449,7 +449,7 @@ QString XlsxSource::readCells(int index, QVector<Cell>& cells) const
                 cells.append({rowNumber - 1, column - 1, std::move(value)});
         }
     }
-    return {};
+    return Outcome::ok();
 }
 
 } // namespace

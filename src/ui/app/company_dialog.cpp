@@ -127,13 +127,13 @@ TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
+Outcome TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
 {
     if (name.trimmed().isEmpty())
-        return QStringLiteral("公司名称不能为空，请重新输入！");
+        return Outcome::refused(QStringLiteral("公司名称不能为空，请重新输入！"));
     if (name.contains(QLatin1String(kNameMarker)))
-        return QStringLiteral("请正确填写您的公司或个人信息！");
-    return {};
+        return Outcome::refused(QStringLiteral("请正确填写您的公司或个人信息！"));
+    return Outcome::ok();
 }
 
 QString TFrm_Clt_UserInfo::ProfileText(const QTextEdit* memo)
@@ -195,9 +195,8 @@ void TFrm_Clt_UserInfo::fill(const RowSet& rows)
 
 void TFrm_Clt_UserInfo::save()
 {
-    const QString refusal = CheckCompanyName(nameEdit_->text());
-    if (!refusal.isEmpty()) {
-        info(refusal);
+    if (const Outcome checked = CheckCompanyName(nameEdit_->text()); !checked.isOk()) {
+        info(checked.message());
         nameEdit_->setFocus();
         return;
     }

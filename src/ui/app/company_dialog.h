@@ -33,8 +33,8 @@ public:
     // Where the dialog's messages go; the information box "提示" unless replaced.
     void setInfoSink(std::function<void(const QString&)> sink) { info_ = std::move(sink); }
 
-    // Refusal for a company name, empty when it may be saved.
-    static QString CheckCompanyName(const QString& name);
+    // Ok when the company name may be saved, else refused with the text to show.
+    static Outcome CheckCompanyName(const QString& name);
 
     // The text stored for the company profile: plain text while nothing is
     // formatted, otherwise the document as HTML.

@@ -210,8 +210,8 @@ void TFrm_AA_InputData1::openFile(const QString& path)
     }
     fileEdit_->setText(QDir::toNativeSeparators(path));
     sheetBox_->clear();
-    if (const QString failure = workbook_.open(path); !failure.isEmpty()) {
-        MasterInfo(kFileError + failure, this);
+    if (const Outcome opened = workbook_.open(path); !opened.isOk()) {
+        MasterInfo(kFileError + opened.message(), this);
         return;
     }
     sheetBox_->addItems(workbook_.sheetNames());
@@ -272,14 +272,14 @@ bool TFrm_AA_InputData1::leaveChoicePage()
         return false;
     }
     if (!workbook_.isOpen() || workbook_.path() != path) {
-        if (const QString failure = workbook_.open(path); !failure.isEmpty()) {
-            MasterInfo(kFileError + failure, this);
+        if (const Outcome opened = workbook_.open(path); !opened.isOk()) {
+            MasterInfo(kFileError + opened.message(), this);
             return false;
         }
     }
     SheetData sheet;
-    if (const QString failure = workbook_.readSheet(sheetBox_->currentText(), sheet); !failure.isEmpty()) {
-        MasterInfo(kFileError + failure, this);
+    if (const Outcome read = workbook_.readSheet(sheetBox_->currentText(), sheet); !read.isOk()) {
+        MasterInfo(kFileError + read.message(), this);
         return false;
     }
     sheet_ = std::move(sheet);

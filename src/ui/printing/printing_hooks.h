@@ -3,6 +3,7 @@
 // or to the outside: message boxes, file dialogs, the preview window, the
 // printer and the designer. Each defaults to the real thing; tests replace
 // them so that nothing blocks and every message can be checked.
+#include "core/common/outcome.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
 
@@ -23,8 +24,8 @@ struct PrintingHooks {
     std::function<void(std::shared_ptr<report::ReportJob> job, QWidget* parent)> preview;
     // Prints a prepared job without any dialog; empty text on success.
     std::function<QString(const report::PreparedReport& report, const QString& jobName)> print;
-    // Opens the designer modally on a template file; the reason when it cannot be read.
-    std::function<QString(const QString& path, const report::ReportData& data, QWidget* parent)> design;
+    // Opens the designer modally on a template file; failed with the reason when it cannot be read.
+    std::function<Outcome(const QString& path, const report::ReportData& data, QWidget* parent)> design;
     // Shows the report of a multi-row operation (which rows failed and why).
     std::function<void(const QString& text, QWidget* parent)> report;
     // Runs the style edit dialog modally.

@@ -35,7 +35,7 @@ QString Print(const report::PreparedReport& prepared, const QString& jobName)
     return report::PrintToDefaultPrinter(prepared, jobName);
 }
 
-QString Design(const QString& path, const report::ReportData& data, QWidget* parent)
+Outcome Design(const QString& path, const report::ReportData& data, QWidget* parent)
 {
     if (PrintingUi().design)
         return PrintingUi().design(path, data, parent);
@@ -64,7 +64,7 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         const report::ReportData reportData = report::ReceiptData(data.master, data.lines);
 
         if (design)
-            return Outcome::failedUnlessEmpty(Design(path, reportData, parent));
+            return Design(path, reportData, parent);
 
         report::SetTitleText(tmpl, TitleText(App().settings.companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);

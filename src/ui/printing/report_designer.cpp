@@ -89,9 +89,8 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QDialog(parent)
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QStyle* st = style();
     QAction* saveAction = bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存"), this, [this] {
-        const QString error = save();
-        if (!error.isEmpty())
-            QMessageBox::information(this, QStringLiteral("提示"), error);
+        if (const Outcome saved = save(); !saved.isOk())
+            QMessageBox::information(this, QStringLiteral("提示"), saved.message());
     });
     saveAction->setShortcut(QKeySequence::Save);
     undoAction_ = doc_.undoStack()->createUndoAction(this, QStringLiteral("撤销"));
@@ -337,13 +336,13 @@ void ReportDesigner::buildFieldList()
     fields_->expandAll();
 }
 
-QString ReportDesigner::openFile(const QString& path)
+Outcome ReportDesigner::openFile(const QString& path)
 {
     Template t;
-    if (const Outcome loaded = LoadTemplate(path, t); !loaded.isOk())
-        return loaded.message();
+    if (Outcome loaded = LoadTemplate(path, t); !loaded.isOk())
+        return loaded;
     setTemplate(t, path);
-    return {};
+    return Outcome::ok();
 }
 
 void ReportDesigner::setTemplate(const Template& tmpl, const QString& path)
@@ -354,16 +353,16 @@ void ReportDesigner::setTemplate(const Template& tmpl, const QString& path)
     updateTitle();
 }
 
-QString ReportDesigner::save()
+Outcome ReportDesigner::save()
 {
     properties_->commitText();
     if (path_.isEmpty())
-        return QStringLiteral("没有指定模板文件");
+        return Outcome::failed(QStringLiteral("没有指定模板文件"));
     if (const Outcome saved = SaveTemplate(doc_.tmpl(), path_); !saved.isOk())
-        return QStringLiteral("保存失败！") + saved.message();
+        return Outcome::failed(QStringLiteral("保存失败！") + saved.message());
     doc_.setClean();
     status_->setText(QStringLiteral("已保存到 %1").arg(path_));
-    return {};
+    return Outcome::ok();
 }
 
 void ReportDesigner::updateTitle()
@@ -596,9 +595,8 @@ bool ReportDesigner::confirmClose()
     if (answer == QMessageBox::Cancel)
         return false;
     if (answer == QMessageBox::Yes) {
-        const QString error = save();
-        if (!error.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("提示"), error);
+        if (const Outcome saved = save(); !saved.isOk()) {
+            QMessageBox::information(this, QStringLiteral("提示"), saved.message());
             return false;
         }
     }
@@ -623,13 +621,12 @@ void ReportDesigner::reject()
     QDialog::reject();
 }
 
-QString DesignTemplateFile(const QString& path, const ReportData& previewData, QWidget* parent)
+Outcome DesignTemplateFile(const QString& path, const ReportData& previewData, QWidget* parent)
 {
     ReportDesigner designer(parent);
-    const QString error = designer.openFile(path);
-    if (!error.isEmpty())
-        return error;
+    if (Outcome opened = designer.openFile(path); !opened.isOk())
+        return opened;
     designer.setPreviewData(previewData);
     designer.exec();
-    return {};
+    return Outcome::ok();
 }

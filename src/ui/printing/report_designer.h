@@ -4,6 +4,7 @@
 // the page, the property panel, alignment tools, undo and saving to the
 // template file.
 
+#include "core/common/outcome.h"
 #include "report/report_data.h"
 #include "report/report_template.h"
 #include "ui/printing/design_canvas.h"
@@ -24,9 +25,9 @@ class ReportDesigner : public QDialog {
 public:
     explicit ReportDesigner(QWidget* parent = nullptr);
 
-    // Opens a template file; returns the reason when it cannot be read (the
-    // designer then keeps its current template).
-    QString openFile(const QString& path);
+    // Opens a template file; failed with the reason when it cannot be read
+    // (the designer then keeps its current template).
+    Outcome openFile(const QString& path);
     // Starts with a template that is saved to path.
     void setTemplate(const report::Template& tmpl, const QString& path);
     // Data shown by the designer's preview (empty data sets when not given).
@@ -37,8 +38,8 @@ public:
     DesignCanvas* canvas() { return canvas_; }
     QTreeWidget* fieldList() { return fields_; }
 
-    // Writes the template to its file; empty text on success.
-    QString save();
+    // Writes the template to its file; ok, or failed with the text to show.
+    Outcome save();
     // Inserts a field or function text: into the selected text object, or as
     // a new text object in the selected band.
     void insertText(const QString& text);
@@ -81,6 +82,6 @@ private:
 };
 
 // Opens the designer modally on a template file; the designer saves the file
-// itself. Returns the reason when the file cannot be read (nothing is shown
-// then; the caller says it).
-QString DesignTemplateFile(const QString& path, const report::ReportData& previewData = {}, QWidget* parent = nullptr);
+// itself. Failed with the reason when the file cannot be read (nothing is
+// shown then; the caller says it).
+Outcome DesignTemplateFile(const QString& path, const report::ReportData& previewData = {}, QWidget* parent = nullptr);

@@ -109,7 +109,8 @@ TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         App().session.operatorName = name;
-        const QString file = AutoBackup(App().session.operatorName, QDate(2022, 3, 14));
+        QString file;
+        ASSERT_TRUE(AutoBackup(App().session.operatorName, QDate(2022, 3, 14), &file).isOk());
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
         EXPECT_TRUE(FolderEntries(backupFolder()).contains(QFileInfo(file).fileName()));
@@ -153,7 +154,8 @@ TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
 TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
 {
     const QDate day(2022, 3, 14);
-    const QString first = AutoBackup(App().session.operatorName, day);
+    QString first;
+    ASSERT_TRUE(AutoBackup(App().session.operatorName, day, &first).isOk());
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(dbs.appDir()).filePath("自动备份数据"));
     EXPECT_EQ(QFileInfo(first).fileName(), AutoBackupFileName("张三", day));
@@ -161,14 +163,19 @@ TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
 
     // A later exit the same day replaces the file with the newer data.
     dbs.execData("insert into aa_color(colorid,name) values(1,'红')");
-    EXPECT_EQ(AutoBackup(App().session.operatorName, day), first);
+    QString again;
+    EXPECT_TRUE(AutoBackup(App().session.operatorName, day, &again).isOk());
+    EXPECT_EQ(again, first);
     EXPECT_EQ(FolderEntries(backupFolder()), QStringList{QFileInfo(first).fileName()});
     EXPECT_EQ(ColorsIn(first), QStringList{"红"});
 
     App().session.operatorName = QStringLiteral("李四");
-    const QString second = AutoBackup(App().session.operatorName, day);
+    QString second;
+    EXPECT_TRUE(AutoBackup(App().session.operatorName, day, &second).isOk());
     EXPECT_NE(second, first);
-    EXPECT_EQ(AutoBackup(App().session.operatorName, day.addDays(1)).isEmpty(), false);
+    QString nextDay;
+    EXPECT_TRUE(AutoBackup(App().session.operatorName, day.addDays(1), &nextDay).isOk());
+    EXPECT_FALSE(nextDay.isEmpty());
     EXPECT_EQ(FolderEntries(backupFolder()).size(), 3);
     EXPECT_EQ(ColorsIn(second), QStringList{"红"});
 }
@@ -186,7 +193,11 @@ TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
 {
     // The automatic backup cannot make its folder when a file has its name.
     ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
-    EXPECT_EQ(AutoBackup(App().session.operatorName, QDate(2022, 3, 14)), QString());
+    QString written;
+    const Outcome automatic = AutoBackup(App().session.operatorName, QDate(2022, 3, 14), &written);
+    EXPECT_EQ(automatic.kind(), Outcome::Kind::Failed);
+    EXPECT_FALSE(automatic.message().isEmpty()) << "the cause goes with the failure";
+    EXPECT_EQ(written, QString());
 
     dbs.execData("insert into aa_color(colorid,name) values(1,'白')");
     CloseConnections();

@@ -94,7 +94,10 @@ TEST_F(OnlineUpdate, HangingDroppedAndHugeAnswersFailWithoutWaitingLong)
         EXPECT_FALSE(r.error.isEmpty()) << path;
         EXPECT_LT(clock.elapsed(), 5000) << path;
     }
-    EXPECT_EQ(FetchText(server.url("/hang"), ErrorLog(), Quick()), QString());
+    const FetchedText fetched = FetchText(server.url("/hang"), ErrorLog(), Quick());
+    EXPECT_EQ(fetched.outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_FALSE(fetched.outcome.message().isEmpty()) << "the reason goes with the failure";
+    EXPECT_EQ(fetched.text, QString());
 }
 
 TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithTheRightDigest)

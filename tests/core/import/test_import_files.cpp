@@ -15,11 +15,11 @@ namespace {
 SheetData ReadFirstSheet(const QString& path)
 {
     Workbook book;
-    const QString opened = book.open(path);
-    EXPECT_EQ(opened, QString()) << path.toStdString();
+    const Outcome opened = book.open(path);
+    EXPECT_EQ(opened.message(), QString()) << path.toStdString();
     SheetData sheet;
-    if (opened.isEmpty()) {
-        EXPECT_EQ(book.readSheet(book.sheetNames().value(0), sheet), QString()) << path.toStdString();
+    if (opened.isOk()) {
+        EXPECT_EQ(book.readSheet(book.sheetNames().value(0), sheet).message(), QString()) << path.toStdString();
     }
     return sheet;
 }

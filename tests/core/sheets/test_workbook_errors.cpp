@@ -141,7 +141,9 @@ TEST(WorkbookErrors, FilesThatAreNoReadableWorkbookGiveTheirMessageOnOpening)
         const QString path = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xls"));
         WriteBytes(path, c.bytes);
         Workbook book;
-        const QString message = book.open(path);
+        const Outcome opened = book.open(path);
+        EXPECT_EQ(opened.kind(), Outcome::Kind::Failed) << c.what;
+        const QString message = opened.message();
         if (c.expected.isEmpty())
             EXPECT_TRUE(IsReaderMessage(message) && !message.isEmpty()) << c.what << ": " << message.toStdString();
         else
@@ -151,8 +153,8 @@ TEST(WorkbookErrors, FilesThatAreNoReadableWorkbookGiveTheirMessageOnOpening)
     }
 
     Workbook book;
-    EXPECT_EQ(book.open(dir.filePath(QStringLiteral("没有这个文件.xlsx"))), MissingFileText());
-    EXPECT_EQ(book.open(dir.path()), MissingFileText());
+    EXPECT_EQ(book.open(dir.filePath(QStringLiteral("没有这个文件.xlsx"))).message(), MissingFileText());
+    EXPECT_EQ(book.open(dir.path()).message(), MissingFileText());
 }
 
 TEST(WorkbookErrors, SheetsThatCannotBeReadGiveTheirMessageWhenRead)
@@ -167,14 +169,19 @@ TEST(WorkbookErrors, SheetsThatCannotBeReadGiveTheirMessageWhenRead)
     WriteZip(xlsx, parts);
 
     Workbook book;
-    ASSERT_EQ(book.open(xlsx), QString());
+    ASSERT_TRUE(book.open(xlsx).isOk());
     SheetData sheet;
-    const QString malformed = book.readSheet(QStringLiteral("坏表"), sheet);
-    EXPECT_TRUE(malformed.startsWith(QStringLiteral("工作簿已损坏"))) << malformed.toStdString();
-    EXPECT_EQ(book.readSheet(QStringLiteral("空表"), sheet), EmptySheetText(QStringLiteral("空表")));
-    EXPECT_TRUE(book.readSheet(QStringLiteral("丢失"), sheet).startsWith(QStringLiteral("工作簿已损坏")));
-    EXPECT_TRUE(book.readSheet(QStringLiteral("越界"), sheet).startsWith(QStringLiteral("工作簿已损坏")));
-    EXPECT_EQ(book.readSheet(QStringLiteral("Sheet9"), sheet), NoSuchSheetText(QStringLiteral("Sheet9")));
+    const Outcome malformed = book.readSheet(QStringLiteral("坏表"), sheet);
+    EXPECT_EQ(malformed.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(malformed.message().startsWith(QStringLiteral("工作簿已损坏"))) << malformed.message().toStdString();
+    const Outcome empty = book.readSheet(QStringLiteral("空表"), sheet);
+    EXPECT_EQ(empty.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(empty.message(), EmptySheetText(QStringLiteral("空表")));
+    EXPECT_TRUE(book.readSheet(QStringLiteral("丢失"), sheet).message().startsWith(QStringLiteral("工作簿已损坏")));
+    EXPECT_TRUE(book.readSheet(QStringLiteral("越界"), sheet).message().startsWith(QStringLiteral("工作簿已损坏")));
+    const Outcome unknown = book.readSheet(QStringLiteral("Sheet9"), sheet);
+    EXPECT_EQ(unknown.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(unknown.message(), NoSuchSheetText(QStringLiteral("Sheet9")));
     EXPECT_TRUE(sheet.rows.isEmpty());
 
     // An .xls sheet with nothing in it.
@@ -183,11 +190,13 @@ TEST(WorkbookErrors, SheetsThatCannotBeReadGiveTheirMessageWhenRead)
     blank.captions = {QString()};
     const QString xls = dir.filePath(QStringLiteral("空白.xls"));
     ASSERT_EQ(WriteXls(xls, blank).message(), QString());
-    ASSERT_EQ(book.open(xls), QString());
-    EXPECT_EQ(book.readSheet(QStringLiteral("空白"), sheet), EmptySheetText(QStringLiteral("空白")));
+    ASSERT_TRUE(book.open(xls).isOk());
+    EXPECT_EQ(book.readSheet(QStringLiteral("空白"), sheet).message(), EmptySheetText(QStringLiteral("空白")));
 
     book.close();
-    EXPECT_FALSE(book.readSheet(QStringLiteral("空白"), sheet).isEmpty());
+    const Outcome closed = book.readSheet(QStringLiteral("空白"), sheet);
+    EXPECT_EQ(closed.kind(), Outcome::Kind::Failed);
+    EXPECT_FALSE(closed.message().isEmpty());
 }
 
 TEST(WorkbookErrors, DamagedBytesAnywhereNeverCrashTheReader)
@@ -208,17 +217,16 @@ TEST(WorkbookErrors, DamagedBytesAnywhereNeverCrashTheReader)
             WriteBytes(path, bytes);
 
             Workbook book;
-            const QString message = book.open(path);
-            if (!message.isEmpty()) {
+            if (const Outcome answer = book.open(path); !answer.isOk()) {
                 ++refused;
-                EXPECT_TRUE(IsReaderMessage(message)) << message.toStdString();
+                EXPECT_TRUE(IsReaderMessage(answer.message())) << answer.message().toStdString();
                 continue;
             }
             ++opened;
             for (const QString& name : book.sheetNames()) {
                 SheetData sheet;
-                const QString error = book.readSheet(name, sheet);
-                EXPECT_TRUE(error.isEmpty() || IsReaderMessage(error)) << error.toStdString();
+                const Outcome read = book.readSheet(name, sheet);
+                EXPECT_TRUE(read.isOk() || IsReaderMessage(read.message())) << read.message().toStdString();
                 for (const auto& row : sheet.rows)
                     EXPECT_EQ(row.size(), sheet.columnNames.size());
             }
@@ -239,7 +247,7 @@ TEST(SheetHeadings, RepeatedHeadingsGetTheFirstFreeNumber)
                 cells.append({0, c, headings[c]});
         cells.append({1, 0, QStringLiteral("x")});
         SheetData sheet;
-        EXPECT_EQ(AssembleSheet(QStringLiteral("S"), cells, sheet), QString());
+        EXPECT_TRUE(AssembleSheet(QStringLiteral("S"), cells, sheet).isOk());
         return sheet.columnNames;
     };
     EXPECT_EQ(names({"名称", "名称", "名称1", "", "名称"}), QStringList({"名称", "名称1", "名称11", "F4", "名称2"}));
@@ -259,6 +267,8 @@ TEST(SheetHeadings, ASheetWithOneCellFarDownAndFarRightIsRefusedNotFilled)
     // A1 and ALL19999: 19,998 records of 1,000 columns.
     const QVector<Workbook::Source::Cell> cells{{0, 0, QStringLiteral("名称")}, {19998, 999, QStringLiteral("x")}};
     SheetData sheet;
-    EXPECT_EQ(AssembleSheet(QStringLiteral("S"), cells, sheet), TooLargeText());
+    const Outcome assembled = AssembleSheet(QStringLiteral("S"), cells, sheet);
+    EXPECT_EQ(assembled.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(assembled.message(), TooLargeText());
     EXPECT_TRUE(sheet.rows.isEmpty());
 }

@@ -112,12 +112,12 @@ TEST(XlsExport, SeventyThousandRowsContinueOnASecondSheetAndReadBackExactly)
 
     // So does the reader of the imports.
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("大表"), QStringLiteral("大表(2)")}));
     int next = 0;
     for (const QString& name : book.sheetNames()) {
         SheetData sheet;
-        ASSERT_EQ(book.readSheet(name, sheet), QString()) << name.toStdString();
+        ASSERT_EQ(book.readSheet(name, sheet).message(), QString()) << name.toStdString();
         EXPECT_EQ(sheet.columnNames, table.captions);
         EXPECT_EQ(sheet.firstRowNumber, 2);
         for (const auto& row : sheet.rows) {
@@ -176,9 +176,9 @@ TEST(XlsExport, TextsLongerThanACellHoldsAreCut)
     ASSERT_EQ(WriteXls(path, table).message(), QString());
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     SheetData sheet;
-    ASSERT_EQ(book.readSheet(QStringLiteral("长文本"), sheet), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("长文本"), sheet).message(), QString());
     ASSERT_EQ(sheet.rows.size(), 3);
     EXPECT_EQ(sheet.rows[0][0].toString(), QString(32767, u'长'));
     EXPECT_EQ(sheet.rows[1][0].toString(), QString(32767, u'x'));

@@ -54,11 +54,11 @@ TEST(XlsReader, ReadsFormulaResultsDatesAndFlagsOfAnotherProgramsWorkbook)
 {
     // Made by tests/data/sheets/make_other_program.py.
     Workbook book;
-    ASSERT_EQ(book.open(DataFile("other_program.xls")), QString());
+    ASSERT_EQ(book.open(DataFile("other_program.xls")).message(), QString());
     ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("商品"), QStringLiteral("说明")}));
 
     SheetData goods;
-    ASSERT_EQ(book.readSheet(QStringLiteral("商品"), goods), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("商品"), goods).message(), QString());
     EXPECT_EQ(goods.columnNames,
               (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单价"),
                            QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("日期"),
@@ -78,7 +78,7 @@ TEST(XlsReader, ReadsFormulaResultsDatesAndFlagsOfAnotherProgramsWorkbook)
     EXPECT_EQ(SheetValueText(goods.rows[2][0]), QStringLiteral("1001"));
 
     SheetData notes;
-    ASSERT_EQ(book.readSheet(QStringLiteral("说明"), notes), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("说明"), notes).message(), QString());
     EXPECT_EQ(notes.columnNames, QStringList{QStringLiteral("说明")});
     ASSERT_EQ(notes.rows.size(), 1);
     EXPECT_EQ(notes.rows[0][0], QVariant(QStringLiteral("第一行\n第二行")));
@@ -115,10 +115,10 @@ TEST(XlsReader, ReadsExcel95WorkbooksInTheirCodePage)
     file.close();
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     ASSERT_EQ(book.sheetNames(), QStringList{QStringLiteral("商品")});
     SheetData sheetData;
-    ASSERT_EQ(book.readSheet(QStringLiteral("商品"), sheetData), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("商品"), sheetData).message(), QString());
     EXPECT_EQ(sheetData.columnNames, (QStringList{QStringLiteral("钢笔"), QStringLiteral("No")}));
     ASSERT_EQ(sheetData.rows.size(), 1);
     ExpectRow(sheetData.rows[0], {QVariant(), 2.5}, 0);

@@ -38,10 +38,10 @@ TEST(XlsxExport, ReadsBackWithTypesCaptionsAndEmptyCells)
     ASSERT_EQ(WriteXlsx(path, SampleTable()).message(), QString());
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     ASSERT_EQ(book.sheetNames(), QStringList{QStringLiteral("产品目录")});
     SheetData sheet;
-    ASSERT_EQ(book.readSheet(QStringLiteral("产品目录"), sheet), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("产品目录"), sheet).message(), QString());
     EXPECT_EQ(sheet.columnNames, SampleTable().captions);
     EXPECT_EQ(sheet.firstRowNumber, 2);
     ASSERT_EQ(sheet.rows.size(), 4);
@@ -73,9 +73,9 @@ TEST(XlsxExport, CutsOverlongTextsAndDropsCharactersXmlCannotHold)
     ASSERT_EQ(WriteXlsx(path, table).message(), QString());
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     SheetData sheet;
-    ASSERT_EQ(book.readSheet(QStringLiteral("说明"), sheet), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("说明"), sheet).message(), QString());
     ASSERT_EQ(sheet.rows.size(), 2);
     EXPECT_EQ(sheet.rows[0][0].toString(), QString(32767, u'长'));
     EXPECT_EQ(sheet.rows[1][0].toString(), QStringLiteral("响铃换页结束"));
@@ -91,7 +91,7 @@ TEST(XlsxExport, ReplacesAnExistingFileAndLeavesNoTemporaryFileBehind)
     old.close();
     ASSERT_EQ(WriteXlsx(path, SampleTable()).message(), QString());
     Workbook book;
-    EXPECT_EQ(book.open(path), QString());
+    EXPECT_EQ(book.open(path).message(), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xlsx")});
     EXPECT_TRUE(QFileInfo(path).permission(QFile::ReadGroup));
 }
@@ -141,9 +141,9 @@ TEST(XlsxReader, ReadsSharedRichAndInlineStringsBooleansErrorsAndDatesByTheirFor
     WriteZip(path, Package({{"资料", data}}, sharedStrings, styles));
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     SheetData sheet;
-    ASSERT_EQ(book.readSheet(QStringLiteral("资料"), sheet), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("资料"), sheet).message(), QString());
     EXPECT_EQ(sheet.columnNames,
               (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("日期"),
                            QStringLiteral("时间"), QStringLiteral("数值"), QStringLiteral("F6"),
@@ -195,17 +195,17 @@ TEST(XlsxReader, FollowsRelationshipsAndPrefixedElements)
     const QString path = dir.filePath(QStringLiteral("prefixed.xlsx"));
     WriteZip(path, parts);
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("甲"), QStringLiteral("隐藏")}));
 
     SheetData first;
-    ASSERT_EQ(book.readSheet(QStringLiteral("甲"), first), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("甲"), first).message(), QString());
     EXPECT_EQ(first.columnNames, QStringList{QStringLiteral("日期")});
     ASSERT_EQ(first.rows.size(), 1);
     EXPECT_EQ(first.rows[0][0], QVariant(QDate(1904, 1, 2))); // counted from 1904
 
     SheetData headingsOnly;
-    ASSERT_EQ(book.readSheet(QStringLiteral("隐藏"), headingsOnly), QString());
+    ASSERT_EQ(book.readSheet(QStringLiteral("隐藏"), headingsOnly).message(), QString());
     EXPECT_EQ(headingsOnly.columnNames, (QStringList{QStringLiteral("F1"), QStringLiteral("备注")}));
     EXPECT_TRUE(headingsOnly.rows.isEmpty());
 }

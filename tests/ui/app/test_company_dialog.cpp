@@ -107,6 +107,11 @@ TEST_F(CompanyDialog, RefusesAnEmptyNameAndANameNotYetFilledIn)
         {QStringLiteral("Veltrim通用收据打印软件试用单位"), QStringLiteral("请正确填写您的公司或个人信息！")},
         {QStringLiteral("临江Veltrim贸易行"), QStringLiteral("请正确填写您的公司或个人信息！")},
     };
+    for (const auto& [name, message] : cases) {
+        const Outcome checked = TFrm_Clt_UserInfo::CheckCompanyName(name);
+        EXPECT_EQ(checked.kind(), Outcome::Kind::Refused) << name.toStdString();
+        EXPECT_EQ(checked.message(), message) << name.toStdString();
+    }
     for (int mode : {int(TFrm_Clt_UserInfo::StartUpPrompt), int(TFrm_Clt_UserInfo::Edit)}) {
         for (const auto& [name, message] : cases) {
             SCOPED_TRACE(name.toStdString() + " mode " + std::to_string(mode));

@@ -426,9 +426,9 @@ TEST_F(GoodsList, ExportsTheGridAndReportsOnlyRealSuccess)
     EXPECT_EQ(filters.value(0), ExportFileFilter());
 
     Workbook book;
-    ASSERT_EQ(book.open(path), QString());
+    ASSERT_EQ(book.open(path).message(), QString());
     SheetData sheet;
-    ASSERT_EQ(book.readSheet(book.sheetNames().value(0), sheet), QString());
+    ASSERT_EQ(book.readSheet(book.sheetNames().value(0), sheet).message(), QString());
     ASSERT_EQ(sheet.rows.size(), 30); // one row selected: the whole page goes
     GridTableModel* model = list->grid()->model();
     QStringList captions;

@@ -23,7 +23,7 @@ protected:
         path = dir.filePath("style.fr3");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_SQL_DIR "/../Print_bak/Sample_Receipt_N.fr3"), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_EQ(designer.openFile(path), QString());
+        ASSERT_EQ(designer.openFile(path).message(), QString());
         designer.resize(1300, 800);
         designer.show();
         doc = designer.document();
@@ -135,7 +135,7 @@ TEST_F(Designer, PropertiesInMillimetresAndSaving)
 
     designer.addBand(BandKind::PageHeader);
     EXPECT_EQ(doc->page().bands[1].kind, BandKind::PageHeader) << "a page header goes below the report title";
-    ASSERT_EQ(designer.save(), QString());
+    ASSERT_EQ(designer.save().message(), QString());
     EXPECT_FALSE(doc->isModified());
     Template saved;
     ASSERT_EQ(LoadTemplate(path, saved).message(), QString());
@@ -145,7 +145,9 @@ TEST_F(Designer, PropertiesInMillimetresAndSaving)
     designer.setTemplate(doc->tmpl(), "/nonexistent-folder/style.fr3");
     doc->select({find("Remark")});
     width->setValue(60);
-    EXPECT_TRUE(designer.save().startsWith("保存失败！")) << "a file that cannot be written is reported";
+    const Outcome unwritable = designer.save();
+    EXPECT_EQ(unwritable.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(unwritable.message().startsWith("保存失败！")) << "a file that cannot be written is reported";
     EXPECT_TRUE(doc->isModified());
     doc->setClean();
 }
@@ -157,9 +159,11 @@ TEST_F(Designer, UnreadableFilesAreReportedAndTheTemplateKept)
     bad.write("<TfrxReport><TfrxReportPage>");
     bad.close();
     const QByteArray before = WriteTemplate(doc->tmpl());
-    EXPECT_TRUE(designer.openFile(bad.fileName()).contains("格式错误"));
-    EXPECT_TRUE(designer.openFile(dir.filePath("none.fr3")).contains("不存在"));
+    const Outcome malformed = designer.openFile(bad.fileName());
+    EXPECT_EQ(malformed.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(malformed.message().contains("格式错误"));
+    EXPECT_TRUE(designer.openFile(dir.filePath("none.fr3")).message().contains("不存在"));
     EXPECT_EQ(WriteTemplate(doc->tmpl()), before);
     EXPECT_EQ(designer.filePath(), path);
-    EXPECT_FALSE(DesignTemplateFile(bad.fileName()).isEmpty());
+    EXPECT_FALSE(DesignTemplateFile(bad.fileName()).message().isEmpty());
 }

@@ -87,7 +87,7 @@ protected:
         };
         h.design = [this](const QString& path, const report::ReportData&, QWidget*) {
             designed << path;
-            return QString();
+            return Outcome::ok();
         };
     }
     void TearDown() override { PrintingUi() = PrintingHooks{}; }
