@@ -283,7 +283,7 @@ Outcome ReportPreviewWidget::exportImagesTo(const QString& path, double dpi) con
     return ExportImages(report(), path, dpi);
 }
 
-QString ReportPreviewWidget::printTo(QPrinter& printer) const
+Outcome ReportPreviewWidget::printTo(QPrinter& printer) const
 {
     return PrintReport(report(), printer);
 }
@@ -325,9 +325,8 @@ void ReportPreviewWidget::print()
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         chosen.pages = {chosen.pages.at(page_)};
     }
-    const QString error = PrintReport(chosen, printer);
-    if (!error.isEmpty())
-        showMessage(error);
+    if (const Outcome printed = PrintReport(chosen, printer); !printed.isOk())
+        showMessage(printed.message());
 }
 
 void ReportPreviewWidget::pageSetup()

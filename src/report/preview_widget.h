@@ -49,7 +49,7 @@ public:
     // The commands behind the toolbar, without their file and printer dialogs.
     Outcome exportPdfTo(const QString& path) const;
     Outcome exportImagesTo(const QString& path, double dpi = 150.0) const;
-    QString printTo(QPrinter& printer) const;
+    Outcome printTo(QPrinter& printer) const;
     // Applies a paper setting to every page of the job's template and lays it
     // out again; refused for a preview of prepared pages alone (no template).
     Outcome applyPageSetup(const Page& paper);

@@ -261,22 +261,22 @@ Outcome ExportImages(const PreparedReport& report, const QString& path, double d
     return Outcome::ok();
 }
 
-QString PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName)
+Outcome PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName)
 {
     if (!printer.isValid())
-        return QStringLiteral("打印机不可用");
+        return Outcome::failed(QStringLiteral("打印机不可用"));
     printer.setFullPage(true);
     if (!jobName.isEmpty())
         printer.setDocName(jobName);
     const QString error = PaintPages(report, printer);
     if (!error.isEmpty())
-        return QStringLiteral("打印失败：") + error;
+        return Outcome::failed(QStringLiteral("打印失败：") + error);
     if (printer.printerState() == QPrinter::Error)
-        return QStringLiteral("打印失败：打印机报告错误");
-    return {};
+        return Outcome::failed(QStringLiteral("打印失败：打印机报告错误"));
+    return Outcome::ok();
 }
 
-QString PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName)
+Outcome PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName)
 {
     QPrinterInfo info;
     if (!report.printerName.isEmpty())
@@ -284,7 +284,7 @@ QString PrintToDefaultPrinter(const PreparedReport& report, const QString& jobNa
     if (info.isNull())
         info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        return QStringLiteral("没有找到默认打印机");
+        return Outcome::failed(QStringLiteral("没有找到默认打印机"));
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setCopyCount(std::max(1, report.copies));
     return PrintReport(report, printer, jobName.isEmpty() ? QStringLiteral("收据") : jobName);

@@ -35,10 +35,11 @@ Outcome ExportPdf(const PreparedReport& report, const QString& path, const QStri
 QStringList ImageFileNames(const QString& path, int pageCount);
 Outcome ExportImages(const PreparedReport& report, const QString& path, double dpi = 150.0);
 
-// Prints every page on printer, each page on its own paper size. Empty text on success.
-QString PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName = {});
+// Prints every page on printer, each page on its own paper size; failed with
+// the reason when the printer is unusable or reports an error.
+Outcome PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName = {});
 // Prints on the printer the template names, else on the system's default
 // printer, without any dialog.
-QString PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName = {});
+Outcome PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName = {});
 
 } // namespace report

@@ -358,7 +358,7 @@ TEST(Render, PrinterGetsEachPageOnItsOwnPaper)
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir.filePath("printed.pdf");
     printer.setOutputFileName(pdf);
-    ASSERT_EQ(PrintReport(job, printer, "收据"), QString());
+    ASSERT_TRUE(PrintReport(job, printer, "收据").isOk());
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
@@ -372,4 +372,17 @@ TEST(Render, PrinterGetsEachPageOnItsOwnPaper)
     EXPECT_NEAR(sizes[1].height(), 93 / 25.4 * 72, 1.0);
     for (const QSizeF& s : sizes)
         EXPECT_NEAR(s.width(), 241 / 25.4 * 72, 1.0);
+}
+
+// A printer that cannot take the job (here one writing into a folder that does
+// not exist) fails with a reason instead of reporting a print.
+TEST(Render, APrinterThatCannotStartFailsWithItsReason)
+{
+    const PreparedReport job = PrepareReport(Sample("Y"), fixture::Receipt("SK-Y", "甲", 2));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName("/nonexistent-folder-for-the-test/printed.pdf");
+    const Outcome printed = PrintReport(job, printer, "收据");
+    EXPECT_EQ(printed.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(printed.message().startsWith(QStringLiteral("打印"))) << printed.message().toStdString();
 }

@@ -22,8 +22,8 @@ struct PrintingHooks {
     std::function<QString(QWidget* parent, const QString& proposed, const QString& filter)> saveFile;
     // Shows a prepared job modally.
     std::function<void(std::shared_ptr<report::ReportJob> job, QWidget* parent)> preview;
-    // Prints a prepared job without any dialog; empty text on success.
-    std::function<QString(const report::PreparedReport& report, const QString& jobName)> print;
+    // Prints a prepared job without any dialog; failed with the reason when it could not.
+    std::function<Outcome(const report::PreparedReport& report, const QString& jobName)> print;
     // Opens the designer modally on a template file; failed with the reason when it cannot be read.
     std::function<Outcome(const QString& path, const report::ReportData& data, QWidget* parent)> design;
     // Shows the report of a multi-row operation (which rows failed and why).

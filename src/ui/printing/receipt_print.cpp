@@ -28,7 +28,7 @@ void Preview(std::shared_ptr<report::ReportJob> job, QWidget* parent)
         report::ShowPreview(std::move(job), parent);
 }
 
-QString Print(const report::PreparedReport& prepared, const QString& jobName)
+Outcome Print(const report::PreparedReport& prepared, const QString& jobName)
 {
     if (PrintingUi().print)
         return PrintingUi().print(prepared, jobName);
@@ -89,7 +89,7 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         }
         if (job->prepared().isEmpty())
             return Outcome::failed(QStringLiteral("nothing to print"));
-        return Outcome::failedUnlessEmpty(Print(job->prepared(), JobName(data.billCode)));
+        return Print(job->prepared(), JobName(data.billCode));
     } catch (const std::exception& e) {
         return Outcome::failed(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -168,7 +168,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     // A receipt with two lines: two spanners picked from the goods, and a typed fee.
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
-    PrintingUi().print = [&](const report::PreparedReport& r, const QString&) { return report::ExportPdf(r, pdf).message(); };
+    PrintingUi().print = [&](const report::PreparedReport& r, const QString&) { return report::ExportPdf(r, pdf); };
     auto& entry = open<TFrm_AA_ModalAdd1>("B_Y_NewYmx", "有明细收据开单");
     auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*entry.frame());
     ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));

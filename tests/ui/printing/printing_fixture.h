@@ -83,7 +83,7 @@ protected:
         };
         h.print = [this](const report::PreparedReport& r, const QString&) {
             printed << r;
-            return QString();
+            return Outcome::ok();
         };
         h.design = [this](const QString& path, const report::ReportData&, QWidget*) {
             designed << path;

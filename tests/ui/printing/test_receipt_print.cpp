@@ -36,7 +36,7 @@ TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
     PrintingUi().print = [&](const report::PreparedReport& r, const QString& job) {
         printed << r;
         EXPECT_TRUE(job.contains("SK-0007"));
-        return report::ExportPdf(r, pdf).message();
+        return report::ExportPdf(r, pdf);
     };
     ASSERT_EQ(PrintReceipt(false, 7, &listRows, 1, 1).message(), QString());
 
