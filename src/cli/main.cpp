@@ -189,10 +189,8 @@ int main(int argc, char** argv)
         return BackupCommand(context, a.parser.value(a.to));
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0));
-    try {
-        LoadSettings();
-    } catch (const std::exception& e) {
-        err << QStringLiteral("读取系统设置失败：") << QString::fromUtf8(e.what()) << Qt::endl;
+    if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
+        err << QStringLiteral("读取系统设置失败：") << loaded.message() << Qt::endl;
         return kExitFailed;
     }
     if (command == QLatin1String("import")) {

@@ -25,9 +25,8 @@ int WholeOrThrow(const QString& key, const QString& text)
     return v;
 }
 
-} // namespace
-
-void ReadSettings(const Database& db, const QString& versionText, Settings& s)
+// The rows of xt_accountset (typeflag 0) into s; throws at a number that is not whole.
+void ReadSettingRows(const Database& db, const QString& versionText, Settings& s)
 {
     RowSet settings;
     LoadRows(db, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
@@ -63,6 +62,17 @@ void ReadSettings(const Database& db, const QString& versionText, Settings& s)
         else if (key == u"website" && !value.trimmed().isEmpty())
             SetWebSite(s, versionText, value.trimmed());
     }
+}
+
+} // namespace
+
+Outcome ReadSettings(const Database& db, const QString& versionText, Settings& s)
+{
+    try {
+        ReadSettingRows(db, versionText, s);
+    } catch (const std::invalid_argument& unreadable) {
+        return Outcome::failed(QString::fromUtf8(unreadable.what()));
+    }
 
     RowSet company;
     LoadRows(db, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
@@ -75,6 +85,7 @@ void ReadSettings(const Database& db, const QString& versionText, Settings& s)
     s.fax = field("fax");
     s.adr = field("adr");
     s.zip = field("zip");
+    return Outcome::ok();
 }
 
 ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorName)
@@ -102,17 +113,13 @@ ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorN
     return s;
 }
 
-void LoadSettings()
+Outcome LoadSettings()
 {
     AppState& app = App();
     Settings loaded = app.settings;
-    try {
-        ReadSettings(app.database, app.facts.versionText(), loaded);
-    } catch (...) {
-        app.settings = loaded;
-        throw;
-    }
+    const Outcome read = ReadSettings(app.database, app.facts.versionText(), loaded);
     app.settings = loaded;
+    return read;
 }
 
 void LoadReceiptDefaults()

@@ -2,13 +2,14 @@
 // Reading the stored settings, the company row and the receipt defaults, and
 // loading them into the application state.
 
+#include "core/common/outcome.h"
 #include "core/state/app_state.h"
 
 // Reads the settings (xt_accountset, typeflag 0) and the company row into
 // settings, over what it holds. A numeric setting other than "amtpoint" that is
-// not a whole number stops the reading at that row with an exception (the
-// fields read so far keep their values). Safe on any thread.
-void ReadSettings(const Database& db, const QString& versionText, Settings& settings);
+// not a whole number stops the reading at that row, failed with the setting
+// named (the fields read so far keep their values). Safe on any thread.
+Outcome ReadSettings(const Database& db, const QString& versionText, Settings& settings);
 
 // Reads the default payment method, supervisor, accountant and payee (the
 // operator when nobody is marked as payee). Any failure ends it silently with
@@ -16,5 +17,5 @@ void ReadSettings(const Database& db, const QString& versionText, Settings& sett
 ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorName);
 
 // The same into the application state, on the user-interface thread.
-void LoadSettings();
+Outcome LoadSettings();
 void LoadReceiptDefaults();

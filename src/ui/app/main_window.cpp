@@ -252,15 +252,11 @@ void TFrm_Main::reload()
     RunTask(
         this, kLoadingText,
         [self, first, db, versionText, operatorName, loaded]() mutable {
-            std::exception_ptr unreadable;
-            try {
-                ReadSettings(db, versionText, loaded);
-            } catch (...) {
-                unreadable = std::current_exception(); // what was read before the bad row still counts
-            }
+            // What was read before an unreadable row still counts; the rest of the reload does not run.
+            const Outcome read = ReadSettings(db, versionText, loaded);
             RunOnUiThread([&] { App().settings = loaded; });
-            if (unreadable)
-                std::rethrow_exception(unreadable);
+            if (!read.isOk())
+                return;
             if (first) {
                 const ReceiptDefaults defaults = ReadReceiptDefaults(db, operatorName);
                 RunOnUiThread([&] {

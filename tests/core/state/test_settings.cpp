@@ -68,7 +68,9 @@ TEST_F(StoredSettings, UnreadableNumberStopsLoadingAtThatRow)
     dbs.execData("update xt_accountset set cfgvalues='abc' where cfgkey='amtminus';"
                  "update xt_accountset set cfgvalues='3' where cfgkey='amtpoint';"
                  "update xt_accountset set cfgvalues='40' where cfgkey='pagesize';");
-    EXPECT_THROW(LoadSettings(), std::exception);
+    const Outcome loaded = LoadSettings();
+    EXPECT_EQ(loaded.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(loaded.message().contains(QStringLiteral("amtminus"))) << loaded.message().toStdString();
     EXPECT_EQ(App().settings.amtPoint, 3);
     EXPECT_EQ(App().settings.pageSize, 30);
 }
