@@ -2,10 +2,10 @@
 
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
+#include "core/db/sql_names.h"
 #include "core/master/name_code.h"
 #include "core/state/app_state.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -20,14 +20,13 @@ const QStringList kKeyedFamilies = {QStringLiteral("aa_"), QStringLiteral("pr_")
 // written into statements unquoted, so only plain identifiers are taken.
 QStringList UserTables(DbConnection& con)
 {
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const RowSet rs = con.query(QStringLiteral(
         "select name from sqlite_master where type='table' and substr(name,1,7)<>'sqlite_' order by rowid"));
     QStringList tables;
     for (int r = 0; r < rs.rowCount(); ++r) {
         QString name = rs.text(r, QStringLiteral("name"));
         name.remove(u'`');
-        if (plainName.match(name).hasMatch() && !kUntouchedTables.contains(name, Qt::CaseInsensitive))
+        if (IsSqlIdentifier(name) && !kUntouchedTables.contains(name, Qt::CaseInsensitive))
             tables << name;
     }
     return tables;

@@ -1,8 +1,8 @@
 #include "core/db/connection.h"
 
 #include "core/db/jet_sql.h"
+#include "core/db/sql_names.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -77,10 +77,10 @@ QString ResultColumnName(const char* raw)
 {
     if (!std::strchr(raw, '.'))
         return QString::fromUtf8(raw);
-    static const QRegularExpression qualified(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\.([A-Za-z_][A-Za-z0-9_]*)$"));
     const QString name = QString::fromUtf8(raw);
-    const QRegularExpressionMatch m = qualified.match(name);
-    return m.hasMatch() ? m.captured(1) : name;
+    const qsizetype dot = name.indexOf(u'.');
+    const QStringView table = QStringView(name).left(dot), column = QStringView(name).mid(dot + 1);
+    return IsSqlIdentifier(table) && IsSqlIdentifier(column) ? column.toString() : name;
 }
 
 void Bind(sqlite3_stmt* st, int index, const QVariant& value)

@@ -1,6 +1,7 @@
 #include "core/db/load_rows.h"
 
 #include "core/db/database.h"
+#include "core/db/sql_names.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -40,20 +41,11 @@ QVarLengthArray<QStringView, 4> Words(QStringView text)
     return words;
 }
 
-bool IsIdentifier(QStringView word)
-{
-    if (word.isEmpty() || word[0].isDigit())
-        return false;
-    return std::all_of(word.begin(), word.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-    });
-}
-
 // "ss_sale" or "ss_sale a": one stored table, which may take a plan hint.
 bool IsPlainTable(const QString& table)
 {
     const auto words = Words(table);
-    return !words.isEmpty() && words.size() <= 2 && std::all_of(words.begin(), words.end(), IsIdentifier);
+    return !words.isEmpty() && words.size() <= 2 && std::all_of(words.begin(), words.end(), IsSqlIdentifier);
 }
 
 // True when the order is the key column alone in the load's direction, so a
@@ -65,11 +57,11 @@ bool OrderIsKey(const QString& order, const QString& keyColumn, bool descending)
         return false;
     QStringView column = words[0];
     if (const qsizetype dot = column.indexOf(u'.'); dot >= 0) {
-        if (!IsIdentifier(column.left(dot)))
+        if (!IsSqlIdentifier(column.left(dot)))
             return false;
         column = column.mid(dot + 1);
     }
-    if (!IsIdentifier(column) || column.compare(keyColumn, Qt::CaseInsensitive) != 0)
+    if (!IsSqlIdentifier(column) || column.compare(keyColumn, Qt::CaseInsensitive) != 0)
         return false;
     if (words.size() == 1)
         return !descending;
