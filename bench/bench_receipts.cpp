@@ -14,6 +14,7 @@
 
 #include "raw_engine.h"
 
+#include <QDateTime>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sqlite3.h>
@@ -92,7 +93,9 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
 void BM_Receipts_VoidAndRestore(benchmark::State& state)
 {
     BenchFolder::get();
-    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH--1")), App().session.acting());
+    // A number of its own: a kept benchmark folder holds the receipts of earlier runs.
+    const QString code = QStringLiteral("BENCH-VOID-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), code), App().session.acting());
     const qint64 id = saved.key;
     for (auto _ : state) {
         if (!ChangeReceiptState(ReceiptStateChange::Void, id, App().session.operatorName).isOk()

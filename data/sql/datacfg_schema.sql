@@ -33,6 +33,7 @@ CREATE TABLE aa_goods (
   updateop TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_goods_tablecode ON aa_goods(tablecode);
+CREATE UNIQUE INDEX ux_goods_tablecode ON aa_goods(tablecode) WHERE tablecode<>'';
 CREATE INDEX ix_goods_name ON aa_goods(name);
 CREATE INDEX ix_goods_namecode ON aa_goods(namecode);
 CREATE INDEX ix_goods_barcode ON aa_goods(barcode);
@@ -70,6 +71,7 @@ CREATE TABLE aa_company (
   updateop TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_company_tablecode ON aa_company(tablecode);
+CREATE UNIQUE INDEX ux_company_tablecode ON aa_company(tablecode) WHERE tablecode<>'';
 CREATE INDEX ix_company_name ON aa_company(name);
 CREATE INDEX ix_company_namecode ON aa_company(namecode);
 CREATE INDEX ix_company_type ON aa_company(companytypeid);
@@ -126,6 +128,7 @@ CREATE TABLE aa_staff (
 );
 CREATE INDEX ix_staff_name ON aa_staff(name);
 CREATE INDEX ix_staff_tablecode ON aa_staff(tablecode);
+CREATE UNIQUE INDEX ux_staff_tablecode ON aa_staff(tablecode) WHERE tablecode<>'';
 CREATE INDEX ix_staff_namecode ON aa_staff(namecode);
 
 CREATE TABLE aa_department (
@@ -138,6 +141,7 @@ CREATE TABLE aa_department (
   useflag INTEGER DEFAULT 0
 );
 CREATE INDEX ix_department_name ON aa_department(name);
+CREATE UNIQUE INDEX ux_department_name ON aa_department(name) WHERE name<>'';
 
 CREATE TABLE aa_texture (textureid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
 CREATE TABLE aa_parea (pareaid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL, namecode TEXT COLLATE NOCASE, defaultflag INTEGER DEFAULT 0, useflag INTEGER DEFAULT 0);
@@ -222,6 +226,7 @@ CREATE TABLE ss_sale (
 );
 CREATE INDEX ix_sale_billdate ON ss_sale(billdate);
 CREATE INDEX ix_sale_billcode ON ss_sale(billcode);
+CREATE UNIQUE INDEX ux_sale_billcode ON ss_sale(billcode) WHERE billcode<>'';
 CREATE INDEX ix_sale_type_code ON ss_sale(billtype, billcode);
 CREATE INDEX ix_sale_state ON ss_sale(billstate);
 CREATE INDEX ix_sale_customer ON ss_sale(kh_name);

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <algorithm>
 
 namespace {
@@ -57,11 +56,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile)
 {
     if (!QFileInfo(backupFile).isFile())
         return Fail(context, QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(backupFile));
-    // The program must not have the database open while it is replaced.
-    const auto lock = LockDataFolder(context.dataFolder);
-    if (!lock)
-        return Fail(context, QStringLiteral("程序正在使用该数据文件夹，请先退出程序再恢复：")
-                                 + QDir::toNativeSeparators(context.dataFolder));
+    // No other process works on the folder: main() holds its access lock exclusively.
     const RestoreResult result = RestoreDataDatabase(backupFile, context.operatorName);
     if (!result.restored) {
         QString message = result.message.isEmpty() ? kRestoreFailed : result.message;

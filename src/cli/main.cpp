@@ -4,8 +4,10 @@
 #include "core/common/heap_settings.h"
 #include "cli/cli_commands.h"
 
+#include "core/admin/unique_codes.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
+#include "core/state/folder_access.h"
 #include "core/state/settings.h"
 
 #include <QCommandLineParser>
@@ -18,6 +20,11 @@
 #include <memory>
 
 namespace {
+
+// How long a command waits for the folder: ordinary work waits out a restore
+// or compaction; a restore waits for the others to finish their work.
+constexpr std::chrono::milliseconds kSharedWait{10000};
+constexpr std::chrono::milliseconds kExclusiveWait{5000};
 
 const char kDescription[] =
     "Veltrim通用收据打印软件 命令行工具 / command-line companion\n"
@@ -177,6 +184,19 @@ int main(int argc, char** argv)
         err << QStringLiteral("数据文件夹不存在或不是文件夹：") << QDir::toNativeSeparators(dataFolder) << Qt::endl;
         return kExitFailed;
     }
+    // Every command holds the folder's access lock while it works: shared
+    // beside the program and other commands, exclusive for a restore, which
+    // replaces the database under everyone else.
+    const bool replacing = command == QLatin1String("restore");
+    FolderLock folderLock;
+    if (const Outcome locked =
+            FolderLock::acquire(dataFolder, replacing ? FolderAccess::Exclusive : FolderAccess::Shared,
+                                QStringLiteral("veltrim-cli ") + command, replacing ? kExclusiveWait : kSharedWait,
+                                folderLock);
+        !locked.isOk()) {
+        err << QStringLiteral("veltrim-cli: ") << locked.message() << Qt::endl;
+        return kExitFailed;
+    }
     InitAppState(dataFolder);
     App().session.operatorName = a.parser.value(a.operatorName);
     const CliContext context{dataFolder, App().session.operatorName, out, err};
@@ -192,6 +212,16 @@ int main(int argc, char** argv)
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
         err << QStringLiteral("读取系统设置失败：") << loaded.message() << Qt::endl;
         return kExitFailed;
+    }
+    if (command == QLatin1String("import") || command == QLatin1String("print")) {
+        // Commands that write need the database's guards of unique codes.
+        const UniqueCodesReport unique = EnsureUniqueCodes(App().database, context.operatorName);
+        if (unique.outcome.kind() == Outcome::Kind::Failed) {
+            err << QStringLiteral("veltrim-cli: ") << unique.outcome.message() << Qt::endl;
+            return kExitFailed;
+        }
+        if (!unique.outcome.message().isEmpty())
+            err << unique.outcome.message() << Qt::endl;
     }
     if (command == QLatin1String("import")) {
         static const QStringList kinds{QStringLiteral("goods"), QStringLiteral("customers"),

@@ -2,10 +2,10 @@
 
 #include "report/page_setup_dialog.h"
 #include "report/report_render.h"
+#include "report/file_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -342,8 +342,8 @@ void ReportPreviewWidget::pageSetup()
 
 void ReportPreviewWidget::exportPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), QStringLiteral("收据.pdf"),
-                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path =
+        ChooseSaveFile(this, QStringLiteral("导出PDF"), QStringLiteral("收据.pdf"), QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     const Outcome exported = exportPdfTo(path);
@@ -353,9 +353,9 @@ void ReportPreviewWidget::exportPdf()
 void ReportPreviewWidget::exportImages()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出图片"), QStringLiteral("收据.png"),
-        QStringLiteral("PNG 图片 (*.png);;JPEG 图片 (*.jpg *.jpeg);;BMP 图片 (*.bmp)"), &filter);
+    QString path = ChooseSaveFile(this, QStringLiteral("导出图片"), QStringLiteral("收据.png"),
+                                  QStringLiteral("PNG 图片 (*.png);;JPEG 图片 (*.jpg *.jpeg);;BMP 图片 (*.bmp)"),
+                                  &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

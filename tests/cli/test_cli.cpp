@@ -1,18 +1,19 @@
 // veltrim-cli as a script runs it: the built binary on a data folder of its
 // own, its exit status, what it prints and the files it writes.
+#include "cli/cli_run.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 #include "core/db/connection_pool.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
+#include "core/state/folder_access.h"
 #include "support/print_qstring.h"
 #include "support/test_databases.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,44 +21,21 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // A data folder with fresh delivered databases and the delivered print styles.
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString print = data() + "/Print";
-        QDir().mkpath(print);
-        QDirIterator it(QStringLiteral(VELTRIM_PROGRAM_DIR "/Print"), QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            QFile::copy(it.filePath(), print + "/" + it.fileName());
-        }
+        CopyDeliveredPrintStyles(data());
         // The binary works on the folder; this process lets go of it.
         App().database.closeIdle();
     }
 
     QString data() const { return dbs_.appDir(); }
 
-    CliRun cli(QStringList args, const QString& dataFolder = {}) const
+    CliRun cli(const QStringList& args, const QString& dataFolder = {}) const
     {
-        args.prepend(dataFolder.isEmpty() ? data() : dataFolder);
-        args.prepend(QStringLiteral("--data-dir"));
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELTRIM_CLI_PATH), args);
-        if (!process.waitForFinished(120000))
-            return {};
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return RunCli(args, dataFolder.isEmpty() ? data() : dataFolder);
     }
 
     // Receipts on 2026-11-02 and 2026-12-13 from a workbook LibreOffice wrote.
@@ -194,12 +172,15 @@ TEST_F(CliTest, RestoreIsRefusedWhileTheProgramHoldsTheFolderOrForAForeignFile)
                         "delete from ss_sale where billdate<'2026-12-01';");
     }
     {
-        // The running program holds the lock of its data folder.
-        auto programLock = LockDataFolder(data());
-        ASSERT_TRUE(programLock);
+        // The running program holds its data folder, shared.
+        FolderLock programLock;
+        ASSERT_TRUE(FolderLock::acquire(data(), FolderAccess::Shared, "Veltrim 程序", std::chrono::milliseconds(0),
+                                        programLock)
+                        .isOk());
         const CliRun run = cli({"restore", backup});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.contains("程序正在使用")) << run.err;
+        EXPECT_TRUE(run.err.contains(kFolderInUseText)) << run.err;
+        EXPECT_TRUE(run.err.contains("Veltrim 程序")) << run.err;
     }
     const QString foreign = work_.filePath("notes_data.bak");
     QFile f(foreign);

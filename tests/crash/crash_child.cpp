@@ -37,7 +37,12 @@ QString FailureText(const Outcome& outcome)
     return outcome.message().isEmpty() ? QStringLiteral("nothing was saved") : outcome.message();
 }
 
-const QString kOperator = QStringLiteral("管理员");
+// The operator of a writer's receipts: "管理员" alone, "管理员1", "管理员2" ...
+// when several writers work at once, each on the receipts of its own.
+QString LaneOperator(int lane)
+{
+    return lane == 0 ? QStringLiteral("管理员") : QStringLiteral("管理员%1").arg(lane);
+}
 
 // Goods and customers of the made-up receipts; a quote in a name goes through
 // the statements' quoting on every save.
@@ -75,19 +80,21 @@ ReceiptStateChange StateChangeOf(OpKind kind)
 }
 
 // The receipts an operation may take: voiding, deleting and editing need an
-// ordinary receipt, bringing back a voided one; prints take any.
-QString TargetCondition(OpKind kind)
+// ordinary receipt, bringing back a voided one; prints take any. With several
+// writers each takes only the receipts it made (its lane's operator).
+QString TargetCondition(OpKind kind, int lane)
 {
+    const QString own = lane == 0 ? QString() : " and op_name='" + LaneOperator(lane) + "'";
     switch (kind) {
-    case OpKind::Restore: return QStringLiteral("billstate=2");
-    case OpKind::Print: return QStringLiteral("1=1");
-    default: return QStringLiteral("billstate=0");
+    case OpKind::Restore: return QStringLiteral("billstate=2") + own;
+    case OpKind::Print: return QStringLiteral("1=1") + own;
+    default: return QStringLiteral("billstate=0") + own;
     }
 }
 
 class ReceiptWorker {
 public:
-    ReceiptWorker(quint64 seed, JournalWriter& journal);
+    ReceiptWorker(quint64 seed, int lane, JournalWriter& journal);
     void step();
 
 private:
@@ -115,14 +122,16 @@ private:
 
     std::mt19937_64 rng_;
     quint64 seed_;
+    int lane_;
+    QString operator_;
     JournalWriter& journal_;
     int opNumber_ = 0;
     RowSet emptyLines_;
     QString styleName_;
 };
 
-ReceiptWorker::ReceiptWorker(quint64 seed, JournalWriter& journal)
-    : rng_(seed), seed_(seed), journal_(journal)
+ReceiptWorker::ReceiptWorker(quint64 seed, int lane, JournalWriter& journal)
+    : rng_(seed), seed_(seed), lane_(lane), operator_(LaneOperator(lane)), journal_(journal)
 {
     LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
              QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1"));
@@ -170,7 +179,7 @@ void ReceiptWorker::step()
         newReceipt();
         return;
     }
-    const std::optional<Target> target = pickTarget(TargetCondition(kind));
+    const std::optional<Target> target = pickTarget(TargetCondition(kind, lane_));
     if (!target) {
         newReceipt(); // nothing to work on yet
         return;
@@ -288,7 +297,7 @@ SaveResult ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals&
     const QString customer = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
     return ExecuteSavePacket(NewReceiptPacket(
         lines, QString(),
-        "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(kOperator) + "',0,0,0,'"
+        "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(operator_) + "',0,0,0,'"
             + SqlQuote(customer) + "'," + ReceiptNumberText(totals.qty) + "," + ReceiptNumberText(totals.amt) + ",'"
             + SqlQuote(CapitalAmount(totals.amt)) + "',0"), App().session.acting());
 }
@@ -298,16 +307,20 @@ SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& 
     ReceiptHeader header;
     header.billdate = QDate::currentDate();
     header.billcode = ProposeBillCode(4, App().session.operatorDept);
-    header.opName = kOperator;
+    // Another writer may store the proposed number first: the save then takes the next free one.
+    header.billcodeProposed = true;
+    header.opName = operator_;
     header.khName = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
     header.skfsName = QStringLiteral("现金");
     header.remark = chance(0.3) ? QStringLiteral("崩溃测试") : QString();
     const ReceiptAmounts amounts{ReceiptKind::WithLines, totals, {}, App().settings.amountFormat()};
     int key = 0;
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, ActingOperator{0, kOperator, {}});
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, ActingOperator{0, operator_, {}});
     if (!saved.isOk())
         return {saved, 0, header.billcode};
-    const QString code = header.billcode.isEmpty() ? StoredReceiptCode(key) : header.billcode;
+    // The number the save decided on (the proposal, or the next free one).
+    const QString code = header.billcode.isEmpty() || !saved.message().isEmpty() ? StoredReceiptCode(key)
+                                                                                 : header.billcode;
     return {saved, key, code};
 }
 
@@ -335,7 +348,7 @@ void ReceiptWorker::editReceipt(const Target& target)
              false, {}, 1, condition);
     LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
              QStringLiteral("saledetailid asc"), false, {}, 1, condition);
-    // This child is the only writer: a receipt it just picked is there.
+    // Only this child writes its receipts: one it just picked is there.
     if (stored.rowCount() != 1 || !lines.isOpen() || lines.rowCount() == 0)
         throw std::runtime_error("receipt " + std::to_string(target.key) + " could not be loaded for an edit");
     reshapeLines(lines);
@@ -346,7 +359,7 @@ void ReceiptWorker::editReceipt(const Target& target)
     const ReceiptContent content = ContentOf(lines, amounts.totals);
     const QString opId = beginOp(OpKind::Edit, {target.key}, content);
     int key = int(target.key);
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, ActingOperator{0, kOperator, {}});
+    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, ActingOperator{0, operator_, {}});
     finishOp(OpKind::Edit, opId, {target}, FailureText(saved), content);
 }
 
@@ -366,7 +379,7 @@ void ReceiptWorker::printReceipts(const Target& first)
     QList<Target> targets{first};
     const int more = uniform(0, 2);
     for (int i = 0; i < more; ++i) {
-        const std::optional<Target> t = pickTarget(TargetCondition(OpKind::Print));
+        const std::optional<Target> t = pickTarget(TargetCondition(OpKind::Print, lane_));
         if (t && std::none_of(targets.begin(), targets.end(), [&](const Target& x) { return x.key == t->key; }))
             targets << *t;
     }
@@ -382,14 +395,14 @@ void ReceiptWorker::printReceipts(const Target& first)
 
 } // namespace
 
-int RunChild(const QString& programFolder, const QString& sideFile, quint64 seed)
+int RunChild(const QString& programFolder, const QString& sideFile, quint64 seed, int lane)
 {
     try {
         InitAppState(programFolder);
         LoadSettings();
-        App().session.operatorName = kOperator;
+        App().session.operatorName = LaneOperator(lane);
         JournalWriter journal(sideFile);
-        ReceiptWorker worker(seed, journal);
+        ReceiptWorker worker(seed, lane, journal);
         Record start;
         start.type = RecordType::Start;
         start.text = QStringLiteral("seed=%1 pid=%2").arg(seed).arg(::getpid());

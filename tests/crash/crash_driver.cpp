@@ -1,13 +1,14 @@
 // The crash test of receipt storage.
 //
-//   crash_driver child DATA_FOLDER SIDE_FILE SEED
+//   crash_driver child DATA_FOLDER SIDE_FILE SEED [LANE]
 //       works on the receipts of the program folder until it is killed
 //       (crash_child.cpp), writing what it does to SIDE_FILE.
-//   crash_driver run --kills N [--seed S] [--keep]
-//       builds a fresh program folder, then N times starts a child, kills it
-//       with SIGKILL after a random while and checks the database against the
-//       side file (crash_ledger.cpp). Exits 0 only when nothing was lost or
-//       torn and every check passed.
+//   crash_driver run --kills N [--writers W] [--seed S] [--keep]
+//       builds a fresh program folder, then N times starts W children (one by
+//       default) that write at once, kills each with SIGKILL after a random
+//       while of its own and checks the database against the side files
+//       (crash_ledger.cpp). Exits 0 only when nothing was lost or torn and
+//       every check passed.
 
 #include "crash/crash_child.h"
 #include "crash/crash_journal.h"
@@ -48,14 +49,15 @@ constexpr int kEveryLineInterval = 25;
 
 struct RunOptions {
     int kills = 0;
+    int writers = 1;
     quint64 seed = 0;
     bool keep = false;
 };
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: crash_driver run --kills N [--seed S] [--keep]\n"
-                         "       crash_driver child DATA_FOLDER SIDE_FILE SEED\n");
+    std::fprintf(stderr, "usage: crash_driver run --kills N [--writers W] [--seed S] [--keep]\n"
+                         "       crash_driver child DATA_FOLDER SIDE_FILE SEED [LANE]\n");
 }
 
 std::optional<RunOptions> ParseRunOptions(int argc, char** argv)
@@ -68,22 +70,25 @@ std::optional<RunOptions> ParseRunOptions(int argc, char** argv)
             o.keep = true;
         else if (arg == "--kills" && i + 1 < argc)
             o.kills = std::atoi(argv[++i]);
+        else if (arg == "--writers" && i + 1 < argc)
+            o.writers = std::atoi(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             o.seed = std::strtoull(argv[++i], nullptr, 10);
         else
             return std::nullopt;
     }
-    if (o.kills <= 0)
+    if (o.kills <= 0 || o.writers < 1 || o.writers > 8)
         return std::nullopt;
     return o;
 }
 
 // Starts this program again in the child role.
-pid_t StartChild(const QString& folder, const QString& sideFile, quint64 seed)
+pid_t StartChild(const QString& folder, const QString& sideFile, quint64 seed, int lane)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args{self, "child", QFile::encodeName(folder).toStdString(),
-                                  QFile::encodeName(sideFile).toStdString(), std::to_string(seed)};
+                                  QFile::encodeName(sideFile).toStdString(), std::to_string(seed),
+                                  std::to_string(lane)};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -176,10 +181,10 @@ void CountProblems(const QList<Problem>& problems, Figures& figures)
     }
 }
 
-void PrintProblems(int kill, quint64 childSeed, const QList<Problem>& problems)
+void PrintProblems(int kill, quint64 seed, const QList<Problem>& problems)
 {
     static const char* kinds[] = {"LOST", "TORN", "FAILED"};
-    std::printf("after kill %d (child seed %llu):\n", kill, static_cast<unsigned long long>(childSeed));
+    std::printf("after kill %d (run seed %llu):\n", kill, static_cast<unsigned long long>(seed));
     int shown = 0;
     for (const Problem& p : problems) {
         if (++shown > 40) {
@@ -203,7 +208,8 @@ void PrintFigures(const RunOptions& o, const Figures& f, double seconds)
     int reported = 0;
     for (int n : f.reported)
         reported += n;
-    std::printf("crash test: %d kills, seed %llu\n", f.kills, static_cast<unsigned long long>(o.seed));
+    std::printf("crash test: %d kills of %d writer(s), seed %llu\n", f.kills, o.writers,
+                static_cast<unsigned long long>(o.seed));
     std::printf("  children started / ended by themselves %d / %d\n", f.childrenStarted, f.childrenEndedAlone);
     std::printf("  operations reported committed      %d\n", reported);
     PrintCounts("  per kind", f.reported);
@@ -220,27 +226,55 @@ void PrintFigures(const RunOptions& o, const Figures& f, double seconds)
     std::printf("  elapsed %.1f s\n", seconds);
 }
 
-// One kill: start a child, let it work, kill it, read its side-file lines and
-// check the database. Returns the problems found.
-QList<Problem> OneKill(const QString& folder, const QString& sideFile, qint64& offset, quint64 childSeed,
-                       const KillPlan& plan, bool everyLine, Ledger& ledger, Figures& figures)
+// One writer of a round: its side file, where its reading stopped, its process.
+struct Writer {
+    QString sideFile;
+    qint64 offset = 0;
+    pid_t pid = -1;
+    KillPlan plan;
+};
+
+// One kill round: start every writer (at once, each with a lane of its own
+// when there are several), let each work its own while, kill it, read the
+// side-file lines and check the database. Returns the problems found.
+QList<Problem> OneKill(const QString& folder, std::vector<Writer>& writers, std::mt19937_64& rng, bool everyLine,
+                       Ledger& ledger, Figures& figures)
 {
     QList<Problem> problems;
-    const pid_t pid = StartChild(folder, sideFile, childSeed);
-    if (plan.afterStart && !WaitForStart(pid, sideFile, offset))
-        problems << Problem{ProblemKind::Other, QStringLiteral("the child did not start")};
-    std::this_thread::sleep_for(plan.delay);
-    QString howItEnded;
-    if (!KillChild(pid, howItEnded)) {
-        ++figures.childrenEndedAlone;
-        problems << Problem{ProblemKind::Other, "the child ended by itself (" + howItEnded + ")"};
+    const int lanes = writers.size() > 1 ? int(writers.size()) : 0;
+    for (size_t w = 0; w < writers.size(); ++w) {
+        Writer& writer = writers[w];
+        writer.plan = PlanKill(rng);
+        writer.pid = StartChild(folder, writer.sideFile, rng(), lanes == 0 ? 0 : int(w) + 1);
+    }
+    for (const Writer& writer : writers)
+        if (writer.plan.afterStart && !WaitForStart(writer.pid, writer.sideFile, writer.offset))
+            problems << Problem{ProblemKind::Other, QStringLiteral("the child did not start")};
+    // Each is killed after its own delay, counted from when all have started
+    // (or were launched, for those killed while they start), in the order the
+    // delays fall.
+    std::vector<size_t> order(writers.size());
+    for (size_t w = 0; w < order.size(); ++w)
+        order[w] = w;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return writers[a].plan.delay < writers[b].plan.delay; });
+    const auto base = std::chrono::steady_clock::now();
+    for (size_t w : order) {
+        std::this_thread::sleep_until(base + writers[w].plan.delay);
+        QString howItEnded;
+        if (!KillChild(writers[w].pid, howItEnded)) {
+            ++figures.childrenEndedAlone;
+            problems << Problem{ProblemKind::Other, "the child ended by itself (" + howItEnded + ")"};
+        }
     }
     ++figures.kills;
-    QStringList badLines;
-    const QList<Record> records = ReadNewRecords(sideFile, offset, figures.cutSideLines, badLines);
-    for (const QString& line : badLines)
-        problems << Problem{ProblemKind::Other, "side file line not understood: " + line};
-    ledger.replay(records, figures, problems);
+    for (size_t w = 0; w < writers.size(); ++w) {
+        QStringList badLines;
+        const QList<Record> records = ReadNewRecords(writers[w].sideFile, writers[w].offset, figures.cutSideLines, badLines);
+        for (const QString& line : badLines)
+            problems << Problem{ProblemKind::Other, "side file line not understood: " + line};
+        ledger.replay(records, figures, problems, int(w));
+    }
     CheckDatabase(folder, everyLine, ledger, figures, problems);
     return problems;
 }
@@ -256,25 +290,24 @@ int Run(const RunOptions& o)
     }
     dir.setAutoRemove(!o.keep);
     const QString folder = dir.path();
-    const QString sideFile = QDir(folder).filePath(QStringLiteral("crash-side-file.txt"));
+    std::vector<Writer> writers(size_t(o.writers));
+    for (int w = 0; w < o.writers; ++w)
+        writers[size_t(w)].sideFile = QDir(folder).filePath(
+            o.writers == 1 ? QStringLiteral("crash-side-file.txt") : QStringLiteral("crash-side-file-%1.txt").arg(w + 1));
     BuildDeliveredDatabases(folder);
 
     std::mt19937_64 rng(o.seed);
     Ledger ledger;
     Figures figures;
-    qint64 offset = 0;
     bool failed = false;
     for (int kill = 1; kill <= o.kills && !failed; ++kill) {
-        const quint64 childSeed = rng();
-        const KillPlan plan = PlanKill(rng);
         // Every line of every receipt is read again now and then and after the last kill.
         const bool everyLine = kill % kEveryLineInterval == 0 || kill == o.kills;
-        const QList<Problem> problems =
-            OneKill(folder, sideFile, offset, childSeed, plan, everyLine, ledger, figures);
+        const QList<Problem> problems = OneKill(folder, writers, rng, everyLine, ledger, figures);
         if (!problems.isEmpty()) {
             // The ledger no longer matches the database: further kills would only repeat this.
             CountProblems(problems, figures);
-            PrintProblems(kill, childSeed, problems);
+            PrintProblems(kill, o.seed, problems);
             failed = true;
         }
     }
@@ -292,9 +325,9 @@ int Run(const RunOptions& o)
 int main(int argc, char** argv)
 {
     const std::string role = argc > 1 ? argv[1] : "";
-    if (role == "child" && argc == 5)
+    if (role == "child" && (argc == 5 || argc == 6))
         return crash::RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                               std::strtoull(argv[4], nullptr, 10));
+                               std::strtoull(argv[4], nullptr, 10), argc == 6 ? std::atoi(argv[5]) : 0);
     if (role == "run") {
         if (const std::optional<RunOptions> options = ParseRunOptions(argc, argv)) {
             try {

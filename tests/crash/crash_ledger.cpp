@@ -272,7 +272,7 @@ QString SeenText(Seen seen)
 
 } // namespace
 
-void Ledger::replay(const QList<Record>& records, Figures& figures, QList<Problem>& problems)
+void Ledger::replay(const QList<Record>& records, Figures& figures, QList<Problem>& problems, int writer)
 {
     QList<Operation> ops;
     std::map<QString, qsizetype> index;
@@ -283,7 +283,7 @@ void Ledger::replay(const QList<Record>& records, Figures& figures, QList<Proble
         }
         auto [it, added] = index.try_emplace(r.opId, ops.size());
         if (added)
-            ops.push_back(Operation{r.op, r.opId, {}, {}, false, {}});
+            ops.push_back(Operation{r.op, r.opId, {}, {}, false, {}, writer});
         Operation& op = ops[it->second];
         if (r.type == RecordType::Intent)
             op.intents << r;
@@ -294,6 +294,7 @@ void Ledger::replay(const QList<Record>& records, Figures& figures, QList<Proble
             op.message = r.text;
         }
     }
+    int leftOpen = 0;
     for (const Operation& op : ops) {
         if (op.failed) {
             ++figures.refused[size_t(op.kind)];
@@ -307,12 +308,13 @@ void Ledger::replay(const QList<Record>& records, Figures& figures, QList<Proble
             checkCommitLines(op, problems);
         } else if (!op.intents.isEmpty()) {
             open_ << op;
+            ++leftOpen;
         }
     }
-    if (open_.size() > 1)
+    if (leftOpen > 1)
         Report(problems, ProblemKind::Other,
                QStringLiteral("side file: %1 operations without an outcome (a kill leaves at most one)")
-                   .arg(open_.size()));
+                   .arg(leftOpen));
 }
 
 void Ledger::applyCommitted(const Operation& op, QList<Problem>& problems)
@@ -320,16 +322,18 @@ void Ledger::applyCommitted(const Operation& op, QList<Problem>& problems)
     if (op.kind == OpKind::New) {
         const Record& commit = op.commits.first();
         const Record& intent = op.intents.first();
-        if (receipts_.count(commit.key) > 0 || commit.key <= highestKey_) {
+        qint64& highestOfWriter = highestKeyOf_[op.writer];
+        if (receipts_.count(commit.key) > 0 || commit.key <= highestOfWriter) {
             Report(problems, ProblemKind::Other, "key " + Key(commit.key) + " of a new receipt was handed out before");
             return;
         }
+        highestOfWriter = commit.key;
         Expected e;
         e.billCode = commit.billCode;
         e.content = intent.content.value_or(ReceiptContent{});
         e.logs[size_t(OpKind::New)] = 1;
         receipts_[commit.key] = e;
-        highestKey_ = commit.key;
+        highestKey_ = std::max(highestKey_, commit.key);
         touched_.insert(commit.key);
         return;
     }
@@ -418,29 +422,37 @@ void Ledger::settleOpen(const Snapshot& db, Figures& figures, QList<Problem>& pr
     open_.clear();
 }
 
-// A new receipt left open: committed when exactly one receipt is stored that
-// the ledger does not know, and then it must be the one asked for.
+// A new receipt left open: committed when a receipt is stored that the ledger
+// does not know and holds what was asked for. With one writer the one unknown
+// receipt must be it; with several, each writer's open receipt is told by its
+// content, and a receipt nobody asked for is reported by compareReceipts.
 void Ledger::settleNew(const Operation& op, const Snapshot& db, Figures& figures, QList<Problem>& problems)
 {
     QList<qint64> unknown;
     for (const auto& [key, stored] : db.receipts)
         if (receipts_.count(key) == 0)
             unknown << key;
-    if (unknown.isEmpty()) {
+    const ReceiptContent asked = op.intents.first().content.value_or(ReceiptContent{});
+    const auto holdsAsked = [&](qint64 key) {
+        const StoredReceipt& stored = db.receipts.at(key);
+        return SameContent(stored.content, asked) && stored.state == 0 && stored.printQty == 0;
+    };
+    const auto match = std::find_if(unknown.begin(), unknown.end(), holdsAsked);
+    const int openNew = int(std::count_if(open_.begin(), open_.end(),
+                                          [](const Operation& o) { return o.kind == OpKind::New; }));
+    if (match == unknown.end()) {
+        if (unknown.size() == 1 && openNew == 1) {
+            const StoredReceipt& stored = db.receipts.at(unknown.first());
+            Report(problems, ProblemKind::Torn,
+                   "receipt " + Key(unknown.first()) + " saved when killed holds " + StoredText(stored)
+                       + "; asked for " + DescribeContent(asked));
+            return;
+        }
         ++figures.openRolledBack[size_t(OpKind::New)];
         return;
     }
-    if (unknown.size() > 1)
-        return; // compareReceipts reports every receipt nobody asked for
-    const qint64 key = unknown.first();
+    const qint64 key = *match;
     const StoredReceipt& stored = db.receipts.at(key);
-    const ReceiptContent asked = op.intents.first().content.value_or(ReceiptContent{});
-    if (!SameContent(stored.content, asked) || stored.state != 0 || stored.printQty != 0) {
-        Report(problems, ProblemKind::Torn,
-               "receipt " + Key(key) + " saved when killed holds " + StoredText(stored) + "; asked for "
-                   + DescribeContent(asked));
-        return;
-    }
     Operation committed = op;
     Record commit;
     commit.type = RecordType::Commit;

@@ -58,7 +58,9 @@ class Ledger {
 public:
     // Applies one child's records: committed operations go into the ledger,
     // failed ones are counted; the operation without an outcome is kept open.
-    void replay(const QList<Record>& records, Figures& figures, QList<Problem>& problems);
+    // writer tells the children that worked at once apart (their records are
+    // in commit order each, not with each other).
+    void replay(const QList<Record>& records, Figures& figures, QList<Problem>& problems, int writer = 0);
     // Settles the open operation from the database, then checks the whole
     // database against the ledger. Every receipt's lines are counted and summed;
     // they are read one by one (their digest compared) for the receipts changed
@@ -81,6 +83,7 @@ public:
         QList<Record> commits;
         bool failed = false;
         QString message;
+        int writer = 0;
     };
 
 private:
@@ -97,6 +100,7 @@ private:
     QList<Operation> open_;
     std::set<qint64> touched_; // receipts changed since the last check
     qint64 highestKey_ = 0; // the highest receipt key ever reported, deleted ones too
+    std::map<int, qint64> highestKeyOf_; // the same per writer: each one's new keys only grow
 };
 
 } // namespace crash

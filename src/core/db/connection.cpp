@@ -155,6 +155,7 @@ DbConnection::~DbConnection()
 {
     for (auto& [sql, cached] : statements_)
         sqlite3_finalize(cached.st);
+    sqlite3_finalize(dataVersion_);
     if (db_) {
         if (!sqlite3_get_autocommit(db_))
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -187,7 +188,16 @@ QString StorageFaultText(const std::exception& failure)
 void DbConnection::fail(int rc, const QString& context) const
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-    throw DbError(rc, context.isEmpty() ? msg : msg + " [" + context + "]");
+    // The extended code tells a unique index's refusal from other constraints.
+    const int extended = sqlite3_extended_errcode(db_);
+    const int code = (extended & 0xff) == (rc & 0xff) ? extended : rc;
+    throw DbError(code, context.isEmpty() ? msg : msg + " [" + context + "]");
+}
+
+bool IsUniqueViolation(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const DbError*>(&failure);
+    return error && (error->code() == SQLITE_CONSTRAINT_UNIQUE || error->code() == SQLITE_CONSTRAINT_PRIMARYKEY);
 }
 
 sqlite3_stmt* DbConnection::prepare(const QString& sql) const
@@ -312,6 +322,23 @@ void DbConnection::countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter)
             return 0;
         },
         commits_.get());
+}
+
+bool DbConnection::seenOtherWriters()
+{
+    if (!dataVersion_) {
+        const int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc, QStringLiteral("data_version"));
+    }
+    const int rc = sqlite3_step(dataVersion_);
+    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+    sqlite3_reset(dataVersion_);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("data_version"));
+    const bool changed = version != lastDataVersion_;
+    lastDataVersion_ = version;
+    return changed;
 }
 
 void DbConnection::execScript(const QString& sql)

@@ -32,6 +32,10 @@ private:
 // other kind of failure, whose cause goes to the error log only.
 QString StorageFaultText(const std::exception& failure);
 
+// Whether a write failed because a unique index (or a table key) already
+// holds the value: another writer stored the same code meanwhile.
+bool IsUniqueViolation(const std::exception& failure);
+
 class DbConnection {
 public:
     enum class OpenMode { Existing, Create };
@@ -101,6 +105,10 @@ public:
     // Counts every write transaction committed on this connection into counter
     // (its pool's, which so learns that stored data changed).
     void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter);
+    // True when another connection, of this process or another one, committed
+    // to the database since this one last asked (PRAGMA data_version), and on
+    // the first call, when nothing is known yet; throws DbError.
+    bool seenOtherWriters();
 
 private:
     struct Statement;
@@ -123,4 +131,6 @@ private:
     mutable std::unordered_map<QString, CachedStatement> statements_;
     mutable quint64 uses_ = 0;
     std::shared_ptr<std::atomic<quint64>> commits_;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    qint64 lastDataVersion_ = -1;
 };

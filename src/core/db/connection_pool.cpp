@@ -54,11 +54,17 @@ std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
     return connection;
 }
 
-quint64 ConnectionPool::commitCount(const QString& name) const
+quint64 ConnectionPool::changeCounter(const QString& name, DbConnection& connection)
 {
+    // Asked before the lock: the pragma reads the database.
+    const bool elsewhere = connection.seenOtherWriters();
     std::lock_guard lock(mutex_);
     auto it = entries_.find(name);
-    return it == entries_.end() ? 0 : it->second.commits->load();
+    if (it == entries_.end())
+        return 0;
+    if (elsewhere)
+        it->second.commits->fetch_add(1);
+    return it->second.commits->load();
 }
 
 template <typename Cache>

@@ -38,9 +38,11 @@ public:
 
     // What a paged load learnt about a filter: its count, the table's smallest
     // and largest key, and the span of keys that holds the filter's rows (the
-    // table's, or the filter's own where they were measured). Kept per definition until a write
-    // transaction is committed on one of its connections. Writers outside
-    // this process are not seen: a filter chosen again counts anew.
+    // table's, or the filter's own where they were measured). Kept per
+    // definition while the database's change counter stays: it moves with
+    // every write transaction committed on one of the pool's connections and
+    // whenever a connection sees that another one (veltrim-cli, another
+    // process) committed since it last looked.
     struct FilterFacts {
         int count = 0;
         qint64 tableFirstKey = 0;
@@ -49,7 +51,9 @@ public:
         qint64 lastKey = 0;
         bool spanMeasured = false; // firstKey and lastKey are the filter's own, or the table's when not worth it
     };
-    quint64 commitCount(const QString& name) const;
+    // The change counter of a definition, brought up to date with what
+    // connection (one of its own, about to read) sees of other writers.
+    quint64 changeCounter(const QString& name, DbConnection& connection);
     std::optional<FilterFacts> cachedFacts(const QString& name, const QString& key, quint64 commits) const;
     void storeFacts(const QString& name, const QString& key, quint64 commits, FilterFacts facts);
 

@@ -176,7 +176,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
             const QString& definition = Database::dataDefinition();
             const QString countKey = table + QChar(0x1f) + filter;
             const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
-            const quint64 commits = pool.commitCount(definition);
+            const quint64 commits = pool.changeCounter(definition, *con);
             const bool plain = IsPlainTable(table) && !keyColumn.isEmpty();
             std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {

@@ -53,11 +53,24 @@ int CountRows(DbConnection& con, const QString& keyColumn, const QString& table,
 Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
 {
     int key = 0;
+    const Outcome duplicate = Outcome::refused(a.duplicateLabel + QStringLiteral("重复！"));
     try {
         PooledConnection con = db.data();
-        if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
-            return Outcome::refused(a.duplicateLabel + QStringLiteral("重复！"));
-        con->inTransactionDo([&] {
+        // The checks run inside the write transaction: another process cannot
+        // store the same code or the same record between check and insert.
+        const Outcome done = con->inTransactionUnlessRefused([&]() -> Outcome {
+            if (!a.reuseCondition.isEmpty()) {
+                const QVariant found = con->scalar("select top 1 " + a.keyColumn + " from " + a.table + " where "
+                                                   + a.reuseCondition + " order by " + a.keyColumn + " asc");
+                if (!found.isNull()) {
+                    key = found.toInt();
+                    if (a.reused)
+                        *a.reused = true;
+                    return Outcome::ok();
+                }
+            }
+            if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
+                return duplicate;
             key = NextTableKey(a.table, *con);
             if (key <= 0)
                 throw DbError(0, "no key could be allocated for " + a.table);
@@ -69,8 +82,16 @@ Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
             }
             con->exec("insert into " + a.table + "(" + a.columns + "," + a.keyColumn + ")values(" + values + ","
                       + QString::number(key) + ")");
+            return Outcome::ok();
         });
+        if (!done.isOk()) {
+            key = 0;
+            return done;
+        }
     } catch (const std::exception& e) {
+        key = 0;
+        if (IsUniqueViolation(e))
+            return duplicate;
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return Outcome::failed(QStringLiteral("保存失败！"));
     }
@@ -85,19 +106,27 @@ Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
 Outcome UpdateRecord(const Database& db, const UpdateRecordArgs& a)
 {
     const bool printStyles = a.table == u"pr_printcfg";
+    const Outcome duplicate = Outcome::refused(printStyles ? QStringLiteral("保存失败！样式名称重复！")
+                                                           : QStringLiteral("保存失败！该资料已存在！"));
     try {
         PooledConnection con = db.data();
-        if (CountRows(*con, a.keyColumn, a.table, a.existCondition) == 0)
-            return Outcome::refused(printStyles ? QStringLiteral("保存失败！该样式不存在！")
-                                                : QStringLiteral("保存失败！该资料不存在！"));
-        if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
-            return Outcome::refused(printStyles ? QStringLiteral("保存失败！样式名称重复！")
-                                                : QStringLiteral("保存失败！该资料已存在！"));
         QString sql = "update " + a.table + " set " + a.assignments;
         if (!a.updateCondition.isEmpty())
             sql += " where " + a.updateCondition;
-        con->inTransactionDo([&] { con->exec(sql); });
+        const Outcome done = con->inTransactionUnlessRefused([&]() -> Outcome {
+            if (CountRows(*con, a.keyColumn, a.table, a.existCondition) == 0)
+                return Outcome::refused(printStyles ? QStringLiteral("保存失败！该样式不存在！")
+                                                    : QStringLiteral("保存失败！该资料不存在！"));
+            if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
+                return duplicate;
+            con->exec(sql);
+            return Outcome::ok();
+        });
+        if (!done.isOk())
+            return done;
     } catch (const std::exception& e) {
+        if (IsUniqueViolation(e))
+            return duplicate;
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
         return Outcome::failed(QStringLiteral("保存失败！"));
     }

@@ -32,6 +32,11 @@ struct InsertRecordArgs {
     QString values;                  // texts already quoted
     QString duplicateCondition;      // empty: any row counts as a duplicate
     QString duplicateLabel;          // put in front of "重复！"
+    // Not empty: a row it finds (the first by key) is taken instead of
+    // inserting one: find-or-create in one write transaction, so writers
+    // that create the same record at once make one.
+    QString reuseCondition;
+    bool* reused = nullptr;          // set when a row was reused instead of inserted
     QString keyColumn;
     int numbering = 0;               // > 0: append a generated code as the last value
     int numberingKind = 0;           // numbering rule id
@@ -40,7 +45,7 @@ struct InsertRecordArgs {
     std::function<QString(int rule, DbConnection& connection)> nextCode;
     QString reloadTable;
     QString reloadColumns;
-    int* newKey = nullptr;           // receives the allocated key when given
+    int* newKey = nullptr;           // receives the allocated (or reused) key when given
 };
 Outcome InsertRecord(const Database& db, const InsertRecordArgs& args);
 

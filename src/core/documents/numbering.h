@@ -14,5 +14,15 @@ class DbConnection;
 QString NextBillCode(int ruleId, DbConnection& connection, const QString& operatorDepartment,
                      const QDate& today = QDate::currentDate());
 
+// The next code of a rule that no stored row carries yet: the next code, or
+// the first free one after it (at most kFreeCodeSteps further). Run inside
+// the write transaction that stores the code, it is the number that row keeps.
+inline constexpr int kFreeCodeSteps = 1000;
+QString NextFreeBillCode(int ruleId, DbConnection& connection, const QString& operatorDepartment,
+                         const QDate& today = QDate::currentDate());
+
+// Whether a row of the rule's table carries code already; throws DbError.
+bool BillCodeTaken(int ruleId, DbConnection& connection, const QString& code);
+
 // The same on a connection of its own: the number an entry screen proposes.
 QString ProposeBillCode(int ruleId, const QString& operatorDepartment);

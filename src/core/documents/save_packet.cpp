@@ -81,6 +81,11 @@ RowTexts EncodeRow(const RowSet& rows, int row, const QString& keyColumn, bool s
     return {columns.join(u','), values.join(u','), assignments.join(u',')};
 }
 
+QString CodeTakenText(const QString& code)
+{
+    return QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(code);
+}
+
 int Whole(const SavePacket& p, const char* key)
 {
     return p.text(QLatin1String(key)).trimmed().toInt();
@@ -161,6 +166,8 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
     const QString codeColumn = modalFlag != 0 ? QStringLiteral("billcode") : QStringLiteral("tablecode");
     qint64 key = p.text("m_pkid").trimmed().toLongLong();
     QString code = p.text("m_billcodde");
+    const bool proposed = p.text("m_billcodeproposed") == u"1";
+    QString notice;
     Outcome answer;
 
     try {
@@ -190,8 +197,19 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
             if (updateFlag == 1) {
                 if (duplicate())
                     return duplicateRefused;
-                if (code.isEmpty())
-                    code = NextBillCode(billRule, *con, actor.department);
+                // The number is decided here, inside the write transaction:
+                // another writer may have stored the proposed one meanwhile.
+                if (code.isEmpty()) {
+                    code = NextFreeBillCode(billRule, *con, actor.department);
+                } else if (modalFlag == 1 && billRule > 0 && BillCodeTaken(billRule, *con, code)) {
+                    if (!proposed)
+                        return Outcome::refused(CodeTakenText(code));
+                    const QString taken = code;
+                    code = NextFreeBillCode(billRule, *con, actor.department);
+                    if (code.isEmpty())
+                        return Outcome::refused(CodeTakenText(taken));
+                    notice = QStringLiteral("单据编号 %1 已被使用，本单已保存为 %2。").arg(taken, code);
+                }
                 key = NextTableKey(table, *con);
                 if (key <= 0)
                     throw DbError(0, "no key could be allocated for " + table);
@@ -276,6 +294,12 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
             return Outcome::ok();
         });
     } catch (const std::exception& e) {
+        // A unique index refused the code: another writer stored it first.
+        if (IsUniqueViolation(e))
+            return {Outcome::refused(modalFlag == 1   ? CodeTakenText(code)
+                                     : billFlag == 201 ? QStringLiteral("员工编号重复！")
+                                                       : QStringLiteral("保存失败！")),
+                    0, code};
         App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
         QString shown = QStringLiteral("保存失败！");
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
@@ -284,5 +308,5 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
     }
     if (!answer.isOk())
         return {answer, 0, code};
-    return {Outcome::ok(), key, code};
+    return {Outcome::ok(notice), key, code};
 }

@@ -38,6 +38,12 @@ private:
 // What a save did: ok, refused (a duplicate code, a document deleted
 // meanwhile) or failed, with the message for the user; the master row's key
 // (0 unless it was saved) and the code used for it.
+//
+// A new document's code is decided inside the save's transaction. Its packet
+// may carry "m_billcodeproposed" = "1": the code is the screen's proposal,
+// and when another writer stored it meanwhile the document takes the next
+// free code of its rule and the ok outcome says so ("单据编号 X 已被使用，
+// 本单已保存为 Y。"). A code typed by hand that is taken is refused.
 struct SaveResult {
     Outcome outcome;
     qint64 key = 0;

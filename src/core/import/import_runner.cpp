@@ -295,23 +295,12 @@ private:
         const QString lookupKey = code + QChar(0x1f) + name;
         auto known = goodsFound_.constFind(lookupKey);
         if (known == goodsFound_.cend()) {
-            RowSet goods;
-            LoadRows(settings_.database, goods, QueryMode::Plain, QStringLiteral("aa_goods a"), QStringLiteral("top 1 *"),
-                     QStringLiteral("goodsid asc"), false, {}, 1,
-                     "(tablecode=" + Quoted(code) + " or name=" + Quoted(name) + ")");
-            QHash<QString, QString> copied;
-            if (goods.rowCount() > 0) {
-                for (const char* column : kGoodsCopiedColumns)
-                    copied.insert(QString::fromLatin1(column), goods.text(0, QString::fromLatin1(column)));
-            } else {
-                const QString created = createGoods(texts, price);
-                if (created.isNull())
-                    return;
-                for (const char* column : kGoodsCopiedColumns)
-                    copied.insert(QString::fromLatin1(column), texts.value(QString::fromLatin1(column)));
-                copied[QStringLiteral("tablecode")] = created;
-            }
-            known = goodsFound_.insert(lookupKey, copied);
+            // Found or created in one write transaction: imports running at
+            // once make one goods record of a name, not one each.
+            std::optional<QHash<QString, QString>> copied = findOrCreateGoods(texts, price);
+            if (!copied)
+                return;
+            known = goodsFound_.insert(lookupKey, *copied);
         }
         for (auto it = known->cbegin(); it != known->cend(); ++it)
             texts[it.key()] = it.value();
@@ -325,12 +314,15 @@ private:
         PostReceiptLine(lines, line, settings_.amountFormat);
     }
 
-    // A goods record for a line that names none; its generated code, or a null
-    // text (and the receipt's message) when it could not be made.
-    QString createGoods(const QHash<QString, QString>& t, double price)
+    // The goods a line names by code or name, or a new goods record made from
+    // the line when there is none: the columns the line copies (a new record's
+    // generated code with the line's own texts), or nullopt (and the
+    // receipt's message) when it could not be made.
+    std::optional<QHash<QString, QString>> findOrCreateGoods(const QHash<QString, QString>& t, double price)
     {
-        const QString name = t.value(QStringLiteral("name")).isEmpty() ? t.value(QStringLiteral("tablecode"))
-                                                                       : t.value(QStringLiteral("name"));
+        const QString code = t.value(QStringLiteral("tablecode"));
+        const QString lineName = t.value(QStringLiteral("name"));
+        const QString name = lineName.isEmpty() ? code : lineName;
         QStringList values{Quoted(name), Quoted(NameCode(name))};
         for (const char* column : {"goodsmodal", "texture_name", "parea_name", "unit_name", "brand_name",
                                    "color_name", "barcode"})
@@ -338,29 +330,40 @@ private:
         values << ReceiptNumberText(price) << Quoted(settings_.now.date().toString(QStringLiteral("yyyy-MM-dd")))
                << Quoted(settings_.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                << Quoted(settings_.operatorName);
-        RowSet created;
+        RowSet stored;
+        bool reused = false;
         InsertRecordArgs args;
         args.reloadFlag = 1;
-        args.reloadTarget = &created;
+        args.reloadTarget = &stored;
         args.table = QStringLiteral("aa_goods");
         args.columns = QStringLiteral("name,namecode,goodsmodal,texture_name,parea_name,unit_name,brand_name,"
                                       "color_name,barcode,price,startdate,updatetime,updateop,tablecode");
         args.values = values.join(',');
         args.duplicateCondition = QStringLiteral("goodsid<0");
         args.duplicateLabel = QStringLiteral("产品编号");
+        args.reuseCondition = "(tablecode=" + Quoted(code) + " or name=" + Quoted(lineName) + ")";
+        args.reused = &reused;
         args.keyColumn = QStringLiteral("goodsid");
         NumberByRule(args, true, 1, settings_.operatorDepartment);
         args.reloadTable = QStringLiteral("aa_goods");
-        args.reloadColumns = QStringLiteral("tablecode");
+        QStringList copiedColumns;
+        for (const char* column : kGoodsCopiedColumns)
+            copiedColumns << QString::fromLatin1(column);
+        args.reloadColumns = copiedColumns.join(u',');
         const QString message = InsertRecord(settings_.database, args).message();
-        if (!message.isEmpty() || created.rowCount() == 0) {
+        if (!message.isEmpty() || stored.rowCount() == 0) {
             if (draft_.message.isEmpty())
                 draft_.message = message.isEmpty() ? QStringLiteral("新建产品失败！") : message;
-            return QString();
+            return std::nullopt;
         }
-        const QString code = created.text(0, QStringLiteral("tablecode"));
-        draft_.createdGoods << code;
-        return code;
+        QHash<QString, QString> copied;
+        for (const QString& column : copiedColumns)
+            copied.insert(column, reused ? stored.text(0, column) : t.value(column));
+        if (!reused) {
+            copied[QStringLiteral("tablecode")] = stored.text(0, QStringLiteral("tablecode"));
+            draft_.createdGoods << copied.value(QStringLiteral("tablecode"));
+        }
+        return copied;
     }
 
     QString ensureCustomer(QStringList& createdCustomers)
@@ -368,13 +371,6 @@ private:
         const ReceiptHeader& h = draft_.header;
         if (customersFound_.contains(h.khName))
             return {};
-        RowSet found;
-        LoadRows(settings_.database, found, QueryMode::Plain, QStringLiteral("aa_company a"), QStringLiteral("top 1 companyid"),
-                 QStringLiteral("companyid asc"), false, {}, 1, "name=" + Quoted(h.khName));
-        if (found.rowCount() > 0) {
-            customersFound_.insert(h.khName);
-            return {};
-        }
         InsertRecordArgs args;
         args.table = QStringLiteral("aa_company");
         args.columns = QStringLiteral("name,namecode,linkman,phone,adr,startdate,updatetime,updateop,tablecode");
@@ -389,11 +385,16 @@ private:
                           .join(',');
         args.duplicateCondition = QStringLiteral("companyid<0");
         args.duplicateLabel = QStringLiteral("客户编号");
+        // Found or created in one write transaction (see findOrCreateGoods).
+        bool reused = false;
+        args.reuseCondition = "name=" + Quoted(h.khName);
+        args.reused = &reused;
         args.keyColumn = QStringLiteral("companyid");
         NumberByRule(args, true, 2, settings_.operatorDepartment);
         const QString message = InsertRecord(settings_.database, args).message();
         if (message.isEmpty()) {
-            createdCustomers << h.khName;
+            if (!reused)
+                createdCustomers << h.khName;
             customersFound_.insert(h.khName);
         }
         return message;

@@ -74,7 +74,7 @@ void NumberByRule(InsertRecordArgs& args, bool numbered, int rule, const QString
     args.numbering = numbered ? 1 : 0;
     args.numberingKind = rule;
     args.nextCode = [operatorDepartment](int ruleId, DbConnection& connection) {
-        return NextBillCode(ruleId, connection, operatorDepartment);
+        return NextFreeBillCode(ruleId, connection, operatorDepartment);
     };
 }
 

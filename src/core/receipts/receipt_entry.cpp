@@ -204,6 +204,7 @@ Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         p.set("m_pkname", "saleid");
         p.set("m_pkid", QString::number(isNew ? 0 : key));
         p.set("m_billcodde", header.billcode);
+        p.set("m_billcodeproposed", header.billcodeProposed ? "1" : "0");
         p.set("m_billid", amounts.kind == ReceiptKind::WithLines ? "4" : "5");
         p.set("d_tbcnt", "1");
         p.set("m_checkfld", QString());

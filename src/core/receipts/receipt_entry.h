@@ -27,6 +27,9 @@ struct ReceiptHeader {
     QString department;
     QString skfsName;   // payment method
     QString remark;     // m_remark
+    // The number is the screen's proposal, not typed: when another writer
+    // took it meanwhile, the save takes the next free one instead.
+    bool billcodeProposed = false;
 
     // Row `row` of ss_sale.
     static ReceiptHeader FromRow(const RowSet& rows, int row);

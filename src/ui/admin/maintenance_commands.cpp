@@ -4,43 +4,84 @@
 #include "core/admin/clock_sync.h"
 #include "core/admin/maintenance.h"
 #include "core/state/app_state.h"
+#include "core/state/folder_access.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shutdown.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
+#include "report/file_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 
 namespace {
 
+constexpr std::chrono::seconds kExclusiveWait{3};
+
+// The data folder held exclusively for a restore or compaction: the program's
+// own lock changed to exclusive (and back to shared when this ends), or a
+// lock of its own when the program holds none.
+class ExclusiveFolderUse {
+public:
+    explicit ExclusiveFolderUse(FolderLock* programLock) : programLock_(programLock) {}
+    ~ExclusiveFolderUse()
+    {
+        if (changed_)
+            (void)programLock_->change(FolderAccess::Shared, std::chrono::seconds(10));
+    }
+    ExclusiveFolderUse(const ExclusiveFolderUse&) = delete;
+    ExclusiveFolderUse& operator=(const ExclusiveFolderUse&) = delete;
+
+    Outcome take()
+    {
+        if (programLock_ && programLock_->held()) {
+            Outcome changed = programLock_->change(FolderAccess::Exclusive, kExclusiveWait);
+            changed_ = changed.isOk();
+            return changed.kind() == Outcome::Kind::NothingToDo ? Outcome::ok() : changed;
+        }
+        return FolderLock::acquire(App().facts.appDir, FolderAccess::Exclusive, QStringLiteral("Veltrim 程序"),
+                                   kExclusiveWait, ownLock_);
+    }
+
+private:
+    FolderLock* programLock_;
+    FolderLock ownLock_;
+    bool changed_ = false;
+};
+
 void ManualBackupCommand(TFrm_Main& window)
 {
     const AppState& s = App();
     const QString folder = BackupFolder(s.facts.appDir);
     QDir().mkpath(folder);
-    const QString target = QFileDialog::getSaveFileName(
-        &window, QStringLiteral("备份数据"), QDir(folder).filePath(ManualBackupFileName(s.session.operatorName, QDate::currentDate())),
-        kBackupFileFilter);
+    const QString target = ChooseSaveFile(
+        &window, QStringLiteral("备份数据"),
+        QDir(folder).filePath(ManualBackupFileName(s.session.operatorName, QDate::currentDate())), kBackupFileFilter);
     if (target.isEmpty())
         return;
     ShowInfo(ManualBackup(target).message(), &window);
 }
 
-void RestoreCommand(TFrm_Main& window)
+void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
 {
     if (QMessageBox::information(&window, QStringLiteral("提示"), kRestoreQuestion, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    const QString file = QFileDialog::getOpenFileName(&window, QStringLiteral("恢复数据"), BackupFolder(App().facts.appDir),
-                                                      kBackupFileFilter);
+    const QString file =
+        ChooseOpenFile(&window, QStringLiteral("恢复数据"), BackupFolder(App().facts.appDir), kBackupFileFilter);
     if (file.isEmpty())
         return;
+    // A veltrim-cli command working on the folder (an import, a backup) would
+    // lose its work, or keep writing into the replaced file: refuse meanwhile.
+    ExclusiveFolderUse exclusive(folderLock);
+    if (const Outcome taken = exclusive.take(); !taken.isOk()) {
+        ShowInfo(taken.message(), &window);
+        return;
+    }
     const RestoreResult result = RestoreDataDatabase(file, App().session.operatorName);
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
@@ -66,13 +107,21 @@ void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Ou
 
 } // namespace
 
-void RegisterMaintenanceCommands(TFrm_Main& window)
+void RegisterMaintenanceCommands(TFrm_Main& window, FolderLock* folderLock)
 {
     window.registerHandler("B_T_Bfsj", [&window] { ManualBackupCommand(window); });
-    window.registerHandler("B_T_Hfsj", [&window] { RestoreCommand(window); });
-    window.registerHandler("B_T_Yssj", [&window] {
+    window.registerHandler("B_T_Hfsj", [&window, folderLock] { RestoreCommand(window, folderLock); });
+    window.registerHandler("B_T_Yssj", [&window, folderLock] {
+        // The folder stays exclusive until the compaction has ended.
+        auto exclusive = std::make_shared<ExclusiveFolderUse>(folderLock);
+        if (const Outcome taken = exclusive->take(); !taken.isOk()) {
+            ShowInfo(taken.message(), &window);
+            return;
+        }
         RunMaintenance(window, kCompactWaitText,
-                       [operatorName = App().session.operatorName] { return CompactDataDatabase(operatorName); });
+                       [operatorName = App().session.operatorName, exclusive] {
+                           return CompactDataDatabase(operatorName);
+                       });
     });
     window.registerHandler("B_T_Sxzjz", [&window] {
         RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Keys); });

@@ -1,6 +1,7 @@
 #include "ui/app/login_dialog.h"
 
 #include "core/admin/date_forms.h"
+#include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -230,13 +231,15 @@ void TFrm_Clt_LoginUser::prepare()
     preparing_ = true;
     const bool upgrade = mode_ == StartUp;
     auto remembered = std::make_shared<RememberedLogin>();
+    auto renamedNotice = std::make_shared<QString>();
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         upgrade ? kUpgradingText : kLoadingText,
-        [self, upgrade, remembered] {
+        [self, upgrade, remembered, renamedNotice, database = App().database] {
             if (upgrade) {
                 UpgradeDatabase();
                 NormaliseStoredDates();
+                *renamedNotice = EnsureUniqueCodes(database, QStringLiteral("系统")).outcome.message();
                 RunOnUiThread([&] {
                     if (self)
                         WaitWindowFor(self.data())->setContentText(kLoadingText);
@@ -244,7 +247,10 @@ void TFrm_Clt_LoginUser::prepare()
             }
             *remembered = ReadRememberedLogin();
         },
-        [self, remembered] {
+        [self, remembered, renamedNotice] {
+            // Said once: the next start finds the codes unique.
+            if (!renamedNotice->isEmpty())
+                self->showInfo(*renamedNotice);
             self->applyRemembered(*remembered);
             self->preparing_ = false;
             self->prepared_ = true;

@@ -4,6 +4,7 @@
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
+#include "core/state/folder_access.h"
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
 #include "ui/admin/online_update_windows.h"
@@ -74,10 +75,10 @@ protected:
 
 } // namespace
 
-void RegisterProgramCommands(TFrm_Main& mainWindow)
+void RegisterProgramCommands(TFrm_Main& mainWindow, FolderLock* folderLock)
 {
     RegisterShellDialogs(mainWindow);
-    RegisterMaintenanceCommands(mainWindow);
+    RegisterMaintenanceCommands(mainWindow, folderLock);
     RegisterOperationLog(mainWindow);
     RegisterSystemSettings(mainWindow);
     RegisterMasterDataWindows(mainWindow);
@@ -113,6 +114,15 @@ int StartUp(int argc, char** argv)
     auto instanceLock = LockDataFolder(dataFolder);
     if (!instanceLock)
         return 0;
+    // Beside veltrim-cli commands the program holds the folder shared; a
+    // restore or compaction of theirs makes it wait, and refuse after a while.
+    FolderLock folderLock;
+    if (const Outcome locked = FolderLock::acquire(dataFolder, FolderAccess::Shared, QStringLiteral("Veltrim 程序"),
+                                                   std::chrono::seconds(10), folderLock);
+        !locked.isOk()) {
+        ShowInfo(locked.message());
+        return 1;
+    }
 
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
@@ -135,7 +145,7 @@ int StartUp(int argc, char** argv)
         }
         PromptForCompany();
         ProgramMainWindow mainWindow;
-        RegisterProgramCommands(mainWindow);
+        RegisterProgramCommands(mainWindow, &folderLock);
         mainWindow.showMaximized();
         status = application.exec();
     } catch (const std::exception& e) {
@@ -146,6 +156,7 @@ int StartUp(int argc, char** argv)
     if (RestartRequested()) {
         // The new process finds the lock free: exactly one program runs on.
         instanceLock.reset();
+        folderLock.release();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
                                 App().facts.appDir);
     }

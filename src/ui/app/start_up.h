@@ -1,9 +1,12 @@
 #pragma once
 // The program start: state, file checks, database check, main window, message loop.
 
+class FolderLock;
 class TFrm_Main;
 
-// Gives the main window every command's window or handler.
-void RegisterProgramCommands(TFrm_Main& mainWindow);
+// Gives the main window every command's window or handler. folderLock is the
+// program's access lock of its data folder, which a restore or compaction
+// makes exclusive while it works (null: they take one of their own).
+void RegisterProgramCommands(TFrm_Main& mainWindow, FolderLock* folderLock = nullptr);
 
 int StartUp(int argc, char** argv);

@@ -6,12 +6,12 @@
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "report/file_dialogs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -196,8 +196,8 @@ void TFrm_AA_InputData1::showPage(int page)
 void TFrm_AA_InputData1::chooseFile()
 {
     const QString path = chooseFileHook ? chooseFileHook()
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("选择文件"), QString(),
-                                                                       QStringLiteral("Excel文件(*.xls *.xlsx)"));
+                                        : ChooseOpenFile(this, QStringLiteral("选择文件"), QString(),
+                                                         QStringLiteral("Excel文件(*.xls *.xlsx)"));
     if (!path.isEmpty())
         openFile(path);
 }

@@ -3,6 +3,7 @@
 #include "core/sheets/sheet_export.h"
 #include "ui/common/message_boxes.h"
 #include "ui/master/bill_info_window.h"
+#include "report/file_dialogs.h"
 
 #include <QFileDialog>
 
@@ -40,6 +41,9 @@ QString MasterSaveFile(QWidget* parent, const QString& proposal, const QString& 
         return MasterPromptHandlers().saveFile(proposal, filter, selectedFilter);
     QFileDialog dialog(parent, QStringLiteral("导出数据"), proposal, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    KeepFileDialogFromReadingFiles(dialog);
+    if (fileDialogShownHook)
+        fileDialogShownHook(dialog);
     dialog.setDefaultSuffix(ExportDefaultSuffix());
     // The overwrite question is asked by the export itself.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

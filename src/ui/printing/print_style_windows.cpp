@@ -11,10 +11,10 @@
 #include "ui/printing/printing_hooks.h"
 #include "ui/printing/receipt_print.h"
 #include "ui/common/ui_texts.h"
+#include "report/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,14 +39,14 @@ QString OpenFileName(QWidget* parent)
 {
     if (PrintingUi().openFile)
         return PrintingUi().openFile(parent, kFileFilter);
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("导入样式"), QString(), kFileFilter);
+    return ChooseOpenFile(parent, QStringLiteral("导入样式"), QString(), kFileFilter);
 }
 
 QString SaveFileName(QWidget* parent, const QString& proposed)
 {
     if (PrintingUi().saveFile)
         return PrintingUi().saveFile(parent, proposed, kFileFilter);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出样式"), proposed, kFileFilter);
+    return ChooseSaveFile(parent, QStringLiteral("导出样式"), proposed, kFileFilter);
 }
 
 GridColumnLayout Column(const char* column, const char* caption, int width, int order, int editor = 0)

@@ -2,13 +2,13 @@
 
 #include "report/page_setup_dialog.h"
 #include "report/report_data.h"
+#include "report/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -669,8 +669,8 @@ void PropertyPanel::chooseColor(bool fill)
 
 void PropertyPanel::loadPicture()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("载入图片"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path =
+        ChooseOpenFile(this, QStringLiteral("载入图片"), QString(), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
     QFile file(path);

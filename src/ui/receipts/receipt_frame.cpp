@@ -311,6 +311,7 @@ ReceiptHeader ReceiptFrame::header() const
     h.department = departmentBox_->text();
     h.skfsName = payMethodBox_->text();
     h.remark = remark_->currentText();
+    h.billcodeProposed = !editMode_ && !proposedCode_.isEmpty() && h.billcode == proposedCode_;
     return h;
 }
 
@@ -389,6 +390,7 @@ void ReceiptFrame::prepare(int copyOf)
                 h.department = App().session.operatorDept;
                 h.skfsName = App().receiptDefaults.payMethod;
                 f.fillHeader(h, true);
+                f.proposedCode_ = code;
                 if (copied.rowCount() > 0)
                     f.fillHeader(ReceiptHeader::FromRow(copied, 0), false);
                 f.prepareBody(true, copied);
@@ -504,12 +506,45 @@ void ReceiptFrame::saveReceipt()
             }
             f.prepareReceipt();
             f.showNotice(ReceiptSavedNotice(*savedCode), false);
+            // The proposed number was taken by another writer: the receipt
+            // carries another one, which the operator must know.
+            if (!answer->message().isEmpty())
+                MasterInfo(answer->message(), &f);
         },
         [=] {
             // The screen went while the save ran: the outcome is still told.
             if (answer->isFailure())
                 MasterInfo(answer->message(), nullptr);
         });
+}
+
+void ReceiptFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!editMode_ && key_ == 0 && !busy() && !proposedCode_.isEmpty() && codeEdit_->text() == proposedCode_)
+        proposeAgain();
+}
+
+void ReceiptFrame::proposeAgain()
+{
+    QPointer<ReceiptFrame> self(this);
+    const QString department = App().session.operatorDept;
+    const int rule = kind() == ReceiptKind::WithLines ? 4 : 5;
+    const QString shown = proposedCode_;
+    RunInBackground([self, department, rule, shown] {
+        const QString code = ProposeBillCode(rule, department);
+        RunOnUiThread([&] {
+            // Only a number nobody typed over is replaced.
+            if (!self || code.isEmpty() || code == shown || self->busy() || self->codeEdit_->text() != shown)
+                return;
+            ReceiptFrame& f = *self;
+            const bool clean = !f.snapshotPending_ && !f.hasUnsavedChanges();
+            f.codeEdit_->setText(code);
+            f.proposedCode_ = code;
+            if (clean)
+                f.snapshot_ = f.fingerprint();
+        });
+    });
 }
 
 void ReceiptFrame::newReceipt()

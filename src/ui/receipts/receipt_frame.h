@@ -130,10 +130,15 @@ protected:
     bool editMode_;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A new receipt whose number is still the proposal proposes again when
+    // the screen is shown: the rule may have changed, or another writer
+    // used the number meanwhile.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // prepareReceipt; in new mode a copy of receipt copyOf when it is above 0.
     void prepare(int copyOf);
+    void proposeAgain();
     void buildHeader();
     void fillHeader(const ReceiptHeader& h, bool withDateCodeOperator);
     void dropDown(LookupBox* box, const LookupSource& source, bool twoList,
@@ -147,6 +152,8 @@ private:
     int pending_ = 0;
     bool snapshotPending_ = false;
     QString snapshot_;
+    // The number proposed for the new receipt on the screen (empty in edit mode).
+    QString proposedCode_;
     QString saveRefusal_;
     QLabel* stateLabel_ = nullptr;
     RowSet stored_;

@@ -2,6 +2,7 @@
 
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
+#include "report/file_dialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -9,7 +10,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -150,10 +150,10 @@ void SummaryChart::savePictureAsked()
 {
     const QString path = askPicturePath
         ? askPicturePath()
-        : QFileDialog::getSaveFileName(this, QStringLiteral("保存为图片"),
-                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-                                           + QStringLiteral("/统计图.png"),
-                                       QStringLiteral("PNG 图片 (*.png)"));
+        : ChooseSaveFile(this, QStringLiteral("保存为图片"),
+                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                             + QStringLiteral("/统计图.png"),
+                         QStringLiteral("PNG 图片 (*.png)"));
     if (path.isEmpty())
         return;
     MasterInfo(savePicture(path) ? QStringLiteral("图片已保存：") + path : QStringLiteral("图片保存失败：") + path,

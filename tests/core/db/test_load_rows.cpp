@@ -295,24 +295,61 @@ TEST_F(LoadRowsTest, AFiltersCountIsKeptUntilDataIsWritten)
     EXPECT_EQ(page(&t), 61);
     EXPECT_EQ(t.recordCount, 61);
 
-    // A writer the pool does not see (another process, here a connection of
-    // its own): the rows are read anew, the kept count stays.
+    // Read again without a write: the kept count serves.
+    EXPECT_EQ(page(&t), 61);
+    EXPECT_EQ(t.recordCount, 61);
+
+    // A writer outside the pool (another process, here a connection of its
+    // own): the database's change counter tells, the filter is counted anew.
     {
         auto outside = App().database.freshData();
         outside->exec("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag)"
                       " values (62,'op','2024-01-01 00:00:00','x','c62',62,0)");
     }
     EXPECT_EQ(page(&t), 62);
-    EXPECT_EQ(t.recordCount, 61);
+    EXPECT_EQ(t.recordCount, 62);
+    EXPECT_EQ(t.pageCount, 3);
 
     // Any write of this program's own counts the filter again.
     {
         PooledConnection con = App().database.data();
-        con->exec("update xt_log set opcontent='y' where logid=1");
+        con->exec("delete from xt_log where logid=1");
     }
     EXPECT_EQ(page(&t), 62);
-    EXPECT_EQ(t.recordCount, 62);
-    EXPECT_EQ(t.pageCount, 3);
+    EXPECT_EQ(t.recordCount, 61);
+}
+
+// A register open in the program while another program writes: the pages it
+// pages to afterwards hold their right rows, not neighbours kept from before.
+TEST_F(LoadRowsTest, PagesFollowAWriterOfAnotherProcess)
+{
+    FillLog(dbs, 61);
+    App().settings.pageSize = 10;
+    const auto keys = [](int page) {
+        RowSet rows;
+        LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
+                 page, {});
+        return Keys(rows);
+    };
+    EXPECT_EQ(keys(1).first(), 61);
+    EXPECT_EQ(keys(2).first(), 51);
+    // Another program (its own pool, as veltrim-cli has) adds ten newer lines.
+    Database other(dbs.appDir());
+    {
+        PooledConnection con = other.data();
+        for (int id = 62; id <= 71; ++id)
+            con->exec(QStringLiteral("insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag)"
+                                     " values (%1,'op','2024-01-01 00:00:00','x','c',%1,0)")
+                          .arg(id));
+    }
+    EXPECT_EQ(keys(3), (QList<int>{51, 50, 49, 48, 47, 46, 45, 44, 43, 42}));
+    EXPECT_EQ(keys(2).first(), 61);
+    RowSet rows;
+    const LoadTotals t = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc",
+                                  true, "logid", 1, {});
+    EXPECT_EQ(t.recordCount, 71);
+    EXPECT_EQ(t.pageCount, 8);
+    App().settings.pageSize = 30;
 }
 
 TEST_F(LoadRowsTest, EachHandleBringsItsOwnFilesAndPageSize)

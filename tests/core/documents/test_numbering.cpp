@@ -182,3 +182,64 @@ TEST_F(Numbering, MissingRuleGivesEmptyAndProposeUsesItsOwnConnection)
     EXPECT_EQ(ProposeBillCode(42, App().session.operatorDept), QString());
     EXPECT_EQ(ProposeBillCode(3, App().session.operatorDept), QStringLiteral("YG0002"));
 }
+
+// A continuous count that outgrew its width goes on by its whole number: the
+// greatest code's last `width` characters alone ("00000" of CP100000) would
+// give the same code again and again.
+TEST_F(Numbering, ContinuousCountGoesOnNumericallyPastItsWidth)
+{
+    struct Case {
+        const char* what;
+        Rule rule;
+        QStringList stored;
+        QString expected;
+    };
+    Rule plain;
+    plain.mark = "CP";
+    plain.codeType = "自定义";
+    plain.separator = "";
+    plain.startNo = "00001";
+    plain.perPrefix = false;
+    Rule sk = plain;
+    sk.mark = "SK";
+    sk.startNo = "0001";
+    Rule daily = Rule{};
+    daily.perPrefix = false;
+    Rule bare = plain;
+    bare.mark = "";
+    const Case cases[] = {
+        {"at the width", plain, {"CP99999"}, "CP100000"},
+        {"one past", plain, {"CP99999", "CP100000"}, "CP100001"},
+        {"two past", plain, {"CP99999", "CP100000", "CP100001"}, "CP100002"},
+        {"receipts past four digits", sk, {"SK9999", "SK10000"}, "SK10001"},
+        {"a date prefix carries on across days", daily, {"SK-20240314-9999", "SK-20240314-10000"},
+         "SK-20240315-10001"},
+        {"no prefix at all", bare, {"99999", "100000"}, "100001"},
+    };
+    for (const Case& c : cases) {
+        dbs.execData(QStringLiteral("delete from ss_sale"));
+        setRule(4, c.rule);
+        int key = 0;
+        for (const QString& code : c.stored)
+            addReceipt(++key, code);
+        EXPECT_EQ(next(4, today), c.expected) << c.what;
+    }
+}
+
+// The number a save takes is checked against what is stored: a number stored
+// outside the rule's own count (a receipt of the other kind under the same
+// mark) is passed over.
+TEST_F(Numbering, NextFreeCodeSkipsNumbersStoredOutsideTheCount)
+{
+    Rule r;
+    setRule(4, r);
+    setRule(5, r);
+    addReceipt(1, "SK-20240315-0001", 0);
+    addReceipt(2, "SK-20240315-0002", 1);
+    addReceipt(3, "SK-20240315-0003", 1);
+    PooledConnection con = App().database.data();
+    EXPECT_EQ(NextBillCode(4, *con, {}, today), QStringLiteral("SK-20240315-0002"));
+    EXPECT_EQ(NextFreeBillCode(4, *con, {}, today), QStringLiteral("SK-20240315-0004"));
+    EXPECT_TRUE(BillCodeTaken(4, *con, QStringLiteral("sk-20240315-0003")));
+    EXPECT_FALSE(BillCodeTaken(4, *con, QStringLiteral("SK-20240315-0004")));
+}

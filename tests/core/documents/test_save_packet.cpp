@@ -342,3 +342,56 @@ TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
         EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), logRows);
     }
 }
+
+// A new receipt's proposed number taken by another writer meanwhile: the save
+// stores the next free number of the rule and says so; a number typed by hand
+// that is taken is refused and nothing is stored.
+TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
+{
+    const QString prefix = "SK-" + QDate::currentDate().toString("yyyyMMdd") + "-";
+    dbs.execData("insert into ss_sale(saleid,billcode,billtype,kh_name) values (101,'" + prefix
+                 + "0004',0,'x'),(102,'" + prefix + "0005',0,'x')");
+    dbs.execData("update xt_tablekey set maxkey=200 where tablename='ss_sale'");
+
+    SavePacket proposed = ReceiptPacket(1, 0, prefix + "0004", "宏达");
+    proposed.set("m_billcodeproposed", "1");
+    const SaveResult taken = ExecuteSavePacket(proposed, App().session.acting());
+    ASSERT_TRUE(taken.outcome.isOk()) << taken.outcome.message();
+    EXPECT_EQ(taken.billCode, prefix + "0006");
+    EXPECT_EQ(taken.outcome.message(),
+              QStringLiteral("单据编号 %1 已被使用，本单已保存为 %2。").arg(prefix + "0004", prefix + "0006"));
+    EXPECT_EQ(Scalar("select billcode from ss_sale where saleid=" + QString::number(taken.key)).toString(),
+              prefix + "0006");
+    EXPECT_EQ(LogTexts(taken.key), QStringList{"【新增】单据"});
+
+    SavePacket typed = ReceiptPacket(1, 0, prefix + "0005", "宏达");
+    const SaveResult refused = ExecuteSavePacket(typed, App().session.acting());
+    EXPECT_EQ(refused.outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(refused.outcome.message(), QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(prefix + "0005"));
+    EXPECT_EQ(refused.key, 0);
+    EXPECT_EQ(Scalar("select count(*) from ss_sale").toInt(), 3);
+
+    // A free number, proposed or typed, is stored as it is, without a note.
+    SavePacket free = ReceiptPacket(1, 0, prefix + "0042", "宏达");
+    free.set("m_billcodeproposed", "1");
+    const SaveResult kept = ExecuteSavePacket(free, App().session.acting());
+    EXPECT_TRUE(kept.outcome.isOk());
+    EXPECT_EQ(kept.billCode, prefix + "0042");
+    EXPECT_TRUE(kept.outcome.message().isEmpty());
+}
+
+// Changing a stored receipt's number to one another receipt carries is
+// refused by the database's unique index, with the number named.
+TEST_F(SavePacketTest, ChangingANumberToATakenOneIsRefused)
+{
+    const SaveResult first = saveNewReceipt("A-1");
+    const SaveResult second = saveNewReceipt("A-2");
+    ASSERT_TRUE(first.outcome.isOk() && second.outcome.isOk());
+    SavePacket p = ReceiptPacket(2, second.key, "A-1", "宏达");
+    p.set("m_content", "billcode='A-1'");
+    p.set("d_tbcnt", "0");
+    const SaveResult answer = ExecuteSavePacket(p, App().session.acting());
+    EXPECT_EQ(answer.outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(answer.outcome.message(), QStringLiteral("单据编号 A-1 已被使用，请换一个编号！"));
+    EXPECT_EQ(Scalar("select billcode from ss_sale where saleid=" + QString::number(second.key)).toString(), "A-2");
+}
