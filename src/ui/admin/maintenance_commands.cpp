@@ -27,11 +27,7 @@ constexpr std::chrono::seconds kExclusiveWait{3};
 class ExclusiveFolderUse {
 public:
     explicit ExclusiveFolderUse(FolderLock* programLock) : programLock_(programLock) {}
-    ~ExclusiveFolderUse()
-    {
-        if (changed_)
-            (void)programLock_->change(FolderAccess::Shared, std::chrono::seconds(10));
-    }
+    ~ExclusiveFolderUse() { giveBack(); }
     ExclusiveFolderUse(const ExclusiveFolderUse&) = delete;
     ExclusiveFolderUse& operator=(const ExclusiveFolderUse&) = delete;
 
@@ -44,6 +40,15 @@ public:
         }
         return FolderLock::acquire(App().facts.appDir, FolderAccess::Exclusive, QStringLiteral("Veltrim 程序"),
                                    kExclusiveWait, ownLock_);
+    }
+
+    // Back to what the program held before (shared), or the own lock let go.
+    void giveBack()
+    {
+        if (changed_)
+            (void)programLock_->change(FolderAccess::Shared, std::chrono::seconds(10));
+        changed_ = false;
+        ownLock_.release();
     }
 
 private:
@@ -90,19 +95,24 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
 }
 
 // A maintenance step on a background thread under the wait window; the idle
-// lock rests meanwhile and the result is shown at the end.
-void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Outcome()> work)
+// lock rests meanwhile and the result is shown at the end. finished runs as
+// soon as the work has ended, whether the window is still there or not.
+void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Outcome()> work,
+                    std::function<void()> finished = [] {})
 {
     QPointer<TFrm_Main> self(&window);
     window.lockTimer().stop();
     auto result = std::make_shared<Outcome>();
-    RunTask(&window, waitText, [result, work = std::move(work)] { *result = work(); },
-            [self, result] {
-                if (!self)
-                    return;
-                ShowInfo(result->message(), self.data());
-                self->lockTimer().start();
-            });
+    RunTask(
+        &window, waitText, [result, work = std::move(work)] { *result = work(); },
+        [self, result, finished] {
+            finished();
+            if (!self)
+                return;
+            ShowInfo(result->message(), self.data());
+            self->lockTimer().start();
+        },
+        finished);
 }
 
 } // namespace
@@ -118,10 +128,10 @@ void RegisterMaintenanceCommands(TFrm_Main& window, FolderLock* folderLock)
             ShowInfo(taken.message(), &window);
             return;
         }
-        RunMaintenance(window, kCompactWaitText,
-                       [operatorName = App().session.operatorName, exclusive] {
-                           return CompactDataDatabase(operatorName);
-                       });
+        RunMaintenance(
+            window, kCompactWaitText,
+            [operatorName = App().session.operatorName] { return CompactDataDatabase(operatorName); },
+            [exclusive] { exclusive->giveBack(); });
     });
     window.registerHandler("B_T_Sxzjz", [&window] {
         RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Keys); });

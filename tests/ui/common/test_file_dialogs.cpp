@@ -10,6 +10,7 @@
 #include "ui/master/master_prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
@@ -65,6 +66,7 @@ void BrowseAndCancel(QFileDialog& dialog)
                 }
             }
         }
+        dialog.grab().save(QDir::tempPath() + QStringLiteral("/file_dialog.png"));
         dialog.reject();
     });
 }

@@ -721,3 +721,46 @@ TEST_F(ReceiptScreen, TheAmountAreaScrollsInASmallWindow)
     ASSERT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000));
     EXPECT_TRUE(scroll->widget()->isAncestorOf(window.frame()->field("Edit6")));
 }
+
+// The number on an open screen is a proposal: another writer may store it
+// first (the save then takes the next free number and says so), and the
+// numbering rule may change while the screen waits (shown again, it proposes
+// anew). A number the operator typed stays as typed.
+TEST_F(ReceiptScreen, TheProposedNumberFollowsOtherWritersAndRuleChanges)
+{
+    App().settings.editBillCode = true;
+    TFrm_AA_ModalAdd1 window;
+    window.resize(1000, 640);
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    const QString proposed = f.field("Edit1")->text();
+    ASSERT_TRUE(proposed.endsWith("-0001")) << proposed.toStdString();
+    // veltrim-cli imports a receipt under that number meanwhile.
+    dbs.execData("insert into ss_sale(saleid,billcode,billtype,kh_name) values (50,'" + proposed
+                 + "',0,'导入客户'); update xt_tablekey set maxkey=50 where tablename='ss_sale';");
+    f.field("Box_Company")->setText("北京五金");
+    TypeLine(f, 2, 10.5);
+    f.saveReceipt();
+    Wait(f);
+    const QString taken = proposed.left(proposed.size() - 4) + "0002";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("单据编号 %1 已被使用，本单已保存为 %2。").arg(proposed, taken)});
+    EXPECT_EQ(Receipts().rowCount(), 2);
+    EXPECT_EQ(DataColumn("select billcode from ss_sale where kh_name='北京五金'"), QStringList{taken});
+
+    // The rule changes while the screen waits behind another tab.
+    dbs.execData("update xt_billconfig set billmark='ZZ' where billconfigid=4");
+    window.hide();
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return f.field("Edit1")->text().startsWith("ZZ-"); }))
+        << f.field("Edit1")->text().toStdString();
+    EXPECT_FALSE(f.hasUnsavedChanges()) << "a new proposal is not the operator's change";
+
+    f.field("Edit1")->setText("手写-1");
+    dbs.execData("update xt_billconfig set billmark='YY' where billconfigid=4");
+    window.hide();
+    window.show();
+    QTest::qWait(300);
+    EXPECT_EQ(f.field("Edit1")->text(), "手写-1");
+    App().settings.editBillCode = false;
+}
