@@ -97,6 +97,8 @@ int main(int argc, char** argv)
             const QDate first = QDate::currentDate().addYears(-4);
             const qint64 span = first.daysTo(QDate::currentDate()) + 1;
             qint64 lineKey = 0;
+            QDate lastDay;
+            qint64 dayCount = 0;
             for (qint64 k = 1; k <= receipts; ++k) {
                 // Receipts are written in date order, as a shop writes them.
                 const QDate day = first.addDays(k * span / (receipts + 1));
@@ -110,9 +112,12 @@ int main(int argc, char** argv)
                     d.i(1, ++lineKey).i(2, k).t(3, QByteArray("CP") + QByteArray::number(gk).rightJustified(6, '0'))
                         .t(4, QStringLiteral("产品%1").arg(gk).toUtf8()).d(5, qty).d(6, price).d(7, qty * price).run();
                 }
-                // Codes as the delivered receipt rule makes them: "SK-yyyyMMdd-0001".
+                // Codes as the delivered receipt rule makes them: "SK-yyyyMMdd-0001",
+                // counted per day (the database keeps receipt numbers unique).
+                dayCount = day == lastDay ? dayCount + 1 : 1;
+                lastDay = day;
                 const QByteArray code = "SK-" + day.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "-"
-                    + QByteArray::number(k % 10000).rightJustified(4, '0');
+                    + QByteArray::number(dayCount).rightJustified(4, '0');
                 log.i(1, k).t(2, date + " 09:30:00").t(3, QStringLiteral("【新增】单据").toUtf8()).t(4, code).i(5, k).run();
                 s.i(1, k).t(2, code).t(3, date)
                     .i(4, rng() % 20 == 0 ? 2 : 0)

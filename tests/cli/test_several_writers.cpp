@@ -128,10 +128,13 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
 
     // The program saves meanwhile, on a thread of this process.
     int programSaved = 0, renamed = 0;
+    std::chrono::steady_clock::duration longestSave{};
     QStringList programFailures;
     std::thread program_saves([&] {
         for (int n = 0; n < kProgramSaves; ++n) {
+            const auto started = std::chrono::steady_clock::now();
             const Outcome saved = saveAsTheProgramDoes(n);
+            longestSave = std::max(longestSave, std::chrono::steady_clock::now() - started - 30ms);
             if (saved.isOk()) {
                 ++programSaved;
                 renamed += saved.message().isEmpty() ? 0 : 1;
@@ -178,8 +181,11 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     EXPECT_EQ(scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), printed);
     EXPECT_EQ(scalar("select sum(printqty) from ss_sale").toInt(), printed);
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
-    std::printf("several writers: %d imported, %d saved by the program (%d renumbered), %d printed\n", imported,
-                programSaved, renamed, printed);
+    std::printf("several writers: %d imported, %d saved by the program (%d renumbered, longest save %lld ms), "
+                "%d printed\n",
+                imported, programSaved, renamed,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestSave).count()),
+                printed);
 }
 
 // A command killed while it holds the folder leaves no lock behind: the

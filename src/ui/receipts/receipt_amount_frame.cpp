@@ -187,6 +187,13 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
         return false;
     // The single line carries the total as its price.
     const int row = lines_.rowCount() > 0 ? 0 : lines_.appendRow();
+    // An item typed rather than picked (a deposit, a fee) is the line's name,
+    // without a goods code.
+    const QString item = goodsBox_->text();
+    if (lines_.text(row, QStringLiteral("name")) != item) {
+        lines_.setValue(row, QStringLiteral("name"), item);
+        lines_.setValue(row, QStringLiteral("tablecode"), QString());
+    }
     if (lines_.value(row, QStringLiteral("qty")).isNull())
         lines_.setValue(row, QStringLiteral("qty"), 1);
     lines_.setValue(row, QStringLiteral("price"), amount);

@@ -98,7 +98,9 @@ void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId)
     const QString caption = kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单");
     if (auto* open = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document(caption))) {
         main.documents()->openOrActivate(caption);
-        open->frame()->prepareCopyOf(saleId);
+        // A receipt being typed there is not thrown away without asking, as on closing.
+        if (open->frame()->confirmDiscard())
+            open->frame()->prepareCopyOf(saleId);
         return;
     }
     main.runCommand(kind == 1 ? QStringLiteral("B_Y_NewWmx") : QStringLiteral("B_Y_NewYmx"),

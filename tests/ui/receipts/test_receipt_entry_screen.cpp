@@ -4,6 +4,8 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
+#include "ui/app/document_area.h"
+#include "ui/app/main_window.h"
 #include "ui/grids/grid_delegate.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"
@@ -763,4 +765,69 @@ TEST_F(ReceiptScreen, TheProposedNumberFollowsOtherWritersAndRuleChanges)
     QTest::qWait(300);
     EXPECT_EQ(f.field("Edit1")->text(), "手写-1");
     App().settings.editBillCode = false;
+}
+
+// 无明细收据: what the operator types as 产品项目 without picking a goods item
+// (a deposit, a fee) is the stored line's name, without a goods code; a picked
+// item typed over is stored as typed.
+TEST_F(ReceiptScreen, AnItemTypedWithoutPickingIsStoredAsTheLinesName)
+{
+    TFrm_AA_ModalAdd1 window(1);
+    window.show();
+    ReceiptFrame& f = *window.frame();
+    Wait(f);
+    f.field("Box_Company")->setText("北京五金");
+    f.field("Box_Goods")->setText("店面装修押金");
+    f.field("Edit6")->setText("1500.5");
+    f.saveReceipt();
+    Wait(f);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(DataColumn("select name||'|'||ifnull(tablecode,'')||'|'||amt from ss_saledetail"),
+              QStringList{"店面装修押金||1500.5"});
+
+    emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
+    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    two->pick();
+    ASSERT_EQ(f.field("Box_Goods")->text(), "螺丝");
+    f.field("Box_Company")->setText("北京五金");
+    f.field("Box_Goods")->setText("螺丝（加急）");
+    f.saveReceipt();
+    Wait(f);
+    EXPECT_EQ(DataColumn("select name||'|'||ifnull(tablecode,'') from ss_saledetail order by saledetailid"),
+              (QStringList{"店面装修押金|", "螺丝（加急）|"}));
+}
+
+// 复制单据 into an entry screen where a receipt is being typed asks first, as
+// closing the screen does; No keeps what was typed.
+TEST_F(ReceiptScreen, CopyingIntoAScreenWithATypedReceiptAsksFirst)
+{
+    dbs.execData("insert into ss_sale(saleid,billcode,billtype,kh_name,billdate) values (7,'SK-7',0,'北京五金',"
+                 "'2026-12-01');"
+                 "insert into ss_saledetail(saledetailid,saleid,name,qty,price,amt) values (1,7,'螺丝',1,2,2)");
+    bool answer = false;
+    MasterPromptHandlers().ask = [&](const QString& t) {
+        questions << t;
+        return answer;
+    };
+    TFrm_Main main;
+    RegisterReceiptWindows(main);
+    main.runCommand("B_Y_NewYmx");
+    auto* window = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document("有明细收据开单"));
+    ASSERT_NE(window, nullptr);
+    TFrm_SS_SaleInfo1& f = LinesFrame(*window);
+    Wait(f);
+    f.field("Box_Company")->setText("正在输入的客户");
+    ASSERT_TRUE(f.hasUnsavedChanges());
+
+    OpenReceiptEntryForCopy(main, 0, 7);
+    Wait(f);
+    EXPECT_EQ(questions, QStringList{kDiscardReceiptQuestion});
+    EXPECT_EQ(f.field("Box_Company")->text(), "正在输入的客户");
+
+    answer = true;
+    OpenReceiptEntryForCopy(main, 0, 7);
+    Wait(f);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(f.field("Box_Company")->text(), "北京五金");
 }
