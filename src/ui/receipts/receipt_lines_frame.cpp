@@ -245,7 +245,12 @@ void TFrm_SS_SaleInfo1::deleteAllLines()
 
 void TFrm_SS_SaleInfo1::exportLines()
 {
-    ExportGrid(grid_->view(), grid_->model(), window()->windowTitle(), this);
+    // The screen's own caption ("有明细收据开单"): as a tab document its
+    // window() is the main window, whose caption is the program's.
+    QString caption;
+    for (const QWidget* w = this; w && caption.isEmpty(); w = w->parentWidget())
+        caption = w->windowTitle();
+    ExportGrid(grid_->view(), grid_->model(), caption, this);
 }
 
 void TFrm_SS_SaleInfo1::selectGoods()

@@ -831,3 +831,29 @@ TEST_F(ReceiptScreen, CopyingIntoAScreenWithATypedReceiptAsksFirst)
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(f.field("Box_Company")->text(), "北京五金");
 }
+
+// 导出明细到文件 of an entry screen open as a tab of the main window proposes
+// the screen's own caption, not the main window's.
+TEST_F(ReceiptScreen, ExportingTheLinesProposesTheScreensOwnName)
+{
+    QString proposal;
+    MasterPromptHandlers().saveFile = [&](const QString& proposed, const QString&, QString*) {
+        proposal = proposed;
+        return QString();
+    };
+    // A tab document: the screen is a child of the main window, not a window of its own.
+    QWidget main;
+    main.setWindowTitle("Veltrim通用收据打印软件8.1");
+    auto* window = new TFrm_AA_ModalAdd1;
+    window->setParent(&main, Qt::Widget);
+    main.resize(1000, 640);
+    main.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(*window);
+    Wait(f);
+    ASSERT_EQ(f.window(), &main);
+    f.addLine();
+    ASSERT_EQ(f.grid()->model()->rowCount(), 1);
+    ASSERT_NE(f.menuAction("导出明细到文件"), nullptr);
+    f.menuAction("导出明细到文件")->trigger();
+    EXPECT_TRUE(QFileInfo(proposal).fileName().startsWith("有明细收据开单")) << proposal.toStdString();
+}
