@@ -16,6 +16,9 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // A jar that keeps nothing: the updater download takes no cookies.
@@ -152,20 +155,33 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         problem = QStringLiteral("版本说明不是有效的JSON：") + error.errorString();
     const QJsonObject o = doc.object();
+    // The version is a whole number, written as a number or as text.
+    const QJsonValue versionValue = o.value(QLatin1String("version"));
     if (problem.isEmpty()) {
-        for (const char* key : {"version", "title", "content"})
+        if (!versionValue.isString() && !versionValue.isDouble())
+            problem = QStringLiteral("版本说明缺少version");
+        for (const char* key : {"title", "content"})
             if (!o.value(QLatin1String(key)).isString())
                 problem = QStringLiteral("版本说明缺少") + QLatin1String(key);
     }
     bool numeric = false;
-    const int version = o.value(QLatin1String("version")).toString().trimmed().toInt(&numeric);
+    int version = 0;
+    QString versionText = versionValue.toString();
+    if (versionValue.isDouble()) {
+        const double number = versionValue.toDouble();
+        numeric = number == std::floor(number) && std::abs(number) <= std::numeric_limits<int>::max();
+        version = numeric ? int(number) : 0;
+        versionText = QString::number(number, 'g', 17);
+    } else {
+        version = versionText.trimmed().toInt(&numeric);
+    }
     if (problem.isEmpty() && !numeric)
-        problem = QStringLiteral("版本号不是整数：") + o.value(QLatin1String("version")).toString();
+        problem = QStringLiteral("版本号不是整数：") + versionText;
     if (!problem.isEmpty()) {
         log.write(0, -1, 0, QStringLiteral("U_10000"), problem);
         return d;
     }
-    d.version = o.value(QLatin1String("version")).toString();
+    d.version = versionText;
     d.title = o.value(QLatin1String("title")).toString();
     d.content = o.value(QLatin1String("content")).toString();
     d.sha256 = o.value(QLatin1String("sha256")).toString().trimmed();

@@ -146,3 +146,28 @@ TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithTheRightDigest)
     EXPECT_EQ(o.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(o.message().startsWith("网络错误或更新文件不存在！"));
 }
+
+// The version is a whole number, written as text or as a JSON number.
+TEST_F(OnlineUpdate, AVersionIsAWholeNumberAsTextOrAsNumber)
+{
+    const struct {
+        const char* version;
+        VersionCheck result;
+        const char* shown;
+    } cases[] = {{"3", VersionCheck::Newer, "3"},
+                 {"\"3\"", VersionCheck::Newer, "3"},
+                 {" \" 2 \"", VersionCheck::Current, " 2 "},
+                 {"2", VersionCheck::Current, "2"},
+                 {"3.5", VersionCheck::Undetermined, ""},
+                 {"1e40", VersionCheck::Undetermined, ""},
+                 {"true", VersionCheck::Undetermined, ""},
+                 {"null", VersionCheck::Undetermined, ""}};
+    QTemporaryDir folder;
+    const ErrorLog log(folder.path());
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral(R"({"version":%1,"title":"t","content":"c"})").arg(QLatin1String(c.version));
+        const VersionDescription d = ParseVersionDescription(text, 2, log);
+        EXPECT_EQ(d.result, c.result) << c.version;
+        EXPECT_EQ(d.version, QString::fromUtf8(c.shown)) << c.version;
+    }
+}
