@@ -157,6 +157,10 @@ int ImportCommand(const CliContext& context, const QString& kindName, const QStr
     const ImportResult result = RunImport(kind, sheet, mapping, settings);
     for (const QString& line : result.failures)
         context.err << line << Qt::endl;
+    for (const QString& line : result.withDefaults)
+        context.out << line << Qt::endl;
+    if (const QString skipped = result.skippedText(); !skipped.isEmpty())
+        context.out << skipped << Qt::endl;
     context.out << QStringLiteral("导入成功 %1 条，失败 %2 条。").arg(result.successes.size()).arg(result.failures.size())
                 << Qt::endl;
     return result.failures.isEmpty() ? kExitOk : kExitFailed;

@@ -16,6 +16,30 @@ namespace {
 
 QString Quoted(const QString& text) { return "'" + SqlQuote(text) + "'"; }
 
+// A number cell read with the default its field takes when it is empty or no
+// number; a cell that held something else adds a note naming the field, the
+// cell and the default used.
+double NumberOrDefault(const QVariant& cell, const QString& field, double fallback, QStringList& notes)
+{
+    if (const std::optional<double> number = ImportCellNumber(cell))
+        return *number;
+    const QString text = ImportCellText(cell);
+    if (!text.isEmpty())
+        notes << QStringLiteral("%1“%2”不是数字，已按%3导入").arg(field, text, ReceiptNumberText(fallback));
+    return fallback;
+}
+
+// A success line, with the defaults taken on the way in brackets.
+void AddSuccess(ImportResult& result, const QString& line, const QStringList& notes)
+{
+    if (notes.isEmpty()) {
+        result.successes << line;
+        return;
+    }
+    result.successes << line + QStringLiteral("（") + notes.join(QStringLiteral("；")) + QStringLiteral("）");
+    result.withDefaults << result.successes.last();
+}
+
 // The cells of one sheet row by field column (or caption for the fields
 // without a column), as the mapping says.
 class MappedRow {
@@ -60,6 +84,14 @@ public:
     {
         const int i = indexOf(captionOrColumn);
         return i >= 0 && mapped(i);
+    }
+    // No mapped cell of the row holds anything.
+    bool blank() const
+    {
+        for (int i = 0; i < fields_->size(); ++i)
+            if (!text(i).isEmpty())
+                return false;
+        return true;
     }
 
 private:
@@ -109,7 +141,14 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
     for (int r = 0; r < sheet.rows.size(); ++r) {
         row.setRow(&sheet.rows[r]);
         const int rowNumber = sheet.firstRowNumber + r;
-        QStringList columns, values;
+        if (row.blank()) {
+            // An empty line between the records is no record.
+            result.skippedRows << rowNumber;
+            if (progress)
+                progress(r + 1);
+            continue;
+        }
+        QStringList columns, values, notes;
         QString code;
         for (int i = 0; i < row.fieldCount(); ++i) {
             if (!row.mapped(i))
@@ -132,7 +171,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
                 values << QString::number(cell.isEmpty() ? 0 : categories.keyOf(cell));
             } else if (column == u"price") {
                 columns << column;
-                values << ReceiptNumberText(ImportCellNumber(row.cell(i)).value_or(0));
+                values << ReceiptNumberText(NumberOrDefault(row.cell(i), row.field(i).caption, 0, notes));
             } else {
                 columns << column;
                 values << Quoted(cell);
@@ -154,7 +193,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
         const QString message = InsertRecord(settings.database, args).message();
         const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
         if (message.isEmpty())
-            result.successes << QStringLiteral("导入成功！") + where;
+            AddSuccess(result, QStringLiteral("导入成功！") + where, notes);
         else
             result.failures << QStringLiteral("导入失败！") + where + message;
         if (progress)
@@ -177,6 +216,7 @@ struct ReceiptDraft {
     ReceiptHeader header;
     RowSet lines;
     QString message;        // the first reason it cannot be saved
+    QStringList notes;      // defaults taken for cells that held no number or date
     QStringList createdGoods;
 };
 
@@ -193,6 +233,13 @@ public:
     {
         for (int r = 0; r < sheet.rows.size(); ++r) {
             row_.setRow(&sheet.rows[r]);
+            if (draft_.remaining == 0 && row_.blank()) {
+                // An empty line between receipts starts none.
+                result_.skippedRows << sheet.firstRowNumber + r;
+                if (progress)
+                    progress(r + 1);
+                continue;
+            }
             if (draft_.remaining == 0 && !start())
                 finish(); // a bad count: this row is a failed receipt of its own
             else {
@@ -235,7 +282,10 @@ private:
             return; // a receipt takes its master fields from its first row
         ReceiptHeader& h = draft_.header;
         h.billcode = row_.text(QStringLiteral("billcode"));
-        h.billdate = ImportCellDate(row_.cell(QStringLiteral("billdate"))).value_or(settings_.now.date());
+        const std::optional<QDate> day = ImportCellDate(row_.cell(QStringLiteral("billdate")));
+        h.billdate = day.value_or(settings_.now.date());
+        if (const QString typed = row_.text(QStringLiteral("billdate")); !day && !typed.isEmpty())
+            draft_.notes << QStringLiteral("开单日期“%1”不是日期，已按今天导入").arg(typed);
         h.opName = row_.text(QStringLiteral("op_name"));
         if (h.opName.isEmpty())
             h.opName = settings_.operatorName;
@@ -277,10 +327,10 @@ private:
         QHash<QString, QString> texts;
         for (const char* column : kLineTextColumns)
             texts.insert(QString::fromLatin1(column), row_.text(QString::fromLatin1(column)));
-        const std::optional<double> typedQty = ImportCellNumber(row_.cell(QStringLiteral("qty")));
-        const double qty = typedQty.value_or(1);
-        double price = ImportCellNumber(row_.cell(QStringLiteral("price"))).value_or(0);
-        const double amount = ImportCellNumber(row_.cell(QStringLiteral("amt"))).value_or(0);
+        QStringList& notes = draft_.notes;
+        const double qty = NumberOrDefault(row_.cell(QStringLiteral("qty")), QStringLiteral("数量"), 1, notes);
+        double price = NumberOrDefault(row_.cell(QStringLiteral("price")), QStringLiteral("单价"), 0, notes);
+        const double amount = NumberOrDefault(row_.cell(QStringLiteral("amt")), QStringLiteral("金额"), 0, notes);
         if (price == 0 && qty == 1 && amount != 0)
             price = amount;
         if (!texts.value(QStringLiteral("tablecode")).isEmpty() || !texts.value(QStringLiteral("name")).isEmpty())
@@ -429,7 +479,7 @@ private:
         }
         const QString which = QStringLiteral("第(") + QString::number(draft_.number) + QStringLiteral(")笔收据！");
         if (message.isEmpty()) {
-            result_.successes << QStringLiteral("导入成功！") + which;
+            AddSuccess(result_, QStringLiteral("导入成功！") + which, draft_.notes);
         } else {
             QString line = QStringLiteral("导入失败！") + which + message;
             if (!draft_.createdGoods.isEmpty())
@@ -472,6 +522,16 @@ ImportResult RunImport(ImportKind kind, const SheetData& sheet, const QStringLis
     for (const QString& line : result.failures)
         settings.database.errorLog().write(0, -1, -1, QStringLiteral("C_10000"), line);
     return result;
+}
+
+QString ImportResult::skippedText() const
+{
+    if (skippedRows.isEmpty())
+        return {};
+    QStringList rows;
+    for (int row : skippedRows)
+        rows << QString::number(row);
+    return QStringLiteral("已跳过空行：第 %1 行").arg(rows.join(QStringLiteral("、")));
 }
 
 Outcome WriteImportResultFile(const QString& path, const QStringList& lines)

@@ -27,8 +27,13 @@ struct ImportSettings {
 };
 
 struct ImportResult {
-    QStringList successes;
+    QStringList successes;  // a success line says which defaults it took for unreadable cells
+    QStringList withDefaults; // those success lines again
     QStringList failures;
+    QList<int> skippedRows; // sheet rows left out because they were empty
+
+    // "已跳过空行：第 5、9 行", or empty.
+    QString skippedText() const;
 };
 
 // Imports the rows of sheet; mapping holds for each field of the kind the

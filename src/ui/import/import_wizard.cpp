@@ -375,6 +375,8 @@ void TFrm_AA_InputData1::runImport()
         [=] {
             TFrm_AA_InputData1& w = *self;
             w.successes_->addItems(result->successes);
+            if (const QString skipped = result->skippedText(); !skipped.isEmpty())
+                w.successes_->addItem(skipped);
             w.failures_->addItems(result->failures);
             w.progress_->setValue(0);
             w.progress_->hide();

@@ -100,7 +100,9 @@ TEST_F(Import, GoodsOneRecordPerRowWithGeneratedCodesAndDuplicates)
                                      {{QVariant(), "扳手", "五金", 12.5, "a"},
                                       {"G100", "O'Brien 螺母", "没有的类别", "abc", QVariant()},
                                       {"g001", "重复的", QVariant(), 1.0, QVariant()}}));
-    EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)"}));
+    // A price that is no number is stored as 0, and the success line says so.
+    EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)（单价“abc”不是数字，已按0导入）"}));
+    EXPECT_EQ(r.withDefaults, QStringList{r.successes.value(1)});
     EXPECT_EQ(r.failures, QStringList({"导入失败！行(4)产品编号重复！"}));
     EXPECT_EQ(DataColumn("select name||'/'||goodstypeid||'/'||price||'/'||updateop||'/'||startdate from aa_goods"
                      " where goodsid>1 order by goodsid"),
@@ -181,4 +183,35 @@ TEST_F(Import, ReceiptItemsMakeOneLinePerNonZeroItem)
               QStringList({"SHOP O'NEIL/1/100.0"}));
     EXPECT_EQ(DataColumn("select name||'/'||qty||'/'||price||'/'||d_remark from ss_saledetail"),
               QStringList({"项目1/1.0/100.0/年费"}));
+}
+
+// Empty lines between records or receipts are skipped and counted, never
+// stored as nameless records; cells that hold no number or date where one is
+// needed are named on the success line with the default taken.
+TEST_F(Import, BlankRowsAreSkippedAndUnreadableCellsNamed)
+{
+    const ImportResult goods = run(ImportKind::Goods, Sheet({"产品编号", "产品名称", "单价"},
+                                                            {{"G7", "扳手", "十二元"},
+                                                             {QVariant(), "", QVariant()},
+                                                             {"G8", "钳子", 3.5}}));
+    EXPECT_EQ(goods.successes,
+              QStringList({"导入成功！行(2)（单价“十二元”不是数字，已按0导入）", "导入成功！行(4)"}));
+    EXPECT_EQ(goods.skippedRows, QList<int>{3});
+    EXPECT_EQ(goods.skippedText(), QStringLiteral("已跳过空行：第 3 行"));
+    EXPECT_EQ(DataColumn("select count(*) from aa_goods where name=''"), QStringList{"0"});
+
+    const QStringList headings{"明细行数", "收据模式(0-有明细模式 1-无明细模式)", "开单日期", "客户名称",
+                               "产品编号", "产品名称", "数量", "单价"};
+    const ImportResult receipts =
+        run(ImportKind::ReceiptLines, Sheet(headings, {{1, 0, "下周一", "宏达", "G001", QVariant(), "abc", 2},
+                                                       {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                                        QVariant(), QVariant(), QVariant()},
+                                                       {1, 0, "2026-12-01", "宏达", "G001", QVariant(), 3, 2}}));
+    EXPECT_EQ(receipts.successes,
+              QStringList({"导入成功！第(1)笔收据！（开单日期“下周一”不是日期，已按今天导入；数量“abc”不是数字，已按1导入）",
+                           "导入成功！第(2)笔收据！"}));
+    EXPECT_TRUE(receipts.failures.isEmpty()) << receipts.failures.join('\n').toStdString();
+    EXPECT_EQ(receipts.skippedRows, QList<int>{3});
+    EXPECT_EQ(DataColumn("select billdate||'/'||totalqty from ss_sale order by saleid"),
+              QStringList({"2026-12-13/1.0", "2026-12-01/3.0"}));
 }
