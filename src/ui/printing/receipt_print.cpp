@@ -8,6 +8,7 @@
 #include "report/report_render.h"
 #include "report/template_xml.h"
 #include "ui/common/background.h"
+#include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
 #include "ui/printing/printing_hooks.h"
 #include "ui/printing/report_designer.h"
@@ -49,6 +50,15 @@ QString JobName(const QString& billCode)
 
 } // namespace
 
+void ShowPrintFailure(const QString& reason, QWidget* parent)
+{
+    const QString text = QStringLiteral("打印失败：") + reason;
+    if (PrintingUi().info)
+        PrintingUi().info(text, parent);
+    else
+        ShowInfo(text, parent);
+}
+
 Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
                      QWidget* parent)
 {
@@ -78,18 +88,30 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
             return Outcome::failed(QStringLiteral("receipt not found"));
 
         // The print counts only once it is written; the list follows the database.
-        if (const Outcome recorded = RecordPrints({{receiptKey, data.billCode}}, style.styleName, App().session.operatorName); !recorded.isOk())
-            return recorded;
-        if (updateGrid == 1 && gridTable)
-            BumpPrintCount(*gridTable, receiptKey);
+        const auto record = [&]() -> Outcome {
+            if (const Outcome recorded =
+                    RecordPrints({{receiptKey, data.billCode}}, style.styleName, App().session.operatorName);
+                !recorded.isOk())
+                return recorded;
+            if (updateGrid == 1 && gridTable)
+                BumpPrintCount(*gridTable, receiptKey);
+            return Outcome::ok();
+        };
 
         if (App().session.printPreview) {
+            if (const Outcome recorded = record(); !recorded.isOk())
+                return recorded;
             Preview(job, parent);
             return Outcome::ok();
         }
         if (job->prepared().isEmpty())
             return Outcome::failed(QStringLiteral("nothing to print"));
-        return Print(job->prepared(), JobName(data.billCode));
+        // Counted once the printer took it: a print that failed is not a print.
+        if (const Outcome printed = Print(job->prepared(), JobName(data.billCode)); !printed.isOk())
+            return printed;
+        if (const Outcome recorded = record(); !recorded.isOk())
+            return Outcome::failed(QStringLiteral("已打印，但打印次数未能记录：") + recorded.message());
+        return Outcome::ok();
     } catch (const std::exception& e) {
         return Outcome::failed(QString::fromLocal8Bit(e.what()));
     } catch (...) {
@@ -101,8 +123,13 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
                            std::function<void()> done)
 {
     if (!App().settings.printFixed) {
+        QStringList failures;
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it)
-            PrintReceipt(false, *it, table, 1, styleKey, owner);
+            if (const Outcome printed = PrintReceipt(false, *it, table, 1, styleKey, owner); printed.isFailure())
+                failures << printed.message();
+        failures.removeDuplicates();
+        if (!failures.isEmpty())
+            ShowPrintFailure(failures.join(QLatin1Char('\n')), owner);
         if (done)
             done();
         return;
@@ -113,8 +140,8 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
         if (result->job && !result->job->prepared().isEmpty()) {
             if (App().session.printPreview)
                 Preview(result->job, parent);
-            else
-                Print(result->job->prepared(), QStringLiteral("收据"));
+            else if (const Outcome printed = Print(result->job->prepared(), QStringLiteral("收据")); printed.isFailure())
+                ShowPrintFailure(printed.message(), parent);
         }
     };
     const QString companyName = App().settings.companyName;

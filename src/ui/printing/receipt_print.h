@@ -17,7 +17,8 @@ class QWidget;
 // the template of the style is filled with the receipt, its "Title" object
 // gets the company name and the style's header text, then the job is
 // previewed (AppState.printPreview) or printed on the default printer. Every
-// such print writes one operation-log entry and adds one to printqty; with updateGrid 1
+// such print (a preview, or a print the printer took: one that failed counts
+// nothing) writes one operation-log entry and adds one to printqty; with updateGrid 1
 // the receipt's row of gridTable is counted too (after the database write
 // succeeded). design opens the template in the designer instead; a
 // receiptKey below 1 previews the template with empty data and counts nothing.
@@ -38,4 +39,7 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
 
 // The popup menu of all print styles of both kinds, directly below button;
 // chosen gets the printcfgid of the picked style.
+// Tells the operator that a print did not reach the printer ("打印失败：" + reason).
+void ShowPrintFailure(const QString& reason, QWidget* parent);
+
 void ShowPrintStyleMenu(QWidget* button, const std::function<void(int styleKey)>& chosen);

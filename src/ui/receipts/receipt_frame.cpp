@@ -501,8 +501,9 @@ void ReceiptFrame::saveReceipt()
                 const int style = f.printStyle_->currentData().toInt();
                 if (f.printHook)
                     f.printHook(f.key_, style);
-                else
-                    PrintReceipt(false, f.key_, nullptr, 0, style, &f);
+                else if (const Outcome printed = PrintReceipt(false, f.key_, nullptr, 0, style, &f);
+                         printed.isFailure())
+                    ShowPrintFailure(printed.message(), &f); // saved, but not on paper
             }
             f.prepareReceipt();
             f.showNotice(ReceiptSavedNotice(*savedCode), false);

@@ -68,6 +68,27 @@ TEST_F(ReceiptPrint, PrintsASavedReceiptAndCountsIt)
     EXPECT_TRUE(infos.isEmpty());
 }
 
+// A print the printer did not take counts nothing and says why.
+TEST_F(ReceiptPrint, APrintThatFailsIsNotCounted)
+{
+    App().session.printPreview = false;
+    PrintingUi().print = [](const report::PreparedReport&, const QString&) {
+        return Outcome::failed(QStringLiteral("没有找到默认打印机"));
+    };
+    const Outcome printed = PrintReceipt(false, 7, &listRows, 1, 1);
+    EXPECT_EQ(printed.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(printed.message(), QStringLiteral("没有找到默认打印机"));
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 2);
+
+    // Printing several, one by one: the failure is shown once.
+    App().settings.printFixed = false;
+    PrintSelectedReceipts(nullptr, {7, 8}, &listRows, 1, {});
+    EXPECT_EQ(infos, QStringList{QStringLiteral("打印失败：没有找到默认打印机")});
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+}
+
 TEST_F(ReceiptPrint, PreviewCountsToo)
 {
     App().session.printPreview = true;
