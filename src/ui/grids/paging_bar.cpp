@@ -75,6 +75,14 @@ void PagingBar::recordRemoved()
     records_->setText(TotalRecordsText(totalRecords_));
 }
 
+void PagingBar::recordsAdded(int count)
+{
+    if (count <= 0)
+        return;
+    totalRecords_ += count;
+    records_->setText(TotalRecordsText(totalRecords_));
+}
+
 void PagingBar::request(PageAction action)
 {
     const PageRequest r = PageForAction(action, page_, totalPages_);

@@ -29,6 +29,8 @@ public:
     void applyLoad(PageAction action, int totalPages, int totalRecords);
     // One record fewer (a deleted row).
     void recordRemoved();
+    // Rows saved into the list since its load (new records added from its dialog).
+    void recordsAdded(int count);
 
 public slots:
     void firstPage();

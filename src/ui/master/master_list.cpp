@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -408,6 +409,9 @@ void MasterListWindow::showEvent(QShowEvent* event)
 
 void MasterListWindow::openEditor(int openMode)
 {
+    // Records the dialog adds show in the list at once: the count follows them.
+    const int rowsBefore = rows_.rowCount();
+    const auto countAdded = qScopeGuard([&] { paging_->recordsAdded(rows_.rowCount() - rowsBefore); });
     std::unique_ptr<MasterEditDialog> dialog = createEditor(openMode);
     dialog->start();
     if (beforeEdit && !beforeEdit(*dialog))

@@ -219,6 +219,7 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
     l.setCategory(2, "001001", QStringLiteral("螺丝"));
     Wait(l);
     const int before = l.rows().rowCount();
+    const int recordsBefore = l.totalRecords();
 
     // Refused input stays in the dialog; a good one is added with the next code.
     Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
@@ -244,6 +245,8 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
     });
     EXPECT_EQ(messages.size(), 2);
     ASSERT_EQ(l.rows().rowCount(), before + 2);
+    // 总记录 counts them at once, without a refresh.
+    EXPECT_EQ(l.totalRecords(), recordsBefore + 2);
     const int first = before;
     EXPECT_EQ(l.rows().text(first, "name"), QStringLiteral("新'产品"));
     EXPECT_EQ(l.rows().text(first, "tablecode"), "CP00062");
