@@ -1,6 +1,9 @@
 #include "core/master/master_list_logic.h"
 
+#include "core/db/connection_pool.h"
+#include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/master/master_sources.h"
 
 #include <algorithm>
 #include <exception>
@@ -168,4 +171,42 @@ void CopyRecordToListRow(const RowSet& record, RowSet& list, int row, const QStr
             break;
         list.setValue(row, c, record.value(0, source));
     }
+}
+
+std::optional<int> ReceiptsUsingRecords(const Database& db, const MasterSource& source, const QVector<int>& keys)
+{
+    const bool goods = source.table == GoodsSource().table;
+    const bool customers = source.table == CustomerSource().table;
+    if ((!goods && !customers) || keys.isEmpty())
+        return 0;
+    QStringList marks;
+    QVariantList values;
+    for (int key : keys) {
+        marks << QStringLiteral("?");
+        values << key;
+    }
+    const QString inKeys = "(" + marks.join(u',') + ")";
+    const QString sql = goods
+        ? "select count(distinct saleid) from ss_saledetail where tablecode<>'' and tablecode in (select tablecode from "
+              "aa_goods where goodsid in " + inKeys + ")"
+        : "select count(*) from ss_sale where kh_name in (select name from aa_company where companyid in " + inKeys
+              + ")";
+    try {
+        PooledConnection con = db.data();
+        RowSet rows;
+        con->query(sql, values, rows);
+        return rows.rowCount() > 0 ? rows.value(0, 0).toInt() : 0;
+    } catch (const std::exception& e) {
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + " (" + sql + ")");
+        return std::nullopt;
+    }
+}
+
+QString DeleteRecordsQuestion(std::optional<int> receiptsUsing)
+{
+    const QString question = QStringLiteral("是否确定删除？");
+    if (!receiptsUsing || *receiptsUsing <= 0)
+        return question;
+    return question + QStringLiteral("\n\n所选资料已用于 %1 张收据；收据保留自己的名称和编号，不受删除影响。")
+                          .arg(*receiptsUsing);
 }

@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
+
+class Database;
+struct MasterSource;
 
 // The search text as it goes between "like '%" and "%'": the like wildcards
 // "%" and "_" and the escape character "\" escaped with "\", quotes doubled.
@@ -81,3 +85,13 @@ QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColu
 // column in the list's order, matching names; the copy ends at the first list
 // column the record lacks; columns named in skip are passed over.
 void CopyRecordToListRow(const RowSet& record, RowSet& list, int row, const QStringList& skip = {});
+
+// How many stored receipts use the records of source with these keys: goods by
+// their code on a receipt's lines, customers by their name as a receipt's
+// payer; 0 for every other source. nullopt when it could not be counted.
+// Receipts keep their own copy of the names, so they stay as they are when
+// the records go; the delete question says how many there are.
+std::optional<int> ReceiptsUsingRecords(const Database& db, const MasterSource& source, const QVector<int>& keys);
+
+// "是否确定删除？", with the receipts that use the records when there are any.
+QString DeleteRecordsQuestion(std::optional<int> receiptsUsing);

@@ -447,10 +447,14 @@ void MasterListWindow::deleteRecords()
     }
     if (rows_.rowCount() == 0 || busy_)
         return;
-    if (!MasterAsk(QStringLiteral("是否确定删除？"), this))
-        return;
     const QVector<DeleteWalkRow> walk = SelectedWalkRows(grid_, config_.source.keyColumn);
     if (walk.isEmpty())
+        return;
+    // Records that receipts use are asked about with the number of those receipts.
+    QVector<int> keys;
+    for (const DeleteWalkRow& row : walk)
+        keys << row.key;
+    if (!MasterAsk(DeleteRecordsQuestion(ReceiptsUsingRecords(App().database, config_.source, keys)), this))
         return;
     busy_ = true;
     QPointer<MasterListWindow> self(this);

@@ -219,3 +219,27 @@ TEST(GoodsRecord, InsertAndUpdateAgainstTheDatabase)
     EXPECT_TRUE(UpdateRecord(App().database, GoodsUpdateArgs(key, cleared, typed, now, "李四", &saved)).isOk());
     EXPECT_EQ(saved.integer(0, "goodstypeid"), 0);
 }
+
+// The receipts that use goods (by code on their lines) and customers (by name
+// as the payer), for the delete question.
+TEST(ReceiptsUsingRecords, GoodsByLineCodeCustomersByPayer)
+{
+    TestDatabases dbs;
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode) values (1,'笔','CP1'),(2,'纸','CP2'),(3,'墨','');"
+                 "insert into aa_company(companyid,name,tablecode) values (1,'宏达','K1'),(2,'远景','K2');"
+                 "insert into ss_sale(saleid,billcode,kh_name) values (1,'A','宏达'),(2,'B','宏达'),(3,'C','其他');"
+                 "insert into ss_saledetail(saledetailid,saleid,tablecode,name) values"
+                 " (1,1,'CP1','笔'),(2,1,'CP1','笔'),(3,2,'CP2','纸'),(4,3,'','墨');");
+    const struct {
+        const MasterSource& source;
+        QVector<int> keys;
+        int receipts;
+    } cases[] = {{GoodsSource(), {1}, 1},        {GoodsSource(), {1, 2}, 2}, {GoodsSource(), {3}, 0},
+                 {CustomerSource(), {1}, 2},     {CustomerSource(), {2}, 0}, {StaffSource(), {1}, 0},
+                 {CustomerSource(), {}, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReceiptsUsingRecords(App().database, c.source, c.keys), c.receipts)
+            << c.source.table.toStdString() << " " << c.keys.size();
+    EXPECT_EQ(DeleteRecordsQuestion(0), QStringLiteral("是否确定删除？"));
+    EXPECT_EQ(DeleteRecordsQuestion(std::nullopt), QStringLiteral("是否确定删除？"));
+}

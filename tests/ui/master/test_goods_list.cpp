@@ -656,3 +656,24 @@ TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
     for (int r = 0; r < stored.rowCount(); ++r)
         EXPECT_EQ(stored.text(r, "unit_name"), "个") << stored.integer(r, "goodsid");
 }
+
+// Deleting goods that receipts use asks with the number of those receipts.
+TEST_F(GoodsList, DeletingGoodsUsedOnReceiptsSaysHowMany)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    const QString first = l.rows().text(0, "tablecode"), second = l.rows().text(1, "tablecode");
+    dbs.execData("insert into ss_saledetail(saledetailid,saleid,tablecode,name) values (1,1,'" + first + "','a'),(2,1,'"
+                 + first + "','a'),(3,2,'" + second + "','b'),(4,3,'OTHER','c')");
+    QItemSelectionModel* selection = l.grid()->view()->selectionModel();
+    selection->clearSelection();
+    for (int row = 0; row < 2; ++row)
+        selection->select(l.grid()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    answerYes = false;
+    l.deleteRecords();
+    Wait(l);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], DeleteRecordsQuestion(2));
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("2 张收据"))) << questions[0].toStdString();
+    EXPECT_EQ(l.rows().rowCount(), 30);
+}
