@@ -220,8 +220,11 @@ void TFrm_AA_InputData1::openFile(const QString& path)
 void TFrm_AA_InputData1::showTemplate()
 {
     const QString path = QDir(App().facts.appDir).filePath(ImportTemplatePath(kind()));
-    if (!QFileInfo::exists(path) || !openOnDesktop(QUrl::fromLocalFile(path)))
+    if (!QFileInfo::exists(path))
         MasterInfo(QStringLiteral("导入模板不存在！"), this);
+    else if (!openOnDesktop(QUrl::fromLocalFile(path)))
+        // The template is there; nothing on this desktop opens it.
+        MasterInfo(TFrm_Main::OpenFailedText(QDir::toNativeSeparators(path)), this);
 }
 
 bool TFrm_AA_InputData1::openOnDesktop(const QUrl& url)

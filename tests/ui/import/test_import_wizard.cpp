@@ -93,6 +93,16 @@ TEST_F(ImportWizard, FileAndSheetChoiceSayWhatIsWrong)
     w.showTemplate();
     EXPECT_EQ(messages.value(4), "导入模板不存在！");
     EXPECT_TRUE(opened.isEmpty());
+
+    // A template that is there but that no program of the desktop opens says so.
+    const QString path = QDir(App().facts.appDir).filePath(ImportTemplatePath(w.kind()));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    w.openUrlHook = [](const QUrl&) { return false; };
+    w.showTemplate();
+    EXPECT_EQ(messages.value(5), TFrm_Main::OpenFailedText(QDir::toNativeSeparators(path)));
 }
 
 TEST_F(ImportWizard, MapsRunsAndWritesTheResultFiles)
