@@ -385,18 +385,32 @@ QVector<DeleteWalkRow> TFrm_SS_SaleQuery1::chosenRows() const
     return rows.isEmpty() ? SelectedWalkRows(master_, QStringLiteral("saleid")) : rows;
 }
 
+namespace {
+
+// The question of a state change, with how many receipts it acts on.
+QString CountedQuestion(const QString& question, int receipts)
+{
+    return question + QStringLiteral("（共 %1 张）").arg(receipts);
+}
+
+} // namespace
+
 void TFrm_SS_SaleQuery1::voidReceipts()
 {
-    if (allowed(AuthOp::Void) && receipts_.rowCount() > 0
-        && MasterAsk(QStringLiteral("是否确定作废单据？"), this))
-        runStateWalk(ReceiptStateChange::Void);
+    if (!allowed(AuthOp::Void) || receipts_.rowCount() == 0)
+        return;
+    const QVector<DeleteWalkRow> rows = chosenRows();
+    if (!rows.isEmpty() && MasterAsk(CountedQuestion(QStringLiteral("是否确定作废单据？"), int(rows.size())), this))
+        runStateWalk(ReceiptStateChange::Void, rows);
 }
 
 void TFrm_SS_SaleQuery1::restoreReceipts()
 {
-    if (allowed(AuthOp::Unvoid) && receipts_.rowCount() > 0
-        && MasterAsk(QStringLiteral("是否确定反作废单据？"), this))
-        runStateWalk(ReceiptStateChange::Restore);
+    if (!allowed(AuthOp::Unvoid) || receipts_.rowCount() == 0)
+        return;
+    const QVector<DeleteWalkRow> rows = chosenRows();
+    if (!rows.isEmpty() && MasterAsk(CountedQuestion(QStringLiteral("是否确定反作废单据？"), int(rows.size())), this))
+        runStateWalk(ReceiptStateChange::Restore, rows);
 }
 
 void TFrm_SS_SaleQuery1::deleteReceipts()
@@ -407,9 +421,12 @@ void TFrm_SS_SaleQuery1::deleteReceipts()
         MasterInfo(allowed.message(), this);
         return;
     }
-    if (receipts_.rowCount() > 0 && MasterAsk(QStringLiteral("是否确定删除？"), this)) {
+    if (receipts_.rowCount() == 0)
+        return;
+    const QVector<DeleteWalkRow> rows = chosenRows();
+    if (!rows.isEmpty() && MasterAsk(CountedQuestion(QStringLiteral("是否确定删除？"), int(rows.size())), this)) {
         follow_ = false;
-        runStateWalk(ReceiptStateChange::Delete);
+        runStateWalk(ReceiptStateChange::Delete, rows);
     }
 }
 
@@ -448,13 +465,16 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
         });
 }
 
-void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change)
+void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows)
 {
-    const QVector<DeleteWalkRow> rows = chosenRows();
     if (rows.isEmpty()) {
         follow_ = true;
         return;
     }
+    // The ticks this walk uses are spent: a later command acts on what is
+    // chosen then, not on rows ticked for this one.
+    for (const DeleteWalkRow& row : rows)
+        master_->model()->setRowChecked(row.position, false);
     beginTask();
     auto report = std::make_shared<QString>();
     auto changed = std::make_shared<QVector<qint64>>();

@@ -73,7 +73,7 @@ private:
     void buildGrids(int mode);
     void load(PageAction action);
     void loadDetails();
-    void runStateWalk(ReceiptStateChange change);
+    void runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows);
     // Reads these receipts' rows again in the background and puts them into
     // the list (then reloads the focused receipt's lines when asked).
     void rereadRows(const QVector<qint64>& keys, bool thenDetails);

@@ -5,6 +5,7 @@
 #include "support/wait_until.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
+#include "ui/grids/grid_model.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
@@ -163,7 +164,7 @@ TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
     Select(*w, {0, 1, 2});
     w->voidReceipts();
     Wait(*w);
-    EXPECT_EQ(questions, QStringList({"是否确定作废单据？"}));
+    EXPECT_EQ(questions, QStringList({"是否确定作废单据？（共 3 张）"}));
     EXPECT_EQ(Stored("billstate", 7), 2);
     EXPECT_EQ(Stored("billstate", 5), 2);
     ASSERT_EQ(reports.size(), 1);
@@ -174,6 +175,40 @@ TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
     w->restoreReceipts();
     Wait(*w);
     EXPECT_EQ(Stored("billstate", 7), 0);
+}
+
+// Ticked rows are what a state change acts on, and only once: after the walk
+// its ticks are cleared, so a later command acts on what is chosen then. The
+// question says how many receipts it acts on.
+TEST_F(BillQueryWindow, TicksAreSpentByTheWalkThatUsedThem)
+{
+    auto w = Open();
+    w->chooseNode(0);
+    Wait(*w);
+    // SK7, SK6 (voided), SK5, SK4, SK3 ...
+    GridTableModel* model = w->masterGrid()->model();
+    for (int r : {2, 3, 4})
+        model->setRowChecked(r, true);
+    Select(*w, {0});
+    w->voidReceipts();
+    Wait(*w);
+    EXPECT_EQ(questions, QStringList({"是否确定作废单据？（共 3 张）"}));
+    EXPECT_EQ(Stored("billstate", 5), 2);
+    EXPECT_EQ(Stored("billstate", 4), 2);
+    EXPECT_EQ(Stored("billstate", 3), 2);
+    EXPECT_EQ(Stored("billstate", 7), 0) << "the highlighted row was not ticked";
+    for (int r = 0; r < w->receipts().rowCount(); ++r)
+        EXPECT_FALSE(model->isRowChecked(r)) << r;
+
+    // Highlight one of them and restore: that one only.
+    questions.clear();
+    Select(*w, {3});
+    w->restoreReceipts();
+    Wait(*w);
+    EXPECT_EQ(questions, QStringList({"是否确定反作废单据？（共 1 张）"}));
+    EXPECT_EQ(Stored("billstate", 4), 0);
+    EXPECT_EQ(Stored("billstate", 5), 2);
+    EXPECT_EQ(Stored("billstate", 3), 2);
 }
 
 TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
