@@ -149,7 +149,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
             continue;
         }
         QStringList columns, values, notes;
-        QString code;
+        QString code, tooLarge;
         for (int i = 0; i < row.fieldCount(); ++i) {
             if (!row.mapped(i))
                 continue;
@@ -170,8 +170,11 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
                 columns << column;
                 values << QString::number(cell.isEmpty() ? 0 : categories.keyOf(cell));
             } else if (column == u"price") {
+                const double price = NumberOrDefault(row.cell(i), row.field(i).caption, 0, notes);
+                if (AmountOutOfRange(price))
+                    tooLarge = AmountOutOfRangeText(row.field(i).caption, price);
                 columns << column;
-                values << ReceiptNumberText(NumberOrDefault(row.cell(i), row.field(i).caption, 0, notes));
+                values << ReceiptNumberText(price);
             } else {
                 columns << column;
                 values << Quoted(cell);
@@ -190,7 +193,7 @@ void ImportRecords(ImportKind kind, const SheetData& sheet, MappedRow& row, cons
         args.duplicateLabel = label;
         args.keyColumn = keyColumn;
         NumberByRule(args, generated, goods ? 1 : 2, settings.operatorDepartment);
-        const QString message = InsertRecord(settings.database, args).message();
+        const QString message = tooLarge.isEmpty() ? InsertRecord(settings.database, args).message() : tooLarge;
         const QString where = QStringLiteral("行(") + QString::number(rowNumber) + ")";
         if (message.isEmpty())
             AddSuccess(result, QStringLiteral("导入成功！") + where, notes);
@@ -465,6 +468,8 @@ private:
                 message = QStringLiteral("产品明细为空！");
             else if (!settings_.amtMinus && amounts.totals.amt < 0)
                 message = QStringLiteral("总金额不能为负数！");
+            else
+                message = AmountRangeProblem(draft_.lines, amounts.totals.amt);
         }
         if (message.isEmpty())
             message = ensureCustomer(createdCustomers);

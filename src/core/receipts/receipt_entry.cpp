@@ -6,6 +6,7 @@
 #include "core/state/app_state.h"
 
 #include <array>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -178,6 +179,35 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& 
     }
     list.chop(list.isEmpty() ? 0 : 1);
     return list;
+}
+
+bool AmountOutOfRange(double amount)
+{
+    return !std::isfinite(amount) || std::fabs(amount) > kLargestReceiptAmount;
+}
+
+QString AmountOutOfRangeText(const QString& what, double amount)
+{
+    return QStringLiteral("金额超出范围：%1 %2 超过收据金额的上限 999,999,999,999.99，不能保存。")
+        .arg(what, QString::number(amount, 'f', 2));
+}
+
+QString AmountRangeProblem(const RowSet& lines, double total)
+{
+    const auto outside = AmountOutOfRange;
+    const auto problem = AmountOutOfRangeText;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const double price = lines.number(r, QStringLiteral("price"));
+        const double amt = lines.number(r, QStringLiteral("amt"));
+        const QString line = QStringLiteral("第 %1 行的").arg(r + 1);
+        if (outside(price))
+            return problem(line + QStringLiteral("单价"), price);
+        if (outside(amt))
+            return problem(line + QStringLiteral("金额"), amt);
+    }
+    if (outside(total))
+        return problem(QStringLiteral("总金额"), total);
+    return {};
 }
 
 Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,

@@ -72,7 +72,10 @@ QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         // display and the stored amount follow the layout's format.
         auto* spin = new GridNumberEdit(parent);
         spin->setDecimals(std::max(kEditorDecimals, sp->layout.decimals));
-        spin->setRange(-1e12, 1e12);
+        // Wider than any receipt may hold: a number typed too large reaches
+        // the row whole and the save refuses it with its reason, instead of
+        // the editor cutting digits off.
+        spin->setRange(-1e18, 1e18);
         spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         spin->setGroupSeparatorShown(sp->layout.displayFormat.contains(QLatin1Char(',')));

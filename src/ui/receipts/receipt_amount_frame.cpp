@@ -179,6 +179,10 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
         return false;
     }
     const double amount = total();
+    if (const QString problem = AmountRangeProblem(RowSet(), amount); !problem.isEmpty()) {
+        MasterInfo(problem, this);
+        return false;
+    }
     if (amount < 0 && !App().settings.amtMinus) {
         MasterInfo(QStringLiteral("总金额不能为负数！"), this);
         return false;

@@ -167,6 +167,10 @@ bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
         return false;
     }
     amounts = {ReceiptKind::WithLines, SumReceiptLines(lines_, App().settings.amountFormat()), {}};
+    if (const QString problem = AmountRangeProblem(lines_, amounts.totals.amt); !problem.isEmpty()) {
+        MasterInfo(problem, this);
+        return false;
+    }
     return true;
 }
 

@@ -215,3 +215,24 @@ TEST_F(Import, BlankRowsAreSkippedAndUnreadableCellsNamed)
     EXPECT_EQ(DataColumn("select billdate||'/'||totalqty from ss_sale order by saleid"),
               QStringList({"2026-12-13/1.0", "2026-12-01/3.0"}));
 }
+
+// An amount beyond what a receipt holds fails its row or receipt with the
+// same message the entry screens give.
+TEST_F(Import, AmountsBeyondTheReceiptLimitFail)
+{
+    const ImportResult goods =
+        run(ImportKind::Goods, Sheet({"产品编号", "产品名称", "单价"}, {{"G9", "金条", "123456789012345678"}}));
+    ASSERT_EQ(goods.failures.size(), 1);
+    EXPECT_TRUE(goods.failures[0].startsWith(QStringLiteral("导入失败！行(2)金额超出范围：单价")))
+        << goods.failures[0].toStdString();
+    EXPECT_EQ(DataColumn("select count(*) from aa_goods where tablecode='G9'"), QStringList{"0"});
+
+    const ImportResult receipts = run(
+        ImportKind::ReceiptLines,
+        Sheet({"明细行数", "收据模式(0-有明细模式 1-无明细模式)", "客户名称", "产品编号", "产品名称", "数量", "单价"},
+              {{1, 0, "宏达", "G001", QVariant(), 1, "100000000000000000000"}}));
+    ASSERT_EQ(receipts.failures.size(), 1);
+    EXPECT_TRUE(receipts.failures[0].contains(QStringLiteral("金额超出范围：第 1 行的单价")))
+        << receipts.failures[0].toStdString();
+    EXPECT_EQ(DataColumn("select count(*) from ss_sale"), QStringList{"0"});
+}

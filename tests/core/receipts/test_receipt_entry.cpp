@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +148,34 @@ TEST_F(ReceiptEntry, CollectionTextListsTheLines)
     EXPECT_TRUE(text.contains("      #1、螺丝  X 2个 ￥21.00;\r\n"));
     EXPECT_TRUE(text.contains("【收款金额】：￥21.00\r\n\r\n"));
     EXPECT_TRUE(text.endsWith(QString(50, '*') + "\r\n" + QString(50, '-')));
+}
+
+// One limit for every amount a receipt holds, the same for the screens, the
+// import and veltrim-cli: what the capitals spell and the digit boxes and the
+// stored numbers keep exact to the cent.
+TEST(ReceiptAmountRange, PricesAmountsAndTotalsWithinTheLimit)
+{
+    RowSet lines;
+    lines.assign({{"price", ColumnType::Float}, {"amt", ColumnType::Float}}, {{10.0, 20.0}, {5.0, 5.0}});
+    EXPECT_EQ(AmountRangeProblem(lines, 25), QString());
+    EXPECT_EQ(AmountRangeProblem(RowSet(), kLargestReceiptAmount), QString());
+    EXPECT_EQ(AmountRangeProblem(RowSet(), -kLargestReceiptAmount), QString());
+    EXPECT_FALSE(CapitalAmount(kLargestReceiptAmount).isEmpty());
+
+    const struct {
+        double price, amt, total;
+        const char* named;
+    } cases[] = {{123456789012345678.0, 1, 1, "第 2 行的单价"},
+                 {1, 1e12, 1, "第 2 行的金额"},
+                 {1, 1, 1e20, "总金额"},
+                 {1, 1, -1e12, "总金额"},
+                 {1, 1, std::nan(""), "总金额"}};
+    for (const auto& c : cases) {
+        RowSet two = lines;
+        two.setValue(1, "price", c.price);
+        two.setValue(1, "amt", c.amt);
+        const QString problem = AmountRangeProblem(two, c.total);
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("金额超出范围：") + QString::fromUtf8(c.named)))
+            << problem.toStdString();
+    }
 }

@@ -857,3 +857,36 @@ TEST_F(ReceiptScreen, ExportingTheLinesProposesTheScreensOwnName)
     f.menuAction("导出明细到文件")->trigger();
     EXPECT_TRUE(QFileInfo(proposal).fileName().startsWith("有明细收据开单")) << proposal.toStdString();
 }
+
+// An amount beyond what a receipt holds is refused with one clear message on
+// both screens, never saved with empty capitals or cut to fewer digits.
+TEST_F(ReceiptScreen, AmountsBeyondTheReceiptLimitAreRefused)
+{
+    {
+        TFrm_AA_ModalAdd1 window(1);
+        window.show();
+        ReceiptFrame& f = *window.frame();
+        Wait(f);
+        f.field("Box_Company")->setText("北京五金");
+        f.field("Box_Goods")->setText("押金");
+        f.field("Edit6")->setText("100000000000000000000");
+        f.saveReceipt();
+        Wait(f);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("金额超出范围：总金额"))) << messages[0].toStdString();
+    }
+    TFrm_AA_ModalAdd1 window;
+    window.resize(1000, 640);
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.field("Box_Company")->setText("北京五金");
+    TypeLine(f, 1, 123456789012345678.0);
+    // The typed price reaches the line whole: nothing is cut off.
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "price"), 123456789012345678.0);
+    f.saveReceipt();
+    Wait(f);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("金额超出范围：第 1 行的单价"))) << messages[1].toStdString();
+    EXPECT_EQ(Receipts().rowCount(), 0);
+}
