@@ -322,8 +322,33 @@ void GridFooter::setModel(GridTableModel* model)
     disconnect(connection_);
     model_ = model;
     if (model_)
-        connection_ = connect(model_, &GridTableModel::footersChanged, this, qOverload<>(&QWidget::update));
+        connection_ = connect(model_, &GridTableModel::footersChanged, this, [this] {
+            fitColumns();
+            update();
+        });
+    fitColumns();
     update();
+}
+
+int GridFooter::widthNeeded(int column) const
+{
+    if (!model_)
+        return 0;
+    const QString text = model_->footerText(column);
+    if (text.isEmpty())
+        return 0;
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text) + 10;
+}
+
+void GridFooter::fitColumns()
+{
+    if (!model_)
+        return;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c) && view_->columnWidth(c) < widthNeeded(c))
+            view_->setColumnWidth(c, widthNeeded(c));
 }
 
 QString GridFooter::textAt(int column) const { return model_ ? model_->footerText(column) : QString(); }

@@ -62,10 +62,16 @@ public:
     QString textAt(int column) const;
     QSize sizeHint() const override;
 
+    // The width a column needs for its footer text in full.
+    int widthNeeded(int column) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Widens every column too narrow for its footer: a total never loses digits.
+    void fitColumns();
+
     QTableView* view_;
     QPointer<GridTableModel> model_;
     QMetaObject::Connection connection_;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +230,15 @@ TEST(GridFooters, SummariesAndTheTotalRule)
         grid.build(layout, {.footers = true});
         EXPECT_EQ(grid.footer()->textAt(model->columnOf("price")), FormatDisplayNumber(c.expected, "0.00")) << c.kind;
     }
+    // A total wider than its column widens the column: no digit is dropped.
+    grid.build(LineLayout(), {.footers = true});
+    const int qtyColumn = model->columnOf("qty");
+    ASSERT_TRUE(model->setData(model->index(0, qtyColumn), 123456789012.0, Qt::EditRole));
+    const QString total = grid.footer()->textAt(qtyColumn);
+    EXPECT_TRUE(total.startsWith("123,456,789,")) << total.toStdString();
+    EXPECT_GE(grid.view()->columnWidth(qtyColumn), grid.footer()->widthNeeded(qtyColumn));
+    EXPECT_GT(grid.footer()->widthNeeded(qtyColumn), QFontMetrics(grid.footer()->font()).horizontalAdvance("3,456,789"));
+
     // No footers wanted: none computed and the footer row hidden.
     grid.build(LineLayout(), {});
     EXPECT_EQ(grid.footer()->textAt(model->columnOf("amt")), QString());
