@@ -156,13 +156,8 @@ QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutNa
 
 QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName)
 {
-    RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), QStringLiteral("m_colno asc"),
-             false, {}, 1,
-             "staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName)
-                 + " and m_showflag=1");
-    if (rows.isOpen() && rows.rowCount() > 0)
-        return LayoutColumns(rows);
+    // Hidden rows too: a hidden field hides its label, a field the layout
+    // does not name keeps it.
     return LayoutColumns(LoadGridLayoutRows(operatorId, layoutName, false).rows);
 }
 
@@ -177,9 +172,9 @@ QString RenamedLabelCaption(const QVector<GridColumnLayout>& labels, const QStri
 {
     for (const GridColumnLayout& row : labels) {
         if (row.systemCaption + QStringLiteral("：") == caption)
-            return row.caption + QStringLiteral("：");
+            return row.shown ? row.caption + QStringLiteral("：") : QString();
     }
-    return {};
+    return caption;
 }
 
 QString GridSelectList(const QString& initialList, const QVector<GridColumnLayout>& columns,

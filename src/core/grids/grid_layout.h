@@ -101,13 +101,15 @@ struct LoadedLayout {
 LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool visibleOnly);
 QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutName, bool visibleOnly = true);
 
-// The rows that rename the labels of edit dialogs: the operator's visible rows,
-// else all delivered rows.
+// The rows that rename the labels of edit dialogs: the operator's rows, else
+// the delivered rows, shown or hidden.
 QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName);
 // Labels that keep their text whatever the layout says.
 bool LabelKeepsCaption(const QString& labelName);
 // The new caption of a label: the first row whose system caption + "：" equals
-// the caption gives its own caption + "："; empty when no row matches.
+// the caption gives its own caption + "：" when the row is shown and the empty
+// text when it is hidden (the field is hidden); a label that no row names
+// keeps its caption.
 QString RenamedLabelCaption(const QVector<GridColumnLayout>& labels, const QString& caption);
 
 // The select list of a grid's query: the initial list followed by each

@@ -430,6 +430,13 @@ void ApplyLabelCaptions(QWidget* container, const QVector<GridColumnLayout>& lab
             continue;
         if (label->textFormat() == Qt::RichText || !label->pixmap().isNull())
             continue;
-        label->setText(RenamedLabelCaption(labels, label->text()));
+        const QString caption = RenamedLabelCaption(labels, label->text());
+        label->setText(caption);
+        // A field the layout hides goes with its label: no box without a caption.
+        if (caption.isEmpty()) {
+            label->hide();
+            if (QWidget* field = label->buddy())
+                field->hide();
+        }
     }
 }

@@ -100,5 +100,6 @@ private:
 };
 
 // Renames the visible plain labels that are direct children of container from
-// label layout rows; the fixed labels keep their text.
+// label layout rows; the fixed labels keep their text, and so does a label no
+// row names. A label whose field a row hides is hidden, with its buddy field.
 void ApplyLabelCaptions(QWidget* container, const QVector<GridColumnLayout>& labels);

@@ -39,8 +39,11 @@ RecordForm::~RecordForm()
 
 void RecordForm::placeWidget(QWidget* widget, const QString& objectName, const QString& caption, int row, int column)
 {
-    if (!caption.isEmpty())
-        grid_->addWidget(new QLabel(caption, this), row, column * 2, Qt::AlignRight);
+    if (!caption.isEmpty()) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(widget); // hidden with it when the layout hides the field
+        grid_->addWidget(label, row, column * 2, Qt::AlignRight);
+    }
     widget->setObjectName(objectName);
     widget->installEventFilter(this);
     grid_->addWidget(widget, row, column * 2 + 1);

@@ -214,21 +214,25 @@ TEST_F(GridLayouts, LabelLayoutUsesVisibleOwnRowsElseAllDefaults)
 
 TEST(GridLabels, RenamingFollowsTheFirstMatchingRow)
 {
-    QVector<GridColumnLayout> rows(3);
+    QVector<GridColumnLayout> rows(4);
     rows[0].systemCaption = QStringLiteral("客户名称");
     rows[0].caption = QStringLiteral("付款单位");
     rows[1].systemCaption = QStringLiteral("客户名称");
     rows[1].caption = QStringLiteral("第二个");
     rows[2].systemCaption = QStringLiteral("主管");
     rows[2].caption = QStringLiteral("主管");
+    rows[3].systemCaption = QStringLiteral("微信");
+    rows[3].caption = QStringLiteral("微信号");
+    rows[3].shown = false;
     struct Case {
         const char* caption;
         const char* expected;
     } cases[] = {
         {"客户名称：", "付款单位："},
         {"主管：", "主管："},
-        {"客户名称", ""},   // the full-width colon is part of the match
-        {"会计：", ""},     // no row: the label loses its text
+        {"客户名称", "客户名称"}, // the full-width colon is part of the match
+        {"会计：", "会计："},     // no row names the field: the label keeps its text
+        {"微信：", ""},           // the field is hidden: so is its label
     };
     for (const Case& c : cases)
         EXPECT_EQ(RenamedLabelCaption(rows, QString::fromUtf8(c.caption)), QString::fromUtf8(c.expected)) << c.caption;

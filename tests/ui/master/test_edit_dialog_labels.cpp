@@ -1,0 +1,71 @@
+// Every edit dialog of the master data shows a caption for each of its
+// fields on the delivered layouts: a label the layout does not name keeps its
+// own caption; only a field the layout hides loses its label.
+#include "core/auth/authority.h"
+#include "core/state/app_state.h"
+#include "support/master_list_driver.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/master/customer_list.h"
+#include "ui/master/department_windows.h"
+#include "ui/master/dictionary_windows.h"
+#include "ui/master/goods_list.h"
+#include "ui/master/master_prompts.h"
+#include "ui/master/staff_list.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The labels that would show without any text when the dialog is shown.
+QStringList EmptyLabels(QDialog& dialog, const QString& shot)
+{
+    dialog.resize(900, 600);
+    dialog.grab().save(QDir::tempPath() + "/" + shot + ".png");
+    QStringList empty;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisibleTo(&dialog) && label->text().trimmed().isEmpty() && label->pixmap().isNull()
+            && label->objectName() != QLatin1String("LB_UpdateLog"))
+            empty << label->objectName();
+    return empty;
+}
+
+template <class Window>
+std::unique_ptr<Window> OpenShown()
+{
+    auto window = std::make_unique<Window>();
+    window->show();
+    EXPECT_TRUE(WaitUntil([&] { return !window->busy() && window->rows().isOpen(); }));
+    return window;
+}
+
+} // namespace
+
+TEST(EditDialogLabels, EveryEditDialogShowsEveryLabelOnTheDeliveredLayouts)
+{
+    TestDatabases dbs;
+    App().session.rightsClass = kAdministratorRights;
+    App().session.authorityCodes.clear();
+    MasterPromptHandlers().info = [](const QString&) {};
+
+    const auto check = [](const char* shot) {
+        return [shot](QDialog& d) { EXPECT_EQ(EmptyLabels(d, shot), QStringList()) << shot; };
+    };
+    auto goods = OpenMasterList<TFrm_AA_GoodsList>();
+    DriveEditor<TFrm_AA_GoodsEdit1>(*goods, [&] { goods->addRecord(); }, std::function<void(TFrm_AA_GoodsEdit1&)>(check("labels_goods")));
+    auto customers = OpenMasterList<TFrm_AA_CompanyList>();
+    DriveEditor<TFrm_AA_CompanyEdit1>(*customers, [&] { customers->addRecord(); },
+                                      std::function<void(TFrm_AA_CompanyEdit1&)>(check("labels_customer")));
+    auto staff = OpenMasterList<TFrm_AA_StaffList>();
+    DriveEditor<TFrm_AA_StaffEdit1>(*staff, [&] { staff->addRecord(); }, std::function<void(TFrm_AA_StaffEdit1&)>(check("labels_staff")));
+    auto departments = OpenShown<TFrm_Clt_DepartmentList>();
+    DriveEditor<TFrm_Clt_DepartmentEdit1>(*departments, [&] { departments->addEntry(); },
+                                          std::function<void(TFrm_Clt_DepartmentEdit1&)>(check("labels_department")));
+    auto dictionaries = OpenShown<TFrm_AA_BaseList>();
+    DriveEditor<TFrm_AA_BaseEdit1>(*dictionaries, [&] { dictionaries->addEntry(); },
+                                   std::function<void(TFrm_AA_BaseEdit1&)>(check("labels_dictionary")));
+    MasterPromptHandlers() = MasterPrompts{};
+}
