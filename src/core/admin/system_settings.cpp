@@ -80,5 +80,18 @@ bool LoadSystemSettings(const Database& db, RowSet& settings, RowSet& rules)
     const bool rulesLoaded = LoadRows(db, rules, QueryMode::Plain, QStringLiteral("xt_billconfig"), QStringLiteral("*"),
                                       QStringLiteral("billconfigid asc"))
                                  .ok;
+    // Each rule's example shows today's code, not the one stored when the
+    // rule was last saved; showing it is no change to save.
+    if (rulesLoaded && rules.hasColumn(QStringLiteral("example"))) {
+        const QDate today = QDate::currentDate();
+        for (int row = 0; row < rules.rowCount(); ++row)
+            rules.setValue(row, QStringLiteral("example"),
+                           NumberingExample(rules.text(row, QStringLiteral("billmark")),
+                                            rules.text(row, QStringLiteral("codetype")),
+                                            rules.text(row, QStringLiteral("separator")),
+                                            rules.text(row, QStringLiteral("startno")),
+                                            rules.integer(row, QStringLiteral("dateseparator")) != 0, today));
+        rules.acceptChanges();
+    }
     return settingsLoaded && rulesLoaded;
 }

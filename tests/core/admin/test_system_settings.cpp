@@ -62,3 +62,18 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     ASSERT_EQ(log.rowCount(), 1);
     EXPECT_TRUE(log.text(0, "opcontent").startsWith("【修改】系统设置、")) << log.text(0, "opcontent").toStdString();
 }
+
+// The settings window shows each rule's example with today's date, not the
+// date stored when the rule was last saved; showing it changes nothing.
+TEST(SystemSettings, LoadedRulesShowTodaysExampleWithoutAChange)
+{
+    TestDatabases dbs;
+    RowSet settings, rules;
+    ASSERT_TRUE(LoadSystemSettings(App().database, settings, rules));
+    ASSERT_GE(rules.rowCount(), 4);
+    const int row = 3; // rule 4: SK, 年月日, "-", 0001; delivered with the example SK-20220314-0001
+    EXPECT_EQ(rules.text(row, "example"), "SK-" + QDate::currentDate().toString("yyyyMMdd") + "-0001");
+    EXPECT_FALSE(rules.hasChanges());
+    const SavePacket unchanged = SystemSettingsPacket(settings, rules);
+    EXPECT_EQ(unchanged.text("editcnt1"), "0");
+}
