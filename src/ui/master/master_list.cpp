@@ -136,6 +136,25 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
                                        {QStringLiteral("导出数据"), [this] { exportRows(); }},
                                        {QStringLiteral("表格列配置"), [this] { editLayout(); }}});
     gridMenu->actions().first()->setShortcut(Qt::Key_F5);
+    // "批量更新" and its items in the grid's own menu too, where one looks for them.
+    if (!config_.batchUpdates.isEmpty()) {
+        QMenu* batch = gridMenu->addMenu(QStringLiteral("批量更新"));
+        batch->setObjectName(QStringLiteral("N_Patch"));
+        for (const BatchUpdateKind& kind : std::as_const(config_.batchUpdates)) {
+            const QString caption = kind.caption;
+            batch->addAction(caption, this, [this, caption] { batchUpdate(caption); });
+        }
+    }
+
+    // The controls go by their names in tests and stored layouts.
+    searchField_->setObjectName(QStringLiteral("ComboBox1"));
+    searchText_->setObjectName(QStringLiteral("Edit1"));
+    searchButton_->setObjectName(QStringLiteral("SpeedButton3"));
+    add->setObjectName(QStringLiteral("SpBtAdd"));
+    edit->setObjectName(QStringLiteral("SpBtEdit"));
+    remove->setObjectName(QStringLiteral("SpBtDelete"));
+    if (tree_)
+        tree_->setObjectName(QStringLiteral("AID_Tree"));
 }
 
 MasterListWindow::~MasterListWindow()

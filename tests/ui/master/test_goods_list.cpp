@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -676,4 +677,31 @@ TEST_F(GoodsList, DeletingGoodsUsedOnReceiptsSaysHowMany)
     EXPECT_EQ(questions[0], DeleteRecordsQuestion(2));
     EXPECT_TRUE(questions[0].contains(QStringLiteral("2 张收据"))) << questions[0].toStdString();
     EXPECT_EQ(l.rows().rowCount(), 30);
+}
+
+// "批量更新" and its items are in the grid's right-click menu too, and the
+// list's controls carry their names.
+TEST_F(GoodsList, BatchUpdatesSitInTheGridsMenuAndControlsHaveTheirNames)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    auto* gridMenu = l.findChild<QMenu*>("GridPop1");
+    ASSERT_NE(gridMenu, nullptr);
+    auto* batch = gridMenu->findChild<QMenu*>("N_Patch");
+    ASSERT_NE(batch, nullptr);
+    QStringList items;
+    for (QAction* action : batch->actions())
+        items << action->text();
+    EXPECT_TRUE(items.contains("更新产品单位")) << items.join('|').toStdString();
+    int asked = 0;
+    l.beforeChoose = [&](QDialog&) {
+        ++asked;
+        return false;
+    };
+    l.grid()->view()->selectRow(0);
+    batch->actions().first()->trigger();
+    Wait(l);
+    EXPECT_EQ(asked, 1);
+    for (const char* name : {"ComboBox1", "Edit1", "SpeedButton3", "SpBtAdd", "SpBtEdit", "SpBtDelete", "AID_Tree"})
+        EXPECT_NE(l.findChild<QWidget*>(name), nullptr) << name;
 }
