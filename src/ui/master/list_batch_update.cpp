@@ -27,12 +27,19 @@ void MasterListWindow::addBatchUpdates()
     batch->setObjectName(QStringLiteral("SpBtPatch"));
     batch->setAutoDefault(false);
     auto* menu = new QMenu(batch);
-    for (const BatchUpdateKind& kind : std::as_const(config_.batchUpdates)) {
-        const QString caption = kind.caption;
-        menu->addAction(caption, this, [this, caption] { batchUpdate(caption); })->setObjectName(kind.objectName);
-    }
+    fillBatchMenu(menu, true);
     batch->setMenu(menu);
     commandBar_->layout()->addWidget(batch);
+}
+
+void MasterListWindow::fillBatchMenu(QMenu* menu, bool named)
+{
+    for (const BatchUpdateKind& kind : std::as_const(config_.batchUpdates)) {
+        const QString caption = kind.caption;
+        QAction* action = menu->addAction(caption, this, [this, caption] { batchUpdate(caption); });
+        if (named)
+            action->setObjectName(kind.objectName);
+    }
 }
 
 void MasterListWindow::batchUpdate(const QString& caption)

@@ -140,10 +140,7 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
     if (!config_.batchUpdates.isEmpty()) {
         QMenu* batch = gridMenu->addMenu(QStringLiteral("批量更新"));
         batch->setObjectName(QStringLiteral("N_Patch"));
-        for (const BatchUpdateKind& kind : std::as_const(config_.batchUpdates)) {
-            const QString caption = kind.caption;
-            batch->addAction(caption, this, [this, caption] { batchUpdate(caption); });
-        }
+        fillBatchMenu(batch, false); // the button's items carry the names
     }
 
     // The controls go by their names in tests and stored layouts.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class DataGrid;
 class QDialog;
 class MasterEditDialog;
@@ -121,6 +122,8 @@ protected:
 private:
     void openEditor(int openMode);
     void addBatchUpdates();
+    // One action per batch update kind; named: with the kind's object name.
+    void fillBatchMenu(QMenu* menu, bool named);
     void runBatchUpdate(const BatchUpdateKind& kind, int value, const QString& text);
     void load(PageAction action);
     void buildTree(const RowSet& categories);
