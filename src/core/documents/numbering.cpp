@@ -30,6 +30,12 @@ struct RuleState {
     QString typeCondition;
 };
 
+// The code column of a numbered table: master data have tablecode, documents billcode.
+QString CodeColumnOf(const QString& table)
+{
+    return table.left(3) == u"aa_" ? QStringLiteral("tablecode") : QStringLiteral("billcode");
+}
+
 // The running number of a tail: its trailing digits; nullopt when it ends in
 // anything else.
 std::optional<qint64> TrailingNumber(const QString& tail)
@@ -87,7 +93,7 @@ std::optional<RuleState> ReadRule(int ruleId, DbConnection& con, const QString& 
         state.typeCondition = QStringLiteral(" billtype=0");
     else if (ruleId == 5)
         state.typeCondition = QStringLiteral(" billtype=1");
-    state.column = state.table.left(3) == u"aa_" ? QStringLiteral("tablecode") : QStringLiteral("billcode");
+    state.column = CodeColumnOf(state.table);
     if (!IsSqlIdentifier(state.table))
         return std::nullopt;
     const QString& table = state.table;
@@ -228,7 +234,7 @@ bool BillCodeTaken(int ruleId, DbConnection& con, const QString& code)
     state.table = rule.value(0, 0).toString();
     if (!IsSqlIdentifier(state.table))
         return false;
-    state.column = state.table.left(3) == u"aa_" ? QStringLiteral("tablecode") : QStringLiteral("billcode");
+    state.column = CodeColumnOf(state.table);
     return CodeTaken(con, state, code);
 }
 
