@@ -47,9 +47,10 @@ public:
         int count = 0;
         qint64 tableFirstKey = 0;
         qint64 tableLastKey = 0;
-        qint64 firstKey = 0;
-        qint64 lastKey = 0;
-        bool spanMeasured = false; // firstKey and lastKey are the filter's own, or the table's when not worth it
+        // The filter's own smallest and largest key, each measured when a page
+        // first needed it; until then the table's end stands for it.
+        std::optional<qint64> firstKey;
+        std::optional<qint64> lastKey;
     };
     // The change counter of a definition, brought up to date with what
     // connection (one of its own, about to read) sees of other writers.

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/db/sql_names.h"
 
+#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <sqlite3.h>
@@ -16,8 +17,6 @@ QString WherePart(const QString& filter)
     return filter.isEmpty() ? QStringLiteral("where 1=1") : "where (" + filter + ")";
 }
 
-// Up to this many rows a filter's keys are measured (one more pass over its rows).
-constexpr int kMeasuredFilterRows = 50000;
 // A walk of the key may read this many rows for each row of the filter before
 // the filter's own index is the cheaper way: reading a row on the walk costs
 // about what counting one through an index does, and a row fetched through the
@@ -120,6 +119,26 @@ QString SeekStatement(const PageSeek& seek, bool bounded, const QString& table, 
 
 } // namespace
 
+QString FilterWithoutTautologies(const QString& filter)
+{
+    // "7=7" or "(7=7)", alone or followed by " and ...".
+    static const QRegularExpression tautology(
+        QStringLiteral(R"(\s*(?:\(\s*(\d+)\s*=\s*(\d+)\s*\)|(\d+)\s*=\s*(\d+))\s*(?:$|and(?=[\s(])))"),
+        QRegularExpression::CaseInsensitiveOption);
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch m =
+            tautology.match(filter, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            break;
+        const bool parenthesised = m.capturedLength(1) > 0;
+        if (m.capturedView(parenthesised ? 1 : 3) != m.capturedView(parenthesised ? 2 : 4))
+            break;
+        from = m.capturedEnd(0);
+    }
+    return filter.mid(from).trimmed();
+}
+
 bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qint64 keysBefore)
 {
     if (matching <= 0 || keySpan <= 0)
@@ -159,8 +178,10 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
 
 LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
                     const QString& order, bool descending, const QString& keyColumn, int page,
-                    const QString& filter)
+                    const QString& requestedFilter)
 {
+    // Statements run on what the filter says; what is kept about it goes by its own text.
+    const QString filter = FilterWithoutTautologies(requestedFilter);
     target.close();
     LoadTotals totals;
     const int pageSize = db.pageSize();
@@ -174,14 +195,16 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
             // and kept until data is written.
             ConnectionPool& pool = db.pool();
             const QString& definition = Database::dataDefinition();
-            const QString countKey = table + QChar(0x1f) + filter;
+            const QString countKey = table + QChar(0x1f) + requestedFilter;
             const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
             const quint64 commits = pool.changeCounter(definition, *con);
             const bool plain = IsPlainTable(table) && !keyColumn.isEmpty();
             std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {
                 facts.emplace();
-                statement = "select count(1) as iCnt from " + table + " " + WherePart(filter);
+                // SQLite answers a bare count of a table from its pages, without reading its rows.
+                statement = filter.isEmpty() ? "select count(*) as iCnt from " + table
+                                             : "select count(1) as iCnt from " + table + " " + WherePart(filter);
                 facts->count = con->scalar(statement).toInt();
                 if (plain && facts->count > 0) {
                     // The keys of the filter's rows lie within the table's ends, kept per
@@ -198,8 +221,12 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                         ends->lastKey = rs.value(0, 1).toLongLong();
                         pool.storeFacts(definition, endsKey, commits, *ends);
                     }
-                    facts->tableFirstKey = facts->firstKey = ends->firstKey;
-                    facts->tableLastKey = facts->lastKey = ends->lastKey;
+                    facts->tableFirstKey = ends->firstKey.value_or(0);
+                    facts->tableLastKey = ends->lastKey.value_or(0);
+                    if (filter.isEmpty()) {
+                        facts->firstKey = facts->tableFirstKey;
+                        facts->lastKey = facts->tableLastKey;
+                    }
                 }
                 pool.storeFacts(definition, countKey, commits, *facts);
             }
@@ -245,8 +272,8 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                 if (probes) {
                     const qint64 walk = kWalkedRowsPerMatch * count;
                     const qint64 from = seeksFromKey ? seek.value
-                        : descending                 ? facts->tableLastKey + 1
-                                                     : facts->tableFirstKey - 1;
+                        : descending                 ? facts->lastKey.value_or(facts->tableLastKey) + 1
+                                                     : facts->firstKey.value_or(facts->tableFirstKey) - 1;
                     QVariantList values;
                     if (seeksFromKey)
                         values << seek.value;
@@ -266,32 +293,34 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                 // own index does. A walk found too long above, or a filter of one page,
                 // leaves the index.
                 bool walkKey = false;
+                QString pageFilter = filter;
                 if (!probes && count > pageSize) {
-                    if (!facts->spanMeasured) {
-                        // Few rows for the table's size: where they lie is worth one more
-                        // pass over them. Recent receipts are dense among the newest keys,
-                        // one customer's are spread thin.
-                        if (!PreferKeyOrder(1, pageSize, count, facts->tableLastKey - facts->tableFirstKey + 1)
-                            && count <= kMeasuredFilterRows) {
-                            statement = "select min(" + keyColumn + ") as firstkey,max(" + keyColumn
-                                + ") as lastkey from " + table + " " + WherePart(filter);
-                            const RowSet own = con->query(statement);
-                            facts->firstKey = own.value(0, 0).toLongLong();
-                            facts->lastKey = own.value(0, 1).toLongLong();
-                        }
-                        facts->spanMeasured = true;
+                    // A walk starts from the end of the filter's own keys, not from the
+                    // table's: the oldest receipts of this month lie a million keys up
+                    // from the table's first one, and how densely the filter fills its
+                    // span decides the plan. Both ends are measured in one pass through
+                    // the filter's index when a page first walks from one ("+" keeps
+                    // SQLite from answering a min() or max() by walking the key itself).
+                    if (!seeksFromKey && !(downwards ? facts->lastKey : facts->firstKey)) {
+                        statement = "select min(+" + keyColumn + ") as firstkey,max(+" + keyColumn
+                            + ") as lastkey from " + table + " " + WherePart(filter);
+                        const RowSet own = con->query(statement);
+                        facts->firstKey = own.value(0, 0).toLongLong();
+                        facts->lastKey = own.value(0, 1).toLongLong();
                         pool.storeFacts(definition, countKey, commits, *facts);
                     }
-                    const qint64 keysBefore = seeksFromKey ? 0
-                        : downwards                        ? facts->tableLastKey - facts->lastKey
-                                                           : facts->firstKey - facts->tableFirstKey;
-                    walkKey = PreferKeyOrder(walkedPages, pageSize, count, facts->lastKey - facts->firstKey + 1,
-                                             keysBefore);
+                    const qint64 first = facts->firstKey.value_or(facts->tableFirstKey);
+                    const qint64 last = facts->lastKey.value_or(facts->tableLastKey);
+                    walkKey = PreferKeyOrder(walkedPages, pageSize, count, last - first + 1);
+                    if (walkKey && !seeksFromKey)
+                        pageFilter = (filter.isEmpty() ? QString() : "(" + filter + ") and ") + keyColumn
+                            + ">=" + QString::number(first) + " and " + keyColumn + "<=" + QString::number(last);
                 }
                 const QString planned = walkKey ? table.trimmed() + " NOT INDEXED" : table;
                 statement = seek.kind == PageSeek::FromStart
-                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize)
-                    : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, filter, pageSize);
+                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, pageFilter,
+                                        pageSize)
+                    : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, pageFilter, pageSize);
                 con->query(statement, seeksFromKey ? QVariantList{seek.value} : QVariantList{}, target);
                 keep();
                 return totals;

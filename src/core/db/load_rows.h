@@ -21,6 +21,10 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
                           bool descending, const QString& keyColumn, int page, const QString& filter,
                           int pageSize);
 
+// The filter without the leading conditions that hold for every row ("1=1 and ",
+// as conditions are chained): "" when nothing else is left.
+QString FilterWithoutTautologies(const QString& filter);
+
 // The plan of a page of a filter over one stored table: walk the key in order
 // (true: the filter matches densely, the page comes after few rows) or let the
 // filter's index find the rows (false: a sparse filter, or a page far down a

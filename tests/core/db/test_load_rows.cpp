@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -371,4 +372,136 @@ TEST_F(LoadRowsTest, EachHandleBringsItsOwnFilesAndPageSize)
     t = LoadRows(Database(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(rs.isOpen());
+}
+
+TEST(FilterWithoutTautologies, DropsLeadingConditionsThatHoldForEveryRow)
+{
+    const struct {
+        const char* filter;
+        const char* left;
+    } cases[] = {
+        {"", ""},
+        {"1=1", ""},
+        {" 1=1", ""},
+        {"(1=1)", ""},
+        {"1=1 and 1=1", ""},
+        {"42=42 and billdate>=#2026-12-01#", "billdate>=#2026-12-01#"},
+        {"1=1 AND (a=1 or b=2)", "(a=1 or b=2)"},
+        {"1=1 and a=1 or b=2", "a=1 or b=2"}, // (true and a) or b is a or b
+        {"1=2", "1=2"},
+        {"1=10 and a=1", "1=10 and a=1"},
+        {"1=1.5", "1=1.5"},
+        {"(1=1 and a=1)", "(1=1 and a=1)"}, // the parenthesis stays whole
+        {"1=1 or a=1", "1=1 or a=1"},
+        {"a=1 and 1=1", "a=1 and 1=1"},
+        {"1=1 andromeda=1", "1=1 andromeda=1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FilterWithoutTautologies(QString::fromLatin1(c.filter)), QString::fromLatin1(c.left)) << c.filter;
+}
+
+namespace {
+
+// The virtual machine steps the pool's connection takes while work runs: what a
+// statement reads, counted the same way on every machine.
+class StepCounter {
+public:
+    StepCounter()
+    {
+        PooledConnection con = App().database.data();
+        handle_ = con->handle();
+        sqlite3_progress_handler(handle_, 1, &StepCounter::count, &steps_);
+    }
+    ~StepCounter() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
+    template <typename Work>
+    qint64 stepsOf(Work&& work)
+    {
+        steps_ = 0;
+        work();
+        return steps_;
+    }
+
+private:
+    static int count(void* steps)
+    {
+        ++*static_cast<qint64*>(steps);
+        return 0;
+    }
+    sqlite3* handle_ = nullptr;
+    qint64 steps_ = 0;
+};
+
+// 20,000 log rows, a month of 2024 each twelfth of them, newest keys newest.
+void FillLogByMonth(const TestDatabases& dbs)
+{
+    dbs.execData("with recursive n(i) as (select 1 union all select i+1 from n where i<20000) "
+                 "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) "
+                 "select i,'op',printf('2024-%02d-01 00:00:00',1+(i-1)*12/20000),'x','c'||i,i,0 from n");
+}
+
+} // namespace
+
+// Every page of a filter costs about what opening it did, whichever end of the
+// table the filter lies at: no walk of the key starts at the table's far end.
+TEST_F(LoadRowsTest, EveryPageOfAFilterCostsAboutWhatItsOpeningDid)
+{
+    FillLogByMonth(dbs);
+    StepCounter counter;
+    struct Case {
+        const char* what;
+        const char* filter;
+        const char* order;
+        bool descending;
+    } cases[] = {
+        {"the newest month, newest first", "opdate>='2024-12-01'", "logid desc", true},
+        {"the newest month, oldest first", "opdate>='2024-12-01'", "logid asc", false},
+        {"the oldest month, newest first", "opdate<'2024-02-01'", "logid desc", true},
+        {"a month in the middle, newest first", "opdate>='2024-06-01' and opdate<'2024-07-01'", "logid desc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto load = [&](int page, LoadTotals* totals = nullptr) {
+            RowSet rows;
+            const LoadTotals t = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "*", c.order,
+                                          c.descending, "logid", page, c.filter);
+            ASSERT_TRUE(t.ok);
+            if (totals)
+                *totals = t;
+        };
+        LoadTotals totals;
+        const qint64 opening = counter.stepsOf([&] { load(1, &totals); });
+        ASSERT_GT(totals.pageCount, 20);
+        for (int page : {totals.pageCount, totals.pageCount - 1, totals.pageCount / 2, 3}) {
+            // Each page once from nothing kept of it: the neighbours' keys are forgotten with a write.
+            dbs.execData("update xt_log set op_name='op' where logid=1");
+            load(1);
+            // A page in the middle passes the rows before it, as any plan must; a
+            // walk from the table's far end would read the whole table.
+            const qint64 steps = counter.stepsOf([&] { load(page); });
+            EXPECT_LE(steps, 3 * opening) << "page " << page << " of " << totals.pageCount;
+        }
+    }
+}
+
+// An unfiltered list ("1=1", as the windows start) is counted from the table's
+// pages, not row by row: opening it reads about what turning a page does.
+TEST_F(LoadRowsTest, AnUnfilteredListIsCountedWithoutReadingItsRows)
+{
+    FillLogByMonth(dbs);
+    StepCounter counter;
+    for (const char* filter : {"", "1=1", " 1=1 and 1=1"}) {
+        SCOPED_TRACE(filter);
+        dbs.execData("update xt_log set op_name='op' where logid=1"); // nothing kept
+        LoadTotals totals;
+        const auto load = [&](int page) {
+            RowSet rows;
+            totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "*", "logid desc", true,
+                              "logid", page, QString::fromLatin1(filter));
+            ASSERT_TRUE(totals.ok);
+        };
+        const qint64 opening = counter.stepsOf([&] { load(1); });
+        EXPECT_EQ(totals.recordCount, 20000);
+        const qint64 nextPage = counter.stepsOf([&] { load(2); });
+        EXPECT_LE(opening, 3 * nextPage);
+    }
 }

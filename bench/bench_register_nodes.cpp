@@ -1,0 +1,182 @@
+// Every node of the receipt register at every page position: opening, the next
+// page, a page in the middle and the last page, each on a filter not seen
+// before (no kept count or neighbour), so every round counts and finds its page
+// from nothing. Beside it the raw engine, which for the same rows tries every
+// plausible plan (the filter's index, a walk of the key, a walk bounded by the
+// filter's own smallest or largest key, from the top or from the bottom) and
+// keeps the fastest, with the fastest count (a bare count(*) for no filter).
+
+#include "core/db/connection_pool.h"
+#include "core/db/load_rows.h"
+#include "core/receipts/bill_query.h"
+#include "core/state/app_state.h"
+#include "bench_folder.h"
+#include "raw_engine.h"
+
+#include <QDate>
+#include <algorithm>
+#include <chrono>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// 今日, 本周, 本月, 今年, 去年 and the root 全部 (no filter).
+const char* const kNodes[] = {"今日", "本周", "本月", "今年", "去年", "全部"};
+// Page positions.
+const char* const kPositions[] = {"opening", "next", "middle", "last"};
+
+struct NodeCase {
+    QString node;
+    QString position;
+    QString filter;      // as the window builds it
+    QByteArray rawRange; // native SQLite, empty for no filter
+};
+
+NodeCase CaseOf(const benchmark::State& state)
+{
+    NodeCase c;
+    c.node = QString::fromUtf8(kNodes[state.range(0)]);
+    c.position = QString::fromLatin1(kPositions[state.range(1)]);
+    c.filter = DateRangeCondition(c.node, QStringLiteral("billdate"));
+    if (const std::optional<DatePeriod> p = DateNodePeriod(c.node, QDate::currentDate()))
+        c.rawRange = ("billdate>='" + p->first.toString("yyyy-MM-dd") + "' and billdate<'"
+                      + p->end.toString("yyyy-MM-dd") + "'")
+                         .toUtf8();
+    return c;
+}
+
+int PageSize()
+{
+    return App().settings.pageSize;
+}
+
+int PageOf(const NodeCase& c, int pageCount)
+{
+    if (c.position == QLatin1String("opening"))
+        return 1;
+    if (c.position == QLatin1String("next"))
+        return std::min(2, std::max(1, pageCount));
+    if (c.position == QLatin1String("middle"))
+        return std::max(1, (pageCount + 1) / 2);
+    return std::max(1, pageCount);
+}
+
+LoadTotals Load(benchmark::State& state, const QString& filter, int page)
+{
+    RowSet rs;
+    const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true,
+                                  "saleid", page, filter);
+    if (!t.ok)
+        state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(rs);
+    return t;
+}
+
+// The case of a run, its totals and the page it loads, named in the run's label.
+struct Run {
+    NodeCase c;
+    LoadTotals totals;
+    int page = 1;
+};
+
+Run Prepare(benchmark::State& state)
+{
+    BenchFolder::get();
+    Run run{CaseOf(state), {}, 1};
+    run.totals = Load(state, run.c.filter, 1);
+    run.page = PageOf(run.c, run.totals.pageCount);
+    state.SetLabel((run.c.node + " " + run.c.position + " page " + QString::number(run.page)).toStdString());
+    return run;
+}
+
+void BM_RegisterNode(benchmark::State& state)
+{
+    const Run run = Prepare(state);
+    static int round = 0; // across cases and repetitions: every round counts anew
+    for (auto _ : state)
+        Load(state, QStringLiteral("%1=%1 and ").arg(++round) + run.c.filter, run.page);
+}
+
+// The page's rows by the plans the engine may take.
+QList<QByteArray> RawPageCandidates(const NodeCase& c, qint64 count, int page)
+{
+    const QByteArray where = c.rawRange.isEmpty() ? QByteArray() : " where " + c.rawRange;
+    const auto andWhere = [&](const QByteArray& extra) {
+        return c.rawRange.isEmpty() ? " where " + extra : where + " and " + extra;
+    };
+    const qint64 skipped = qint64(page - 1) * PageSize();
+    const qint64 rows = std::min<qint64>(PageSize(), count - skipped);
+    const qint64 fromBottom = count - skipped - rows; // rows after the page in the order
+    const QByteArray newest = "saleid<=(select max(+saleid) from ss_sale" + where + ")";
+    const QByteArray oldest = "saleid>=(select min(+saleid) from ss_sale" + where + ")";
+    QList<QByteArray> candidates;
+    for (const QByteArray& table : {QByteArray("ss_sale"), QByteArray("ss_sale not indexed")}) {
+        // From the top: the newest first, skipping the pages before.
+        for (const QByteArray& w : {where, andWhere(newest)})
+            candidates << "select * from " + table + w + " order by saleid desc limit " + QByteArray::number(rows)
+                    + " offset " + QByteArray::number(skipped);
+        // From the bottom: the oldest first, skipping the pages after, read back in order.
+        for (const QByteArray& w : {where, andWhere(oldest)})
+            candidates << "select * from (select * from " + table + w + " order by saleid asc limit "
+                    + QByteArray::number(rows) + " offset " + QByteArray::number(fromBottom)
+                    + ") order by saleid desc";
+    }
+    return candidates;
+}
+
+QByteArray Fastest(benchmark::State& state, sqlite3* handle, const QList<QByteArray>& candidates)
+{
+    QByteArray best;
+    double fastest = 0;
+    for (const QByteArray& candidate : candidates) {
+        double spent = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (StepAll(handle, candidate) < 0) {
+                state.SkipWithError(("raw statement failed: " + candidate).constData());
+                return {};
+            }
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            spent = i == 0 ? t : std::min(spent, t);
+        }
+        if (best.isEmpty() || spent < fastest) {
+            best = candidate;
+            fastest = spent;
+        }
+    }
+    return best;
+}
+
+void BM_RegisterNodeRawEngine(benchmark::State& state)
+{
+    const Run run = Prepare(state);
+    const NodeCase& c = run.c;
+    PooledConnection con = App().database.data();
+    const QList<QByteArray> counts = c.rawRange.isEmpty()
+        ? QList<QByteArray>{"select count(*) from ss_sale"}
+        : QList<QByteArray>{"select count(*) from ss_sale where " + c.rawRange,
+                            "select count(*) from ss_sale not indexed where " + c.rawRange};
+    const QByteArray count = Fastest(state, con->handle(), counts);
+    const QByteArray pageStatement =
+        run.totals.recordCount > 0
+        ? Fastest(state, con->handle(), RawPageCandidates(c, run.totals.recordCount, run.page))
+                               : QByteArray();
+    for (auto _ : state) {
+        if (StepAll(con->handle(), count) < 0)
+            state.SkipWithError("raw count failed");
+        if (!pageStatement.isEmpty() && StepAll(con->handle(), pageStatement) < 0)
+            state.SkipWithError("raw page failed");
+    }
+}
+
+void NodesAndPositions(benchmark::internal::Benchmark* b)
+{
+    for (int node = 0; node < int(std::size(kNodes)); ++node)
+        for (int position = 0; position < int(std::size(kPositions)); ++position)
+            b->Args({node, position});
+}
+
+} // namespace
+
+BENCHMARK(BM_RegisterNode)->Apply(NodesAndPositions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterNodeRawEngine)->Apply(NodesAndPositions)->Unit(benchmark::kMillisecond);
