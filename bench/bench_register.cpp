@@ -74,7 +74,7 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
     const QByteArray range = ("billdate>='" + p->first.toString("yyyy-MM-dd") + "' and billdate<'"
                               + p->end.toString("yyyy-MM-dd") + "'")
                                  .toUtf8();
-    const QByteArray count = "select count(1) from ss_sale where " + range;
+    const QByteArray count = "select count(*) from ss_sale where " + range;
     const QByteArray limit = " order by saleid desc limit " + QByteArray::number(App().settings.pageSize);
     PooledConnection con = App().database.data();
     // The better of the two plans for the page: the range's index, or a walk

@@ -91,7 +91,8 @@ void BM_List_OpenRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
-    const QByteArray count = QByteArray("select count(1) from ") + c.rawTable + RawWhere(c);
+    // count(*), which SQLite answers from the table's pages when nothing filters.
+    const QByteArray count = QByteArray("select count(*) from ") + c.rawTable + RawWhere(c);
     const QByteArray page = RawPage(c, {}, " desc", App().settings.pageSize);
     PooledConnection con = App().database.data();
     for (auto _ : state)

@@ -50,8 +50,9 @@ void BM_Storage_CountReceipts(benchmark::State& state)
     const QString filter = state.range(0) ? LastYearFilter() : QString();
     for (auto _ : state) {
         PooledConnection con = App().database.data();
-        benchmark::DoNotOptimize(
-            con->scalar("select count(1) as iCnt from ss_sale a where " + (filter.isEmpty() ? "1=1" : filter)));
+        // The counting statements of a paged load: a bare count(*) for no filter.
+        benchmark::DoNotOptimize(con->scalar(filter.isEmpty() ? QStringLiteral("select count(*) as iCnt from ss_sale a")
+                                                              : "select count(1) as iCnt from ss_sale a where (" + filter + ")"));
     }
 }
 
