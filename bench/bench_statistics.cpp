@@ -7,6 +7,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/jet_sql.h"
 #include "core/db/load_rows.h"
+#include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"
@@ -36,7 +37,14 @@ StatisticsStatement StatementOf(int which)
     switch (which) {
     case SummaryByCodeOneMonth: return SummaryStatisticsStatement(0, false, filter);
     case SummaryByMonthOneYear: return SummaryStatisticsStatement(9, true, filter);
-    default: return DetailStatisticsStatement(filter);
+    default: {
+        // The columns the window's grid shows on the delivered layout.
+        QStringList shown;
+        for (const GridColumnLayout& c : LoadGridLayout(0, QStringLiteral("单据明细统计")))
+            shown << c.trueColumn;
+        shown << StatisticsKinds().value(0).detailColumn;
+        return DetailStatisticsStatement(filter, shown);
+    }
     }
 }
 
@@ -60,7 +68,10 @@ void BM_StatisticsRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
     const StatisticsStatement s = StatementOf(int(state.range(0)));
-    const QByteArray sql = TranslateJetSql(LoadRowsStatement(QueryMode::PlainUncounted, s.from, s.columns, s.order,
+    // The same columns our load reads.
+    const QString columns =
+        s.onlyColumns.isEmpty() ? s.columns : DetailColumnList(App().database, s.onlyColumns, s.columns);
+    const QByteArray sql = TranslateJetSql(LoadRowsStatement(QueryMode::PlainUncounted, s.from, columns, s.order,
                                                              false, {}, 1, s.filter, App().settings.pageSize))
                                .toUtf8();
     PooledConnection con = App().database.data();
@@ -90,3 +101,7 @@ void BM_StatisticsRawEngine(benchmark::State& state)
 
 BENCHMARK(BM_Statistics)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsRawEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// The first run in a fresh process (run one of these alone, with --benchmark_filter):
+// what the operator waits for the first time the window opens after a start.
+BENCHMARK(BM_Statistics)->Name("BM_StatisticsCold")->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsRawEngine)->Name("BM_StatisticsColdRawEngine")->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,9 @@
 
 #include "core/db/database.h"
 #include "core/db/load_rows.h"
+#include "core/db/sql_names.h"
+
+#include <QSet>
 
 namespace {
 
@@ -46,10 +49,10 @@ QString StatisticsLinesJoin(const StatisticsFilter& filter)
                     : QStringLiteral("ss_saledetail a left join ss_sale b on a.saleid=b.saleid");
 }
 
-StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter)
+StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter, const QStringList& shownColumns)
 {
     return {StatisticsLinesJoin(filter), QStringLiteral("a.*,b.*"), QStringLiteral("b.billcode,a.tablecode asc"),
-            StatisticsCondition(filter)};
+            StatisticsCondition(filter), shownColumns};
 }
 
 StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const StatisticsFilter& filter)
@@ -67,9 +70,44 @@ StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const Sta
     return s;
 }
 
+QString DetailColumnList(const Database& db, const QStringList& wanted, const QString& all)
+{
+    PooledConnection con = db.data();
+    const auto columnsOf = [&](const char* table) {
+        QSet<QString> names;
+        const RowSet info = con->query(QStringLiteral("pragma table_info(%1)").arg(QLatin1String(table)));
+        for (int r = 0; r < info.rowCount(); ++r)
+            names.insert(info.text(r, QStringLiteral("name")).toLower());
+        return names;
+    };
+    const QSet<QString> lines = columnsOf("ss_saledetail");
+    const QSet<QString> receipts = columnsOf("ss_sale");
+    QStringList list;
+    QSet<QString> taken;
+    for (const QString& column : wanted) {
+        const QString name = column.toLower();
+        if (name.isEmpty() || taken.contains(name))
+            continue;
+        if (!IsSqlIdentifier(name) || (!lines.contains(name) && !receipts.contains(name)))
+            return all;
+        list << (lines.contains(name) ? "a." : "b.") + name;
+        taken.insert(name);
+    }
+    return list.join(u',');
+}
+
 Outcome LoadStatistics(const Database& db, RowSet& target, const StatisticsStatement& statement, const QStringList& requiredColumns)
 {
-    const LoadTotals totals = LoadRows(db, target, QueryMode::PlainUncounted, statement.from, statement.columns,
+    QString columns = statement.columns;
+    if (!statement.onlyColumns.isEmpty()) {
+        try {
+            columns = DetailColumnList(db, statement.onlyColumns, statement.columns);
+        } catch (const std::exception& e) {
+            db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()));
+            return Outcome::failed(QStringLiteral("统计失败，详细信息已记录到错误日志。"));
+        }
+    }
+    const LoadTotals totals = LoadRows(db, target, QueryMode::PlainUncounted, statement.from, columns,
                                        statement.order, false, {}, 1, statement.filter);
     if (!totals.ok)
         return Outcome::failed(QStringLiteral("统计失败，详细信息已记录到错误日志。"));
@@ -80,7 +118,7 @@ Outcome LoadStatistics(const Database& db, RowSet& target, const StatisticsState
     if (!missing.isEmpty()) {
         target.close();
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"),
-                 QStringLiteral("统计结果缺少表格列：") + missing.join(',') + "(select " + statement.columns
+                 QStringLiteral("统计结果缺少表格列：") + missing.join(',') + "(select " + columns
                      + " from " + statement.from + ")");
         return Outcome::failed(QStringLiteral("统计结果缺少表格列：") + missing.join(','));
     }

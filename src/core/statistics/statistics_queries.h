@@ -36,6 +36,9 @@ struct StatisticsStatement {
     QString columns;
     QString order;
     QString filter; // applied by the load's where part ("" for none)
+    // Of the detail statement: the columns worth reading (the grid's), each
+    // taken by the load from whichever of the two tables has it; empty: all.
+    QStringList onlyColumns;
 };
 
 // The lines (a) joined with their receipts (b). A filter that narrows the
@@ -45,8 +48,14 @@ struct StatisticsStatement {
 QString StatisticsLinesJoin(const StatisticsFilter& filter);
 
 // Every column of the lines and of their receipts for the lines the filter
-// chooses, by receipt number and product code.
-StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter);
+// chooses, by receipt number and product code. With shownColumns only those
+// are read (a line's own column before its receipt's of the same name, as with
+// every column), unless one of them is in neither table.
+StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter, const QStringList& shownColumns = {});
+
+// The wanted columns of the lines (a) and their receipts (b), each qualified by
+// the table that has it, the line's first; all when one is in neither. Throws DbError.
+QString DetailColumnList(const Database& db, const QStringList& wanted, const QString& all);
 
 // Per group of the kind (and per month "yyyy-mm" as by_date when split by
 // month): by_name, by_totalqty and by_totalamt (0 when the group has none),

@@ -201,8 +201,10 @@ void StatisticsWindow::run()
     const int ticket = ++runTicket_;
     const int kind = panel_->kind();
     const bool byMonth = setup_.summary && panel_->byMonth();
-    const StatisticsStatement statement = setup_.summary ? SummaryStatisticsStatement(kind, byMonth, filter_)
-                                                         : DetailStatisticsStatement(filter_);
+    // The detail rows carry what the grid shows and groups by, not every column of both tables.
+    const StatisticsStatement statement = setup_.summary
+        ? SummaryStatisticsStatement(kind, byMonth, filter_)
+        : DetailStatisticsStatement(filter_, requiredColumns_ + QStringList{StatisticsKinds().value(kind).detailColumn});
     const QString title =
         setup_.summary ? SummaryStatisticsTitle(kind, byMonth) : StatisticsKinds().value(kind).caption;
     message_->setText(title);

@@ -244,3 +244,29 @@ TEST_F(Statistics, LineWithoutReceiptCountsOnlyWhileNothingNarrowsTheReceipts)
     all.stateChecked = true;
     EXPECT_EQ(summary(all).count("G009"), 1u);
 }
+
+// The detail rows read only the grid's columns, each from the table that has
+// it (the line's own before its receipt's), and hold what every column would.
+TEST_F(Statistics, DetailRowsReadOnlyTheShownColumnsWithTheSameValues)
+{
+    const StatisticsFilter filter; // every line, the one without a receipt too
+    RowSet all;
+    ASSERT_TRUE(LoadStatistics(App().database, all, DetailStatisticsStatement(filter)).isOk());
+    const QStringList shown{"tablecode", "Name", "qty", "amt", "billcode", "kh_name", "billstate", "f1", "saleid", "qty"};
+    RowSet narrow;
+    ASSERT_TRUE(LoadStatistics(App().database, narrow, DetailStatisticsStatement(filter, shown), shown).isOk());
+    EXPECT_EQ(narrow.columnCount(), 9); // qty once
+    ASSERT_EQ(narrow.rowCount(), all.rowCount());
+    for (int r = 0; r < all.rowCount(); ++r)
+        for (const QString& column : shown)
+            EXPECT_EQ(narrow.value(r, column), all.value(r, column)) << column.toStdString() << " row " << r;
+    // The line without a receipt keeps its own key, not the missing receipt's.
+    EXPECT_EQ(narrow.value(0, "saleid").toInt(), 99);
+
+    // A column in neither table reads every column, and the check names what is missing.
+    const QStringList unknown{"tablecode", "by_nothing"};
+    RowSet rows;
+    const Outcome outcome = LoadStatistics(App().database, rows, DetailStatisticsStatement(filter, unknown), unknown);
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_TRUE(outcome.message().contains("by_nothing"));
+}
