@@ -594,3 +594,20 @@ TEST_F(LookupFrames, TheDropDownSaysHowToPick)
     }
 }
 
+// A lookup box drops down with Down, F4 and Alt+Down; other keys are typing.
+TEST_F(LookupFrames, BoxesDropDownWithTheDropDownKeys)
+{
+    QSignalSpy asked(box, &LookupBox::dropDownRequested);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool drops;
+    } cases[] = {{Qt::Key_Down, Qt::NoModifier, true}, {Qt::Key_F4, Qt::NoModifier, true},
+                 {Qt::Key_Down, Qt::AltModifier, true}, {Qt::Key_F4, Qt::ShiftModifier, false},
+                 {Qt::Key_A, Qt::NoModifier, false}};
+    for (const auto& c : cases) {
+        asked.clear();
+        Key(box, c.key, c.modifiers);
+        EXPECT_EQ(asked.count(), c.drops ? 1 : 0) << c.key;
+    }
+}
