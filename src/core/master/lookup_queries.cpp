@@ -5,6 +5,7 @@
 #include "core/master/master_sources.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -155,8 +156,20 @@ bool LooksUpCustomers(const QString& table)
 bool LooksUpStaff(const QString& table) { return table.compare(StaffSource().table, Qt::CaseInsensitive) == 0; }
 
 LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
-                          const QString& keyColumn, const QString& filter)
+                          const QString& keyColumn, const QString& filter, int page)
 {
-    return LoadRows(db, target, QueryMode::Paged, table + " a", columns, keyColumn + " asc", false, keyColumn, 1,
+    return LoadRows(db, target, QueryMode::Paged, table + " a", columns, keyColumn + " asc", false, keyColumn, page,
                     filter);
+}
+
+QVector<int> NewLookupRows(const RowSet& listed, const RowSet& page, const QString& keyColumn)
+{
+    QSet<qint64> keys;
+    for (int r = 0; r < listed.rowCount(); ++r)
+        keys.insert(listed.value(r, keyColumn).toLongLong());
+    QVector<int> rows;
+    for (int r = 0; r < page.rowCount(); ++r)
+        if (!keys.contains(page.value(r, keyColumn).toLongLong()))
+            rows.append(r);
+    return rows;
 }

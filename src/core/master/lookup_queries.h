@@ -46,9 +46,13 @@ bool LooksUpGoods(const QString& table);
 bool LooksUpCustomers(const QString& table);
 bool LooksUpStaff(const QString& table);
 
-// The first page of a lookup's rows matching filter (db's page size), by key.
+// A page (1 first) of a lookup's rows matching filter (db's page size), by key.
 LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
-                          const QString& keyColumn, const QString& filter);
+                          const QString& keyColumn, const QString& filter, int page = 1);
+
+// The rows of a further page that the list does not hold yet (by key): a
+// record added through the lookup meanwhile is listed once.
+QVector<int> NewLookupRows(const RowSet& listed, const RowSet& page, const QString& keyColumn);
 
 // The condition of a fresh lookup (no search text).
 inline const QString kLookupAllRows = QStringLiteral(" 1=1");

@@ -16,11 +16,28 @@
 #include <QPixmapCache>
 #include <QStyle>
 
+bool IsDropDownKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+}
+
 GridPopupEdit::GridPopupEdit(QWidget* parent) : QLineEdit(parent)
 {
     QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    drop->setToolTip(QStringLiteral("选择"));
+    drop->setToolTip(QStringLiteral("选择（F4）"));
     connect(drop, &QAction::triggered, this, &GridPopupEdit::popupRequested);
+}
+
+void GridPopupEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (IsDropDownKey(event)) {
+        emit popupRequested();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 GridCalcEdit::GridCalcEdit(QWidget* parent) : QLineEdit(parent)
@@ -29,10 +46,35 @@ GridCalcEdit::GridCalcEdit(QWidget* parent) : QLineEdit(parent)
     setToolTip(QStringLiteral("可输入算式，例如 12*3+4"));
 }
 
-GridItemDelegate::GridItemDelegate(GridTableModel* base, QObject* parent) : QStyledItemDelegate(parent), base_(base) {}
+GridItemDelegate::GridItemDelegate(GridTableModel* base, QObject* parent) : QStyledItemDelegate(parent), base_(base)
+{
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent))
+        view->installEventFilter(this);
+}
+
+bool GridItemDelegate::dropDownCurrent(QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    const GridColumnDef* sp = defOf(current);
+    if (!sp || sp->kind != EditorKind::Popup || !(current.flags() & Qt::ItemIsEditable))
+        return false;
+    if (!view->indexWidget(current))
+        view->edit(current);
+    auto* editor = qobject_cast<GridPopupEdit*>(view->indexWidget(current));
+    if (!editor)
+        return false;
+    emit editor->popupRequested();
+    return true;
+}
 
 bool GridItemDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view == parent()) {
+        if (event->type() == QEvent::KeyPress && IsDropDownKey(static_cast<QKeyEvent*>(event))
+            && view->itemDelegate() == this && dropDownCurrent(view))
+            return true;
+        return false;
+    }
     if (event->type() == QEvent::FocusOut && QApplication::activePopupWidget())
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
@@ -174,6 +216,11 @@ void GridItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         } else if (const auto v = EvaluateArithmetic(calc->text())) {
             model->setData(index, *v, Qt::EditRole);
         } // a malformed sum keeps the previous value
+    } else if (auto* popup = qobject_cast<GridPopupEdit*>(editor)) {
+        const bool typed = popup->text() != index.data(Qt::EditRole).toString();
+        model->setData(index, popup->text(), Qt::EditRole);
+        if (typed && typedHook_)
+            typedHook_(index, popup->text());
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         model->setData(index, line->text(), Qt::EditRole);
     } else {

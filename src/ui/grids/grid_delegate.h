@@ -22,14 +22,25 @@ struct GridPopupRequest {
     QLineEdit* editor = nullptr;
 };
 using GridPopupHook = std::function<void(const GridPopupRequest&)>;
+// A text typed into a lookup column's cell and committed (it differs from
+// what the cell held): the cell and the text.
+using GridTypedHook = std::function<void(const QModelIndex&, const QString&)>;
 
-// The line editor of lookup columns: text with a drop-down button.
+class QKeyEvent;
+// The keys that drop a lookup down: F4 and Alt+Down.
+bool IsDropDownKey(const QKeyEvent* key);
+
+// The line editor of lookup columns: text with a drop-down button; the
+// drop-down keys press it too.
 class GridPopupEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit GridPopupEdit(QWidget* parent = nullptr);
 signals:
     void popupRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The line editor of calculator columns: takes arithmetic ("12*3+4").
@@ -54,9 +65,12 @@ class GridItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // base: the model holding the column defs (the view's model or its source).
+    // A view as parent gets the drop-down keys on a lookup column's current
+    // cell: they open its editor and drop the lookup down.
     GridItemDelegate(GridTableModel* base, QObject* parent = nullptr);
 
     void setPopupHook(GridPopupHook hook) { popupHook_ = std::move(hook); }
+    void setTypedHook(GridTypedHook hook) { typedHook_ = std::move(hook); }
     // Proposals of a kind-8 column, by data column.
     void setProposals(const QString& column, const QStringList& items) { proposals_[column.toLower()] = items; }
 
@@ -76,7 +90,12 @@ private:
     const GridColumnDef* defOf(const QModelIndex& index) const;
 
     GridTableModel* base_;
+    // Opens the editor of view's current cell and drops its lookup down; false
+    // when the cell is no editable lookup column.
+    bool dropDownCurrent(QAbstractItemView* view);
+
     GridPopupHook popupHook_;
+    GridTypedHook typedHook_;
     QHash<QString, QStringList> proposals_;
 };
 

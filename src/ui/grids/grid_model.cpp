@@ -183,6 +183,28 @@ int GridTableModel::appendRow()
     return row;
 }
 
+void GridTableModel::appendRowsFrom(const RowSet& source, const QVector<int>& sourceRows)
+{
+    if (!rows_ || !rows_->isOpen() || sourceRows.isEmpty())
+        return;
+    QVector<int> from(rows_->columnCount());
+    for (int c = 0; c < from.size(); ++c)
+        from[c] = source.columnIndex(rows_->columns()[c].name);
+    const int first = rows_->rowCount();
+    beginInsertRows({}, first, first + int(sourceRows.size()) - 1);
+    for (int r : sourceRows) {
+        QVector<QVariant> values(from.size());
+        for (int c = 0; c < from.size(); ++c)
+            if (from[c] >= 0)
+                values[c] = source.value(r, from[c]);
+        if (checked_.size() == rows_->rowCount())
+            checked_.push_back(false);
+        rows_->appendRow(values);
+    }
+    endInsertRows();
+    invalidateFooters();
+}
+
 int GridTableModel::insertRow(int before)
 {
     if (!rows_ || !rows_->isOpen())

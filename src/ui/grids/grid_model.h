@@ -78,6 +78,9 @@ public:
 
     // Row editing through the model keeps views and footers in step.
     int appendRow();
+    // Appends the rows `sourceRows` of source, column by name (columns the table
+    // lacks are dropped); they count as added rows of the table.
+    void appendRowsFrom(const RowSet& source, const QVector<int>& sourceRows);
     // Inserts a row before `before` (appends when out of range); returns its index.
     int insertRow(int before);
     void removeRows(QVector<int> rows);

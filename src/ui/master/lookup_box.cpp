@@ -1,5 +1,7 @@
 #include "ui/master/lookup_box.h"
 
+#include "ui/grids/grid_delegate.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QStyle>
@@ -13,7 +15,7 @@ LookupBox::LookupBox(QWidget* parent) : QLineEdit(parent)
 
 void LookupBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) || IsDropDownKey(event)) {
         emit dropDownRequested();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A drop-down box whose drop-down part is a lookup frame: the text shows the
 // chosen name and the tag keeps the chosen key (0 when cleared). The button at
-// its right end or the Down key asks for the drop-down.
+// its right end, the Down key, F4 or Alt+Down ask for the drop-down.
 
 #include <QLineEdit>
 

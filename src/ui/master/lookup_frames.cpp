@@ -3,6 +3,7 @@
 #include "core/state/app_state.h"
 #include "core/db/load_rows.h"
 #include "ui/common/background.h"
+#include "ui/grids/column_fit.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/customer_list.h"
 #include "ui/master/department_windows.h"
@@ -16,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
@@ -42,12 +45,23 @@ QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QStrin
     return button;
 }
 
+// The list's columns; their widths follow the rows listed (width 0: the
+// frame sizes them, not the layout).
 QVector<GridColumnLayout> ListLayout(const QVector<LookupColumn>& columns)
 {
     QVector<FixedColumn> fixed;
     for (const LookupColumn& c : columns)
-        fixed.append({c.field, c.caption});
+        fixed.append({c.field, c.caption, 0});
     return FixedLayout(fixed);
+}
+
+QLabel* MakeNote(QWidget* parent, const QString& objectName, const QString& text = {})
+{
+    auto* note = new QLabel(text, parent);
+    note->setObjectName(objectName);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #606060; }"));
+    note->setMinimumWidth(1); // a note never widens the drop-down
+    return note;
 }
 
 } // namespace
@@ -86,14 +100,19 @@ LookupFrame::LookupFrame(LookupFrameKind kind, QWidget* owner)
     list_->setObjectName(QStringLiteral("cxGrid1"));
     list_->setRows(&rows_);
     QTableView* view = list_->view();
-    view->horizontalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setToolTip(QStringLiteral("双击选择数据......"));
     view->installEventFilter(this);
     connect(view, &QAbstractItemView::doubleClicked, this, [this] { pick(); });
+    // Scrolling to the end of the list lists the next page.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &LookupFrame::continueAtEnd);
+    view->viewport()->installEventFilter(this);
+    pickHint_ = MakeNote(this, QStringLiteral("LB_PickHint"),
+                         QStringLiteral("回车查询，Ctrl+回车或双击选择"));
+    countLine_ = MakeNote(this, QStringLiteral("LB_ListCount"));
 
     add_ = MakeButton(this, QStringLiteral("SpBtAdd"), QStringLiteral("新增"));
     QPushButton* close = MakeButton(this, QStringLiteral("SpBtClose"), QStringLiteral("退出"));
@@ -108,6 +127,7 @@ LookupFrame::LookupFrame(LookupFrameKind kind, QWidget* owner)
     top->addWidget(clear_);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(activity_);
+    bottom->addWidget(countLine_);
     bottom->addStretch();
     bottom->addWidget(add_);
     bottom->addWidget(close);
@@ -115,6 +135,7 @@ LookupFrame::LookupFrame(LookupFrameKind kind, QWidget* owner)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addLayout(top);
+    layout->addWidget(pickHint_);
     layout->addWidget(list_, 1);
     layout->addLayout(bottom);
 
@@ -202,9 +223,16 @@ void LookupFrame::load()
     const QString key = params_.keyColumn;
     const QString filter = LookupLoadFilter(searchCondition_, params_.extraFilter);
     const Database db = App().pagedDatabase(); // read here: settings change on this thread
+    // Further pages continue this list with the same page size.
+    listDb_ = db;
+    listFilter_ = filter;
+    countLine_->clear();
+    pagesListed_ = 0;
+    pageCount_ = 0;
+    matching_ = 0;
     QPointer<LookupFrame> self(this);
     RunInBackground([=] {
-        LoadLookupRows(db, *loaded, table, columns, key, filter);
+        const LoadTotals totals = LoadLookupRows(db, *loaded, table, columns, key, filter);
         RunOnUiThread([=] {
             if (!self)
                 return;
@@ -213,6 +241,9 @@ void LookupFrame::load()
                 // A newer load (another field or search) replaces this one's rows.
                 self->rows_ = *loaded;
                 self->list_->reload();
+                self->pagesListed_ = 1;
+                self->pageCount_ = totals.pageCount;
+                self->matching_ = totals.recordCount;
                 if (self->rows_.rowCount() > 0)
                     self->list_->view()->setCurrentIndex(self->list_->model()->index(0, 0));
             }
@@ -221,9 +252,86 @@ void LookupFrame::load()
                 self->activity_->hide();
                 self->search_->setReadOnly(false);
             }
+            if (ticket == self->loadTicket_) {
+                self->fitColumns();
+                self->showCount();
+                self->continueAtEnd();
+            }
             emit self->taskFinished();
         });
     });
+}
+
+void LookupFrame::loadNextPage()
+{
+    if (pageLoading_ || pendingLoads_ > 0 || pagesListed_ <= 0 || pagesListed_ >= pageCount_)
+        return;
+    pageLoading_ = true;
+    activity_->show();
+    const int ticket = loadTicket_;
+    const int page = pagesListed_ + 1;
+    auto loaded = std::make_shared<RowSet>();
+    const QString table = params_.table;
+    const QString columns = params_.columns;
+    const QString key = params_.keyColumn;
+    const QString filter = listFilter_;
+    const Database db = listDb_;
+    QPointer<LookupFrame> self(this);
+    RunInBackground([=] {
+        const LoadTotals totals = LoadLookupRows(db, *loaded, table, columns, key, filter, page);
+        RunOnUiThread([=] {
+            if (!self)
+                return;
+            self->pageLoading_ = false;
+            if (self->pendingLoads_ == 0)
+                self->activity_->hide();
+            // A list replaced meanwhile (another field or search) does not take the page.
+            if (ticket != self->loadTicket_)
+                return;
+            if (!totals.ok) {
+                self->pageCount_ = self->pagesListed_; // listed as far as the data could be read
+            } else {
+                self->list_->model()->appendRowsFrom(*loaded, NewLookupRows(self->rows_, *loaded, key));
+                self->rows_.acceptChanges();
+                self->pagesListed_ = page;
+                self->pageCount_ = totals.pageCount;
+                self->matching_ = totals.recordCount;
+            }
+            self->fitColumns();
+            self->showCount();
+            self->continueAtEnd();
+            emit self->taskFinished();
+        });
+    });
+}
+
+bool LookupFrame::listEndInView() const
+{
+    const QTableView* view = list_->view();
+    const int last = list_->model()->rowCount() - 1;
+    if (last < 0)
+        return true;
+    return view->rowViewportPosition(last) + view->rowHeight(last) <= view->viewport()->height();
+}
+
+void LookupFrame::continueAtEnd()
+{
+    if (pagesListed_ > 0 && pagesListed_ < pageCount_ && listEndInView())
+        loadNextPage();
+}
+
+void LookupFrame::fitColumns()
+{
+    FitColumnsToContent(list_->view(), *list_->model());
+}
+
+void LookupFrame::showCount()
+{
+    const int listed = rows_.rowCount();
+    if (pagesListed_ < pageCount_)
+        countLine_->setText(QStringLiteral("共%1条，已列出%2条").arg(matching_).arg(listed));
+    else
+        countLine_->setText(QStringLiteral("共%1条").arg(listed));
 }
 
 void LookupFrame::search()
@@ -438,6 +546,11 @@ void LookupFrame::addRecord()
 
 bool LookupFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == list_->view()->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        continueAtEnd();
+        return false;
+    }
     if (watched == search_) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             search_->clear();

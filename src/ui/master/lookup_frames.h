@@ -5,10 +5,12 @@
 // initials; TFrm_AA_TwoQuery lists customers, staff or goods with their own
 // columns. A screen owns one frame of each kind it needs and calls OpenLookup
 // each time one of its fields drops down; the frame lists the first page in
-// the background, searches, and writes the pick into the box (header mode) or
+// the background and the next pages as the list is scrolled to its end,
+// searches, and writes the pick into the box (header mode) or
 // the current line of the grid (line mode). "新增" adds a record through the
 // master-data edit dialogs.
 
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 #include "core/master/lookup_queries.h"
 #include "ui/master/lookup_panel.h"
@@ -62,7 +64,12 @@ public:
     QLineEdit* searchField() const { return search_; }
     QPushButton* button(const QString& objectName) const;
     QProgressBar* activity() const { return activity_; }
-    bool busy() const { return pendingLoads_ > 0; }
+    bool busy() const { return pendingLoads_ > 0 || pageLoading_; }
+    // The short line telling how to search and pick, and the count of rows listed.
+    QLabel* pickHint() const { return pickHint_; }
+    QLabel* countLine() const { return countLine_; }
+    // Rows matching the search, of which the list holds rows().rowCount().
+    int matchingRows() const { return matching_; }
     QString searchCondition() const { return searchCondition_; }
     QString chosenName() const { return chosenName_; }
     int chosenKey() const { return chosenKey_; }
@@ -79,6 +86,8 @@ public:
 
 public slots:
     void search();
+    // Lists the next page below the rows listed (when there is one).
+    void loadNextPage();
     void pick();
     void clearChoice();
     void leave();
@@ -96,6 +105,11 @@ protected:
 private:
     void buildColumns();
     void load();
+    // When the end of the list is in view and more rows match, lists the next page.
+    void continueAtEnd();
+    bool listEndInView() const;
+    void fitColumns();
+    void showCount();
     int editLine();
     void setLineValue(int row, const QString& column, const QVariant& value);
     void moveToNextCell();
@@ -112,6 +126,8 @@ private:
     QProgressBar* activity_;
     QPushButton* clear_;
     QPushButton* add_;
+    QLabel* pickHint_;
+    QLabel* countLine_;
     QString searchCondition_ = kLookupAllRows;
     QString chosenName_;
     int chosenKey_ = 0;
@@ -119,6 +135,14 @@ private:
     QString addListCaption_;
     int pendingLoads_ = 0;
     int loadTicket_ = 0;
+    // Paging of the list: the database and filter of its first page, the last
+    // page listed and the totals of the filter.
+    Database listDb_;
+    QString listFilter_;
+    int pagesListed_ = 0;
+    int pageCount_ = 0;
+    int matching_ = 0;
+    bool pageLoading_ = false;
 };
 
 // The one-list lookup: departments, payment methods and the goods dictionaries.

@@ -3,6 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/dictionaries.h"
+#include "core/master/lookup_queries.h"
 #include "core/state/app_state.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
@@ -141,6 +142,10 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
                                    request.editor);
                 }
             });
+            f.grid_->delegate()->setTypedHook([self](const QModelIndex& cell, const QString& text) {
+                if (self)
+                    self->takeTypedCode(cell, text);
+            });
             const QString typed = f.remarkBox()->currentText();
             f.remarkBox()->clear();
             f.remarkBox()->addItems(Names(*headerRemarks));
@@ -187,6 +192,37 @@ void TFrm_SS_SaleInfo1::postLine(int row)
     PostReceiptLine(lines_, row, App().settings.amountFormat());
     grid_->model()->setCellValue(row, QStringLiteral("amt"), lines_.value(row, QStringLiteral("amt")));
     posting_ = false;
+}
+
+void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& code)
+{
+    const GridColumnDef* def = grid_->model()->def(cell.column());
+    if (!def || def->layout.trueColumn.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) != 0
+        || code.isEmpty() || !linesEditable_)
+        return;
+    // The line is found again by its cell: lines may be added or removed
+    // meanwhile. The index is only touched on this thread.
+    auto line = std::make_shared<QPersistentModelIndex>(cell);
+    auto goods = std::make_shared<RowSet>();
+    const Database db = App().database;
+    QPointer<TFrm_SS_SaleInfo1> self(this);
+    beginTask();
+    RunInBackground([=] {
+        LoadGoodsByCodeOrBarcode(db, *goods, code);
+        RunOnUiThread([=] {
+            const int row = line->isValid() ? line->row() : -1;
+            *line = QPersistentModelIndex();
+            if (!self)
+                return;
+            // Not a goods code, or the cell was changed again meanwhile: the text stays as typed.
+            if (row >= 0 && goods->rowCount() > 0 && self->linesEditable_
+                && self->lines_.text(row, QStringLiteral("tablecode")) == code) {
+                for (const auto& [column, value] : GoodsLineValues(*goods, 0, LookupMode::Line))
+                    self->grid_->model()->setCellValue(row, column, value);
+            }
+            self->endTask();
+        });
+    });
 }
 
 void TFrm_SS_SaleInfo1::commitEdits()

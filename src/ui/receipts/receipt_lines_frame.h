@@ -40,6 +40,9 @@ protected:
 
 private:
     void postLine(int row);
+    // A code typed into the goods code cell of a line: when it is the code or
+    // bar code of a goods item in use, the line takes that item as if picked.
+    void takeTypedCode(const QModelIndex& cell, const QString& code);
     // A line with quantity 1 and price 0 before row `before` (-1: at the end), its first cell editing.
     void newLine(int before);
 

@@ -65,6 +65,46 @@ TEST_F(LookupQueries, SupervisorBoxListsOnePageOfSupervisorsInUseByKey)
     EXPECT_FALSE(operators.contains("主管39"));
 }
 
+// The pages after the first continue the list in key order, so that every
+// supervisor in use is listed once over all pages; a page adds to a list only
+// the rows it does not hold yet.
+TEST_F(LookupQueries, LaterPagesListTheRestOfTheRowsOnce)
+{
+    App().settings.pageSize = 7;
+    const QString filter = LookupLoadFilter(kLookupAllRows, "zg_flag=1");
+    RowSet listed;
+    LoadTotals totals = LoadLookupRows(App().pagedDatabase(), listed, "aa_staff", "*", "staffid", filter);
+    ASSERT_TRUE(totals.ok);
+    EXPECT_EQ(totals.recordCount, 40);
+    EXPECT_EQ(totals.pageCount, 6);
+    ASSERT_EQ(listed.rowCount(), 7);
+    QVector<int> keys;
+    for (int r = 0; r < listed.rowCount(); ++r)
+        keys << listed.integer(r, "staffid");
+    for (int page = 2; page <= totals.pageCount; ++page) {
+        RowSet next;
+        ASSERT_TRUE(LoadLookupRows(App().pagedDatabase(), next, "aa_staff", "*", "staffid", filter, page).ok);
+        const QVector<int> fresh = NewLookupRows(listed, next, "staffid");
+        EXPECT_EQ(fresh.size(), next.rowCount()) << page;
+        for (int r : fresh)
+            keys << next.integer(r, "staffid");
+    }
+    QVector<int> expected;
+    for (int k = 100; k < 140; ++k)
+        expected << k;
+    EXPECT_EQ(keys, expected);
+
+    // A row the list got meanwhile (a record added through the lookup) is not listed twice.
+    RowSet page2;
+    LoadLookupRows(App().pagedDatabase(), page2, "aa_staff", "*", "staffid", filter, 2);
+    listed.appendRow(QVector<QVariant>(listed.columnCount()));
+    listed.setValue(listed.rowCount() - 1, "staffid", 109);
+    const QVector<int> fresh = NewLookupRows(listed, page2, "staffid");
+    ASSERT_EQ(fresh.size(), 6);
+    for (int r : fresh)
+        EXPECT_NE(page2.integer(r, "staffid"), 109);
+}
+
 TEST_F(LookupQueries, CustomerSearchLooksAtNameInitialsCodeContactPhoneAndAddress)
 {
     const struct {

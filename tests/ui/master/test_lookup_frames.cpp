@@ -13,6 +13,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSet>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -456,4 +460,154 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     ASSERT_EQ(two.rows().rowCount(), staffBefore + 1) << messages.join("|").toStdString();
     EXPECT_EQ(two.rows().text(staffBefore, "name"), "新主管");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+// The lists carry their headings, and each column is as wide as its heading and
+// its longest text while the drop-down has room; the last one takes the rest.
+TEST_F(LookupFrames, ListsHaveHeadingsAndColumnsAsWideAsTheirTexts)
+{
+    dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
+                 " (3,'北京朝阳五金机电有限公司','BJCY','K003','王五','13800138000','北京市朝阳区建国路88号',0);"
+                 "insert into aa_goods(goodsid,name,namecode,tablecode,goodsmodal,unit_name,price,useflag) values"
+                 " (3,'不锈钢内六角圆柱头螺钉','BXG','G003','M6×20-A2-70','盒',12.5,0);");
+    TFrm_AA_TwoQuery two(&owner);
+    TFrm_AA_OneQuery one(&owner);
+    const struct {
+        LookupFrame* frame;
+        LookupSource source;
+        QStringList headings;
+        const char* shot;
+    } cases[] = {
+        {&two, {"aa_goods", "goodsid"}, {"产品编号", "产品名称", "规格型号", "单位", "单价"}, "lookup_goods.png"},
+        {&two, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"},
+         {"客户编号", "客户名称", "联系人", "联系电话", "地址"}, "lookup_customer.png"},
+        {&two, {"aa_staff", "staffid", "*", "zg_flag=1"}, {"员工编号", "员工姓名", "助记码"}, "lookup_staff.png"},
+        {&one, {"aa_unit", "unitid"}, {"名称", "助记码"}, "lookup_unit.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.table.toStdString());
+        DropDownLookup(*c.frame, HeaderLookup(box, c.source), box);
+        Wait(*c.frame);
+        QApplication::processEvents();
+        QTableView* view = c.frame->list()->view();
+        QHeaderView* header = view->horizontalHeader();
+        ASSERT_TRUE(header->isVisible());
+        QStringList headings;
+        for (int column = 0; column < header->count(); ++column)
+            headings << view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(headings, c.headings);
+        // No text is cut, and the columns fill the list without a horizontal scroll bar.
+        QFont bold = view->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            for (int row = 0; row < c.frame->rows().rowCount(); ++row) {
+                const QString text = c.frame->list()->model()->displayText(row, column);
+                EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text)) << text.toStdString();
+            }
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+            total += header->sectionSize(column);
+        }
+        EXPECT_EQ(total, view->viewport()->width());
+        c.frame->panel()->grab().save(QDir::tempPath() + "/" + c.shot);
+        c.frame->leave();
+    }
+}
+
+// With more matching rows than a page holds, the list lists the next pages as
+// it is scrolled or walked to its end, until every row can be reached.
+TEST_F(LookupFrames, RowsBeyondThePageAreListedAtTheEndOfTheList)
+{
+    App().settings.pageSize = 3;
+    QString sql;
+    for (int i = 3; i <= 60; ++i)
+        sql += QStringLiteral("insert into aa_goods(goodsid,name,namecode,tablecode,price,useflag) values"
+                              " (%1,'货品%1','HP%1','G%2',1,%3);")
+                   .arg(i)
+                   .arg(i, 3, 10, QChar('0'))
+                   .arg(i % 10 == 0 ? 1 : 0);
+    dbs.execData(sql + "update xt_tablekey set maxkey=60 where tablename='aa_goods';");
+    const int inUse = 2 + 58 - 6; // goods 10, 20, ... 60 are stopped
+    TFrm_AA_TwoQuery frame(&owner);
+    DropDownLookup(frame, HeaderLookup(box, {"aa_goods", "goodsid"}), box);
+    Wait(frame);
+    QTableView* view = frame.list()->view();
+    // The first pages fill the list; scrolling to the end lists more each time.
+    const int first = frame.rows().rowCount();
+    EXPECT_GT(first, 3);
+    EXPECT_LT(first, inUse);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    for (int round = 0; round < 40 && frame.rows().rowCount() < inUse; ++round) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        Wait(frame);
+    }
+    ASSERT_EQ(frame.rows().rowCount(), inUse);
+    QSet<int> keys;
+    for (int r = 0; r < frame.rows().rowCount(); ++r) {
+        keys.insert(frame.rows().integer(r, "goodsid"));
+        if (r > 0) {
+            EXPECT_LT(frame.rows().integer(r - 1, "goodsid"), frame.rows().integer(r, "goodsid"));
+        }
+    }
+    EXPECT_EQ(keys.size(), inUse);
+    EXPECT_FALSE(keys.contains(10));
+    frame.panel()->grab().save(QDir::tempPath() + "/lookup_goods_paged.png");
+
+    // A search lists its pages the same way; the Down key walks to its last row and picks it.
+    frame.searchField()->setText("货品5");
+    Key(frame.searchField(), Qt::Key_Return);
+    Wait(frame);
+    const QStringList expected = {"货品5", "货品51", "货品52", "货品53", "货品54", "货品55", "货品56",
+                                  "货品57", "货品58", "货品59"};
+    for (int i = 0; i < 20; ++i) {
+        Key(frame.searchField(), Qt::Key_Down);
+        Wait(frame);
+    }
+    EXPECT_EQ(Names(frame), expected);
+    EXPECT_EQ(frame.list()->view()->currentIndex().row(), expected.size() - 1);
+    Key(frame.searchField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "货品59");
+    EXPECT_EQ(box->tag(), 59);
+}
+
+// The drop-down says on screen how to search and pick.
+TEST_F(LookupFrames, TheDropDownSaysHowToPick)
+{
+    TFrm_AA_TwoQuery two(&owner);
+    TFrm_AA_OneQuery one(&owner);
+    const std::pair<LookupFrame*, LookupSource> cases[] = {{&two, {"aa_company", "companyid"}},
+                                                           {&two, {"aa_staff", "staffid", "*", "zg_flag=1"}},
+                                                           {&one, {"aa_unit", "unitid"}}};
+    for (const auto& [frame, source] : cases) {
+        SCOPED_TRACE(source.table.toStdString());
+        DropDownLookup(*frame, HeaderLookup(box, source), box);
+        Wait(*frame);
+        QApplication::processEvents();
+        auto* hint = frame->findChild<QLabel*>("LB_PickHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_EQ(hint->text(), "回车查询，Ctrl+回车或双击选择");
+        // Shown whole in the narrowest drop-down.
+        EXPECT_GE(hint->width(), hint->sizeHint().width());
+        frame->leave();
+    }
+}
+
+// A lookup box drops down with Down, F4 and Alt+Down; other keys are typing.
+TEST_F(LookupFrames, BoxesDropDownWithTheDropDownKeys)
+{
+    QSignalSpy asked(box, &LookupBox::dropDownRequested);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool drops;
+    } cases[] = {{Qt::Key_Down, Qt::NoModifier, true}, {Qt::Key_F4, Qt::NoModifier, true},
+                 {Qt::Key_Down, Qt::AltModifier, true}, {Qt::Key_F4, Qt::ShiftModifier, false},
+                 {Qt::Key_A, Qt::NoModifier, false}};
+    for (const auto& c : cases) {
+        asked.clear();
+        Key(box, c.key, c.modifiers);
+        EXPECT_EQ(asked.count(), c.drops ? 1 : 0) << c.key;
+    }
 }

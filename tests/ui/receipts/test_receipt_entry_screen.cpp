@@ -155,6 +155,7 @@ TEST_F(ReceiptScreen, GoodsAndCustomerLookupsFillTheReceipt)
     emit company->dropDownRequested();
     TFrm_AA_TwoQuery* two = f.twoListLookup();
     ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    two->panel()->grab().save(QDir::tempPath() + "/receipt_customer_lookup.png");
     two->pick();
     EXPECT_EQ(company->text(), "北京五金");
     EXPECT_EQ(f.field("Edit5")->text(), "李四");
@@ -889,4 +890,129 @@ TEST_F(ReceiptScreen, AmountsBeyondTheReceiptLimitAreRefused)
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith(QStringLiteral("金额超出范围：第 1 行的单价"))) << messages[1].toStdString();
     EXPECT_EQ(Receipts().rowCount(), 0);
+}
+
+// F4 and Alt+Down on a lookup column of the lines drop its lookup down, from
+// the open cell editor as from the current cell.
+TEST_F(ReceiptScreen, DropDownKeysOpenTheLookupsOfTheLineGrid)
+{
+    TFrm_AA_ModalAdd1 window;
+    window.resize(1000, 640);
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    f.addLine(); // editing the code cell
+    QTableView* view = f.grid()->view();
+    GridTableModel* model = f.grid()->model();
+    LookupFrame* goods = f.twoListLookup();
+    LookupFrame* units = f.oneListLookup();
+    const struct {
+        const char* column;
+        LookupFrame* lookup;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool fromEditor;
+    } cases[] = {
+        {"tablecode", goods, Qt::Key_F4, Qt::NoModifier, true},
+        {"tablecode", goods, Qt::Key_Down, Qt::AltModifier, true},
+        {"tablecode", goods, Qt::Key_F4, Qt::NoModifier, false},
+        {"tablecode", goods, Qt::Key_Down, Qt::AltModifier, false},
+        {"unit_name", units, Qt::Key_F4, Qt::NoModifier, false},
+        {"brand_name", units, Qt::Key_Down, Qt::AltModifier, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + (c.fromEditor ? " editor" : " cell") + " key " + std::to_string(c.key));
+        const QModelIndex cell = model->index(0, model->columnOf(c.column));
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QWidget* target = view;
+        if (c.fromEditor) {
+            view->edit(cell);
+            target = view->indexWidget(cell);
+            ASSERT_NE(qobject_cast<GridPopupEdit*>(target), nullptr);
+        } else {
+            ASSERT_EQ(view->indexWidget(cell), nullptr);
+        }
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_TRUE(c.lookup->panel()->isVisible());
+        EXPECT_EQ(c.lookup->params().lineColumn, c.column);
+        ASSERT_TRUE(WaitUntil([&] { return !c.lookup->busy(); }));
+        if (c.lookup == goods && !c.fromEditor && c.key == Qt::Key_F4)
+            goods->panel()->grab().save(QDir::tempPath() + "/receipt_line_goods_lookup.png");
+        c.lookup->leave();
+        QApplication::processEvents();
+        EXPECT_FALSE(c.lookup->panel()->isVisible());
+        view->setCurrentIndex(cell); // leaving moved on; close any editor it opened
+        view->closePersistentEditor(cell);
+        QApplication::processEvents();
+    }
+    // A column without a lookup leaves the keys to the grid.
+    const QModelIndex qty = model->index(0, model->columnOf("qty"));
+    view->setCurrentIndex(qty);
+    QTest::keyClick(view, Qt::Key_F4);
+    EXPECT_FALSE(goods->panel()->isVisible());
+    EXPECT_FALSE(units->panel()->isVisible());
+}
+
+// A code typed into the code cell fills the line when it is the code or bar
+// code of a goods item in use; any other text stays as typed.
+TEST_F(ReceiptScreen, ATypedGoodsCodeOrBarcodeFillsTheLine)
+{
+    dbs.execData("update aa_goods set goodsmodal='M6',barcode='690001',pdays='30',suserdef1='蓝' where goodsid=1;"
+                 "insert into aa_goods(goodsid,name,tablecode,barcode,goodsmodal,unit_name,price,useflag) values"
+                 " (2,'电钻','G002','690002','X1','台',199,0),(3,'旧货','G003','690003','','件',1,1);"
+                 "update xt_tablekey set maxkey=3 where tablename='aa_goods';");
+    TFrm_AA_ModalAdd1 window;
+    window.resize(1000, 640);
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    QTableView* view = f.grid()->view();
+    const struct {
+        const char* typed;
+        const char* code, *name, *model, *unit;
+        double qty, price;
+    } cases[] = {
+        {"G001", "G001", "螺丝", "M6", "个", 1, 10.5},
+        {"690002", "G002", "电钻", "X1", "台", 1, 199},
+        {"690003", "690003", "", "", "", 1, 0}, // a stopped item is no goods to take
+        {"G00", "G00", "", "", "", 1, 0},       // only an exact code
+        {"g001", "G001", "螺丝", "M6", "个", 1, 10.5}, // codes compare as the database does, case aside
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.typed);
+        f.addLine(); // the new line's code cell is open
+        const QModelIndex code = f.grid()->model()->index(i, f.grid()->model()->columnOf("tablecode"));
+        auto* editor = qobject_cast<GridPopupEdit*>(view->indexWidget(code));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits after its key
+        Wait(f);
+        EXPECT_EQ(f.lines().text(i, "tablecode"), QString::fromUtf8(c.code));
+        EXPECT_EQ(f.lines().text(i, "name"), QString::fromUtf8(c.name));
+        EXPECT_EQ(f.lines().text(i, "goodsmodal"), QString::fromUtf8(c.model));
+        EXPECT_EQ(f.lines().text(i, "unit_name"), QString::fromUtf8(c.unit));
+        EXPECT_DOUBLE_EQ(f.lines().number(i, "qty"), c.qty);
+        EXPECT_DOUBLE_EQ(f.lines().number(i, "price"), c.price);
+        EXPECT_DOUBLE_EQ(f.lines().number(i, "amt"), c.qty * c.price);
+    }
+    // The whole goods record reaches the line, as a pick brings it.
+    EXPECT_EQ(f.lines().text(0, "barcode"), "690001");
+    EXPECT_EQ(f.lines().text(0, "pdays"), "30");
+    EXPECT_EQ(f.lines().text(0, "suserdef1"), "蓝");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Typing the code a line already shows changes nothing of the line.
+    f.grid()->model()->setCellValue(0, "qty", 5);
+    const QModelIndex first = f.grid()->model()->index(0, f.grid()->model()->columnOf("tablecode"));
+    view->setCurrentIndex(first);
+    view->edit(first);
+    auto* editor = qobject_cast<GridPopupEdit*>(view->indexWidget(first));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    Wait(f);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 5);
 }
