@@ -2,7 +2,7 @@
 
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
-#include "core/state/app_state.h"
+#include "core/db/database.h"
 
 #include <QFileInfo>
 
@@ -17,13 +17,13 @@ Outcome CheckDatabaseFiles(const QString& appDir)
     return Outcome::ok();
 }
 
-Outcome CheckDataDatabaseOpens()
+Outcome CheckDataDatabaseOpens(const Database& db)
 {
     try {
         // An empty file opens as an empty database: reading a table of ours proves it is one.
         // The checked connection goes back to the pool, so the login that
         // follows does not derive the key a second time.
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
         return Outcome::ok();
     } catch (const std::exception& e) {

@@ -7,10 +7,12 @@
 
 #include <QString>
 
+class Database;
+
 // "数据文件丢失！", "表格文件丢失！" or "更新文件丢失！" for the first missing file.
 Outcome CheckDatabaseFiles(const QString& appDir);
 
-// Opens a fresh connection on the data database, reads the settings table and closes it. On failure
+// Opens a connection on db's data database, reads the settings table and closes it. On failure
 // "当前操作系统未安装数据库引擎！" followed by the cause on a second line. The file
 // is only read.
-Outcome CheckDataDatabaseOpens();
+Outcome CheckDataDatabaseOpens(const Database& db);

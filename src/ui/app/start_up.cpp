@@ -12,6 +12,7 @@
 #include "ui/admin/system_settings_dialog.h"
 #include "ui/app/command_icons.h"
 #include "ui/app/company_dialog.h"
+#include "ui/app/database_check.h"
 #include "ui/app/login_dialog.h"
 #include "ui/common/first_paint_probe.h"
 #include "ui/app/main_window.h"
@@ -127,10 +128,7 @@ int StartUp(int argc, char** argv)
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
 
-    Outcome checked = CheckDatabaseFiles(App().facts.appDir);
-    if (checked.isOk())
-        checked = CheckDataDatabaseOpens();
-    if (!checked.isOk()) {
+    if (const Outcome checked = CheckDatabaseFiles(App().facts.appDir); !checked.isOk()) {
         ShowInfo(checked.message());
         return 0;
     }
@@ -139,7 +137,16 @@ int StartUp(int argc, char** argv)
     try {
         {
             TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+            // The first connection derives the database key (tens of milliseconds)
+            // while the login window is built and painted; a database that does
+            // not open closes the window and ends the start with the reason.
+            const DatabaseCheck opens = CheckDatabaseBeside(login);
             login.exec();
+            const Outcome opened = opens.outcome();
+            if (!opened.isOk()) {
+                ShowInfo(opened.message());
+                return 0;
+            }
             if (!App().session.loggedIn)
                 return 0;
         }

@@ -15,7 +15,7 @@ protected:
 TEST_F(StartupChecks, AllPresentAndReadable)
 {
     EXPECT_EQ(CheckDatabaseFiles(dbs.appDir()).message(), QString());
-    EXPECT_EQ(CheckDataDatabaseOpens().message(), QString());
+    EXPECT_EQ(CheckDataDatabaseOpens(App().database).message(), QString());
 }
 
 TEST_F(StartupChecks, FirstMissingFileIsReported)
@@ -49,7 +49,7 @@ TEST_F(StartupChecks, UnreadableDataFilesGiveTheEngineMessageWithTheCauseAndStay
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
-        const QString message = CheckDataDatabaseOpens().message();
+        const QString message = CheckDataDatabaseOpens(App().database).message();
         ASSERT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n"))) << message.toStdString();
         EXPECT_GT(message.size(), QStringLiteral("当前操作系统未安装数据库引擎！\n").size());
         EXPECT_EQ(ReadFileBytes(path), content);
@@ -62,11 +62,11 @@ TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
     App().database.closeIdle();
     const QByteArray before = ReadFileBytes(path);
     qputenv("VELTRIM_DB_PASSWORD", "not-the-password");
-    const QString message = CheckDataDatabaseOpens().message();
+    const QString message = CheckDataDatabaseOpens(App().database).message();
     qunsetenv("VELTRIM_DB_PASSWORD");
     EXPECT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n")));
     EXPECT_TRUE(message.contains(QStringLiteral("not a database")));
     EXPECT_FALSE(message.contains(QStringLiteral("not-the-password")));
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_EQ(CheckDataDatabaseOpens().message(), QString());
+    EXPECT_EQ(CheckDataDatabaseOpens(App().database).message(), QString());
 }
