@@ -59,8 +59,11 @@ void FitColumnsToContent(QTableView* view, const GridTableModel& model)
         return;
     const int room = view->viewport()->width();
     QVector<int> widths = ShareColumnWidths(needed, room);
-    const int others = std::accumulate(widths.begin(), widths.end() - 1, 0);
-    widths.last() = std::max(widths.last(), room - others);
+    // Room left over goes to the column of the longest texts (a name, an
+    // address), not to a short one that happens to come last (a price).
+    const qsizetype widest = std::max_element(needed.begin(), needed.end()) - needed.begin();
+    const int used = std::accumulate(widths.begin(), widths.end(), 0);
+    widths[widest] += std::max(0, room - used);
     for (int i = 0; i < columns.size(); ++i)
         header->resizeSection(columns[i], widths[i]);
 }

@@ -14,5 +14,5 @@ class QTableView;
 QVector<int> ShareColumnWidths(const QVector<int>& needed, int room, int minimum = 24);
 
 // Sizes the columns of view (showing model) to their headings and texts,
-// within the width of its viewport; the last column takes what is left.
+// within the width of its viewport; the column of the longest texts takes what is left.
 void FitColumnsToContent(QTableView* view, const GridTableModel& model);

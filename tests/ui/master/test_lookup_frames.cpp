@@ -463,7 +463,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
 }
 
 // The lists carry their headings, and each column is as wide as its heading and
-// its longest text while the drop-down has room; the last one takes the rest.
+// its longest text while the drop-down has room; the one of the longest texts takes the rest.
 TEST_F(LookupFrames, ListsHaveHeadingsAndColumnsAsWideAsTheirTexts)
 {
     dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,linkman,phone,adr,useflag) values"
