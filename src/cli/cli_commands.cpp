@@ -112,6 +112,15 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     report::StreamedPdf pdf(pdfFile, QStringLiteral("收据"));
     const BatchPrintResult batch =
         PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName, pdf.sink());
+    if (!batch.problems.isEmpty()) {
+        // Nothing was counted, and the file is not written: the blank objects
+        // must not pass for a printout.
+        for (const report::TemplateProblem& problem : batch.problems)
+            context.err << QStringLiteral("veltrim-cli: ") << problem.text() << Qt::endl;
+        return Fail(context, QStringLiteral("veltrim-cli: 打印样式“%1”的模板有 %2 处错误，没有打印，也没有写 PDF。")
+                                 .arg(styleName)
+                                 .arg(batch.problems.size()));
+    }
     if (!batch.job)
         return Fail(context, QStringLiteral("打印失败：") + batch.error);
     if (const Outcome written = pdf.finish(*batch.job); !written.isOk())

@@ -710,6 +710,8 @@ CompiledText CompiledText::compile(const QString& text, bool allowExpressions)
             inner = inner.left(tag);
         }
         seg.expression = Expression::parse(inner.trimmed());
+        if (!seg.expression->isValid())
+            out.refused_.append({seg.expression->source(), seg.expression->error()});
         out.segments_.append(std::move(seg));
         out.constant_ = false;
         i = end + 1;

@@ -7,7 +7,9 @@
 //   [Page#] [TotalPages#] [Line#] [Date]       variables
 // Operators: + - * / (text + text joins), = <> < > <= >=, and, or, not;
 // literals: numbers and 'text'. Unknown fields, data sets, variables and
-// functions give an empty value, and so does an expression that cannot be read.
+// functions give an empty value. An expression that cannot be read gives an
+// empty value too, but its text keeps it with the reason (refused()), so that
+// a template holding one is reported instead of printed with a blank.
 
 #include "report/report_data.h"
 #include "report/report_template.h"
@@ -54,6 +56,12 @@ private:
     QString error_;
 };
 
+// An expression of a text that the reader refused, and why.
+struct RefusedExpression {
+    QString source;
+    QString reason;
+};
+
 // A text object's text, split into literal pieces and expressions once, then
 // evaluated for every row.
 class CompiledText {
@@ -63,6 +71,8 @@ public:
     // to expressions without a format of their own. hideZeros blanks numeric zeros.
     QString evaluate(EvalContext& ctx, const DisplayFormat& objectFormat, bool hideZeros) const;
     bool isConstant() const { return constant_; }
+    // The expressions that could not be read, in the order of the text.
+    const QVector<RefusedExpression>& refused() const { return refused_; }
 
 private:
     struct Segment {
@@ -71,6 +81,7 @@ private:
         std::optional<DisplayFormat> format;
     };
     QVector<Segment> segments_;
+    QVector<RefusedExpression> refused_;
     bool constant_ = true;
 };
 

@@ -121,6 +121,13 @@ ReportPreviewWidget::ReportPreviewWidget(QWidget* parent) : QWidget(parent)
     errorLabel_->setAlignment(Qt::AlignCenter);
     errorLabel_->setWordWrap(true);
     errorLabel_->setStyleSheet(QStringLiteral("QLabel { color: #B00020; font-size: 15px; padding: 24px; }"));
+    problemsLabel_ = new QLabel(this);
+    problemsLabel_->setObjectName(QStringLiteral("templateProblems"));
+    problemsLabel_->setWordWrap(true);
+    problemsLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problemsLabel_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #7A0010; background: #FDECEC; border-bottom: 1px solid #E0A0A0; padding: 6px 10px; }"));
+    problemsLabel_->hide();
     stack_ = new QStackedWidget(this);
     stack_->addWidget(scroll_);
     stack_->addWidget(errorLabel_);
@@ -129,6 +136,7 @@ ReportPreviewWidget::ReportPreviewWidget(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar_);
+    layout->addWidget(problemsLabel_);
     layout->addWidget(stack_, 1);
 
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
@@ -150,6 +158,16 @@ ReportPreviewWidget::~ReportPreviewWidget() = default;
 const PreparedReport& ReportPreviewWidget::report() const
 {
     return job_ ? job_->prepared() : own_;
+}
+
+const QVector<TemplateProblem>& ReportPreviewWidget::problems() const
+{
+    return job_ ? job_->problems() : own_.problems;
+}
+
+Outcome ReportPreviewWidget::refusedForProblems() const
+{
+    return problems().isEmpty() ? Outcome::ok() : Outcome::refused(TemplateProblemsText(problems()));
 }
 
 int ReportPreviewWidget::pageCount() const
@@ -236,6 +254,8 @@ void ReportPreviewWidget::refresh()
         zoom_ = std::clamp(fit_ == Fit::Width ? zw : std::min(zw, zh), 0.1, 8.0);
     }
     view_->show(hasPages ? &r.pages.at(page_) : nullptr, zoom_);
+    problemsLabel_->setText(TemplateProblemsText(problems()));
+    problemsLabel_->setVisible(error_.isEmpty() && !problems().isEmpty());
     updateState();
 }
 
@@ -243,9 +263,10 @@ void ReportPreviewWidget::updateState()
 {
     const int n = pageCount();
     const bool has = n > 0;
-    printAction_->setEnabled(has);
-    pdfAction_->setEnabled(has);
-    imageAction_->setEnabled(has);
+    const bool printable = has && problems().isEmpty();
+    printAction_->setEnabled(printable);
+    pdfAction_->setEnabled(printable);
+    imageAction_->setEnabled(printable);
     setupAction_->setEnabled(has && job_ != nullptr);
     firstAction_->setEnabled(page_ > 0);
     prevAction_->setEnabled(page_ > 0);
@@ -275,16 +296,22 @@ void ReportPreviewWidget::updateState()
 
 Outcome ReportPreviewWidget::exportPdfTo(const QString& path) const
 {
+    if (const Outcome refused = refusedForProblems(); !refused.isOk())
+        return refused;
     return ExportPdf(report(), path);
 }
 
 Outcome ReportPreviewWidget::exportImagesTo(const QString& path, double dpi) const
 {
+    if (const Outcome refused = refusedForProblems(); !refused.isOk())
+        return refused;
     return ExportImages(report(), path, dpi);
 }
 
 Outcome ReportPreviewWidget::printTo(QPrinter& printer) const
 {
+    if (const Outcome refused = refusedForProblems(); !refused.isOk())
+        return refused;
     return PrintReport(report(), printer);
 }
 
@@ -307,7 +334,7 @@ void ReportPreviewWidget::showMessage(const QString& text)
 
 void ReportPreviewWidget::print()
 {
-    if (pageCount() == 0)
+    if (pageCount() == 0 || !problems().isEmpty())
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);

@@ -38,6 +38,9 @@ public:
     QString errorText() const { return error_; }
 
     const PreparedReport& report() const;
+    // What the shown template cannot print as written: listed in a bar above
+    // the pages, and printing and exports are refused while there is any.
+    const QVector<TemplateProblem>& problems() const;
     int pageCount() const;
     int currentPage() const { return page_; } // 0-based
     void setCurrentPage(int page);
@@ -46,7 +49,8 @@ public:
     void fitWidth();
     void fitPage();
 
-    // The commands behind the toolbar, without their file and printer dialogs.
+    // The commands behind the toolbar, without their file and printer dialogs;
+    // refused with the list of problems for a template that has any.
     Outcome exportPdfTo(const QString& path) const;
     Outcome exportImagesTo(const QString& path, double dpi = 150.0) const;
     Outcome printTo(QPrinter& printer) const;
@@ -70,6 +74,7 @@ private:
     void exportPdf();
     void exportImages();
     void showMessage(const QString& text);
+    Outcome refusedForProblems() const;
 
     std::shared_ptr<ReportJob> job_;
     PreparedReport own_;
@@ -94,6 +99,7 @@ private:
     QScrollArea* scroll_;
     PreviewPageView* view_;
     QLabel* errorLabel_;
+    QLabel* problemsLabel_;
 };
 
 // A dialog around the preview widget, caption "打印预览".

@@ -29,6 +29,11 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
         }
         report::SetTitleText(tmpl, TitleText(companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
+        if (!job->problems().isEmpty()) {
+            result.problems = job->problems();
+            result.error = report::TemplateProblemsText(result.problems);
+            return result;
+        }
         job->streamTo(std::move(sink));
         QVector<PrintedReceipt> printed;
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {

@@ -18,10 +18,13 @@ struct BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
     QString error;                          // empty when the job and its counters were written
     QVector<qint64> counted;                // the receipts whose print counters were written
+    // The template cannot print as written: nothing is laid out or counted, job stays null.
+    QVector<report::TemplateProblem> problems;
 };
 
 // Prepares one job with all receipts (walked from the last selected to the
-// first), writing their log rows and counters in one transaction. May run on
+// first), writing their log rows and counters in one transaction. A template
+// with problems (template_check.h) is refused before any receipt is read. May run on
 // a background thread; shows nothing and touches no window: the caller counts
 // the rows of its list from `counted`. The title names companyName; the log
 // rows name operatorName. With a sink, the pages of each receipt go there as

@@ -25,6 +25,8 @@ void PreparedReport::append(const PreparedReport& other)
         printerName = other.printerName;
         copies = other.copies;
     }
+    if (problems.isEmpty())
+        problems = other.problems;
     pages += other.pages;
 }
 
@@ -434,10 +436,8 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
                 CompiledObject co;
                 co.source = &o;
                 if (o.kind == ObjectKind::Text) {
-                    QString text = o.text;
-                    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
-                        text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
-                    co.text = CompiledText::compile(text, o.allowExpressions || !o.dataField.isEmpty());
+                    co.text = CompileObjectText(o);
+                    problems_ += ProblemsOf(o, co.text);
                     co.font = o.font.toFont();
                     co.shaper = shaperOf(co.font);
                     if (co.text.isConstant()) {
@@ -489,6 +489,7 @@ PreparedReport ReportEngine::prepare(const ReportData& data, const QDateTime& no
         if (a.name == QLatin1String("PrintOptions.Copies"))
             out.copies = std::clamp(a.value.toInt(), 1, 99);
     }
+    out.problems = problems_;
     return out;
 }
 

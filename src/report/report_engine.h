@@ -8,6 +8,7 @@
 #include "report/expression.h"
 #include "report/report_data.h"
 #include "report/report_template.h"
+#include "report/template_check.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -65,6 +66,8 @@ struct PreparedReport {
     QVector<PreparedPage> pages;
     QString printerName; // as the template asks, empty for the default printer
     int copies = 1;
+    // What the template cannot print as written; the job must not go to paper then.
+    QVector<TemplateProblem> problems;
 
     void append(const PreparedReport& other);
     bool isEmpty() const { return pages.isEmpty(); }
@@ -80,6 +83,8 @@ public:
     ReportEngine& operator=(const ReportEngine&) = delete;
 
     const Template& templ() const { return tmpl_; }
+    // The objects whose expressions could not be read (they lay out blank).
+    const QVector<TemplateProblem>& problems() const { return problems_; }
     // Lays the template out for data. now fills [Date]/[Time] (current time when invalid).
     PreparedReport prepare(const ReportData& data, const QDateTime& now = {}) const;
 
@@ -88,6 +93,7 @@ private:
     Template tmpl_;
     FunctionRegistry functions_;
     std::unique_ptr<Compiled> compiled_;
+    QVector<TemplateProblem> problems_;
 };
 
 // A print job made of several receipts on one template: each call appends
@@ -100,6 +106,7 @@ public:
     void append(const ReportData& data, const QDateTime& now = {});
     const PreparedReport& prepared() const { return prepared_; }
     const Template& templ() const { return engine_->templ(); }
+    const QVector<TemplateProblem>& problems() const { return engine_->problems(); }
     // Lays every appended data set out again on a changed template (page setup).
     void setTemplate(Template tmpl);
     int reportCount() const { return int(sources_.size()); }

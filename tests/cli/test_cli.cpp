@@ -232,6 +232,38 @@ TEST_F(CliTest, PrintWritesEveryReceiptOfTheRangeIntoOnePdf)
     EXPECT_TRUE(unknownStyle.err.contains("没有这个")) << unknownStyle.err;
 }
 
+TEST_F(CliTest, PrintRefusesATemplateThatCannotPrintNamingTheObjectAndCountsNothing)
+{
+    importReceipts();
+    // The delivered style's total quantity becomes a SUM inside a SUM, which the reader refuses.
+    const QString style = data() + "/Print/ss_receipt_y1.fr3";
+    QByteArray bytes = ReadFileBytes(style);
+    const QByteArray sound = "Name=\"TotalQty\"";
+    ASSERT_TRUE(bytes.contains(sound));
+    const int at = int(bytes.indexOf(sound));
+    const int text = int(bytes.indexOf("Text=\"", at));
+    const int end = int(bytes.indexOf('"', text + 6));
+    bytes.replace(text, end + 1 - text, "Text=\"合计：[SUM(SUM(&lt;frxDBDataset2.&#34;金额&#34;&gt;))]\"");
+    bytes.replace(sound, "Name=\"Memo3\"");
+    QFile file(style);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(run.err.contains("veltrim-cli: 对象 Memo3：")) << run.err;
+    EXPECT_TRUE(run.err.contains("聚合函数 SUM 不能写在另一个 SUM 或 COUNT 里面")) << run.err;
+    EXPECT_TRUE(run.err.contains("标准收据(有明细)")) << run.err;
+    EXPECT_FALSE(run.out.contains("打印")) << run.out;
+    EXPECT_FALSE(QFile::exists(pdf)) << "a refused job leaves no file";
+    EXPECT_TRUE(QDir(work_.path()).entryList(QDir::Files).isEmpty()) << "nor a half-written one";
+    auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+    EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
+    EXPECT_EQ(con->scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 0);
+}
+
 TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)
 {
     CliRun run = cli({"import", "goods", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/goods.xls"), "--sheet", "不存在"});

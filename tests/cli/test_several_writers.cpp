@@ -177,7 +177,10 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     EXPECT_EQ(scalar("select count(*) from xt_log where opcontent='【新增】单据'").toInt(), imported + programSaved);
     EXPECT_EQ(scalar("select count(distinct billid) from xt_log where opcontent='【新增】单据'").toInt(),
               imported + programSaved);
-    const int printed = Number(print.out, QStringLiteral("打印 (\\d+) 张收据"));
+    // The print may come before any import has committed a receipt of today: then it prints none.
+    const int printed = print.out.contains(QStringLiteral("没有可打印的收据"))
+                            ? 0
+                            : Number(print.out, QStringLiteral("打印 (\\d+) 张收据"));
     EXPECT_EQ(scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), printed);
     EXPECT_EQ(scalar("select sum(printqty) from ss_sale").toInt(), printed);
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");

@@ -1,9 +1,11 @@
 // The preview widget: pages of a job, navigation, page setup, exports and
 // the message shown instead of pages.
+#include "report/nested_sum_template.h"
 #include "report/preview_widget.h"
 #include "report/receipt_fixture.h"
 #include "report/template_xml.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -119,4 +121,44 @@ TEST(PreviewWidget, OpensAtTheWidthItSays)
     QTest::qWait(50);
     EXPECT_NEAR(dialog.preview()->zoom(), (scroll->maximumViewportSize().width() - 40) / page.width(), 0.02);
     EXPECT_GT(dialog.preview()->zoom(), fit);
+}
+
+TEST(PreviewWidget, ATemplateThatCannotPrintSaysWhichObjectAndWhyAndDoesNotPrint)
+{
+    QTemporaryDir dir;
+    auto job = std::make_shared<ReportJob>(fixture::TemplateWithNestedSum());
+    job->append(fixture::Receipt("SK-A", "甲", 2));
+    ReportPreviewDialog dialog;
+    dialog.resize(1000, 700);
+    ReportPreviewWidget& w = *dialog.preview();
+    w.setJob(job);
+    dialog.show();
+    auto* bar = w.findChild<QLabel*>("templateProblems");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->text().contains("对象 Memo3")) << bar->text().toStdString();
+    EXPECT_TRUE(bar->text().contains(fixture::kNestedSumReason)) << bar->text().toStdString();
+    // The pages stay in view to show where; nothing of them leaves the preview.
+    EXPECT_EQ(w.pageCount(), 1);
+    int outputs = 0;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (QStringList{"打印", "导出PDF", "导出图片"}.contains(a->text())) {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            ++outputs;
+        }
+    EXPECT_EQ(outputs, 3);
+    const Outcome exported = w.exportPdfTo(dir.filePath("a.pdf"));
+    EXPECT_EQ(exported.kind(), Outcome::Kind::Refused);
+    EXPECT_TRUE(exported.message().contains("Memo3"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.pdf")));
+    // Set PREVIEW_SCREENSHOTS to a folder to look at it.
+    if (const QString shots = qEnvironmentVariable("PREVIEW_SCREENSHOTS"); !shots.isEmpty())
+        dialog.grab().save(shots + "/preview_template_problems.png");
+
+    // Prepared pages alone carry them too; a sound job clears the bar.
+    w.setReport(job->prepared());
+    EXPECT_TRUE(bar->isVisible());
+    w.setJob(TwoReceipts());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(w.exportPdfTo(dir.filePath("b.pdf")).message(), QString());
 }

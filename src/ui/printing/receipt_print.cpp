@@ -86,6 +86,14 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         }
         if (data.master.rowCount() == 0)
             return Outcome::failed(QStringLiteral("receipt not found"));
+        // A template that cannot print as written is not printed and counts
+        // nothing: the preview names its faults, a direct print is refused with them.
+        if (!job->problems().isEmpty()) {
+            if (!App().session.printPreview)
+                return Outcome::refused(report::TemplateProblemsText(job->problems()));
+            Preview(job, parent);
+            return Outcome::ok();
+        }
 
         // The print counts only once it is written; the list follows the database.
         const auto record = [&]() -> Outcome {
@@ -137,7 +145,9 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
     auto result = std::make_shared<BatchPrintResult>();
     // Whatever was prepared is shown or printed, as one job.
     const auto output = [result](QWidget* parent) {
-        if (result->job && !result->job->prepared().isEmpty()) {
+        if (!result->problems.isEmpty())
+            ShowPrintFailure(result->error, parent);
+        else if (result->job && !result->job->prepared().isEmpty()) {
             if (App().session.printPreview)
                 Preview(result->job, parent);
             else if (const Outcome printed = Print(result->job->prepared(), QStringLiteral("收据")); printed.isFailure())

@@ -22,6 +22,8 @@ class QWidget;
 // the receipt's row of gridTable is counted too (after the database write
 // succeeded). design opens the template in the designer instead; a
 // receiptKey below 1 previews the template with empty data and counts nothing.
+// A template with problems (report/template_check.h) counts nothing either:
+// the preview lists them, a direct print is refused with them.
 // Shows nothing on failure: ok when the operation ran, otherwise failed with
 // the reason, for callers and tests that want it.
 Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
@@ -29,7 +31,8 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
 
 // The print command of a receipt list for the chosen style: with
 // AppState.printFixed one job on a background thread (wait window showing
-// "正在加载打印报表，请稍候......"), then previewed or printed; otherwise each
+// "正在加载打印报表，请稍候......"), then previewed or printed (a template
+// with problems is not: they are shown after "打印失败："); otherwise each
 // receipt on its own, last selected first. done runs afterwards on the
 // user-interface thread (refresh the grid there). table belongs to owner: when
 // owner goes while the job is prepared, the job is still printed (its

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -204,6 +205,10 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QDialog(parent)
                    &ReportDesigner::pageSetup);
     bar->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("预览"), this,
                    &ReportDesigner::preview);
+    QAction* checkAction = bar->addAction(st->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("检查"), this,
+                                          &ReportDesigner::checkTemplate);
+    checkAction->setObjectName(QStringLiteral("checkAction"));
+    checkAction->setToolTip(QStringLiteral("检查模板中不能打印的表达式"));
 
     auto* copyAction = new QAction(this);
     copyAction->setShortcut(QKeySequence::Copy);
@@ -242,6 +247,28 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QDialog(parent)
     centerLayout->setSpacing(0);
     centerLayout->addWidget(pageTabs_);
     centerLayout->addWidget(scroll_, 1);
+
+    // The result of "检查", under the page.
+    checkPanel_ = new QWidget(center);
+    checkPanel_->setObjectName(QStringLiteral("checkPanel"));
+    auto* checkLayout = new QVBoxLayout(checkPanel_);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    checkLayout->setSpacing(0);
+    checkSummary_ = new QLabel(checkPanel_);
+    checkSummary_->setObjectName(QStringLiteral("checkSummary"));
+    checkSummary_->setWordWrap(true);
+    checkResults_ = new QListWidget(checkPanel_);
+    checkResults_->setObjectName(QStringLiteral("checkResults"));
+    checkResults_->setMaximumHeight(120);
+    checkResults_->setWordWrap(true);
+    checkResults_->setToolTip(QStringLiteral("点击一行选中该对象"));
+    checkLayout->addWidget(checkSummary_);
+    checkLayout->addWidget(checkResults_);
+    checkPanel_->hide();
+    centerLayout->addWidget(checkPanel_);
+    connect(checkResults_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        selectObjectNamed(item->data(Qt::UserRole).toString());
+    });
 
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
@@ -282,6 +309,9 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QDialog(parent)
     connect(&doc_, &DesignDocument::changed, this, [this] {
         if (pageTabs_->count() != doc_.tmpl().pages.size())
             updatePageTabs();
+        // A shown check follows the edits, so that a mended object leaves the list.
+        if (!checkPanel_->isHidden())
+            showCheckResults(CheckTemplate(doc_.tmpl()));
     });
     connect(fields_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         const QString text = item->data(0, kDragTextRole).toString();
@@ -351,6 +381,11 @@ void ReportDesigner::setTemplate(const Template& tmpl, const QString& path)
     doc_.setTemplate(tmpl);
     updatePageTabs();
     updateTitle();
+    // A template that cannot print says so as it opens.
+    if (const QVector<TemplateProblem> problems = CheckTemplate(tmpl); !problems.isEmpty())
+        showCheckResults(problems);
+    else
+        checkPanel_->hide();
 }
 
 Outcome ReportDesigner::save()
@@ -569,6 +604,53 @@ void ReportDesigner::preview()
     auto job = std::make_shared<ReportJob>(doc_.tmpl());
     job->append(previewData_);
     ShowPreview(job, this);
+}
+
+QVector<TemplateProblem> ReportDesigner::checkTemplate()
+{
+    properties_->commitText();
+    const QVector<TemplateProblem> problems = CheckTemplate(doc_.tmpl());
+    showCheckResults(problems);
+    return problems;
+}
+
+void ReportDesigner::showCheckResults(const QVector<TemplateProblem>& problems)
+{
+    checkResults_->clear();
+    for (const TemplateProblem& p : problems) {
+        auto* item = new QListWidgetItem(p.text(), checkResults_);
+        item->setData(Qt::UserRole, p.objectName);
+        item->setToolTip(p.text());
+    }
+    if (problems.isEmpty()) {
+        checkSummary_->setText(QStringLiteral("检查通过：没有发现不能打印的表达式。"));
+        checkSummary_->setStyleSheet(QStringLiteral("QLabel { padding: 4px 6px; background: #E6F4EA; color: #1E5631; }"));
+    } else {
+        checkSummary_->setText(QStringLiteral("检查结果：模板有 %1 处错误，改正前不能打印（点击一行选中该对象）：")
+                                   .arg(problems.size()));
+        checkSummary_->setStyleSheet(QStringLiteral("QLabel { padding: 4px 6px; background: #FDECEC; color: #7A0010; }"));
+    }
+    checkResults_->setVisible(!problems.isEmpty());
+    checkPanel_->show();
+}
+
+bool ReportDesigner::selectObjectNamed(const QString& name)
+{
+    const Template& t = doc_.tmpl();
+    for (int page = 0; page < t.pages.size(); ++page) {
+        const auto& bands = t.pages.at(page).bands;
+        for (int band = 0; band < bands.size(); ++band)
+            for (int object = 0; object < bands.at(band).objects.size(); ++object)
+                if (bands.at(band).objects.at(object).name == name) {
+                    if (page != doc_.pageIndex()) {
+                        doc_.setPageIndex(page);
+                        updatePageTabs();
+                    }
+                    doc_.select({{band, object}});
+                    return true;
+                }
+    }
+    return false;
 }
 
 void ReportDesigner::pageSetup()

@@ -7,6 +7,7 @@
 #include "core/common/outcome.h"
 #include "report/report_data.h"
 #include "report/report_template.h"
+#include "report/template_check.h"
 #include "ui/printing/design_canvas.h"
 #include "ui/printing/design_document.h"
 
@@ -18,6 +19,7 @@ class QScrollArea;
 class QTabBar;
 class QTreeWidget;
 class QAction;
+class QListWidget;
 class PropertyPanel;
 
 class ReportDesigner : public QDialog {
@@ -28,7 +30,8 @@ public:
     // Opens a template file; failed with the reason when it cannot be read
     // (the designer then keeps its current template).
     Outcome openFile(const QString& path);
-    // Starts with a template that is saved to path.
+    // Starts with a template that is saved to path; when it has problems the
+    // check's list is shown at once.
     void setTemplate(const report::Template& tmpl, const QString& path);
     // Data shown by the designer's preview (empty data sets when not given).
     void setPreviewData(const report::ReportData& data) { previewData_ = data; }
@@ -40,6 +43,13 @@ public:
 
     // Writes the template to its file; ok, or failed with the text to show.
     Outcome save();
+    // "检查": lists under the page every object the template cannot print as
+    // written, with the reason (clicking a line selects the object); the list
+    // follows later edits until the template is clean. Returns what it listed.
+    QVector<report::TemplateProblem> checkTemplate();
+    // Selects the object of that name, on whichever page it is; false when there is none.
+    bool selectObjectNamed(const QString& name);
+
     // Inserts a field or function text: into the selected text object, or as
     // a new text object in the selected band.
     void insertText(const QString& text);
@@ -63,6 +73,7 @@ private:
     void preview();
     void pageSetup();
     void editText();
+    void showCheckResults(const QVector<report::TemplateProblem>& problems);
     bool confirmClose();
 
     DesignDocument doc_;
@@ -74,6 +85,9 @@ private:
     QTreeWidget* fields_;
     QTabBar* pageTabs_;
     QLabel* status_;
+    QWidget* checkPanel_;
+    QLabel* checkSummary_;
+    QListWidget* checkResults_;
     QComboBox* zoomBox_;
     QAction* undoAction_;
     QAction* redoAction_;

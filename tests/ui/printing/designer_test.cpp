@@ -1,12 +1,16 @@
 // The report designer without a screen: moving and resizing with keys and
-// mouse on the grid, dropping fields, properties, undo and saving.
+// mouse on the grid, dropping fields, properties, undo, saving and the check.
+#include "report/nested_sum_template.h"
 #include "ui/printing/property_panel.h"
 #include "ui/printing/report_designer.h"
 
 #include "report/template_xml.h"
 
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -166,4 +170,51 @@ TEST_F(Designer, UnreadableFilesAreReportedAndTheTemplateKept)
     EXPECT_EQ(WriteTemplate(doc->tmpl()), before);
     EXPECT_EQ(designer.filePath(), path);
     EXPECT_FALSE(DesignTemplateFile(bad.fileName()).message().isEmpty());
+}
+
+TEST_F(Designer, TheCheckListsTheObjectThatCannotPrintAndFollowsItsMending)
+{
+    auto* panel = designer.findChild<QWidget*>("checkPanel");
+    auto* summary = designer.findChild<QLabel*>("checkSummary");
+    auto* results = designer.findChild<QListWidget*>("checkResults");
+    auto* check = designer.findChild<QAction*>("checkAction");
+    ASSERT_TRUE(panel && summary && results && check);
+    EXPECT_EQ(check->text(), "检查");
+    EXPECT_FALSE(panel->isVisible()) << "a sound template opens without the list";
+    check->trigger();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(summary->text().startsWith("检查通过")) << summary->text().toStdString();
+    EXPECT_EQ(results->count(), 0);
+
+    const QString broken = dir.filePath("broken.fr3");
+    ASSERT_EQ(SaveTemplate(fixture::TemplateWithNestedSum(), broken).message(), QString());
+    ASSERT_EQ(designer.openFile(broken).message(), QString());
+    // Opening it shows the list already; the check gives the same.
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(results->count(), 1);
+    check->trigger();
+    ASSERT_EQ(results->count(), 1);
+    const QString line = results->item(0)->text();
+    EXPECT_TRUE(line.startsWith("对象 Memo3：")) << line.toStdString();
+    EXPECT_TRUE(line.contains(fixture::kNestedSumReason)) << line.toStdString();
+    EXPECT_TRUE(summary->text().contains("1 处错误")) << summary->text().toStdString();
+    // Set DESIGNER_SCREENSHOTS to a folder to look at it.
+    if (const QString shots = qEnvironmentVariable("DESIGNER_SCREENSHOTS"); !shots.isEmpty())
+        designer.grab().save(shots + "/designer_check.png");
+
+    // A click on the line selects the object.
+    doc->selectPage();
+    const QRect row = results->visualItemRect(results->item(0));
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_NE(doc->singleSelection(), nullptr);
+    EXPECT_EQ(doc->singleSelection()->name, "Memo3");
+
+    // Mended, it leaves the list.
+    const ObjectRef ref = find("Memo3");
+    doc->edit("文本", [&](Template& t) {
+        t.pages[doc->pageIndex()].bands[ref.band].objects[ref.object].text = "合计：[SUM(<frxDBDataset2.\"金额\">)]";
+    });
+    EXPECT_EQ(results->count(), 0);
+    EXPECT_TRUE(summary->text().startsWith("检查通过")) << summary->text().toStdString();
+    doc->setClean();
 }

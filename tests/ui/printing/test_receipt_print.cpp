@@ -1,5 +1,7 @@
 #include "printing_fixture.h"
 
+#include "report/nested_sum_template.h"
+
 #include "core/state/app_state.h"
 #include "report/report_render.h"
 #include "ui/common/background.h"
@@ -208,4 +210,51 @@ TEST_F(ReceiptPrint, AListThatClosesWhileItsJobIsPreparedStillGetsItsReceiptsPri
     EXPECT_EQ(printed[0].pages.size(), 2);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
+}
+
+TEST_F(ReceiptPrint, ATemplateThatCannotPrintIsNeitherPrintedNorCounted)
+{
+    ASSERT_EQ(report::SaveTemplate(fixture::TemplateWithNestedSum(), dbs.appDir() + "/Print/ss_receipt_y1.fr3").message(),
+              QString());
+    const auto nothingCounted = [&] {
+        EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+        EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 2);
+        EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
+        EXPECT_EQ(listRows.integer(0, "printqty"), 2);
+        EXPECT_TRUE(printed.isEmpty());
+    };
+
+    // Straight to the printer: refused, with the object and the reason.
+    App().session.printPreview = false;
+    const Outcome direct = PrintReceipt(false, 7, &listRows, 1, 1);
+    EXPECT_EQ(direct.kind(), Outcome::Kind::Refused);
+    EXPECT_TRUE(direct.message().contains("对象 Memo3")) << direct.message().toStdString();
+    EXPECT_TRUE(direct.message().contains(fixture::kNestedSumReason)) << direct.message().toStdString();
+    nothingCounted();
+
+    // Previewed: the preview gets the job with its problems, and nothing is counted.
+    App().session.printPreview = true;
+    EXPECT_EQ(PrintReceipt(false, 7, &listRows, 1, 1).message(), QString());
+    ASSERT_EQ(previews, 1);
+    ASSERT_TRUE(lastPreview);
+    ASSERT_EQ(lastPreview->problems().size(), 1);
+    EXPECT_EQ(lastPreview->problems().first().objectName, "Memo3");
+    nothingCounted();
+
+    // The list's one job: the operator is told, nothing is counted.
+    App().session.printPreview = false;
+    App().settings.printFixed = true;
+    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName, App().session.operatorName);
+    EXPECT_FALSE(batch.job);
+    ASSERT_EQ(batch.problems.size(), 1);
+    EXPECT_TRUE(batch.counted.isEmpty());
+    QWidget owner;
+    bool done = false;
+    PrintSelectedReceipts(&owner, {7, 8}, &listRows, 1, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0].startsWith("打印失败：模板有 1 处错误")) << infos[0].toStdString();
+    EXPECT_TRUE(infos[0].contains("对象 Memo3")) << infos[0].toStdString();
+    EXPECT_EQ(previews, 1);
+    nothingCounted();
 }
