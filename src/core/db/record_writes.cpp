@@ -56,19 +56,28 @@ Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
     const Outcome duplicate = Outcome::refused(a.duplicateLabel + QStringLiteral("重复！"));
     try {
         PooledConnection con = db.data();
-        // The checks run inside the write transaction: another process cannot
-        // store the same code or the same record between check and insert.
-        const Outcome done = con->inTransactionUnlessRefused([&]() -> Outcome {
-            if (!a.reuseCondition.isEmpty()) {
-                const QVariant found = con->scalar("select top 1 " + a.keyColumn + " from " + a.table + " where "
-                                                   + a.reuseCondition + " order by " + a.keyColumn + " asc");
-                if (!found.isNull()) {
-                    key = found.toInt();
-                    if (a.reused)
-                        *a.reused = true;
-                    return Outcome::ok();
-                }
-            }
+        const QString reuse = a.reuseCondition.isEmpty()
+            ? QString()
+            : "select top 1 " + a.keyColumn + " from " + a.table + " where " + a.reuseCondition + " order by "
+                + a.keyColumn + " asc";
+        const auto findReused = [&] {
+            RowSet found;
+            con->query(reuse, a.reuseValues, found);
+            if (found.rowCount() == 0 || found.value(0, 0).isNull())
+                return false;
+            key = found.value(0, 0).toInt();
+            if (a.reused)
+                *a.reused = true;
+            return true;
+        };
+        // A record that is there already is taken without the write lock: a
+        // reader sees it as surely as the transaction would. Only a record to
+        // make needs the transaction, which looks again.
+        const Outcome done = !reuse.isEmpty() && findReused() ? Outcome::ok() : con->inTransactionUnlessRefused([&]() -> Outcome {
+            // The checks run inside the write transaction: another process cannot
+            // store the same code or the same record between check and insert.
+            if (!reuse.isEmpty() && findReused())
+                return Outcome::ok();
             if (CountRows(*con, a.keyColumn, a.table, a.duplicateCondition) >= 1)
                 return duplicate;
             key = NextTableKey(a.table, *con);
@@ -97,9 +106,17 @@ Outcome InsertRecord(const Database& db, const InsertRecordArgs& a)
     }
     if (a.newKey)
         *a.newKey = key;
-    if (key > 0 && a.reloadFlag > 0 && a.reloadTarget)
-        LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
-                 1, a.keyColumn + "=" + QString::number(key));
+    if (key > 0 && a.reloadFlag > 0 && a.reloadTarget) {
+        // One prepared statement for every reload of the table, the key bound.
+        const QString reload = "select " + a.reloadColumns + " from " + a.reloadTable + " where " + a.keyColumn + "=?";
+        try {
+            PooledConnection con = db.data();
+            con->query(reload, {key}, *a.reloadTarget);
+        } catch (const std::exception& e) {
+            a.reloadTarget->close();
+            db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + reload + ")");
+        }
+    }
     return Outcome::ok();
 }
 

@@ -8,6 +8,7 @@
 #include "core/db/row_set.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 class Database;
@@ -36,6 +37,7 @@ struct InsertRecordArgs {
     // inserting one: find-or-create in one write transaction, so writers
     // that create the same record at once make one.
     QString reuseCondition;
+    QVariantList reuseValues;        // bound to the "?" of reuseCondition
     bool* reused = nullptr;          // set when a row was reused instead of inserted
     QString keyColumn;
     int numbering = 0;               // > 0: append a generated code as the last value

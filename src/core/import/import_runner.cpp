@@ -394,7 +394,8 @@ private:
         args.values = values.join(',');
         args.duplicateCondition = QStringLiteral("goodsid<0");
         args.duplicateLabel = QStringLiteral("产品编号");
-        args.reuseCondition = "(tablecode=" + Quoted(code) + " or name=" + Quoted(lineName) + ")";
+        args.reuseCondition = QStringLiteral("(tablecode=? or name=?)");
+        args.reuseValues = {code, lineName};
         args.reused = &reused;
         args.keyColumn = QStringLiteral("goodsid");
         NumberByRule(args, true, 1, settings_.operatorDepartment);
@@ -440,7 +441,8 @@ private:
         args.duplicateLabel = QStringLiteral("客户编号");
         // Found or created in one write transaction (see findOrCreateGoods).
         bool reused = false;
-        args.reuseCondition = "name=" + Quoted(h.khName);
+        args.reuseCondition = QStringLiteral("name=?");
+        args.reuseValues = {h.khName};
         args.reused = &reused;
         args.keyColumn = QStringLiteral("companyid");
         NumberByRule(args, true, 2, settings_.operatorDepartment);
