@@ -386,3 +386,64 @@ TEST(Render, APrinterThatCannotStartFailsWithItsReason)
     EXPECT_EQ(printed.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(printed.message().startsWith(QStringLiteral("打印"))) << printed.message().toStdString();
 }
+
+// A number wider than its box shrinks to fit instead of running into the
+// neighbouring box or being cut: every digit is printed, inside its own box.
+TEST(Render, AWideNumberShrinksIntoItsBoxWithAllItsDigits)
+{
+    struct Case {
+        const char* what;
+        const char* attributes; // of the price box
+        double price;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"price, right-aligned, one line", R"(HAlign="haRight" WordWrap="False" DisplayFormat.FormatStr="#,##0.000000")",
+         123456789.123456, "123,456,789.123456"},
+        {"amount, wrapping allowed", R"(HAlign="haRight" DisplayFormat.FormatStr="%2.2f")", 98765432109.5,
+         "98765432109.50"},
+        {"centred, no format", R"(HAlign="haCenter" WordWrap="False")", 1234567.891, "1234567.891"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString xml = QString(R"(<TfrxReport><TfrxReportPage PaperWidth="100" PaperHeight="50" LeftMargin="0" TopMargin="0">
+          <TfrxReportTitle Name="T" Height="100">
+            <TfrxMemoView Name="Qty" Left="40" Top="10" Width="60" Height="24" HAlign="haRight" WordWrap="False" Frame.Typ="15" Font.Height="-13" Text="[frxDBDataset2.&#34;数量&#34;]"/>
+            <TfrxMemoView Name="Price" Left="100" Top="10" Width="70" Height="24" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" %1 Text="[frxDBDataset2.&#34;单价&#34;]"/>
+          </TfrxReportTitle></TfrxReportPage></TfrxReport>)")
+                                .arg(c.attributes);
+        Template t;
+        ASSERT_EQ(ParseTemplate(xml.toUtf8(), t).message(), QString());
+        const PreparedReport r = PrepareReport(
+            t, ReceiptData(fixture::Master("SK", "甲", 0), fixture::Lines({{"G1", "螺栓", "", "个", 3, c.price}})));
+        const PreparedItem* price = r.pages[0].find("Price");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->text, c.shown);
+        ASSERT_EQ(price->lines.size(), 1) << "a number is not broken into lines";
+        EXPECT_EQ(price->lines[0].text, c.shown);
+        const QRectF inner = price->rect.adjusted(2, 1, -2, -1);
+        EXPECT_GE(price->lines[0].origin.x(), inner.left() - 0.5);
+        EXPECT_LE(price->lines[0].origin.x() + price->lines[0].width, inner.right() + 0.5);
+        EXPECT_LT(price->font.pixelSize(), 13) << "shrunk to fit";
+
+        // Read back from the PDF: all the digits, and nothing outside the box.
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            continue;
+        const QString pdf = dir.filePath("narrow.pdf");
+        ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
+        const QRectF boxPt(price->rect.topLeft() * 0.75, price->rect.size() * 0.75);
+        const QRectF qty = r.pages[0].find("Qty")->rect;
+        const QRectF qtyPt(qty.topLeft() * 0.75, qty.size() * 0.75);
+        QString printedPrice;
+        for (const Word& w : PdfWords(pdf, 1)) {
+            if (w.text == "3")
+                continue; // the quantity
+            printedPrice += w.text;
+            EXPECT_TRUE(boxPt.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
+                << w.text.toStdString() << " at " << w.box.left() << ".." << w.box.right();
+            EXPECT_FALSE(qtyPt.adjusted(0.5, 0.5, -0.5, -0.5).intersects(w.box));
+        }
+        EXPECT_EQ(printedPrice, c.shown);
+    }
+}
