@@ -447,3 +447,38 @@ TEST(Render, AWideNumberShrinksIntoItsBoxWithAllItsDigits)
         EXPECT_EQ(printedPrice, c.shown);
     }
 }
+
+// The sample template prints the price with "%2.2f"; a price of 3.337 still
+// prints as 3.337 (3 x 3.337 = 10.01 reads right), the amount with two decimals.
+TEST(Render, APricePrintsWithTheDecimalsItHas)
+{
+    struct Case {
+        double price;
+        QString shown;
+    };
+    QTemporaryDir dir;
+    for (const Case& c : {Case{3.337, "3.337"}, Case{3.3, "3.30"}, Case{3.1234567, "3.123457"}}) {
+        SCOPED_TRACE(c.price);
+        RowSet lines = fixture::Lines({{"G1", "螺栓", "", "个", 3, c.price}});
+        lines.setValue(0, "金额", std::round(3 * c.price * 100) / 100);
+        const PreparedReport r = PrepareReport(Sample("Y"), ReceiptData(fixture::Master("SK", "甲", 10.01), lines));
+        const PreparedItem* price = r.pages[0].find("Cell7");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->text, c.shown);
+        const PreparedItem* qty = r.pages[0].find("Cell6");
+        ASSERT_NE(qty, nullptr);
+        EXPECT_EQ(qty->text, "3");
+        if (c.price == 3.337) {
+            EXPECT_EQ(r.pages[0].find("Cell8")->text, "10.01");
+            if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+                continue;
+            const QString pdf = dir.filePath("price.pdf");
+            ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
+            QStringList words;
+            for (const Word& w : PdfWords(pdf, 1))
+                words << w.text;
+            EXPECT_TRUE(words.contains("3.337")) << words.join(' ').toStdString();
+            EXPECT_FALSE(words.contains("3.34"));
+        }
+    }
+}
