@@ -110,8 +110,7 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     std::reverse(keys.begin(), keys.end());
     // Pages go into the file as they are laid out.
     report::StreamedPdf pdf(pdfFile, QStringLiteral("收据"));
-    const BatchPrintResult batch =
-        PrintReceiptBatch(keys, styleKey, App().settings.companyName, context.operatorName, pdf.sink());
+    BatchPrintResult batch = PrintReceiptBatch(keys, styleKey, App().settings.companyName, pdf.sink());
     if (!batch.problems.isEmpty()) {
         // Nothing was counted, and the file is not written: the blank objects
         // must not pass for a printout.
@@ -123,10 +122,11 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     }
     if (!batch.job)
         return Fail(context, QStringLiteral("打印失败：") + batch.error);
+    // The receipts count once their file is written.
     if (const Outcome written = pdf.finish(*batch.job); !written.isOk())
         return Fail(context, written.message());
-    if (!batch.error.isEmpty())
-        return Fail(context, QStringLiteral("PDF 已生成，但打印次数未能记录：") + batch.error);
+    if (const Outcome recorded = RecordBatchPrints(batch, context.operatorName); !recorded.isOk())
+        return Fail(context, QStringLiteral("PDF 已生成，但打印次数未能记录：") + recorded.message());
     context.out << QStringLiteral("打印 %1 张收据，共 %2 页，到：%3")
                        .arg(keys.size())
                        .arg(batch.job->pageCount())

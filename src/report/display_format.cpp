@@ -1,5 +1,7 @@
 #include "report/display_format.h"
 
+#include "core/common/amounts.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -46,7 +48,7 @@ void Split(const QString& fixed, bool& negative, QString& integer, QString& deci
         negative = false; // no "-0.00"
 }
 
-QString PrintfNumber(double value, const QString& pattern, const QString& sep)
+QString PrintfNumber(double value, const QString& pattern, const QString& sep, int moreDecimalsUpTo)
 {
     // %[-][width][.precision]type, with literal text around it.
     const int pct = int(pattern.indexOf(QLatin1Char('%')));
@@ -76,7 +78,9 @@ QString PrintfNumber(double value, const QString& pattern, const QString& sep)
         const int decimals = precision < 0 ? 2 : precision;
         bool negative;
         QString integer, decimals_;
-        Split(Fixed(value, decimals), negative, integer, decimals_);
+        Split(Fixed(value, std::max(decimals, moreDecimalsUpTo)), negative, integer, decimals_);
+        while (decimals_.size() > decimals && decimals_.endsWith(QLatin1Char('0')))
+            decimals_.chop(1);
         if (type != QLatin1Char('f'))
             integer = Group(integer);
         body = (negative ? QStringLiteral("-") : QString()) + integer;
@@ -95,7 +99,7 @@ QString PrintfNumber(double value, const QString& pattern, const QString& sep)
 }
 
 // Picture patterns: "#,##0.00", "0.0", "￥#,##0.00元", sections "pos;neg;zero".
-QString PictureNumber(double value, const QString& pattern, const QString& sep)
+QString PictureNumber(double value, const QString& pattern, const QString& sep, int moreDecimalsUpTo)
 {
     QStringList sections;
     {
@@ -158,7 +162,7 @@ QString PictureNumber(double value, const QString& pattern, const QString& sep)
     const QString decPart = dot < 0 ? QString() : number.mid(dot + 1);
     const int minInt = int(intPart.count(QLatin1Char('0')));
     const int minDec = int(decPart.count(QLatin1Char('0')));
-    const int maxDec = minDec + int(decPart.count(QLatin1Char('#')));
+    const int maxDec = std::max(minDec + int(decPart.count(QLatin1Char('#'))), moreDecimalsUpTo);
     const bool grouping = intPart.contains(QLatin1Char(','));
 
     bool negative;
@@ -182,7 +186,7 @@ QString PictureNumber(double value, const QString& pattern, const QString& sep)
 
 } // namespace
 
-QString FormatNumber(double value, const QString& pattern, const QString& decimalSeparator)
+QString FormatNumber(double value, const QString& pattern, const QString& decimalSeparator, int moreDecimalsUpTo)
 {
     if (!std::isfinite(value))
         return {};
@@ -190,8 +194,8 @@ QString FormatNumber(double value, const QString& pattern, const QString& decima
     if (pattern.trimmed().isEmpty())
         return PlainText(value);
     if (pattern.contains(QLatin1Char('%')))
-        return PrintfNumber(value, pattern, sep);
-    return PictureNumber(value, pattern, sep);
+        return PrintfNumber(value, pattern, sep, moreDecimalsUpTo);
+    return PictureNumber(value, pattern, sep, moreDecimalsUpTo);
 }
 
 QString FormatDateTime(const QDateTime& value, const QString& pattern)
@@ -417,6 +421,19 @@ QString FormatValue(const QVariant& value, const DisplayFormat& format)
         break;
     }
     return PlainText(value);
+}
+
+QString FormatPriceValue(const QVariant& value, const DisplayFormat& format)
+{
+    if (format.kind != FormatKind::Number && format.kind != FormatKind::Text)
+        return FormatValue(value, format);
+    bool ok = false;
+    const double d = ToNumber(value, &ok);
+    if (!ok)
+        return FormatValue(value, format);
+    if (format.kind == FormatKind::Text || format.pattern.trimmed().isEmpty())
+        return PriceText(d, 0);
+    return FormatNumber(d, format.pattern, format.decimalSeparator, kMaxPriceDecimals);
 }
 
 } // namespace report

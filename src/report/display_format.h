@@ -11,7 +11,10 @@
 
 namespace report {
 
-QString FormatNumber(double value, const QString& pattern, const QString& decimalSeparator = QStringLiteral("."));
+// moreDecimalsUpTo: fixed-decimal patterns show the further decimals the value
+// has, up to this many (prices).
+QString FormatNumber(double value, const QString& pattern, const QString& decimalSeparator = QStringLiteral("."),
+                     int moreDecimalsUpTo = 0);
 QString FormatDateTime(const QDateTime& value, const QString& pattern);
 
 // A value as text without a format: numbers in their shortest form, dates as
@@ -25,5 +28,9 @@ double ToNumber(const QVariant& value, bool* ok = nullptr);
 
 // The value in the given format; text that does not fit the format is shown as it is.
 QString FormatValue(const QVariant& value, const DisplayFormat& format);
+// A unit price in the given format, with the further decimals it has up to six
+// ("%2.2f" and "#,##0.00" show 3.337 as 3.337 and 3.3 as 3.30); without a
+// number format, the decimals it has (rounded to six).
+QString FormatPriceValue(const QVariant& value, const DisplayFormat& format);
 
 } // namespace report

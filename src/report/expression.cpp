@@ -653,6 +653,15 @@ QVariant Expression::evaluate(EvalContext& ctx) const
     return root_ ? Evaluate(root_.get(), ctx, 0) : QVariant();
 }
 
+bool Expression::isField(QString& dataSet, QString& field) const
+{
+    if (!root_ || root_->kind != NodeKind::Field)
+        return false;
+    dataSet = root_->text;
+    field = root_->field;
+    return true;
+}
+
 CompiledText CompiledText::compile(const QString& text, bool allowExpressions)
 {
     CompiledText out;
@@ -712,6 +721,7 @@ CompiledText CompiledText::compile(const QString& text, bool allowExpressions)
         seg.expression = Expression::parse(inner.trimmed());
         if (!seg.expression->isValid())
             out.refused_.append({seg.expression->source(), seg.expression->error()});
+        seg.expression->isField(seg.dataSet, seg.field);
         out.segments_.append(std::move(seg));
         out.constant_ = false;
         i = end + 1;
@@ -731,7 +741,9 @@ QString CompiledText::evaluate(EvalContext& ctx, const DisplayFormat& objectForm
         const QVariant v = s.expression->evaluate(ctx);
         if (hideZeros && IsNumeric(v) && ToNumber(v) == 0)
             continue;
-        out += FormatValue(v, s.format ? *s.format : objectFormat);
+        const DisplayFormat& format = s.format ? *s.format : objectFormat;
+        const bool price = !s.field.isEmpty() && ctx.data && ctx.data->isPriceField(s.dataSet, s.field);
+        out += price ? FormatPriceValue(v, format) : FormatValue(v, format);
     }
     return out;
 }

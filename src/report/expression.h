@@ -49,6 +49,8 @@ public:
     bool isValid() const { return bool(root_); }
     const QString& error() const { return error_; }
     const QString& source() const { return source_; }
+    // Whether the expression is one field and nothing else, and which.
+    bool isField(QString& dataSet, QString& field) const;
 
 private:
     std::shared_ptr<const ExpressionNode> root_;
@@ -79,6 +81,7 @@ private:
         QString literal;
         std::optional<Expression> expression;
         std::optional<DisplayFormat> format;
+        QString dataSet, field; // when the expression is one field
     };
     QVector<Segment> segments_;
     QVector<RefusedExpression> refused_;

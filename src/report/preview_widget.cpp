@@ -336,7 +336,14 @@ void ReportPreviewWidget::print()
 {
     if (pageCount() == 0 || !problems().isEmpty())
         return;
-    QPrinter printer(QPrinter::HighResolution);
+    // The dialog opens on the printer the job goes to, never on a file.
+    const QPrinterInfo target = ChoosePrinter(report().printerName);
+    if (target.isNull()) {
+        showMessage(NoPrinterText() + QStringLiteral("，无法打印。可以用“导出PDF”保存为文件。"));
+        return;
+    }
+    QPrinter printer(target, QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setFullPage(true);
     printer.setPageLayout(PageLayoutOf(report().pages.first()));
     printer.setCopyCount(std::max(1, report().copies));

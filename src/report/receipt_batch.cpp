@@ -16,7 +16,7 @@ Outcome LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report
 }
 
 BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
-                                   const QString& operatorName, report::ReportJob::PageSink sink)
+                                   report::ReportJob::PageSink sink)
 {
     BatchPrintResult result;
     try {
@@ -27,6 +27,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             result.error = loaded.message();
             return result;
         }
+        result.styleName = style.styleName;
         report::SetTitleText(tmpl, TitleText(companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
         if (!job->problems().isEmpty()) {
@@ -35,28 +36,39 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             return result;
         }
         job->streamTo(std::move(sink));
-        QVector<PrintedReceipt> printed;
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
             const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
             if (!data.ok) {
                 result.error = QStringLiteral("receipt could not be read");
+                result.receipts.clear();
                 return result;
             }
             if (data.master.rowCount() == 0)
                 continue;
             job->append(report::ReceiptData(data.master, data.lines));
-            printed.append({*it, data.billCode});
+            result.receipts.append({*it, data.billCode});
         }
         result.job = job;
-        const Outcome recorded = RecordPrints(printed, style.styleName, operatorName);
-        result.error = recorded.isFailure() ? recorded.message() : QString();
-        if (!recorded.isFailure())
-            for (const PrintedReceipt& r : printed)
-                result.counted.append(r.receiptKey);
     } catch (const std::exception& e) {
         result.error = QString::fromLocal8Bit(e.what());
+        result.receipts.clear();
     } catch (...) {
         result.error = QStringLiteral("print failed");
+        result.receipts.clear();
     }
     return result;
+}
+
+Outcome RecordBatchPrints(BatchPrintResult& batch, const QString& operatorName)
+{
+    if (batch.receipts.isEmpty())
+        return Outcome::ok();
+    const Outcome recorded = RecordPrints(batch.receipts, batch.styleName, operatorName);
+    if (recorded.isFailure()) {
+        batch.error = recorded.message();
+        return recorded;
+    }
+    for (const PrintedReceipt& r : std::as_const(batch.receipts))
+        batch.counted.append(r.receiptKey);
+    return Outcome::ok();
 }

@@ -16,18 +16,26 @@ Outcome LoadStyleTemplate(int styleKey, printing::PrintStyle& style, QString& pa
 
 struct BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
-    QString error;                          // empty when the job and its counters were written
+    QString error;                          // empty when the job was prepared (and, once recorded, counted)
+    QString styleName;                      // what the log rows name
+    QVector<printing::PrintedReceipt> receipts; // the receipts in the job, in its order
     QVector<qint64> counted;                // the receipts whose print counters were written
     // The template cannot print as written: nothing is laid out or counted, job stays null.
     QVector<report::TemplateProblem> problems;
 };
 
 // Prepares one job with all receipts (walked from the last selected to the
-// first), writing their log rows and counters in one transaction. A template
-// with problems (template_check.h) is refused before any receipt is read. May run on
-// a background thread; shows nothing and touches no window: the caller counts
-// the rows of its list from `counted`. The title names companyName; the log
-// rows name operatorName. With a sink, the pages of each receipt go there as
-// they are laid out instead of staying in the job.
+// first). Writes nothing: a job counts only once it was handed to the printer
+// (or shown), see RecordBatchPrints. A template with problems (template_check.h)
+// is refused before any receipt is read. May run on a background thread; shows
+// nothing and touches no window. The title names companyName. With a sink, the
+// pages of each receipt go there as they are laid out instead of staying in the
+// job.
 BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
-                                   const QString& operatorName, report::ReportJob::PageSink sink = {});
+                                   report::ReportJob::PageSink sink = {});
+
+// Writes the log rows (in the name of operatorName) and counters of the
+// receipts of a prepared job in one transaction, and names them in `counted`
+// for the caller to count the rows of its list. Failed with the reason when
+// nothing could be written.
+Outcome RecordBatchPrints(BatchPrintResult& batch, const QString& operatorName);

@@ -33,11 +33,33 @@ QStringList ReportData::names() const
     return out;
 }
 
+namespace {
+
+QString PriceKey(const QString& dataSet, const QString& field)
+{
+    return (dataSet + QLatin1Char('.') + field).toLower();
+}
+
+} // namespace
+
+void ReportData::markPriceField(const QString& dataSet, const QString& field)
+{
+    if (!isPriceField(dataSet, field))
+        priceFields_ << PriceKey(dataSet, field);
+}
+
+bool ReportData::isPriceField(const QString& dataSet, const QString& field) const
+{
+    return !priceFields_.isEmpty() && priceFields_.contains(PriceKey(dataSet, field));
+}
+
 ReportData ReceiptData(const RowSet& master, const RowSet& lines)
 {
     ReportData data;
     data.setDataSet(kMasterDataSet, master);
     data.setDataSet(kDetailDataSet, lines);
+    static const QString price = AliasOf(DetailAliases(), QStringLiteral("price"));
+    data.markPriceField(kDetailDataSet, price);
     return data;
 }
 
@@ -98,17 +120,20 @@ FunctionRegistry ReceiptFunctions()
     return r;
 }
 
-QStringList AliasNames(const QString& aliasList)
+namespace {
+
+// The items of an alias list as (expression, alias) pairs.
+QVector<QPair<QString, QString>> AliasPairs(const QString& aliasList)
 {
     static const QRegularExpression as(QStringLiteral("\\s+as\\s+"), QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
+    QVector<QPair<QString, QString>> out;
     // Commas inside format(...) belong to the expression, not the list.
     int depth = 0;
     QString item;
     auto flush = [&] {
         const QStringList parts = item.split(as);
         if (parts.size() >= 2 && !parts.last().trimmed().isEmpty())
-            out << parts.last().trimmed();
+            out.append({parts.first().trimmed(), parts.last().trimmed()});
         item.clear();
     };
     for (const QChar c : aliasList) {
@@ -124,6 +149,24 @@ QStringList AliasNames(const QString& aliasList)
     }
     flush();
     return out;
+}
+
+} // namespace
+
+QStringList AliasNames(const QString& aliasList)
+{
+    QStringList out;
+    for (const auto& [expression, alias] : AliasPairs(aliasList))
+        out << alias;
+    return out;
+}
+
+QString AliasOf(const QString& aliasList, const QString& column)
+{
+    for (const auto& [expression, alias] : AliasPairs(aliasList))
+        if (expression.compare(column, Qt::CaseInsensitive) == 0)
+            return alias;
+    return {};
 }
 
 QStringList ReceiptMasterFields()

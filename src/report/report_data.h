@@ -24,11 +24,18 @@ public:
     const RowSet* dataSet(const QString& name) const;
     QStringList names() const;
 
+    // Fields that hold unit prices: a number format shows the further decimals
+    // such a value has, up to six, so that a price is never printed rounded.
+    void markPriceField(const QString& dataSet, const QString& field);
+    bool isPriceField(const QString& dataSet, const QString& field) const;
+
 private:
     QVector<QPair<QString, RowSet>> sets_;
+    QStringList priceFields_; // "data set.field", lower case
 };
 
-// Convenience for receipts: the master row set as frxDBDataset1, the lines as frxDBDataset2.
+// Convenience for receipts: the master row set as frxDBDataset1, the lines as
+// frxDBDataset2, whose price field (the alias of price) is marked as such.
 ReportData ReceiptData(const RowSet& master, const RowSet& lines);
 
 struct ReportFunction {
@@ -57,6 +64,8 @@ FunctionRegistry ReceiptFunctions();
 // The field names of the receipt data sets, in the order of the alias lists
 // ("billdate as 收款日期,..." gives 收款日期, ...).
 QStringList AliasNames(const QString& aliasList);
+// The alias a column gets in an alias list; empty when the list lacks it.
+QString AliasOf(const QString& aliasList, const QString& column);
 QStringList ReceiptMasterFields();
 QStringList ReceiptDetailFields();
 

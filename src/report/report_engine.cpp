@@ -85,18 +85,69 @@ void WrapParagraph(const QString& paragraph, const QFont& font, const Advance& a
     layout.endLayout();
 }
 
-template <typename Advance>
-void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& fm, const Advance& advance)
+// Whether a text shows a number (an amount, a price, a count): such a text is
+// never broken into lines, as a broken number reads as two numbers.
+bool LooksLikeNumber(const QString& text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            digit = true;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'.': case u',': case u'-': case u'+': case u' ': case u'%':
+        case u'\u00a5': case u'\uffe5': case u'$': case u'\u20ac': // ¥ ￥ $ €
+            continue;
+        default: return false;
+        }
+    }
+    return digit;
+}
+
+// The font at another pixel size, for a text shrunk to fit its box.
+QFont WithPixelSize(QFont font, int pixels)
+{
+    font.setPixelSize(std::max(1, pixels));
+    return font;
+}
+
+// shaperOf gives the shaper of a font: the object's own, or one of a smaller
+// size when the text does not fit and has to shrink.
+template <typename ShaperOf>
+void LayoutText(PreparedItem& item, const ReportObject& o, const ShaperOf& shaperOf)
 {
     const QRectF inner = item.rect.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
+    // A number keeps all its digits on one line; when it (or any text that may
+    // not wrap) is wider than its box, the font shrinks until it fits rather
+    // than the text running over the neighbouring box or being cut off.
+    const bool oneLine = !o.wordWrap || o.format.kind == FormatKind::Number || LooksLikeNumber(item.text);
+    const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
     QVector<QPair<QString, double>> lines;
-    if (item.text.contains(QLatin1Char('\n'))) {
-        const QStringList paragraphs = item.text.split(QLatin1Char('\n'));
+    double widest = 0;
+    auto breakLines = [&](const TextShaper& shaper) {
+        lines.clear();
+        const auto advance = [&shaper](const QString& t) { return shaper.advance(t); };
         for (const QString& p : paragraphs)
-            WrapParagraph(p, item.font, advance, inner.width(), o.wordWrap, lines);
-    } else {
-        WrapParagraph(item.text, item.font, advance, inner.width(), o.wordWrap, lines);
+            WrapParagraph(p, shaper.font(), advance, inner.width(), !oneLine, lines);
+        widest = 0;
+        for (const auto& line : lines)
+            widest = std::max(widest, line.second);
+    };
+    const TextShaper* shaper = &shaperOf(item.font);
+    breakLines(*shaper);
+    const int pixels = item.font.pixelSize();
+    if (oneLine && widest > inner.width() + 0.5 && inner.width() >= 1 && pixels > 1) {
+        int size = std::max(1, int(std::floor(pixels * inner.width() / widest)));
+        for (;; --size) {
+            shaper = &shaperOf(WithPixelSize(item.font, size));
+            breakLines(*shaper);
+            if (widest <= inner.width() + 0.5 || size <= 1)
+                break;
+        }
+        item.font = shaper->font();
     }
+    const QFontMetricsF& fm = shaper->metrics();
     // Trailing empty lines take no room.
     while (lines.size() > 1 && lines.last().first.isEmpty())
         lines.removeLast();
@@ -107,7 +158,6 @@ void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& 
         y = inner.top() + (inner.height() - total) / 2;
     else if (o.vAlign == VAlign::Bottom)
         y = inner.bottom() - total;
-    double widest = 0;
     item.lines.reserve(lines.size());
     for (const auto& [text, width] : lines) {
         double x = inner.left();
@@ -115,7 +165,6 @@ void LayoutText(PreparedItem& item, const ReportObject& o, const QFontMetricsF& 
             x = inner.left() + (inner.width() - width) / 2;
         else if (o.hAlign == HAlign::Right)
             x = inner.right() - width;
-        widest = std::max(widest, width);
         if (!text.isEmpty())
             item.lines.append({QPointF(x, y + fm.ascent()), text, width});
         y += lineHeight + kLineGap;
@@ -363,7 +412,9 @@ private:
                     break;
                 }
                 item.text = co.text.evaluate(ctx_, o.format, o.hideZeros);
-                LayoutText(item, o, co.shaper->metrics(), [&](const QString& t) { return co.shaper->advance(t); });
+                LayoutText(item, o, [&](const QFont& f) -> const TextShaper& {
+                    return f == co.font ? *co.shaper : shrunk_.of(f);
+                });
                 break;
             }
             case ObjectKind::Line: {
@@ -397,6 +448,7 @@ private:
     }
 
     const CompiledPage& page_;
+    TextShapers shrunk_; // fonts of texts shrunk to fit their boxes
     EvalContext ctx_;
     QRectF printable_;
     QVector<PreparedPage> pages_;
@@ -419,6 +471,7 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
 {
     // Objects of one font share its shaper (and what it has looked up).
     QVector<std::shared_ptr<TextShaper>> shapers;
+    TextShapers shrunk;
     auto shaperOf = [&shapers](const QFont& font) {
         for (const auto& shaper : shapers)
             if (shaper->font() == font)
@@ -445,8 +498,9 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
                         caption.rect = o.rect;
                         caption.font = co.font;
                         caption.text = o.text;
-                        LayoutText(caption, o, co.shaper->metrics(),
-                                   [&](const QString& t) { return co.shaper->advance(t); });
+                        LayoutText(caption, o, [&](const QFont& f) -> const TextShaper& {
+                            return f == co.font ? *co.shaper : shrunk.of(f);
+                        });
                         co.caption = std::move(caption);
                     }
                 }
@@ -535,8 +589,8 @@ PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const Q
         item.font = o.font.toFont();
         item.color = o.font.color;
         item.text = text;
-        const QFontMetricsF fm(item.font);
-        LayoutText(item, o, fm, [&](const QString& t) { return fm.horizontalAdvance(t); });
+        TextShapers shapers;
+        LayoutText(item, o, [&](const QFont& f) -> const TextShaper& { return shapers.of(f); });
     } else if (o.kind == ObjectKind::Line) {
         const QRectF r = item.rect;
         if (o.diagonal)

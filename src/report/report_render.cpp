@@ -276,15 +276,26 @@ Outcome PrintReport(const PreparedReport& report, QPrinter& printer, const QStri
     return Outcome::ok();
 }
 
-Outcome PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName)
+QPrinterInfo ChoosePrinter(const QString& templatePrinter)
 {
     QPrinterInfo info;
-    if (!report.printerName.isEmpty())
-        info = QPrinterInfo::printerInfo(report.printerName);
+    if (!templatePrinter.isEmpty())
+        info = QPrinterInfo::printerInfo(templatePrinter);
     if (info.isNull())
         info = QPrinterInfo::defaultPrinter();
+    return info;
+}
+
+QString NoPrinterText()
+{
+    return QStringLiteral("没有找到默认打印机");
+}
+
+Outcome PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName)
+{
+    const QPrinterInfo info = ChoosePrinter(report.printerName);
     if (info.isNull())
-        return Outcome::failed(QStringLiteral("没有找到默认打印机"));
+        return Outcome::failed(NoPrinterText());
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setCopyCount(std::max(1, report.copies));
     return PrintReport(report, printer, jobName.isEmpty() ? QStringLiteral("收据") : jobName);

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPageLayout>
+#include <QPrinterInfo>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,13 @@ Outcome ExportImages(const PreparedReport& report, const QString& path, double d
 // Prints every page on printer, each page on its own paper size; failed with
 // the reason when the printer is unusable or reports an error.
 Outcome PrintReport(const PreparedReport& report, QPrinter& printer, const QString& jobName = {});
+// The printer a job goes to: the one the template names when this system has
+// it, else the system's default printer; null when there is no printer at all.
+// Never a file: printing to a file is the PDF export.
+QPrinterInfo ChoosePrinter(const QString& templatePrinter);
+// The text that says there is none.
+QString NoPrinterText();
+
 // Prints on the printer the template names, else on the system's default
 // printer, without any dialog.
 Outcome PrintToDefaultPrinter(const PreparedReport& report, const QString& jobName = {});

@@ -3,15 +3,22 @@
 #include "report/nested_sum_template.h"
 #include "report/preview_widget.h"
 #include "report/receipt_fixture.h"
+#include "report/report_render.h"
 #include "report/template_xml.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -161,4 +168,57 @@ TEST(PreviewWidget, ATemplateThatCannotPrintSaysWhichObjectAndWhyAndDoesNotPrint
     w.setJob(TwoReceipts());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(w.exportPdfTo(dir.filePath("b.pdf")).message(), QString());
+}
+
+// "打印" opens the print dialog on the printer the job goes to (the system's
+// default one), never on a file; without any printer it says so instead.
+TEST(PreviewWidget, PrintGoesToTheDefaultPrinterNotToAFile)
+{
+    const QPrinterInfo expected = QPrinterInfo::defaultPrinter();
+    EXPECT_EQ(ChoosePrinter(QString()).printerName(), expected.printerName());
+    EXPECT_EQ(ChoosePrinter(QStringLiteral("没有这台打印机")).printerName(), expected.printerName())
+        << "a printer the template names but this system lacks gives way to the default one";
+    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+        EXPECT_EQ(ChoosePrinter(p.printerName()).printerName(), p.printerName());
+
+    ReportPreviewWidget w;
+    w.setJob(TwoReceipts());
+    w.show();
+    QAction* print = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("打印"))
+            print = a;
+    ASSERT_NE(print, nullptr);
+    // Whatever modal window the command opens is looked at and closed.
+    QString dialogPrinter, message;
+    bool printDialog = false, toFile = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+            printDialog = true;
+            dialogPrinter = dialog->printer()->printerName();
+            toFile = dialog->printer()->outputFormat() != QPrinter::NativeFormat
+                     || !dialog->printer()->outputFileName().isEmpty();
+            dialog->reject();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message = box->text();
+            box->reject();
+        } else {
+            modal->close();
+        }
+    });
+    watcher.start(20);
+    print->trigger();
+    watcher.stop();
+    if (expected.isNull()) {
+        EXPECT_FALSE(printDialog) << "a print dialog with no printer only offers a file";
+        EXPECT_TRUE(message.startsWith(QStringLiteral("没有找到默认打印机"))) << message.toStdString();
+    } else {
+        EXPECT_TRUE(printDialog);
+        EXPECT_EQ(dialogPrinter, expected.printerName());
+        EXPECT_FALSE(toFile);
+    }
 }

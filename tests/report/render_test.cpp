@@ -386,3 +386,99 @@ TEST(Render, APrinterThatCannotStartFailsWithItsReason)
     EXPECT_EQ(printed.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(printed.message().startsWith(QStringLiteral("打印"))) << printed.message().toStdString();
 }
+
+// A number wider than its box shrinks to fit instead of running into the
+// neighbouring box or being cut: every digit is printed, inside its own box.
+TEST(Render, AWideNumberShrinksIntoItsBoxWithAllItsDigits)
+{
+    struct Case {
+        const char* what;
+        const char* attributes; // of the price box
+        double price;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"price, right-aligned, one line", R"(HAlign="haRight" WordWrap="False" DisplayFormat.FormatStr="#,##0.000000")",
+         123456789.123456, "123,456,789.123456"},
+        {"amount, wrapping allowed", R"(HAlign="haRight" DisplayFormat.FormatStr="%2.2f")", 98765432109.5,
+         "98765432109.50"},
+        {"centred, no format", R"(HAlign="haCenter" WordWrap="False")", 1234567.891, "1234567.891"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString xml = QString(R"(<TfrxReport><TfrxReportPage PaperWidth="100" PaperHeight="50" LeftMargin="0" TopMargin="0">
+          <TfrxReportTitle Name="T" Height="100">
+            <TfrxMemoView Name="Qty" Left="40" Top="10" Width="60" Height="24" HAlign="haRight" WordWrap="False" Frame.Typ="15" Font.Height="-13" Text="[frxDBDataset2.&#34;数量&#34;]"/>
+            <TfrxMemoView Name="Price" Left="100" Top="10" Width="70" Height="24" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" %1 Text="[frxDBDataset2.&#34;单价&#34;]"/>
+          </TfrxReportTitle></TfrxReportPage></TfrxReport>)")
+                                .arg(c.attributes);
+        Template t;
+        ASSERT_EQ(ParseTemplate(xml.toUtf8(), t).message(), QString());
+        const PreparedReport r = PrepareReport(
+            t, ReceiptData(fixture::Master("SK", "甲", 0), fixture::Lines({{"G1", "螺栓", "", "个", 3, c.price}})));
+        const PreparedItem* price = r.pages[0].find("Price");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->text, c.shown);
+        ASSERT_EQ(price->lines.size(), 1) << "a number is not broken into lines";
+        EXPECT_EQ(price->lines[0].text, c.shown);
+        const QRectF inner = price->rect.adjusted(2, 1, -2, -1);
+        EXPECT_GE(price->lines[0].origin.x(), inner.left() - 0.5);
+        EXPECT_LE(price->lines[0].origin.x() + price->lines[0].width, inner.right() + 0.5);
+        EXPECT_LT(price->font.pixelSize(), 13) << "shrunk to fit";
+
+        // Read back from the PDF: all the digits, and nothing outside the box.
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            continue;
+        const QString pdf = dir.filePath("narrow.pdf");
+        ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
+        const QRectF boxPt(price->rect.topLeft() * 0.75, price->rect.size() * 0.75);
+        const QRectF qty = r.pages[0].find("Qty")->rect;
+        const QRectF qtyPt(qty.topLeft() * 0.75, qty.size() * 0.75);
+        QString printedPrice;
+        for (const Word& w : PdfWords(pdf, 1)) {
+            if (w.text == "3")
+                continue; // the quantity
+            printedPrice += w.text;
+            EXPECT_TRUE(boxPt.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
+                << w.text.toStdString() << " at " << w.box.left() << ".." << w.box.right();
+            EXPECT_FALSE(qtyPt.adjusted(0.5, 0.5, -0.5, -0.5).intersects(w.box));
+        }
+        EXPECT_EQ(printedPrice, c.shown);
+    }
+}
+
+// The sample template prints the price with "%2.2f"; a price of 3.337 still
+// prints as 3.337 (3 x 3.337 = 10.01 reads right), the amount with two decimals.
+TEST(Render, APricePrintsWithTheDecimalsItHas)
+{
+    struct Case {
+        double price;
+        QString shown;
+    };
+    QTemporaryDir dir;
+    for (const Case& c : {Case{3.337, "3.337"}, Case{3.3, "3.30"}, Case{3.1234567, "3.123457"}}) {
+        SCOPED_TRACE(c.price);
+        RowSet lines = fixture::Lines({{"G1", "螺栓", "", "个", 3, c.price}});
+        lines.setValue(0, "金额", std::round(3 * c.price * 100) / 100);
+        const PreparedReport r = PrepareReport(Sample("Y"), ReceiptData(fixture::Master("SK", "甲", 10.01), lines));
+        const PreparedItem* price = r.pages[0].find("Cell7");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->text, c.shown);
+        const PreparedItem* qty = r.pages[0].find("Cell6");
+        ASSERT_NE(qty, nullptr);
+        EXPECT_EQ(qty->text, "3");
+        if (c.price == 3.337) {
+            EXPECT_EQ(r.pages[0].find("Cell8")->text, "10.01");
+            if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+                continue;
+            const QString pdf = dir.filePath("price.pdf");
+            ASSERT_EQ(ExportPdf(r, pdf).message(), QString());
+            QStringList words;
+            for (const Word& w : PdfWords(pdf, 1))
+                words << w.text;
+            EXPECT_TRUE(words.contains("3.337")) << words.join(' ').toStdString();
+            EXPECT_FALSE(words.contains("3.34"));
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/common/amounts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -310,4 +311,24 @@ QString AmountText(double amount, int amtPoint)
     if (res.ec != std::errc())
         return {};
     return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+}
+
+int PriceDecimals(double price, int minDecimals)
+{
+    const int least = std::clamp(minDecimals, 0, kMaxPriceDecimals);
+    if (!std::isfinite(price))
+        return least;
+    const QString fixed = FixedQString(price, kMaxPriceDecimals);
+    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return least;
+    qsizetype last = fixed.size() - 1;
+    while (last > point && fixed.at(last) == QLatin1Char('0'))
+        --last;
+    return std::max(least, int(last - point));
+}
+
+QString PriceText(double price, int amtPoint)
+{
+    return FixedQString(price, PriceDecimals(price, amtPoint));
 }

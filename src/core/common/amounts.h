@@ -47,3 +47,15 @@ QString ReportDigitBox(int position, double amount);
 // number as it is, without rounding, in plain notation that reads back to the
 // same value. NaN and infinity give the empty text.
 QString AmountText(double amount, int amtPoint);
+
+// The most decimals a price shows.
+inline constexpr int kMaxPriceDecimals = 6;
+
+// How many decimals a price shows: the decimals it has once rounded to six
+// (3.337 has three, 3.1234567 six), but at least minDecimals (clamped to 0..6),
+// so that a price is never shown rounded to the decimals of the amounts.
+int PriceDecimals(double price, int minDecimals);
+
+// A price with PriceDecimals(price, amtPoint) decimals, halves away from zero:
+// 3.337 -> "3.337", 3.3 -> "3.30" with amtPoint 2, 3.1234567 -> "3.123457".
+QString PriceText(double price, int amtPoint);

@@ -308,3 +308,8 @@ QVector<GridColumnLayout> FixedLayout(const QVector<FixedColumn>& columns)
     }
     return layout;
 }
+
+bool ShowsPrice(const GridColumnLayout& column)
+{
+    return column.trueColumn.compare(QLatin1String("price"), Qt::CaseInsensitive) == 0;
+}

@@ -75,6 +75,10 @@ struct GridColumnLayout {
     EditorKind editorKind() const { return EditorKindOf(editorCode); }
 };
 
+// Whether a column shows unit prices (the data column "price"): a price keeps
+// the decimals it has, up to six, whatever the decimals of its format.
+bool ShowsPrice(const GridColumnLayout& column);
+
 // A layout written in code, for the grids that have no stored layout
 // (lookup lists, the dictionary window): the columns in the given order.
 struct FixedColumn {

@@ -1,5 +1,7 @@
 #include "core/grids/summaries.h"
 
+#include "core/common/amounts.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -66,7 +68,8 @@ namespace {
 
 bool IsPlaceholder(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
 
-QString FormatSection(double value, const QString& format)
+// moreDecimalsUpTo: show further decimals the value has, up to this many.
+QString FormatSection(double value, const QString& format, int moreDecimalsUpTo)
 {
     // Split into: literal prefix, number pattern, literal suffix.
     int first = -1;
@@ -106,6 +109,7 @@ QString FormatSection(double value, const QString& format)
         }
     }
 
+    maxFrac = std::max(maxFrac, moreDecimalsUpTo);
     const bool negative = value < 0;
     QString digits = QString::number(std::fabs(value), 'f', maxFrac);
     QString whole = digits;
@@ -143,17 +147,33 @@ QString FormatSection(double value, const QString& format)
 
 } // namespace
 
-QString FormatDisplayNumber(double value, const QString& format)
+namespace {
+
+QString FormatWithSections(double value, const QString& format, int moreDecimalsUpTo)
 {
-    if (format.isEmpty())
-        return QString::number(value, 'g', 15);
     const int semicolon = format.indexOf(QLatin1Char(';'));
     if (semicolon >= 0 && value < 0) {
         const QString negative = format.mid(semicolon + 1);
         if (!negative.isEmpty())
-            return FormatSection(-value, negative);
+            return FormatSection(-value, negative, moreDecimalsUpTo);
     }
-    return FormatSection(value, semicolon >= 0 ? format.left(semicolon) : format);
+    return FormatSection(value, semicolon >= 0 ? format.left(semicolon) : format, moreDecimalsUpTo);
+}
+
+} // namespace
+
+QString FormatDisplayNumber(double value, const QString& format)
+{
+    if (format.isEmpty())
+        return QString::number(value, 'g', 15);
+    return FormatWithSections(value, format, 0);
+}
+
+QString FormatPriceNumber(double value, const QString& format, int decimals)
+{
+    if (format.isEmpty())
+        return PriceText(value, decimals);
+    return FormatWithSections(value, format, kMaxPriceDecimals);
 }
 
 QString SummaryText(SummaryKind kind, double value, const QString& format)

@@ -37,6 +37,10 @@ SummaryKind SummaryKindOf(int code);
 // of negative numbers. A format without placeholders is returned unchanged.
 // An empty format gives the shortest plain form.
 QString FormatDisplayNumber(double value, const QString& format);
+// A price with a display format: like FormatDisplayNumber, but with the
+// further decimals the price has, up to six ("#,##0.00": 3.337 -> 3.337,
+// 3.3 -> 3.30). Without a format, PriceText with the column's decimals.
+QString FormatPriceNumber(double value, const QString& format, int decimals);
 // The text of a summary value: the display format when given; else counts as
 // whole numbers and other values with two decimals.
 QString SummaryText(SummaryKind kind, double value, const QString& format);

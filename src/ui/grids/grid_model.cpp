@@ -291,6 +291,8 @@ QString GridTableModel::displayText(int row, int column) const
         if (v.isNull() || v.toString().isEmpty())
             return {};
         const double n = v.toDouble();
+        if (ShowsPrice(sp.layout))
+            return FormatPriceNumber(n, sp.layout.displayFormat, sp.layout.decimals);
         if (!sp.layout.displayFormat.isEmpty())
             return FormatDisplayNumber(n, sp.layout.displayFormat);
         return QString::number(n, 'f', std::max(0, sp.layout.decimals));

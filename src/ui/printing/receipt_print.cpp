@@ -50,13 +50,21 @@ QString JobName(const QString& billCode)
 
 } // namespace
 
-void ShowPrintFailure(const QString& reason, QWidget* parent)
+namespace {
+
+void Tell(const QString& text, QWidget* parent)
 {
-    const QString text = QStringLiteral("打印失败：") + reason;
     if (PrintingUi().info)
         PrintingUi().info(text, parent);
     else
         ShowInfo(text, parent);
+}
+
+} // namespace
+
+void ShowPrintFailure(const QString& reason, QWidget* parent)
+{
+    Tell(QStringLiteral("打印失败：") + reason, parent);
 }
 
 Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int updateGrid, int styleKey,
@@ -143,27 +151,39 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
         return;
     }
     auto result = std::make_shared<BatchPrintResult>();
-    // Whatever was prepared is shown or printed, as one job.
-    const auto output = [result](QWidget* parent) {
-        if (!result->problems.isEmpty())
-            ShowPrintFailure(result->error, parent);
-        else if (result->job && !result->job->prepared().isEmpty()) {
-            if (App().session.printPreview)
-                Preview(result->job, parent);
-            else if (const Outcome printed = Print(result->job->prepared(), QStringLiteral("收据")); printed.isFailure())
-                ShowPrintFailure(printed.message(), parent);
-        }
-    };
     const QString companyName = App().settings.companyName;
     const QString operatorName = App().session.operatorName;
+    // Whatever was prepared is shown or printed, as one job; it counts once it
+    // was shown or the printer took it, and a print that failed counts nothing.
+    const auto output = [result, operatorName](QWidget* parent) {
+        if (!result->job || result->job->prepared().isEmpty()) {
+            if (!result->error.isEmpty())
+                ShowPrintFailure(result->error, parent);
+            return;
+        }
+        if (App().session.printPreview) {
+            if (const Outcome recorded = RecordBatchPrints(*result, operatorName); !recorded.isOk()) {
+                ShowPrintFailure(recorded.message(), parent);
+                return;
+            }
+            Preview(result->job, parent);
+            return;
+        }
+        if (const Outcome printed = Print(result->job->prepared(), QStringLiteral("收据")); !printed.isOk()) {
+            ShowPrintFailure(printed.message(), parent);
+            return;
+        }
+        if (const Outcome recorded = RecordBatchPrints(*result, operatorName); !recorded.isOk())
+            Tell(QStringLiteral("已打印，但打印次数未能记录：") + recorded.message(), parent);
+    };
     RunTask(
         owner, QStringLiteral("正在加载打印报表，请稍候......"),
-        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey, companyName, operatorName); },
+        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey, companyName); },
         [=] {
+            output(owner);
             if (table)
                 for (qint64 key : std::as_const(result->counted))
                     BumpPrintCount(*table, key);
-            output(owner);
             if (done)
                 done();
         },

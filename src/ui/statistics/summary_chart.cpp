@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QValueAxis>
@@ -56,6 +57,9 @@ SummaryChart::SummaryChart(QWidget* parent) : QWidget(parent)
     view_->chart()->setTitleFont(ChartFont(11, true));
     view_->chart()->legend()->setFont(ChartFont(9));
     view_->chart()->setAnimationOptions(QChart::NoAnimation);
+    // Axis numbers grouped by thousands (1,234,567), whatever the system's locale.
+    view_->chart()->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    view_->chart()->setLocalizeNumbers(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(view_, 1);
 

@@ -477,3 +477,25 @@ TEST(AmountText, UnwritableAmountsGiveEmptyText)
 }
 
 } // namespace
+
+// A price shows the decimals it has, at least the configured ones and at most
+// six: 3 x 3.337 is 10.01 on paper only when the price reads 3.337.
+TEST(PriceText, ShowsThePriceWithTheDecimalsItHas)
+{
+    struct Case {
+        double price;
+        int amtPoint;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3.337, 2, "3.337"},      {3.3, 2, "3.30"},       {3.1234567, 2, "3.123457"}, {3, 2, "3.00"},
+        {3, 0, "3"},              {3.3, 0, "3.3"},        {-3.337, 2, "-3.337"},       {0.0000004, 2, "0.00"},
+        {0.0000005, 2, "0.000001"}, {12.5, 4, "12.5000"}, {2.675, 2, "2.675"},        {3.337, 9, "3.337000"},
+        {123456789.123456, 2, "123456789.123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        EXPECT_EQ(PriceText(c.price, c.amtPoint), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(PriceDecimals(std::nan(""), 2), 2);
+}

@@ -80,3 +80,31 @@ TEST(GridCalculator, Arithmetic)
         }
     }
 }
+
+// Prices keep the decimals they have (up to six) whatever their format says;
+// other numbers of the same format do not.
+TEST(GridDisplayFormats, PricesShowTheirOwnDecimals)
+{
+    struct Case {
+        double value;
+        const char* format;
+        int decimals;
+        const char* price;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {3.337, "#,##0.00", 2, "3.337", "3.34"},
+        {3.3, "#,##0.00", 2, "3.30", "3.30"},
+        {3.1234567, "#,##0.00", 2, "3.123457", "3.12"},
+        {1234.5, "#,##0.00", 2, "1,234.50", "1,234.50"},
+        {-3.337, "#,##0.00", 2, "-3.337", "-3.34"},
+        {3.337, "", 2, "3.337", "3.337"},
+        {3.3, "", 2, "3.30", "3.3"},
+        {12.26, "0.0元", 1, "12.26元", "12.3元"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FormatPriceNumber(c.value, QString::fromUtf8(c.format), c.decimals), QString::fromUtf8(c.price));
+        EXPECT_EQ(FormatDisplayNumber(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.plain));
+    }
+}

@@ -91,6 +91,31 @@ TEST_F(ReceiptPrint, APrintThatFailsIsNotCounted)
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
 }
 
+// One job of several receipts that the printer did not take counts none of
+// them, in the database or in the list, and says why.
+TEST_F(ReceiptPrint, ABatchThatFailsAtThePrinterIsNotCounted)
+{
+    App().session.printPreview = false;
+    App().settings.printFixed = true;
+    int handed = 0;
+    PrintingUi().print = [&](const report::PreparedReport& r, const QString&) {
+        ++handed;
+        EXPECT_EQ(r.pages.size(), 2);
+        return Outcome::failed(QStringLiteral("没有找到默认打印机"));
+    };
+    QWidget owner;
+    bool done = false;
+    PrintSelectedReceipts(&owner, {7, 8}, &listRows, 1, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("打印失败：没有找到默认打印机")});
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 2);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_EQ(listRows.integer(0, "printqty"), 2);
+    EXPECT_EQ(listRows.integer(1, "printqty"), 0);
+}
+
 TEST_F(ReceiptPrint, PreviewCountsToo)
 {
     App().session.printPreview = true;
@@ -119,7 +144,7 @@ TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
 
 TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
 {
-    const BatchPrintResult result = PrintReceiptBatch({7, 8}, 1, App().settings.companyName, App().session.operatorName);
+    BatchPrintResult result = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
     ASSERT_EQ(result.error, QString());
     ASSERT_TRUE(result.job);
     EXPECT_EQ(result.job->reportCount(), 2);
@@ -128,6 +153,11 @@ TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
     // Walked from the last selected to the first.
     EXPECT_TRUE(PageTexts(pages[0]).join('|').contains("乙公司"));
     EXPECT_TRUE(PageTexts(pages[1]).join('|').contains("甲公司"));
+    // Preparing counts nothing: the job counts once it was printed or shown.
+    EXPECT_EQ(Scalar("select sum(printqty) from ss_sale").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_TRUE(result.counted.isEmpty());
+    ASSERT_EQ(RecordBatchPrints(result, App().session.operatorName).message(), QString());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 2);
@@ -148,7 +178,7 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
     App().session.printPreview = false;
     for (int style : {10, 11, 12, 13, 14, 99}) {
         EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style).message(), QString()) << style;
-        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style, App().settings.companyName, App().session.operatorName).error.size() > 0) << style;
+        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style, App().settings.companyName).error.size() > 0) << style;
     }
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(printed.isEmpty());
@@ -244,7 +274,7 @@ TEST_F(ReceiptPrint, ATemplateThatCannotPrintIsNeitherPrintedNorCounted)
     // The list's one job: the operator is told, nothing is counted.
     App().session.printPreview = false;
     App().settings.printFixed = true;
-    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName, App().session.operatorName);
+    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
     EXPECT_FALSE(batch.job);
     ASSERT_EQ(batch.problems.size(), 1);
     EXPECT_TRUE(batch.counted.isEmpty());

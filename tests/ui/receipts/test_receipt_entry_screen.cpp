@@ -502,6 +502,10 @@ TEST_F(ReceiptScreen, TypedPricesKeepTheirDecimals)
     type("price", "3.337");
     EXPECT_DOUBLE_EQ(f.lines().number(0, "price"), 3.337);
     EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 10.01);
+    // The cell shows the price with its three decimals, so that 3 x 3.337 = 10.01
+    // reads right; the amount keeps the decimals of amounts.
+    EXPECT_EQ(model->data(model->index(0, model->columnOf("price")), Qt::DisplayRole).toString(), "3.337");
+    EXPECT_EQ(model->data(model->index(0, model->columnOf("amt")), Qt::DisplayRole).toString(), "10.01");
     // Opening the editor again shows what was typed, not the display format.
     const QModelIndex price = model->index(0, model->columnOf("price"));
     view->edit(price);
