@@ -153,7 +153,7 @@ bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qin
 
 QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
                           bool descending, const QString& keyColumn, int page, const QString& filter,
-                          int pageSize)
+                          int pageSize, const QString& walkFilter)
 {
     const QString w = WherePart(filter);
     switch (mode) {
@@ -170,7 +170,8 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
         const QString c = descending ? QStringLiteral("<= (select min") : QStringLiteral(">= (select max");
         return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " and ("
             + keyColumn + " " + c + "(" + keyColumn + ") from (select top " + QString::number(first) + " "
-            + keyColumn + " from " + table + " " + w + " order by " + order + ") as t)) order by " + order;
+            + keyColumn + " from " + table + " " + (walkFilter.isEmpty() ? w : WherePart(walkFilter)) + " order by "
+            + order + ") as t)) order by " + order;
     }
     }
     return {};
@@ -287,6 +288,30 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     }
                     target.close();
                 }
+                // A later page from the start whose filter's span is not known yet is
+                // looked for the same way, by a walk from the table's end bounded to
+                // what the page's own distance needs, but at least a quarter of the
+                // filter's count: recent receipts (this year's pages beyond the first)
+                // are found without a pass over the filter's index, and a walk that
+                // finds no full page costs about what counting the filter did.
+                const bool jumpProbes = !probes && keyOrder && seek.kind == PageSeek::FromStart && page > 1
+                    && !filter.isEmpty() && count - skipped >= pageSize && !(downwards ? facts->lastKey : facts->firstKey);
+                if (jumpProbes) {
+                    const qint64 walk = std::max(kWalkedRowsPerMatch * (skipped + pageSize), qint64(count) / 4);
+                    const qint64 stop = downwards ? facts->tableLastKey + 1 - walk : facts->tableFirstKey - 1 + walk;
+                    // The page and the walk before it both stop there: a walk cut short
+                    // leaves at most one row, so a full page is the page.
+                    const QString stopped =
+                        "(" + filter + ") and " + keyColumn + (downwards ? ">" : "<") + QString::number(stop);
+                    statement = LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
+                                                  keyColumn, page, stopped, pageSize);
+                    con->query(statement, target);
+                    if (target.rowCount() == pageSize) {
+                        keep();
+                        return totals;
+                    }
+                    target.close();
+                }
                 // Otherwise the plan follows from what is known: the filter's count and
                 // the span of keys that holds its rows. Dense there, walking the key
                 // within the span finds the page at once; thinly spread, the filter's
@@ -317,9 +342,12 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                             + ">=" + QString::number(first) + " and " + keyColumn + "<=" + QString::number(last);
                 }
                 const QString planned = walkKey ? table.trimmed() + " NOT INDEXED" : table;
+                // A page from the start bounds only its inner walk by the span: the
+                // page itself is bounded by the key that walk ends at, and a second
+                // bound on the same side could take that one's place.
                 statement = seek.kind == PageSeek::FromStart
-                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, pageFilter,
-                                        pageSize)
+                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize,
+                                        pageFilter)
                     : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, pageFilter, pageSize);
                 con->query(statement, seeksFromKey ? QVariantList{seek.value} : QVariantList{}, target);
                 keep();

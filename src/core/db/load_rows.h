@@ -16,10 +16,11 @@ struct LoadTotals {
     bool ok = false;
 };
 
-// The statement LoadRows runs for these pieces ("" for an unknown mode).
+// The statement LoadRows runs for these pieces ("" for an unknown mode). A
+// later page walks the keys before it under walkFilter when one is given.
 QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& columns, const QString& order,
                           bool descending, const QString& keyColumn, int page, const QString& filter,
-                          int pageSize);
+                          int pageSize, const QString& walkFilter = {});
 
 // The filter without the leading conditions that hold for every row ("1=1 and ",
 // as conditions are chained): "" when nothing else is left.
