@@ -213,10 +213,8 @@ void TFrm_Main::changeOperator()
     }
     lockTimer_.stop();
     bool exitRequested = false;
-    if (runLogin(2, &exitRequested)) {
-        reloadFlag_ = true;
-        reload();
-    }
+    if (runLogin(2, &exitRequested))
+        reloadAfterChange();
 }
 
 void TFrm_Main::lock()
@@ -228,16 +226,20 @@ void TFrm_Main::lock()
         shutDown();
         return;
     }
-    if (loggedIn) {
-        reloadFlag_ = true;
-        reload();
-    }
+    if (loggedIn)
+        reloadAfterChange();
 }
 
 void TFrm_Main::checkIdle()
 {
     if (ShouldLock(App().session.idleMinutes, idle_->idleSeconds()))
         lock();
+}
+
+void TFrm_Main::reloadAfterChange()
+{
+    reloadFlag_ = true;
+    reload();
 }
 
 void TFrm_Main::reload()
