@@ -142,6 +142,6 @@ void RegisterSystemSettings(TFrm_Main& main)
         TFrm_Clt_SysCfg dialog(&main);
         dialog.exec();
         if (dialog.saved())
-            main.reload();
+            main.reloadAfterChange();
     });
 }

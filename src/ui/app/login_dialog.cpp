@@ -5,6 +5,7 @@
 #include "core/admin/upgrade_database.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
+#include "ui/common/desktop_compositing.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
 #include "ui/master/lookup_box.h"
@@ -12,6 +13,7 @@
 #include "ui/common/ui_texts.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr int kShadow = 12;       // room around the panel for the drop shadow
+constexpr int kShadow = 12;       // room around the panel for the drop shadow, when the desktop shows it
 constexpr int kRadius = 2;        // corner radius of the panel
 constexpr int kHeaderHeight = 96; // the coloured band with the program name
 
@@ -50,10 +52,15 @@ bool IsEnter(const QKeyEvent* key)
 TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
     : QDialog(mode == StartUp ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
     , mode_(mode)
+    , shadow_(DesktopShowsTranslucentWindows() ? kShadow : 0)
 {
     App().session.loggedIn = false;
     setObjectName(QStringLiteral("TFrm_Clt_LoginUser"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The shadow needs a desktop that blends translucent pixels; elsewhere they
+    // would show as a black frame, so the panel fills the window and the
+    // window itself gets the rounded corners.
+    if (shadow_ > 0)
+        setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     ask_ = [this](const QString& text) { return AskQuestion(text, this); };
     inform_ = [this](const QString& text) { ShowInfo(text, this); };
@@ -180,7 +187,7 @@ void TFrm_Clt_LoginUser::buildControls()
     footer->addWidget(urlLabel_);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kShadow, kShadow, kShadow, kShadow);
+    outer->setContentsMargins(shadow_, shadow_, shadow_, shadow_);
     outer->setSpacing(0);
     auto* headerHolder = new QWidget(this);
     headerHolder->setFixedHeight(kHeaderHeight);
@@ -192,7 +199,17 @@ void TFrm_Clt_LoginUser::buildControls()
     outer->addStretch(1);
     outer->addLayout(footer);
 
-    setFixedSize(440 + 2 * kShadow, 340 + 2 * kShadow);
+    setFixedSize(440 + 2 * shadow_, 340 + 2 * shadow_);
+    if (shadow_ == 0) {
+        QBitmap corners(size());
+        corners.fill(Qt::color0);
+        QPainter p(&corners);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::color1);
+        p.drawRoundedRect(rect(), kRadius, kRadius);
+        p.end();
+        setMask(corners);
+    }
 
     connect(loginButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::login);
     connect(cancelButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::cancel);
@@ -416,13 +433,15 @@ void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    // Without the shadow the outline runs along the window's edge pixels.
+    const qreal edge = shadow_ > 0 ? shadow_ : 0.5;
+    const QRectF panel = QRectF(rect()).adjusted(edge, edge, -edge, -edge);
 
     // Drop shadow: rings of growing size and fading strength, a little lower than the panel.
     p.setPen(Qt::NoPen);
-    for (int i = kShadow; i > 0; --i) {
+    for (int i = shadow_; i > 0; --i) {
         QColor c(0, 0, 0);
-        c.setAlpha(int(36.0 * (1.0 - double(i) / kShadow) * (1.0 - double(i) / kShadow)) + 2);
+        c.setAlpha(int(36.0 * (1.0 - double(i) / shadow_) * (1.0 - double(i) / shadow_)) + 2);
         p.setBrush(c);
         p.drawRoundedRect(panel.adjusted(-i, -i + 2, i, i + 2), kRadius + i, kRadius + i);
     }

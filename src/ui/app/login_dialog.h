@@ -28,6 +28,9 @@ public:
     explicit TFrm_Clt_LoginUser(int mode, QWidget* parent = nullptr);
 
     int mode() const { return mode_; }
+    // Width of the drop shadow drawn around the panel: 0 on a desktop that
+    // cannot blend translucent windows.
+    int shadowWidth() const { return shadow_; }
 
     // True when the operator cancelled in start-up or unlock mode and agreed to
     // leave: the opener ends the program (after the unlock it runs ShutDown).
@@ -72,6 +75,7 @@ private:
     void showInfo(const QString& text);
 
     int mode_;
+    int shadow_; // width of the drop shadow around the panel; 0 when the desktop cannot show it
     bool exitRequested_ = false;
     bool prepared_ = false;
     bool preparing_ = false;

@@ -28,26 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-
-// Ribbon colours by tab, so the icons of one tab belong together.
-QColor TabColor(const QString& name)
-{
-    if (name.startsWith(QLatin1String("B_B_")))
-        return QColor(0x2E, 0x7D, 0x32);
-    if (name.startsWith(QLatin1String("B_Y_")))
-        return QColor(0x1E, 0x5A, 0xA8);
-    if (name.startsWith(QLatin1String("B_T_")))
-        return QColor(0xE0, 0x7A, 0x10);
-    if (name.startsWith(QLatin1String("B_C_")))
-        return QColor(0x6A, 0x4C, 0x9C);
-    if (name.startsWith(QLatin1String("B_M_")))
-        return QColor(0x00, 0x83, 0x8F);
-    return QColor(0x55, 0x5F, 0x6D);
-}
-
-} // namespace
-
 QString FindDesktopCalculator()
 {
     for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
@@ -107,7 +87,7 @@ QString TFrm_Main::NotYetAvailableText(const QString& caption)
 void TFrm_Main::buildActions()
 {
     for (const Command& c : MainCommands()) {
-        auto* a = new QAction(CommandIcon(c.caption, TabColor(c.name)), c.caption, this);
+        auto* a = new QAction(CommandIcon(c.name), c.caption, this);
         a->setObjectName(c.name);
         connect(a, &QAction::triggered, this, [this, name = c.name] { runCommand(name); });
         actions_.insert(c.name, a);
@@ -213,10 +193,8 @@ void TFrm_Main::changeOperator()
     }
     lockTimer_.stop();
     bool exitRequested = false;
-    if (runLogin(2, &exitRequested)) {
-        reloadFlag_ = true;
-        reload();
-    }
+    if (runLogin(2, &exitRequested))
+        reloadAfterChange();
 }
 
 void TFrm_Main::lock()
@@ -228,16 +206,20 @@ void TFrm_Main::lock()
         shutDown();
         return;
     }
-    if (loggedIn) {
-        reloadFlag_ = true;
-        reload();
-    }
+    if (loggedIn)
+        reloadAfterChange();
 }
 
 void TFrm_Main::checkIdle()
 {
     if (ShouldLock(App().session.idleMinutes, idle_->idleSeconds()))
         lock();
+}
+
+void TFrm_Main::reloadAfterChange()
+{
+    reloadFlag_ = true;
+    reload();
 }
 
 void TFrm_Main::reload()

@@ -47,8 +47,10 @@ public:
     // Fills the application state again on a background thread (first time:
     // also the receipt defaults and the welcome page).
     void reload();
+    // A later reload, after a change of operator, an unlock or a saved company
+    // or settings dialog: the open windows, the welcome page among them, stay as they are.
+    void reloadAfterChange();
     bool reloadFlag() const { return reloadFlag_; }
-    void setReloadFlag(bool on) { reloadFlag_ = on; }
 
     // The idle test that runs every 10 seconds while the lock timer is on.
     void checkIdle();

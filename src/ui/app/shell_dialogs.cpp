@@ -24,10 +24,8 @@ void RegisterShellDialogs(TFrm_Main& window)
     window.registerHandler("B_S_ConCfg", [main] {
         TFrm_Clt_UserInfo dialog(1, main.data());
         dialog.exec();
-        if (dialog.saved() && main) {
-            main->setReloadFlag(true);
-            main->reload();
-        }
+        if (dialog.saved() && main)
+            main->reloadAfterChange();
     });
     window.registerHandler("B_T_Wdsz", [main] {
         TFrm_Clt_MyCfg dialog(main.data());

@@ -107,7 +107,7 @@ int StartUp(int argc, char** argv)
     const QString title = App().facts.productTitle + App().facts.versionText();
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
-    QApplication::setWindowIcon(CommandIcon(QStringLiteral("收"), QColor(0x1E, 0x5A, 0xA8)));
+    QApplication::setWindowIcon(ProgramIcon());
 
     // One program per data folder: a second start finds the lock taken and
     // ends silently. After a restore the old process lets go of the lock

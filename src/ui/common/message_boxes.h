@@ -1,5 +1,7 @@
 #pragma once
+#include <QMessageBox>
 #include <QString>
+#include <memory>
 class QWidget;
 
 // The information box titled "提示" with one OK button.
@@ -11,3 +13,11 @@ bool AskQuestion(const QString& text, QWidget* parent = nullptr);
 enum class SaveQuestionAnswer { Yes, No, Cancel };
 // The question box titled "询问" with Yes, No and Cancel.
 SaveQuestionAnswer AskYesNoCancel(const QString& text, QWidget* parent = nullptr);
+
+// A box as the functions above show it: never narrower than its title needs
+// beside the window manager's icon and buttons, and its text shown whole.
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton, QWidget* parent);
+// The width a window needs to show its whole title in the title bar.
+int TitleBarWidth(const QString& title, const QFont& font);

@@ -4,6 +4,7 @@
 #include "core/db/connection_pool.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
+#include "ui/common/desktop_compositing.h"
 #include "ui/common/wait_window.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"
@@ -348,3 +349,36 @@ TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)
 }
 
 } // namespace
+
+TEST_F(LoginDialogTest, EveryModeLooksLikeTheStartUpLoginWithoutAFrameOnAPlainDesktop)
+{
+    // The test platform blends nothing: no pixel of the window may stay
+    // transparent, or a desktop without compositing shows it black.
+    ASSERT_FALSE(DesktopShowsTranslucentWindows());
+    QWidget owner;
+    owner.resize(900, 700);
+    owner.show();
+    TFrm_Clt_LoginUser first(TFrm_Clt_LoginUser::StartUp);
+    showPrepared(first);
+    const QImage firstLook = first.grab().toImage();
+    for (TFrm_Clt_LoginUser::Mode mode : {TFrm_Clt_LoginUser::ChangeOperator, TFrm_Clt_LoginUser::Unlock}) {
+        SCOPED_TRACE(mode);
+        TFrm_Clt_LoginUser dialog(mode, &owner);
+        showPrepared(dialog);
+        EXPECT_EQ(dialog.parentWidget(), &owner);
+        EXPECT_EQ(dialog.windowFlags(), first.windowFlags());
+        EXPECT_EQ(dialog.size(), first.size());
+        EXPECT_EQ(dialog.shadowWidth(), 0);
+        EXPECT_FALSE(dialog.testAttribute(Qt::WA_TranslucentBackground));
+        const QImage look = dialog.grab().toImage();
+        // The edges: the panel's outline on all four sides, never black or see-through.
+        const int w = look.width(), h = look.height();
+        for (const QPoint at : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1),
+                                QPoint(6, h - 6), QPoint(w - 6, 6)}) {
+            const QColor c = look.pixelColor(at);
+            EXPECT_EQ(c.alpha(), 255) << at.x() << "," << at.y();
+            EXPECT_GT(c.lightness(), 80) << at.x() << "," << at.y();
+            EXPECT_EQ(c, firstLook.pixelColor(at)) << at.x() << "," << at.y();
+        }
+    }
+}

@@ -359,3 +359,48 @@ TEST_F(MainWindowTest, EveryCommandOfTheProgramOpensOrRunsSomething)
             missing << command.name + " " + command.caption;
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
+
+#include "ui/admin/system_settings_dialog.h"
+
+#include <QApplication>
+#include <QTimer>
+
+TEST_F(MainWindowTest, SavedSystemSettingsLeaveTheWelcomePageATabBehindTheActiveWindow)
+{
+    RegisterSystemSettings(window);
+    int reloads = 0;
+    QObject::connect(&window, &TFrm_Main::reloaded, [&] { ++reloads; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 5000));
+    window.runCommand("B_Y_BillCx");
+    ASSERT_EQ(window.documents()->activeCaption(), QStringLiteral("单据查询"));
+
+    // The dialog opens modally; it is saved as it stands once it has loaded.
+    bool saved = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFrm_Clt_SysCfg*>(QApplication::activeModalWidget());
+        if (dialog && !dialog->busy() && !saved) {
+            saved = true;
+            dialog->save();
+        }
+    });
+    press.start(20);
+    window.runCommand("B_S_SysSet");
+    press.stop();
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 2; }, 5000));
+    QTest::qWait(50);
+
+    EXPECT_TRUE(window.reloadFlag());
+    EXPECT_EQ(window.documents()->activeCaption(), QStringLiteral("单据查询"));
+    QWidget* welcome = window.documents()->document(kWelcomeCaption);
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_FALSE(welcome->isWindow());
+    // Nothing stands in front of the active window.
+    const QList<QMdiSubWindow*> stacked = window.documents()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 2);
+    EXPECT_EQ(stacked.last()->windowTitle(), QStringLiteral("单据查询"));
+    EXPECT_TRUE(stacked.last()->isMaximized());
+    EXPECT_EQ(tabCount(), 2);
+}
