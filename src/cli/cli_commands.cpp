@@ -34,17 +34,18 @@ int Report(const CliContext& context, const Outcome& outcome, const QString& don
 
 } // namespace
 
-int BackupCommand(const CliContext& context, const QString& targetFolder)
+int BackupCommand(const CliContext& context, const QString& targetFolder, int keep)
 {
     const QString folder = targetFolder.isEmpty() ? BackupFolder(context.dataFolder) : targetFolder;
     if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
         return Fail(context, QStringLiteral("备份位置不是文件夹：") + QDir::toNativeSeparators(folder));
     if (!QDir().mkpath(folder))
         return Fail(context, QStringLiteral("不能创建备份文件夹：") + QDir::toNativeSeparators(folder));
-    const QString target =
-        QDir(folder).filePath(ManualBackupFileName(context.operatorName, QDate::currentDate()));
+    const QString target = FreeBackupPath(
+        folder, BackupFileName(BackupKind::Scheduled, context.operatorName, QDateTime::currentDateTime()));
     try {
         BackupDataDatabase(target);
+        PruneBackups(folder, BackupKind::Scheduled, keep);
     } catch (const std::exception& e) {
         return Fail(context, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
     }

@@ -19,7 +19,9 @@ struct CliContext {
     QTextStream& err;
 };
 
-int BackupCommand(const CliContext& context, const QString& targetFolder);
+// A scheduled backup (named 自动备份) into targetFolder (default: the backup
+// folder), which then keeps the newest `keep` of them.
+int BackupCommand(const CliContext& context, const QString& targetFolder, int keep);
 int RestoreCommand(const CliContext& context, const QString& backupFile);
 int CheckCommand(const CliContext& context);
 int ExportReceiptsCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& format,

@@ -3,6 +3,7 @@
 
 #include "core/common/heap_settings.h"
 #include "cli/cli_commands.h"
+#include "core/admin/backup.h"
 
 #include "core/admin/unique_codes.h"
 #include "core/state/app_state.h"
@@ -30,7 +31,8 @@ const char kDescription[] =
     "Veltrim通用收据打印软件 命令行工具 / command-line companion\n"
     "\n"
     "命令 / Commands:\n"
-    "  backup [--to 文件夹]                       备份数据库 / back up the data database\n"
+    "  backup [--to 文件夹] [--keep N]            备份数据库（自动备份），只留最新 N 份（默认 30） /\n"
+    "                                             back up (named 自动备份), keep the newest N (default 30)\n"
     "  restore 文件                               从备份恢复（程序须已退出） / restore a backup (program closed)\n"
     "  check                                      检查三个数据库 / check the three databases\n"
     "  export receipts --from 日期 --to 日期 --format xlsx|csv 文件\n"
@@ -62,6 +64,9 @@ struct Arguments {
                            QStringLiteral("file")};
     QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("工作表名称 / sheet name"),
                              QStringLiteral("name")};
+    QCommandLineOption keep{QStringLiteral("keep"),
+                            QStringLiteral("backup 保留的份数 / how many of backup's files to keep"),
+                            QStringLiteral("count")};
     QCommandLineOption operatorName{QStringLiteral("operator"),
                                     QStringLiteral("记录的操作员（默认 管理员） / operator recorded (default 管理员)"),
                                     QStringLiteral("name"), QStringLiteral("管理员")};
@@ -71,7 +76,7 @@ struct Arguments {
         parser.setApplicationDescription(QString::fromUtf8(kDescription));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({dataDir, to, from, format, style, pdf, sheet, operatorName});
+        parser.addOptions({dataDir, to, from, format, style, pdf, sheet, keep, operatorName});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("命令 / command"));
     }
 };
@@ -93,7 +98,7 @@ QDate ParseDay(const QString& text)
 const QHash<QString, QStringList>& AllowedOptions()
 {
     static const QHash<QString, QStringList> allowed{
-        {QStringLiteral("backup"), {QStringLiteral("to")}},
+        {QStringLiteral("backup"), {QStringLiteral("to"), QStringLiteral("keep")}},
         {QStringLiteral("restore"), {}},
         {QStringLiteral("check"), {}},
         {QStringLiteral("export"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format")}},
@@ -197,7 +202,15 @@ int main(int argc, char** argv)
         err << QStringLiteral("veltrim-cli: ") << locked.message() << Qt::endl;
         return kExitFailed;
     }
+    int keep = kDefaultBackupsKept;
+    if (a.parser.isSet(a.keep)) {
+        bool whole = false;
+        keep = a.parser.value(a.keep).toInt(&whole);
+        if (!whole || keep < 1)
+            return Usage(QStringLiteral("--keep 须是大于 0 的整数 / --keep takes a whole number above 0"));
+    }
     InitAppState(dataFolder);
+    RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     App().session.operatorName = a.parser.value(a.operatorName);
     const CliContext context{dataFolder, App().session.operatorName, out, err};
 
@@ -206,7 +219,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("check"))
         return CheckCommand(context);
     if (command == QLatin1String("backup"))
-        return BackupCommand(context, a.parser.value(a.to));
+        return BackupCommand(context, a.parser.value(a.to), keep);
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0));
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {

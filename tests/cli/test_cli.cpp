@@ -1,6 +1,7 @@
 // veltrim-cli as a script runs it: the built binary on a data folder of its
 // own, its exit status, what it prints and the files it writes.
 #include "cli/cli_run.h"
+#include "core/admin/backup.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -277,4 +279,52 @@ TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)
     run = cli({"import", "goods", work_.filePath("none.xlsx")});
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.err.isEmpty());
+}
+
+// A month of nightly `backup --keep 7`: the backup folder holds the newest
+// seven scheduled backups, each named 自动备份 with its time of day; a work
+// file a killed backup left goes; and a backup under an older, date-only name
+// still restores.
+TEST_F(CliTest, NightlyBackupsKeepTheNewestSeven)
+{
+    importReceipts();
+    const QString folder = BackupFolder(data());
+    CliRun run = cli({"backup", "--keep", "7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QStringList first = QDir(folder).entryList({"*_data.bak"}, QDir::Files);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^8\\.1_管理员_自动备份_\\d{8}_\\d{6}_data\\.bak$").match(first[0]).hasMatch())
+        << first[0].toStdString();
+    // The nights before, as the scheduled command left them.
+    const QDate today = QDate::currentDate();
+    QStringList nights;
+    for (int night = 1; night < 30; ++night) {
+        const QString name = BackupFileName(BackupKind::Scheduled, "管理员",
+                                            QDateTime(today.addDays(-night), QTime(0, 32)));
+        ASSERT_TRUE(QFile::copy(QDir(folder).filePath(first[0]), QDir(folder).filePath(name)));
+        nights << name;
+    }
+    const QString halfWritten = QDir(folder).filePath(first[0] + ".writing");
+    ASSERT_TRUE(QFile::copy(QDir(folder).filePath(first[0]), halfWritten));
+    const QString oldName = QDir(folder).filePath("8.1_管理员_手动备份_20220314_data.bak");
+    ASSERT_TRUE(QFile::copy(QDir(folder).filePath(first[0]), oldName));
+
+    run = cli({"backup", "--keep", "7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QStringList left = QDir(folder).entryList({"*_自动备份_*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(left.size(), 7) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.contains(first[0]));
+    for (const QString& night : nights.mid(0, 5))
+        EXPECT_TRUE(left.contains(night)) << night.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(halfWritten));
+    EXPECT_TRUE(QFileInfo::exists(oldName)) << "another kind is not counted";
+    EXPECT_EQ(cli({"backup", "--keep", "0"}).status, 2);
+
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        con->execScript("delete from ss_saledetail; delete from ss_sale;");
+    }
+    run = cli({"restore", oldName});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(receiptCount(), "2");
 }

@@ -1,12 +1,18 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests: each path answers as the
 // test says, or hangs, or drops the connection in the middle of the body. It
-// lives on the test's thread; the client's local event loop serves it.
+// lives on the test's thread; the client's local event loop serves it. With
+// Transport::Tls it speaks https with the test certificate (test_tls.h),
+// which the process then trusts.
 
 #include <QByteArray>
 #include <QHash>
+#include "support/test_tls.h"
+
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,20 +26,32 @@ struct HttpAnswer {
 
 class LocalHttpServer : public QObject {
 public:
-    LocalHttpServer()
+    enum class Transport { Plain, Tls };
+    explicit LocalHttpServer(Transport transport = Transport::Plain) : tls_(transport == Transport::Tls)
     {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        const TestTls* tls = tls_ ? &TrustedTestTls() : nullptr;
+        server_.accept = [this, tls](qintptr descriptor) {
+            auto* socket = new QSslSocket(this);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                return;
             }
-        });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            if (tls) {
+                socket->setLocalCertificate(tls->certificate);
+                socket->setPrivateKey(tls->key);
+                socket->startServerEncryption();
+            }
+        };
+        server_.listen(QHostAddress::LocalHost, 0);
     }
     void answer(const QString& path, const HttpAnswer& a) { answers_.insert(path, a); }
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(server_.serverPort())
+                        .arg(path));
     }
     int requests(const QString& path) const { return counts_.value(path); }
 
@@ -63,7 +81,16 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer server_;
+    class Listener : public QTcpServer {
+    public:
+        std::function<void(qintptr)> accept;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { accept(descriptor); }
+    };
+
+    bool tls_;
+    Listener server_;
     QHash<QString, HttpAnswer> answers_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QHash<QString, int> counts_;

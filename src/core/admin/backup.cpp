@@ -7,12 +7,16 @@
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 #include "core/state/app_state.h"
+#include "core/state/folder_access.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -138,18 +142,6 @@ bool IsContention(const DbError& e)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// A file that does not exist yet in folder, from name; "_2", "_3" ... before
-// the ending when the name is taken.
-QString FreeFileName(const QDir& folder, const QString& name)
-{
-    const QString ending = QStringLiteral("_data.bak");
-    QString candidate = folder.filePath(name);
-    const QString stem = name.endsWith(ending) ? name.left(name.size() - ending.size()) : name;
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = folder.filePath(stem + "_" + QString::number(n) + (name.endsWith(ending) ? ending : QString()));
-    return candidate;
-}
-
 QDir EnsureBackupFolder()
 {
     const QString folder = BackupFolder(App().facts.appDir);
@@ -178,7 +170,7 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
 {
     if (!QFileInfo::exists(data))
         return {};
-    const QString keep = FreeFileName(EnsureBackupFolder(), ReplacedDatabaseFileName(operatorName, now));
+    const QString keep = FreeBackupPath(EnsureBackupFolder().path(), ReplacedDatabaseFileName(operatorName, now));
     try {
         auto con = DbConnection::open(data, DatabasePassword());
         // With the WAL emptied nothing is lost when its file is removed below.
@@ -198,13 +190,16 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
     return keep;
 }
 
-QString BackupName(const QString& operatorName, const char* kind, const QString& stamp)
-{
-    return App().facts.versionText() + "_" + FileNamePart(operatorName) + "_" + QString::fromUtf8(kind) + "_" + stamp
-        + QStringLiteral("_data.bak");
-}
+constexpr char kBackupEnding[] = "_data.bak";
 
-QString DateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); }
+// Newest first: by the moment in the name (date-only names count as the
+// start of their day), then the "_N" of names taken twice, then the file time.
+struct BackupOrder {
+    QString stamp;
+    int repeat = 1;
+    QDateTime modified;
+    QString path;
+};
 
 QString DetailOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -215,24 +210,108 @@ QString BackupFolder(const QString& appDir)
     return AppSubfolder(appDir, QStringLiteral("自动备份数据"));
 }
 
-QString AutoBackupFileName(const QString& operatorName, const QDate& day)
+QString BackupKindText(BackupKind kind)
 {
-    return BackupName(operatorName, "退出备份", DateStamp(day));
+    switch (kind) {
+    case BackupKind::Exit: return QStringLiteral("退出备份");
+    case BackupKind::Manual: return QStringLiteral("手动备份");
+    case BackupKind::Scheduled: return QStringLiteral("自动备份");
+    case BackupKind::PreRestore: return QStringLiteral("恢复前备份");
+    case BackupKind::PreCompact: return QStringLiteral("压缩前备份");
+    }
+    return {};
 }
 
-QString ManualBackupFileName(const QString& operatorName, const QDate& day)
+QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment)
 {
-    return BackupName(operatorName, "手动备份", DateStamp(day));
+    return App().facts.versionText() + "_" + FileNamePart(operatorName) + "_" + BackupKindText(kind) + "_"
+        + moment.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1String(kBackupEnding);
 }
 
-QString CompactBackupFileName(const QString& operatorName, const QDate& day)
+QString AutoBackupFileName(const QString& operatorName, const QDateTime& moment)
 {
-    return BackupName(operatorName, "压缩前备份", DateStamp(day));
+    return BackupFileName(BackupKind::Exit, operatorName, moment);
+}
+
+QString ManualBackupFileName(const QString& operatorName, const QDateTime& moment)
+{
+    return BackupFileName(BackupKind::Manual, operatorName, moment);
+}
+
+QString CompactBackupFileName(const QString& operatorName, const QDateTime& moment)
+{
+    return BackupFileName(BackupKind::PreCompact, operatorName, moment);
 }
 
 QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& moment)
 {
-    return BackupName(operatorName, "恢复前备份", moment.toString(QStringLiteral("yyyyMMddHHmmss")));
+    return BackupFileName(BackupKind::PreRestore, operatorName, moment);
+}
+
+QString FreeBackupPath(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QString ending = QLatin1String(kBackupEnding);
+    QString candidate = dir.filePath(name);
+    const QString stem = name.endsWith(ending) ? name.left(name.size() - ending.size()) : name;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = dir.filePath(stem + "_" + QString::number(n) + (name.endsWith(ending) ? ending : QString()));
+    return candidate;
+}
+
+int PruneBackups(const QString& folder, BackupKind kind, int keep)
+{
+    if (keep < 1)
+        return 0;
+    // <version>_<operator>_<kind>_<yyyyMMdd[_HHmmss] or yyyyMMddHHmmss>[_N]_data.bak
+    const QRegularExpression name(QStringLiteral("^[0-9.]+_.*_%1_(\\d{8})_?(\\d{6})?(?:_(\\d+))?_data\\.bak$")
+                                      .arg(QRegularExpression::escape(BackupKindText(kind))),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QVector<BackupOrder> found;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(file.fileName());
+        if (!m.hasMatch())
+            continue;
+        const QString time = m.captured(2).isEmpty() ? QStringLiteral("000000") : m.captured(2);
+        found.append({m.captured(1) + time, m.captured(3).isEmpty() ? 1 : m.captured(3).toInt(),
+                      file.lastModified(), file.filePath()});
+    }
+    std::sort(found.begin(), found.end(), [](const BackupOrder& a, const BackupOrder& b) {
+        if (a.stamp != b.stamp)
+            return a.stamp > b.stamp;
+        if (a.repeat != b.repeat)
+            return a.repeat > b.repeat;
+        return a.modified > b.modified;
+    });
+    int removed = 0;
+    for (qsizetype i = keep; i < found.size(); ++i) {
+        RemoveDatabaseFiles(found[i].path);
+        ++removed;
+    }
+    return removed;
+}
+
+void RemoveBackupLeftovers(const QString& appDir)
+{
+    const auto removeIn = [](const QString& folder, const QString& pattern) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden))
+            QFile::remove(file.filePath());
+    };
+    for (const char* pattern : {"*.writing", "*.writing-wal", "*.writing-shm", "*.writing-journal"})
+        removeIn(BackupFolder(appDir), QString::fromLatin1(pattern));
+    RemoveDatabaseFiles(DataDatabasePath(appDir) + QStringLiteral(".restoring"));
+}
+
+void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir)
+{
+    if (!lock.held())
+        return;
+    const FolderAccess was = lock.access();
+    if (was != FolderAccess::Exclusive && !lock.change(FolderAccess::Exclusive, std::chrono::milliseconds(0)).isOk())
+        return;
+    RemoveBackupLeftovers(appDir);
+    if (was != FolderAccess::Exclusive)
+        lock.change(was, std::chrono::seconds(10));
 }
 
 void BackupDataDatabase(const QString& target)
@@ -248,11 +327,13 @@ void BackupDataDatabase(const QString& target)
     OnlineCopy(*source, target);
 }
 
-Outcome AutoBackup(const QString& operatorName, const QDate& day, QString* written)
+Outcome AutoBackup(const QString& operatorName, const QDateTime& moment, QString* written, int keep)
 {
     try {
-        const QString target = EnsureBackupFolder().filePath(AutoBackupFileName(operatorName, day));
+        const QDir folder = EnsureBackupFolder();
+        const QString target = FreeBackupPath(folder.path(), AutoBackupFileName(operatorName, moment));
         BackupDataDatabase(target);
+        PruneBackups(folder.path(), BackupKind::Exit, keep);
         if (written)
             *written = target;
         return Outcome::ok();
@@ -263,19 +344,21 @@ Outcome AutoBackup(const QString& operatorName, const QDate& day, QString* writt
     }
 }
 
-Outcome ManualBackup(const QString& target)
+Outcome ManualBackup(const QString& target, int keep)
 {
     try {
         if (target.isEmpty())
             return Outcome::nothingToDo();
         BackupDataDatabase(target);
+        PruneBackups(QFileInfo(target).path(), BackupKind::Manual, keep);
         return Outcome::ok(kBackupSucceeded);
     } catch (...) {
         return Outcome::failed(kManualBackupFailed);
     }
 }
 
-RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now)
+RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now,
+                                  int keep)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
@@ -319,19 +402,23 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         result.detail = DetailOf(e);
         return result;
     }
+    if (!result.replacedCopy.isEmpty())
+        PruneBackups(QFileInfo(result.replacedCopy).path(), BackupKind::PreRestore, keep);
     result.restored = true;
     result.message = kRestoreSucceeded;
     return result;
 }
 
-Outcome CompactDataDatabase(const QString& operatorName, const QDate& day)
+Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment, int keep)
 {
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
         CloseIdleConnections();
         auto con = DbConnection::open(DataFile(), DatabasePassword());
-        const QString backup = EnsureBackupFolder().filePath(CompactBackupFileName(operatorName, day));
+        const QDir folder = EnsureBackupFolder();
+        const QString backup = FreeBackupPath(folder.path(), CompactBackupFileName(operatorName, moment));
         OnlineCopy(*con, backup);
+        PruneBackups(folder.path(), BackupKind::PreCompact, keep);
         con->execScript(QStringLiteral("VACUUM"));
         // VACUUM wrote the new pages into the WAL; the checkpoint moves them into
         // the file and truncates it. A reader elsewhere may delay that, which

@@ -9,9 +9,13 @@
 // work name beside its target and then renamed over it, so a target name never
 // holds a half-written file.
 //
-// Backup files end in "_data.bak": the automatic one of every exit lives in
-// "自动备份数据" below the program folder, one file per operator and day; the
-// manual one goes wherever the operator chooses.
+// Backup files end in "_data.bak" and carry the kind, the operator and the
+// moment (yyyyMMdd_HHmmss); a name already taken gets "_2", "_3" ... so no
+// backup ever replaces another. The exit backups, the pre-restore and
+// pre-compaction copies and veltrim-cli's scheduled ones (自动备份) live in
+// "自动备份数据" below the data folder; the manual one goes wherever the operator
+// chooses. After each backup the folder keeps the newest N of its kind (any
+// operator; older names with the date alone are counted too) and removes the rest.
 //
 // All functions here run without windows and return what the caller shows.
 
@@ -41,14 +45,42 @@ inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
 // appDir + "/自动备份数据".
 QString BackupFolder(const QString& appDir);
 
-// versionText + "_" + operator + "_退出备份_" + yyyyMMdd + "_data.bak".
-QString AutoBackupFileName(const QString& operatorName, const QDate& day);
-// versionText + "_" + operator + "_手动备份_" + yyyyMMdd + "_data.bak" (the suggested name).
-QString ManualBackupFileName(const QString& operatorName, const QDate& day);
-// Copy made before a compaction, one per operator and day, in the backup folder.
-QString CompactBackupFileName(const QString& operatorName, const QDate& day);
-// Copy of the database a restore replaced, one per restore, in the backup folder.
+// The kinds of backup, each kept to its own count.
+enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact };
+// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份".
+QString BackupKindText(BackupKind kind);
+// versionText + "_" + operator + "_" + kind + "_" + yyyyMMdd_HHmmss + "_data.bak".
+QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment);
+
+// The exit backup's name (退出备份).
+QString AutoBackupFileName(const QString& operatorName, const QDateTime& moment);
+// The suggested name of a manual backup (手动备份).
+QString ManualBackupFileName(const QString& operatorName, const QDateTime& moment);
+// Copy made before a compaction, in the backup folder.
+QString CompactBackupFileName(const QString& operatorName, const QDateTime& moment);
+// Copy of the database a restore replaced, in the backup folder.
 QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& moment);
+
+// A path in folder for name that no file holds yet: "_2", "_3" ... before
+// "_data.bak" when it is taken.
+QString FreeBackupPath(const QString& folder, const QString& name);
+
+// At least this many of each kind are kept unless a smaller count is asked for.
+inline constexpr int kDefaultBackupsKept = 30;
+// Removes all but the newest `keep` backups of kind in folder (any operator,
+// this version's names and the older date-only ones); returns how many went.
+// Other files are never touched; keep below 1 removes nothing.
+int PruneBackups(const QString& folder, BackupKind kind, int keep);
+
+// What a killed backup or restore left in the data folder: "*.writing" in the
+// backup folder and "*.restoring" beside the data database (with their
+// sidecars). Only to be called while no other process works on the folder.
+void RemoveBackupLeftovers(const QString& appDir);
+class FolderLock;
+// At a start: the leftovers go when the held folder lock can become exclusive
+// at once (nobody else works on the folder: their files could be in the
+// making); the lock is then given back as it was.
+void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir);
 
 // Writes a consistent copy of the live data database to target, replacing a
 // file of that name. Throws DbError or std::runtime_error; on failure target is
@@ -56,14 +88,17 @@ QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& m
 void BackupDataDatabase(const QString& target);
 
 // The backup of every exit (run by the shutdown on its background thread):
-// the automatic file of the operator and that day, replacing an earlier one of
-// the same day. Never throws; ok with the file written put in *written (when
-// given), or failed with the technical cause (nothing is shown to the operator).
-Outcome AutoBackup(const QString& operatorName, const QDate& day = QDate::currentDate(), QString* written = nullptr);
+// a new exit file of the operator and that moment, then the folder keeps the
+// newest `keep` exit backups. Never throws; ok with the file written put in
+// *written (when given), or failed with the technical cause (nothing is shown
+// to the operator).
+Outcome AutoBackup(const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
+                   QString* written = nullptr, int keep = kDefaultBackupsKept);
 
 // Backup to the file the operator chose: ok with kBackupSucceeded when the copy
-// was made, failed with kManualBackupFailed when not, nothing to do without a file.
-Outcome ManualBackup(const QString& target);
+// was made (then that folder keeps the newest `keep` manual backups), failed
+// with kManualBackupFailed when not, nothing to do without a file.
+Outcome ManualBackup(const QString& target, int keep = kDefaultBackupsKept);
 
 struct RestoreResult {
     // True when the data database was replaced: show message, then restart the program.
@@ -86,11 +121,13 @@ struct RestoreResult {
 // closed, stale -wal/-shm files removed and the work file renamed over the
 // data database in one step.
 RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName,
-                                  const QDateTime& now = QDateTime::currentDateTime());
+                                  const QDateTime& now = QDateTime::currentDateTime(),
+                                  int keep = kDefaultBackupsKept);
 
 // Compaction (run on a background thread while the main window is disabled):
 // a backup into the backup folder first (CompactBackupFileName), then VACUUM,
 // which rebuilds the file through a temporary copy inside one transaction, and
 // a checkpoint that hands the freed space back. Ok with kCompactSucceeded or
 // failed with kCompactFailed; when the backup cannot be made nothing is compacted.
-Outcome CompactDataDatabase(const QString& operatorName, const QDate& day = QDate::currentDate());
+Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
+                            int keep = kDefaultBackupsKept);

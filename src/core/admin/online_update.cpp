@@ -42,6 +42,7 @@ HttpSettings TextDownloadSettings()
     s.contentType = "application/json;UTF-8;";
     s.acceptCookies = true;
     s.maxBytes = 1 << 20;
+    s.httpsOnly = true;
     return s;
 }
 
@@ -57,6 +58,7 @@ HttpSettings UpdaterDownloadSettings()
     s.contentType = s.accept;
     s.acceptCookies = false;
     s.maxBytes = qint64(256) << 20;
+    s.httpsOnly = true;
     return s;
 }
 
@@ -65,11 +67,18 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
                    const std::atomic<bool>* cancel)
 {
     HttpResult result;
+    const auto secure = [](const QUrl& u) { return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; };
+    if (settings.httpsOnly && !secure(url)) {
+        result.error = QStringLiteral("只接受https地址：") + url.toString();
+        return result;
+    }
     QNetworkAccessManager manager;
     if (!settings.acceptCookies)
         manager.setCookieJar(new RefusingCookieJar(&manager));
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, settings.httpsOnly
+                             ? QNetworkRequest::UserVerifiedRedirectPolicy
+                             : QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(settings.responseTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Veltrim-Receipts/8.1"));
@@ -86,6 +95,15 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
     bool connectTimedOut = false;
     bool tooLarge = false;
     bool cancelled = false;
+    QUrl insecureRedirect;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        if (secure(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            insecureRedirect = target;
+            reply->abort();
+        }
+    });
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         connectTimedOut = true;
         reply->abort();
@@ -116,7 +134,9 @@ HttpResult HttpGet(const QUrl& url, const HttpSettings& settings,
     loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (connectTimedOut)
+    if (!insecureRedirect.isEmpty())
+        result.error = QStringLiteral("只接受https地址：") + insecureRedirect.toString();
+    else if (connectTimedOut)
         result.error = QStringLiteral("连接超时");
     else if (tooLarge)
         result.error = QStringLiteral("内容过大");
@@ -185,22 +205,43 @@ VersionDescription ParseVersionDescription(const QString& text, int currentVersi
     d.title = o.value(QLatin1String("title")).toString();
     d.content = o.value(QLatin1String("content")).toString();
     d.sha256 = o.value(QLatin1String("sha256")).toString().trimmed();
+    d.versionNo = version;
     d.result = currentVersionNo < version ? VersionCheck::Newer : VersionCheck::Current;
     return d;
 }
 
-VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const ErrorLog& log,
-                                const HttpSettings& settings)
+VersionDescription CheckVersion(const QUrl& url, int currentVersionNo, const QByteArray& publicKey,
+                                const ErrorLog& log, const HttpSettings& settings)
 {
-    // A failed download (logged already) leaves the text empty, which reads as undetermined.
-    return ParseVersionDescription(FetchText(url, log, settings).text, currentVersionNo, log);
+    const HttpResult description = HttpGet(url, settings);
+    if (!description.ok) {
+        log.write(0, -1, -1, QStringLiteral("W_10001"), description.error + "(" + url.toString() + ")");
+        return {};
+    }
+    const HttpResult signature = HttpGet(SignatureUrl(url), settings);
+    if (!signature.ok || !VerifyReleaseSignature(description.body, signature.body, publicKey)) {
+        log.write(0, -1, 0, QStringLiteral("U_10000"),
+                  QStringLiteral("版本说明签名无效(") + SignatureUrl(url).toString() + ")");
+        return {};
+    }
+    return ParseVersionDescription(QString::fromUtf8(description.body), currentVersionNo, log);
 }
 
-Outcome DownloadUpdater(const QUrl& url, const QString& expectedSha256, const QString& targetPath,
+bool UpdatedByPackageManager(const QString& programDir)
+{
+    const QString dir = QDir::cleanPath(programDir);
+    return (dir == QLatin1String("/usr") || dir.startsWith(QLatin1String("/usr/")))
+        && !(dir == QLatin1String("/usr/local") || dir.startsWith(QLatin1String("/usr/local/")));
+}
+
+Outcome DownloadUpdater(const QUrl& url, const VersionDescription& description, int currentVersionNo,
+                        const QByteArray& publicKey, const QString& targetPath,
                         const std::function<void(qint64 received, qint64 total)>& progress,
                         const std::atomic<bool>& cancel, const HttpSettings& settings)
 {
     QFile::remove(targetPath);
+    if (description.result != VersionCheck::Newer || description.versionNo <= currentVersionNo)
+        return Outcome::refused(kNoHigherVersion);
     const HttpResult r = HttpGet(
         url, settings,
         [&](qint64 received, qint64 total) {
@@ -215,8 +256,16 @@ Outcome DownloadUpdater(const QUrl& url, const QString& expectedSha256, const QS
         return Outcome::failed(QStringLiteral("网络错误或更新文件不存在！") + r.error);
     if (r.body.isEmpty())
         return Outcome::nothingToDo(QStringLiteral("暂无更新文件！"));
+    HttpSettings signatureSettings = TextDownloadSettings();
+    signatureSettings.connectTimeoutMs = settings.connectTimeoutMs;
+    signatureSettings.httpsOnly = settings.httpsOnly;
+    const HttpResult signature = HttpGet(SignatureUrl(url), signatureSettings, {}, &cancel);
+    if (cancel.load())
+        return Outcome::nothingToDo();
+    if (!signature.ok || !VerifyReleaseSignature(r.body, signature.body, publicKey))
+        return Outcome::refused(kUpdaterSignatureRefused);
     const QByteArray digest = QCryptographicHash::hash(r.body, QCryptographicHash::Sha256).toHex();
-    if (expectedSha256.isEmpty() || digest != expectedSha256.toLower().toLatin1())
+    if (description.sha256.isEmpty() || digest != description.sha256.toLower().toLatin1())
         return Outcome::refused(kUpdaterDigestRefused);
     // QSaveFile writes beside the target and renames into place on commit:
     // a half-written file never sits at the updater's path.

@@ -1,7 +1,18 @@
 // The text formats of the export: tab-separated text, HTML and XML Spreadsheet 2003.
+//
+// A spreadsheet opening a separated text file or an HTML table reads each
+// cell as if it were typed: "=..." becomes a live formula and "0571..." a
+// number without its zero. So a text cell (never a number cell: -5 stays a
+// number) that begins with = + - @, a tab or a carriage return, or that would
+// be read as a number or a date, is written with a leading apostrophe in CSV
+// and TXT, the usual mark of a text cell. HTML marks every text cell as text
+// for spreadsheets (mso-number-format "\@") and puts the apostrophe only
+// before formula-like text, so that a browser shows numbers-as-text unchanged.
 
 #include "core/sheets/export_support.h"
 #include "core/sheets/sheet_export.h"
+
+#include <QRegularExpression>
 
 using namespace sheets_detail;
 
@@ -56,6 +67,30 @@ QString EscapeMarkup(const QString& raw, QStringView lineBreak, QStringView tab)
     return out;
 }
 
+// Text a spreadsheet would take for a formula.
+bool LooksLikeFormula(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+// Text a spreadsheet would turn into a number or a date: "05710001", "1e5",
+// "12.5%", " 42 ", "2024-01-05", "3/4".
+bool LooksLikeNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral(
+        R"(^\s*[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?%?\s*$|^\s*\d{1,4}[-/.]\d{1,2}([-/.]\d{1,4})?\s*$)"));
+    return number.match(text).hasMatch();
+}
+
+// A text cell of a separated text file: what a spreadsheet shows as the text itself.
+QString SpreadsheetText(const QString& text)
+{
+    return LooksLikeFormula(text) || LooksLikeNumber(text) ? u'\'' + text : text;
+}
+
 QString HtmlText(const QString& text)
 {
     return EscapeMarkup(text, u"<br>", u"&#9;");
@@ -104,7 +139,7 @@ Outcome WriteSeparated(const QString& path, const SheetTable& table, QChar separ
     file.write(QByteArray("\xEF\xBB\xBF"));
     QStringList fields;
     for (const QString& caption : table.captions)
-        fields.append(SeparatedField(caption, separator));
+        fields.append(SeparatedField(SpreadsheetText(caption), separator));
     file.write(fields.join(separator) + QStringLiteral("\r\n"));
 
     const int columns = int(table.captions.size());
@@ -114,7 +149,9 @@ Outcome WriteSeparated(const QString& path, const SheetTable& table, QChar separ
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 line += separator;
-            line += SeparatedField(SheetCellText(KindAt(table, c), CellAt(table, r, c)), separator);
+            const SheetCell cell = CellAt(table, r, c);
+            const QString text = SheetCellText(KindAt(table, c), cell);
+            line += SeparatedField(cell.type == SheetCell::Type::Text ? SpreadsheetText(text) : text, separator);
         }
         line += QStringLiteral("\r\n");
         file.write(line);
@@ -151,10 +188,12 @@ Outcome WriteHtml(const QString& path, const SheetTable& table)
                    "th{background:#e8e8e8;font-weight:bold}\r\n"
                    "td.n{text-align:right}\r\n"
                    "td.b{text-align:center}\r\n"
+                   "td.t{mso-number-format:\"\\@\"}\r\n"
                    "</style>\r\n</head>\r\n<body>\r\n<table>\r\n<thead>\r\n<tr>")
                    .arg(title));
     for (const QString& caption : table.captions)
-        file.write(QStringLiteral("<th>") + HtmlText(caption) + QStringLiteral("</th>"));
+        file.write(QStringLiteral("<th>") + HtmlText(LooksLikeFormula(caption) ? u'\'' + caption : caption)
+                   + QStringLiteral("</th>"));
     file.write("</tr>\r\n</thead>\r\n<tbody>\r\n");
 
     const int columns = int(table.captions.size());
@@ -168,9 +207,12 @@ Outcome WriteHtml(const QString& path, const SheetTable& table)
                 line += QStringLiteral("<td class=\"n\">");
             else if (cell.type == SheetCell::Type::Boolean)
                 line += QStringLiteral("<td class=\"b\">");
+            else if (cell.type == SheetCell::Type::Text)
+                line += QStringLiteral("<td class=\"t\">");
             else
                 line += QStringLiteral("<td>");
-            line += HtmlText(SheetCellText(kind, cell));
+            const QString text = SheetCellText(kind, cell);
+            line += HtmlText(cell.type == SheetCell::Type::Text && LooksLikeFormula(text) ? u'\'' + text : text);
             line += QStringLiteral("</td>");
         }
         line += QStringLiteral("</tr>\r\n");

@@ -62,6 +62,8 @@ struct Settings {
     QString timeServer = QStringLiteral("ntp.aliyun.com");
     int timeServerPort = 123;
     int timeServerTimeoutMs = 10000;
+    // How many backups of each kind the backup folder keeps (settings key "backupkeep").
+    int backupsKept = 30;
 };
 
 // The logged-in operator, set by the login and cleared by the lock.

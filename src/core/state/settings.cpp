@@ -59,7 +59,11 @@ void ReadSettingRows(const Database& db, const QString& versionText, Settings& s
             s.editBillDate = WholeOrThrow(key, value) != 0;
         else if (key == u"timeserver" && !value.trimmed().isEmpty())
             s.timeServer = value.trimmed();
-        else if (key == u"website" && !value.trimmed().isEmpty())
+        else if (key == u"backupkeep") {
+            int v = 0;
+            if (ParseWhole(value, v) && v > 0)
+                s.backupsKept = v;
+        } else if (key == u"website" && !value.trimmed().isEmpty())
             SetWebSite(s, versionText, value.trimmed());
     }
 }

@@ -64,10 +64,11 @@ void ManualBackupCommand(TFrm_Main& window)
     QDir().mkpath(folder);
     const QString target = ChooseSaveFile(
         &window, QStringLiteral("备份数据"),
-        QDir(folder).filePath(ManualBackupFileName(s.session.operatorName, QDate::currentDate())), kBackupFileFilter);
+        FreeBackupPath(folder, ManualBackupFileName(s.session.operatorName, QDateTime::currentDateTime())),
+        kBackupFileFilter);
     if (target.isEmpty())
         return;
-    ShowInfo(ManualBackup(target).message(), &window);
+    ShowInfo(ManualBackup(target, s.settings.backupsKept).message(), &window);
 }
 
 void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
@@ -87,7 +88,8 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
         ShowInfo(taken.message(), &window);
         return;
     }
-    const RestoreResult result = RestoreDataDatabase(file, App().session.operatorName);
+    const RestoreResult result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
+                                                     App().settings.backupsKept);
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
     if (result.restored)
@@ -130,7 +132,9 @@ void RegisterMaintenanceCommands(TFrm_Main& window, FolderLock* folderLock)
         }
         RunMaintenance(
             window, kCompactWaitText,
-            [operatorName = App().session.operatorName] { return CompactDataDatabase(operatorName); },
+            [operatorName = App().session.operatorName, keep = App().settings.backupsKept] {
+                return CompactDataDatabase(operatorName, QDateTime::currentDateTime(), keep);
+            },
             [exclusive] { exclusive->giveBack(); });
     });
     window.registerHandler("B_T_Sxzjz", [&window] {

@@ -174,6 +174,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget* parent) : QDialog(parent)
     outer->addLayout(buttons);
     connect(action_, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::actionPressed);
     connect(cancel_, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::cancel);
+    programDir = QCoreApplication::applicationDirPath();
 }
 
 TFrm_PC_UpdateVer::~TFrm_PC_UpdateVer()
@@ -197,14 +198,21 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event)
 
 void TFrm_PC_UpdateVer::check()
 {
+    if (UpdatedByPackageManager(programDir)) {
+        message_->setText(kUpdatedByPackageManager);
+        action_->setEnabled(false);
+        emit checked();
+        return;
+    }
     checking_ = true;
     const QUrl url(App().settings.versionInfoUrl);
     const int current = App().facts.updateVersionNo;
+    const QByteArray key = releaseKey;
     const ErrorLog log = App().database.errorLog(); // copied here: the task must not read the state
     auto result = std::make_shared<VersionDescription>();
     QPointer<TFrm_PC_UpdateVer> self(this);
     RunTask(
-        this, kCheckingText, [=] { *result = CheckVersion(url, current, log); },
+        this, kCheckingText, [=] { *result = CheckVersion(url, current, key, log); },
         [=] {
             self->checking_ = false;
             self->fill(*result);
@@ -237,7 +245,7 @@ void TFrm_PC_UpdateVer::actionPressed()
 {
     if (busy())
         return;
-    if (description_.result == VersionCheck::Newer)
+    if (description_.result == VersionCheck::Newer && !UpdatedByPackageManager(programDir))
         download();
     else
         check();
@@ -257,14 +265,16 @@ void TFrm_PC_UpdateVer::download()
     action_->setText(QStringLiteral("正在下载(&U)"));
     const QUrl url(App().settings.updaterUrl);
     const QString target = App().facts.updaterPath;
-    const QString digest = description_.sha256;
+    const VersionDescription description = description_;
+    const int current = App().facts.updateVersionNo;
+    const QByteArray key = releaseKey;
     const auto cancelled = cancelled_;
     QPointer<TFrm_PC_UpdateVer> self(this);
     QElapsedTimer started;
     started.start();
     RunInBackground([=] {
         const Outcome outcome = DownloadUpdater(
-            url, digest, target,
+            url, description, current, key, target,
             [=](qint64 received, qint64 total) {
                 // Progress reaches the window in order, without holding the download up.
                 QMetaObject::invokeMethod(

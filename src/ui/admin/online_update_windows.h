@@ -34,6 +34,11 @@ public:
     std::function<bool(const QUrl&)> openUrlHook;
     // Runs when a finished download is to end the program (else the main window is closed).
     std::function<void()> endProgramHook;
+    // The key releases must be signed with: the built-in one (tests sign with their own).
+    QByteArray releaseKey = BuiltInReleaseKey();
+    // Where the program runs from: one the package manager installed is updated by it
+    // and the window checks and downloads nothing.
+    QString programDir;
 
 public slots:
     void check();

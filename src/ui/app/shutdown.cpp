@@ -6,6 +6,7 @@
 #include "ui/common/ui_texts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,11 +41,12 @@ void ShutDown(QWidget* mainWindow)
     shutDownStarted = true;
     const QString appDir = App().facts.appDir;
     const QString operatorName = App().session.operatorName;
+    const int keep = App().settings.backupsKept;
     RunTask(
         mainWindow, kBackupText,
-        [appDir, operatorName] {
+        [appDir, operatorName, keep] {
             try {
-                AutoBackup(operatorName);
+                AutoBackup(operatorName, QDateTime::currentDateTime(), nullptr, keep);
             } catch (...) {
             }
             QDir(appDir + "/Tmp").removeRecursively();

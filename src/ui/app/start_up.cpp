@@ -1,5 +1,7 @@
 #include "ui/app/start_up.h"
 
+#include "core/admin/backup.h"
+
 #include "core/admin/company_info.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
@@ -125,6 +127,8 @@ int StartUp(int argc, char** argv)
         return 1;
     }
 
+    // What a killed backup or restore left behind goes while nobody else works here.
+    RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
 

@@ -1,4 +1,5 @@
 #include "core/admin/backup.h"
+#include "core/state/folder_access.h"
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
@@ -84,23 +85,28 @@ class CompactTest : public BackupTest {};
 
 } // namespace
 
-TEST(BackupNames, AreBuiltFromVersionOperatorKindAndDate)
+TEST(BackupNames, AreBuiltFromVersionOperatorKindDateAndTime)
 {
     struct Case {
         QString operatorName;
-        QDate day;
+        QDateTime moment;
         QString manual;
         QString automatic;
     };
     const Case cases[] = {
-        {"张三", QDate(2022, 3, 14), "8.1_张三_手动备份_20220314_data.bak", "8.1_张三_退出备份_20220314_data.bak"},
-        {"李四", QDate(2023, 12, 1), "8.1_李四_手动备份_20231201_data.bak", "8.1_李四_退出备份_20231201_data.bak"},
-        {"", QDate(2024, 1, 9), "8.1__手动备份_20240109_data.bak", "8.1__退出备份_20240109_data.bak"},
+        {"张三", QDateTime(QDate(2022, 3, 14), QTime(0, 30, 5)), "8.1_张三_手动备份_20220314_003005_data.bak",
+         "8.1_张三_退出备份_20220314_003005_data.bak"},
+        {"李四", QDateTime(QDate(2023, 12, 1), QTime(23, 59, 59)), "8.1_李四_手动备份_20231201_235959_data.bak",
+         "8.1_李四_退出备份_20231201_235959_data.bak"},
+        {"", QDateTime(QDate(2024, 1, 9), QTime(0, 0)), "8.1__手动备份_20240109_000000_data.bak",
+         "8.1__退出备份_20240109_000000_data.bak"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ManualBackupFileName(c.operatorName, c.day), c.manual);
-        EXPECT_EQ(AutoBackupFileName(c.operatorName, c.day), c.automatic);
+        EXPECT_EQ(ManualBackupFileName(c.operatorName, c.moment), c.manual);
+        EXPECT_EQ(AutoBackupFileName(c.operatorName, c.moment), c.automatic);
     }
+    EXPECT_EQ(BackupFileName(BackupKind::Scheduled, "管理员", QDateTime(QDate(2022, 3, 14), QTime(0, 32))),
+              "8.1_管理员_自动备份_20220314_003200_data.bak");
 }
 
 TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
@@ -110,11 +116,11 @@ TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
         SCOPED_TRACE(name.toStdString());
         App().session.operatorName = name;
         QString file;
-        ASSERT_TRUE(AutoBackup(App().session.operatorName, QDate(2022, 3, 14), &file).isOk());
+        ASSERT_TRUE(AutoBackup(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(9, 0)), &file).isOk());
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
         EXPECT_TRUE(FolderEntries(backupFolder()).contains(QFileInfo(file).fileName()));
-        EXPECT_TRUE(file.endsWith("_退出备份_20220314_data.bak"));
+        EXPECT_TRUE(file.contains("_退出备份_20220314_090000")) << file.toStdString();
     }
     EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(QFileInfo::exists(QDir(dbs.appDir()).filePath("../outside")));
@@ -151,9 +157,9 @@ TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
     EXPECT_FALSE(QFileInfo::exists(target + ".writing"));
 }
 
-TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
+TEST_F(BackupTest, ExitBackupsNeverReplaceEachOther)
 {
-    const QDate day(2022, 3, 14);
+    const QDateTime day(QDate(2022, 3, 14), QTime(0, 30));
     QString first;
     ASSERT_TRUE(AutoBackup(App().session.operatorName, day, &first).isOk());
     ASSERT_FALSE(first.isEmpty());
@@ -161,13 +167,15 @@ TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
     EXPECT_EQ(QFileInfo(first).fileName(), AutoBackupFileName("张三", day));
     EXPECT_EQ(ColorsIn(first), QStringList());
 
-    // A later exit the same day replaces the file with the newer data.
+    // A later exit, even in the same second, writes a new file beside the first.
     dbs.execData("insert into aa_color(colorid,name) values(1,'红')");
     QString again;
     EXPECT_TRUE(AutoBackup(App().session.operatorName, day, &again).isOk());
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(FolderEntries(backupFolder()), QStringList{QFileInfo(first).fileName()});
-    EXPECT_EQ(ColorsIn(first), QStringList{"红"});
+    EXPECT_NE(again, first);
+    EXPECT_TRUE(again.endsWith("_20220314_003000_2_data.bak")) << again.toStdString();
+    EXPECT_EQ(FolderEntries(backupFolder()).size(), 2);
+    EXPECT_EQ(ColorsIn(first), QStringList());
+    EXPECT_EQ(ColorsIn(again), QStringList{"红"});
 
     App().session.operatorName = QStringLiteral("李四");
     QString second;
@@ -176,8 +184,71 @@ TEST_F(BackupTest, AutomaticBackupKeepsOneFilePerOperatorAndDay)
     QString nextDay;
     EXPECT_TRUE(AutoBackup(App().session.operatorName, day.addDays(1), &nextDay).isOk());
     EXPECT_FALSE(nextDay.isEmpty());
-    EXPECT_EQ(FolderEntries(backupFolder()).size(), 3);
+    EXPECT_EQ(FolderEntries(backupFolder()).size(), 4);
     EXPECT_EQ(ColorsIn(second), QStringList{"红"});
+}
+
+// A month of nightly backups keeps the newest of each kind; other kinds, older
+// date-only names of the kind and foreign files are counted or left as they should be.
+TEST_F(BackupTest, EachKindKeepsItsNewestFiles)
+{
+    const QString folder = backupFolder();
+    QDir().mkpath(folder);
+    // Two date-only exit backups of an older version of the program's names.
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_张三_退出备份_20220101_data.bak"), "old"));
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_李四_退出备份_20220102_data.bak"), "old"));
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_张三_手动备份_20220101_data.bak"), "manual"));
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("notes.txt"), "mine"));
+    QStringList written;
+    for (int night = 0; night < 30; ++night) {
+        QString file;
+        ASSERT_TRUE(AutoBackup("张三", QDateTime(QDate(2022, 3, 1).addDays(night), QTime(23, 0)), &file, 7).isOk());
+        written << QFileInfo(file).fileName();
+    }
+    QStringList exits = QDir(folder).entryList({"*_退出备份_*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(exits, written.mid(23));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("8.1_张三_手动备份_20220101_data.bak")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("notes.txt")));
+
+    // The old date-only names are counted and go first.
+    EXPECT_EQ(PruneBackups(folder, BackupKind::Exit, 30), 0);
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_张三_退出备份_20220101_data.bak"), "old"));
+    EXPECT_EQ(PruneBackups(folder, BackupKind::Exit, 7), 1);
+    EXPECT_EQ(QDir(folder).entryList({"*_退出备份_*"}, QDir::Files, QDir::Name), written.mid(23));
+    // Repeats in one second: the later "_N" is the newer.
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_x_手动备份_20220401_080000_data.bak"), "1"));
+    ASSERT_TRUE(WriteFile(QDir(folder).filePath("8.1_x_手动备份_20220401_080000_2_data.bak"), "2"));
+    EXPECT_EQ(PruneBackups(folder, BackupKind::Manual, 1), 2);
+    EXPECT_EQ(QDir(folder).entryList({"*_手动备份_*"}, QDir::Files), QStringList({"8.1_x_手动备份_20220401_080000_2_data.bak"}));
+}
+
+// A killed backup or restore leaves work files; the next start removes them
+// when nobody else works on the folder, and leaves them while someone does.
+TEST_F(BackupTest, LeftoversOfAKilledBackupGoAtTheNextLoneStart)
+{
+    const QString folder = backupFolder();
+    QDir().mkpath(folder);
+    const QStringList leftovers = {QDir(folder).filePath("8.1_张三_退出备份_20220314_003000_data.bak.writing"),
+                                   QDir(folder).filePath("8.1_张三_退出备份_20220314_003000_data.bak.writing-wal"),
+                                   DataFile() + ".restoring", DataFile() + ".restoring-wal"};
+    for (const QString& file : leftovers)
+        ASSERT_TRUE(WriteFile(file, "half"));
+    const QString kept = QDir(folder).filePath("8.1_张三_退出备份_20220313_003000_data.bak");
+    ASSERT_TRUE(WriteFile(kept, "whole"));
+
+    FolderLock mine, other;
+    ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "test", std::chrono::seconds(1), mine).isOk());
+    ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "other", std::chrono::seconds(1), other).isOk());
+    RemoveBackupLeftoversWhenAlone(mine, dbs.appDir());
+    for (const QString& file : leftovers)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "another holder may be writing " << file.toStdString();
+    other.release();
+    RemoveBackupLeftoversWhenAlone(mine, dbs.appDir());
+    for (const QString& file : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(DataFile()));
+    EXPECT_EQ(mine.access(), FolderAccess::Shared);
 }
 
 TEST_F(BackupTest, ManualBackupOverwritesTheChosenFile)
@@ -194,7 +265,7 @@ TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
     // The automatic backup cannot make its folder when a file has its name.
     ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
     QString written;
-    const Outcome automatic = AutoBackup(App().session.operatorName, QDate(2022, 3, 14), &written);
+    const Outcome automatic = AutoBackup(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(1, 0)), &written);
     EXPECT_EQ(automatic.kind(), Outcome::Kind::Failed);
     EXPECT_FALSE(automatic.message().isEmpty()) << "the cause goes with the failure";
     EXPECT_EQ(written, QString());
@@ -387,7 +458,7 @@ TEST_F(CompactTest, BacksUpFirstThenShrinksTheFileAndKeepsTheData)
     CloseConnections();
     const qint64 sizeBefore = QFileInfo(DataFile()).size();
 
-    const QDate day(2022, 3, 14);
+    const QDateTime day(QDate(2022, 3, 14), QTime(12, 0));
     EXPECT_EQ(CompactDataDatabase(App().session.operatorName, day).message(), kCompactSucceeded);
     CloseConnections();
 
@@ -399,7 +470,7 @@ TEST_F(CompactTest, BacksUpFirstThenShrinksTheFileAndKeepsTheData)
 
     const QString backup = QDir(backupFolder()).filePath(CompactBackupFileName("张三", day));
     ASSERT_TRUE(QFileInfo::exists(backup));
-    EXPECT_EQ(QFileInfo(backup).fileName(), "8.1_张三_压缩前备份_20220314_data.bak");
+    EXPECT_EQ(QFileInfo(backup).fileName(), "8.1_张三_压缩前备份_20220314_120000_data.bak");
     EXPECT_EQ(CountIn(backup, "select count(*) from aa_goods"), 100);
     EXPECT_EQ(IntegrityOf(backup), "ok");
 }
@@ -411,7 +482,8 @@ TEST_F(CompactTest, WithoutItsBackupLeavesTheDatabaseUntouched)
     CloseConnections();
     const QByteArray liveBytes = ReadFileBytes(DataFile());
 
-    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, QDate(2022, 3, 14)).message(), kCompactFailed);
+    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(12, 0))).message(),
+              kCompactFailed);
     CloseConnections();
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
     EXPECT_EQ(LiveColors(), QStringList{"黑"});

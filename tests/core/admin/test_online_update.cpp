@@ -1,10 +1,10 @@
 #include "core/admin/online_update.h"
 #include "core/db/error_log.h"
 #include "support/local_http_server.h"
+#include "support/signed_release.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,29 +32,39 @@ protected:
         s.responseTimeoutMs = 400;
         return s;
     }
-    static QString Digest(const QByteArray& bytes)
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    }
     static QByteArray Description(const char* version, const QString& sha256 = {})
     {
         return QStringLiteral(R"({"version":"%1","title":"2026121301","content":"增加：\n统计图表\n","sha256":"%2"})")
             .arg(QLatin1String(version), sha256)
             .toUtf8();
     }
-    LocalHttpServer server;
+    // A release as the maker publishes it (signed) at path.
+    void serveSignedDescription(const QString& path, const QByteArray& body, Signed how = Signed::Good)
+    {
+        ServeSigned(server, path, body, key, how);
+    }
+    std::atomic<bool> cancel{false};
+    static void NoProgress(qint64, qint64) {}
+    Outcome install(const VersionDescription& d, const QString& target, int current = 2)
+    {
+        return DownloadUpdater(server.url("/cltupdate"), d, current, key.publicKey, target, NoProgress, cancel);
+    }
+
+    ReleaseKeyPair key = GenerateReleaseKeyPair();
+    LocalHttpServer server{LocalHttpServer::Transport::Tls};
 };
 
 } // namespace
 
 TEST_F(OnlineUpdate, TheThreeCheckResults)
 {
-    server.answer("/new", {200, Description("3")});
-    server.answer("/same", {200, Description("2")});
+    serveSignedDescription("/new", Description("3"));
+    serveSignedDescription("/same", Description("2"));
     server.answer("/moved", {302, {}, "Location: /new\r\n"});
-    server.answer("/text", {200, "hello"});
-    server.answer("/broken", {200, "{\"version\": oops"});
-    server.answer("/word", {200, R"({"version":"abc","title":"1","content":"x"})"});
+    server.answer("/moved.sig", {302, {}, "Location: /new.sig\r\n"});
+    serveSignedDescription("/text", "hello");
+    serveSignedDescription("/broken", "{\"version\": oops");
+    serveSignedDescription("/word", R"({"version":"abc","title":"1","content":"x"})");
     const struct {
         const char* path;
         VersionCheck result;
@@ -65,7 +75,7 @@ TEST_F(OnlineUpdate, TheThreeCheckResults)
     QTemporaryDir folder;
     const ErrorLog log(folder.path());
     for (const auto& c : cases) {
-        const VersionDescription d = CheckVersion(server.url(c.path), 2, log, Quick());
+        const VersionDescription d = CheckVersion(server.url(c.path), 2, key.publicKey, log, Quick());
         EXPECT_EQ(d.result, c.result) << c.path;
     }
     // The failures went to the log the caller gave: a fetch that failed, and
@@ -76,7 +86,7 @@ TEST_F(OnlineUpdate, TheThreeCheckResults)
     const QString lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_EQ(lines.count(QStringLiteral("code：W_10001")), 1) << lines.toStdString();
     EXPECT_EQ(lines.count(QStringLiteral("code：U_10000")), 2) << lines.toStdString();
-    const VersionDescription d = CheckVersion(server.url("/new"), 2, log, Quick());
+    const VersionDescription d = CheckVersion(server.url("/new"), 2, key.publicKey, log, Quick());
     EXPECT_EQ(d.title, "2026121301");
     EXPECT_TRUE(d.content.startsWith("增加："));
 }
@@ -100,26 +110,40 @@ TEST_F(OnlineUpdate, HangingDroppedAndHugeAnswersFailWithoutWaitingLong)
     EXPECT_EQ(fetched.text, QString());
 }
 
-TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithTheRightDigest)
+TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithItsSignatureAndTheSignedDigest)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("VltUpgrader");
     const QByteArray updater = QByteArray("#!/bin/sh\necho updated\n").repeated(500);
-    server.answer("/updater", {200, updater});
-    server.answer("/empty", {200, {}});
-    std::atomic<bool> cancel{false};
+    PublishRelease(server, key, "3", updater);
+    QTemporaryDir logFolder;
+    const ErrorLog log(logFolder.path());
+    const VersionDescription release = CheckVersion(server.url("/clt.ini"), 2, key.publicKey, log, Quick());
+    ASSERT_EQ(release.result, VersionCheck::Newer);
     qint64 lastTotal = 0;
     const auto progress = [&](qint64, qint64 total) { lastTotal = total; };
 
-    // A wrong or missing digest: nothing is left behind.
-    Outcome o = DownloadUpdater(server.url("/updater"), Digest("other"), target, progress, cancel);
-    EXPECT_EQ(o.kind(), Outcome::Kind::Refused);
-    EXPECT_EQ(o.message(), kUpdaterDigestRefused);
-    EXPECT_EQ(DownloadUpdater(server.url("/updater"), {}, target, progress, cancel).kind(), Outcome::Kind::Refused);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    // A missing, malformed or foreign signature, or a digest other than the
+    // signed description's: refused, and nothing is left behind.
+    const struct {
+        Signed how;
+        QByteArray served;
+        const QString& message;
+    } refusals[] = {{Signed::Missing, updater, kUpdaterSignatureRefused},
+                    {Signed::Malformed, updater, kUpdaterSignatureRefused},
+                    {Signed::ForeignKey, updater, kUpdaterSignatureRefused},
+                    {Signed::Good, updater + "tail", kUpdaterDigestRefused}};
+    for (const auto& r : refusals) {
+        ServeSigned(server, "/cltupdate", r.served, key, r.how);
+        const Outcome o = install(release, target);
+        EXPECT_EQ(o.kind(), Outcome::Kind::Refused) << int(r.how);
+        EXPECT_EQ(o.message(), r.message) << int(r.how);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << int(r.how);
+    }
 
-    // The right digest: in place, whole, for its owner only.
-    o = DownloadUpdater(server.url("/updater"), Digest(updater).toUpper(), target, progress, cancel);
+    // Signed and the digest the description signed: in place, whole, for its owner only.
+    ServeSigned(server, "/cltupdate", updater, key, Signed::Good);
+    Outcome o = DownloadUpdater(server.url("/cltupdate"), release, 2, key.publicKey, target, progress, cancel);
     ASSERT_TRUE(o.isOk()) << o.message().toStdString();
     EXPECT_EQ(lastTotal, updater.size());
     QFile file(target);
@@ -131,20 +155,123 @@ TEST_F(OnlineUpdate, UpdaterIsKeptOnlyWithTheRightDigest)
     EXPECT_EQ(file.permissions() & owner, owner);
     EXPECT_EQ(file.permissions() & others, QFileDevice::Permissions());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"VltUpgrader"}));
+    file.close();
+
+    // The same release is no update for a program that runs it already or a newer one.
+    for (int running : {3, 4}) {
+        o = install(release, target, running);
+        EXPECT_EQ(o.kind(), Outcome::Kind::Refused);
+        EXPECT_EQ(o.message(), kNoHigherVersion);
+        EXPECT_FALSE(QFile::exists(target));
+    }
 
     // A new attempt first removes the old file; an empty answer and a cancelled run leave none.
-    o = DownloadUpdater(server.url("/empty"), Digest({}), target, progress, cancel);
+    ASSERT_TRUE(install(release, target).isOk());
+    ServeSigned(server, "/cltupdate", {}, key, Signed::Good);
+    o = install(release, target);
     EXPECT_EQ(o.kind(), Outcome::Kind::NothingToDo);
     EXPECT_EQ(o.message(), "暂无更新文件！");
     EXPECT_FALSE(QFile::exists(target));
+    ServeSigned(server, "/cltupdate", updater, key, Signed::Good);
     cancel = true;
-    EXPECT_EQ(DownloadUpdater(server.url("/updater"), Digest(updater), target, progress, cancel).kind(),
-              Outcome::Kind::NothingToDo);
+    EXPECT_EQ(install(release, target).kind(), Outcome::Kind::NothingToDo);
     EXPECT_FALSE(QFile::exists(target));
     cancel = false;
-    o = DownloadUpdater(server.url("/gone"), Digest(updater), target, progress, cancel);
+    o = DownloadUpdater(server.url("/gone"), release, 2, key.publicKey, target, progress, cancel);
     EXPECT_EQ(o.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(o.message().startsWith("网络错误或更新文件不存在！"));
+}
+
+// Five releases as a site might publish them; only the one signed with the
+// program's key, over https, of a higher version is installed.
+TEST_F(OnlineUpdate, OnlyASignedHigherReleaseOverHttpsInstalls)
+{
+    LocalHttpServer plain;
+    const QByteArray updater = QByteArray("#!/bin/sh\necho from the maker\n").repeated(100);
+    const struct {
+        const char* name;
+        LocalHttpServer* site;
+        const char* version;
+        Signed description;
+        Signed updaterSignature;
+        bool installs;
+    } releases[] = {
+        {"good", &server, "3", Signed::Good, Signed::Good, true},
+        {"unsigned", &server, "3", Signed::Missing, Signed::Missing, false},
+        {"foreign key", &server, "3", Signed::ForeignKey, Signed::ForeignKey, false},
+        {"http", &plain, "3", Signed::Good, Signed::Good, false},
+        {"downgrade", &server, "1", Signed::Good, Signed::Good, false},
+    };
+    for (const auto& r : releases) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("VltUpgrader");
+        PublishRelease(*r.site, key, r.version, updater, r.description, r.updaterSignature);
+        const ErrorLog log(dir.filePath("log"));
+        const VersionDescription d = CheckVersion(r.site->url("/clt.ini"), 2, key.publicKey, log, Quick());
+        // The window offers the download only for a newer release; try it regardless.
+        const Outcome o = DownloadUpdater(r.site->url("/cltupdate"), d, 2, key.publicKey, target, NoProgress, cancel);
+        EXPECT_EQ(d.result == VersionCheck::Newer, r.installs) << r.name;
+        EXPECT_EQ(o.isOk(), r.installs) << r.name << ": " << o.message().toStdString();
+        EXPECT_EQ(QFile::exists(target), r.installs) << r.name;
+    }
+    // Nothing of the http release was even asked for.
+    EXPECT_EQ(plain.requests("/clt.ini") + plain.requests("/cltupdate"), 0);
+}
+
+// A description whose signature fails offers nothing and says why in the log.
+TEST_F(OnlineUpdate, AnUnverifiedDescriptionIsUndetermined)
+{
+    QTemporaryDir folder;
+    const ErrorLog log(folder.path());
+    for (const Signed how : {Signed::Missing, Signed::Malformed, Signed::ForeignKey}) {
+        serveSignedDescription("/clt.ini", Description("9"), how);
+        EXPECT_EQ(CheckVersion(server.url("/clt.ini"), 2, key.publicKey, log, Quick()).result,
+                  VersionCheck::Undetermined)
+            << int(how);
+    }
+    // A description signed for another one does not pass either.
+    server.answer("/clt.ini", {200, Description("9")});
+    server.answer("/clt.ini.sig", {200, SignRelease(Description("3"), key.secretKey)});
+    EXPECT_EQ(CheckVersion(server.url("/clt.ini"), 2, key.publicKey, log, Quick()).result, VersionCheck::Undetermined);
+    QFile file(log.pathOf(QDate::currentDate()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(lines.count(QStringLiteral("版本说明签名无效")), 4) << lines.toStdString();
+}
+
+// https only: an http address, or an https address redirecting to http, is refused unasked.
+TEST_F(OnlineUpdate, HttpAndRedirectsToHttpAreRefused)
+{
+    LocalHttpServer plain;
+    plain.answer("/clt.ini", {200, Description("3")});
+    server.answer("/to-http", {302, {}, "Location: " + plain.url("/clt.ini").toEncoded() + "\r\n"});
+    for (const QUrl& url : {plain.url("/clt.ini"), server.url("/to-http")}) {
+        const HttpResult r = HttpGet(url, Quick());
+        EXPECT_FALSE(r.ok) << url.toString().toStdString();
+        EXPECT_TRUE(r.error.startsWith("只接受https地址")) << r.error.toStdString();
+    }
+    EXPECT_EQ(plain.requests("/clt.ini"), 0);
+}
+
+TEST(PackageManagerInstall, IsTheSystemsOwnTree)
+{
+    EXPECT_TRUE(UpdatedByPackageManager("/usr/bin"));
+    EXPECT_TRUE(UpdatedByPackageManager("/usr/lib/veltrim/../../bin"));
+    EXPECT_FALSE(UpdatedByPackageManager("/usr/local/bin"));
+    EXPECT_FALSE(UpdatedByPackageManager("/opt/veltrim"));
+    EXPECT_FALSE(UpdatedByPackageManager("/home/op/veltrim"));
+    EXPECT_FALSE(UpdatedByPackageManager("/usrx/bin"));
+}
+
+TEST(ReleaseSignature, TheBuiltInKeyIsAKey)
+{
+    EXPECT_EQ(BuiltInReleaseKey().size(), 32);
+    const ReleaseKeyPair pair = GenerateReleaseKeyPair();
+    EXPECT_NE(BuiltInReleaseKey(), pair.publicKey);
+    // A signature of the test key never verifies with the program's key.
+    EXPECT_FALSE(VerifyReleaseSignature("x", SignRelease("x", pair.secretKey), BuiltInReleaseKey()));
+    EXPECT_TRUE(VerifyReleaseSignature("x", SignRelease("x", pair.secretKey), pair.publicKey));
 }
 
 // The version is a whole number, written as text or as a JSON number.

@@ -1,5 +1,6 @@
 #include "core/state/app_state.h"
 #include "support/local_http_server.h"
+#include "support/signed_release.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/online_update_windows.h"
@@ -36,34 +37,31 @@ protected:
         App().facts.updaterPath = saved_[2];
         App().noUpdatePending = true;
     }
-    void describe(const char* version, const QByteArray& updater, bool rightDigest = true)
+    void describe(const char* version, const QByteArray& updater, Signed updaterSignature = Signed::Good)
     {
-        const QByteArray digest =
-            QCryptographicHash::hash(rightDigest ? updater : QByteArray("x"), QCryptographicHash::Sha256).toHex();
-        server.answer("/clt.ini", {200, QStringLiteral(R"({"version":"%1","title":"2026121301",)"
-                                                       R"("content":"增加：\n统计图表，详见 https://www.veltrim.example/news\n",)"
-                                                       R"("sha256":"%2"})")
-                                            .arg(QLatin1String(version), QString::fromLatin1(digest))
-                                            .toUtf8()});
-        server.answer("/cltupdate", {200, updater});
+        PublishRelease(server, key, QLatin1String(version), updater, Signed::Good, updaterSignature);
     }
-    std::unique_ptr<TFrm_PC_UpdateVer> open()
+    std::unique_ptr<TFrm_PC_UpdateVer> open(const QString& programDir = QCoreApplication::applicationDirPath())
     {
         auto w = std::make_unique<TFrm_PC_UpdateVer>();
+        w->releaseKey = key.publicKey;
+        w->programDir = programDir;
         w->openUrlHook = [this](const QUrl& url) {
             opened << url.toString();
             return true;
         };
         w->endProgramHook = [this] { ++programEnds; };
-        bool checked = false;
-        QObject::connect(w.get(), &TFrm_PC_UpdateVer::checked, [&] { checked = true; });
+        // Shared: the window may report later checks after this returns.
+        auto checked = std::make_shared<bool>(false);
+        QObject::connect(w.get(), &TFrm_PC_UpdateVer::checked, [checked] { *checked = true; });
         w->show();
-        EXPECT_TRUE(WaitUntil([&] { return checked; }));
+        EXPECT_TRUE(WaitUntil([&] { return *checked; }));
         return w;
     }
     static QString Text(TFrm_PC_UpdateVer& w, const char* name) { return w.label(name)->text(); }
 
-    LocalHttpServer server;
+    ReleaseKeyPair key = GenerateReleaseKeyPair();
+    LocalHttpServer server{LocalHttpServer::Transport::Tls};
     QTemporaryDir dir;
     QStringList saved_;
     QStringList messages, opened;
@@ -108,13 +106,13 @@ TEST_F(UpdateWindows, TheThreeCheckResultsAsTheWindowShowsThem)
 TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
 {
     const QByteArray updater = QByteArray("#!/bin/sh\n").repeated(3000);
-    describe("3", updater, false);
+    describe("3", updater, Signed::ForeignKey);
     auto w = open();
     bool finished = false;
     QObject::connect(w.get(), &TFrm_PC_UpdateVer::downloadFinished, [&] { finished = true; });
     w->actionButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
-    EXPECT_EQ(messages, QStringList({"升级文件校验失败，已删除！"}));
+    EXPECT_EQ(messages, QStringList({"升级文件签名无效，已删除！"}));
     EXPECT_FALSE(QFile::exists(App().facts.updaterPath));
     EXPECT_TRUE(App().noUpdatePending);
     EXPECT_EQ(programEnds, 0);
@@ -134,6 +132,20 @@ TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
     QFile file(App().facts.updaterPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), updater);
+}
+
+// A program the package manager installed is updated by it: nothing is asked or downloaded.
+TEST_F(UpdateWindows, APackageManagedProgramDownloadsNothing)
+{
+    describe("3", "u");
+    auto w = open(QStringLiteral("/usr/bin"));
+    EXPECT_EQ(Text(*w, "LB_Msg"), kUpdatedByPackageManager);
+    EXPECT_FALSE(w->actionButton()->isEnabled());
+    w->actionPressed();
+    w->check();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests("/clt.ini") + server.requests("/cltupdate"), 0);
+    EXPECT_FALSE(QFile::exists(App().facts.updaterPath));
 }
 
 TEST_F(UpdateWindows, CancelLeavesNoUpdaterForTheExit)
