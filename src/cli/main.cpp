@@ -9,6 +9,7 @@
 #include "core/state/data_folder.h"
 #include "core/state/folder_access.h"
 #include "core/state/settings.h"
+#include "core/state/startup_checks.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -209,6 +210,11 @@ int main(int argc, char** argv)
         return BackupCommand(context, a.parser.value(a.to));
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0));
+    // The rest reads and writes receipts: never on a database with objects of unknown origin.
+    if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
+        err << QStringLiteral("veltrim-cli: ") << trusted.message() << Qt::endl;
+        return kExitFailed;
+    }
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
         err << QStringLiteral("读取系统设置失败：") << loaded.message() << Qt::endl;
         return kExitFailed;

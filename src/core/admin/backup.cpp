@@ -6,6 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
+#include "core/db/known_schema.h"
 #include "core/state/app_state.h"
 
 #include <sqlite3.h>
@@ -158,8 +159,16 @@ QDir EnsureBackupFolder()
     return QDir(folder);
 }
 
-// Checks that file is a data database that opens with the password, and
-// leaves it in WAL mode as the live database is.
+// A backup holding objects the program does not know.
+struct ForeignObjectsFound : std::runtime_error {
+    explicit ForeignObjectsFound(const QStringList& found)
+        : std::runtime_error(ForeignObjectsText(found).toStdString()), objects(found) {}
+    QStringList objects;
+};
+
+// Checks that file is a data database that opens with the password and holds
+// only what the program's scripts make, and leaves it in WAL mode as the live
+// database is.
 void CheckDataDatabase(const QString& file)
 {
     auto con = DbConnection::open(file, DatabasePassword());
@@ -167,6 +176,8 @@ void CheckDataDatabase(const QString& file)
     if (problems != QStringList{QStringLiteral("ok")})
         throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
     con->scalar(QStringLiteral("select count(*) from xt_accountset"));
+    if (const QStringList foreign = ForeignSchemaObjects(*con, DatabaseKind::Data); !foreign.isEmpty())
+        throw ForeignObjectsFound(foreign);
     con->execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
@@ -209,6 +220,11 @@ QString DateStamp(const QDate& day) { return day.toString(QStringLiteral("yyyyMM
 QString DetailOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
+
+QString RestoreForeignObjectsText(const QStringList& objects)
+{
+    return QStringLiteral("备份文件包含未知的数据库对象：%1，已拒绝恢复。").arg(ForeignObjectsText(objects));
+}
 
 QString BackupFolder(const QString& appDir)
 {
@@ -298,6 +314,11 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         QFile::setPermissions(work, QFile::permissions(work) | QFile::ReadOwner | QFile::WriteOwner);
         CheckDataDatabase(work);
         RemoveSidecars(work);
+    } catch (const ForeignObjectsFound& e) {
+        RemoveDatabaseFiles(work);
+        result.message = RestoreForeignObjectsText(e.objects);
+        result.detail = DetailOf(e);
+        return result;
     } catch (const std::exception& e) {
         RemoveDatabaseFiles(work);
         result.message = kRestoreNotABackup;
