@@ -2,6 +2,7 @@
 // folder of the program, without windows and without a display.
 
 #include "core/common/heap_settings.h"
+#include "core/common/private_files.h"
 #include "cli/cli_commands.h"
 
 #include "core/admin/unique_codes.h"
@@ -134,6 +135,7 @@ bool ReadRange(const Arguments& a, QDate& first, QDate& last, QString& problem)
 int main(int argc, char** argv)
 {
     KeepLargeBlocksInHeap();
+    KeepNewFilesPrivate();
     // The GUI application takes options of its own out of argv (--style among
     // them): the command line is read before it is made.
     QStringList arguments;
@@ -185,6 +187,7 @@ int main(int argc, char** argv)
         err << QStringLiteral("数据文件夹不存在或不是文件夹：") << QDir::toNativeSeparators(dataFolder) << Qt::endl;
         return kExitFailed;
     }
+    const QString tightened = MakeFolderPrivate(dataFolder);
     // Every command holds the folder's access lock while it works: shared
     // beside the program and other commands, exclusive for a restore, which
     // replaces the database under everyone else.
@@ -199,6 +202,8 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     InitAppState(dataFolder);
+    if (!tightened.isEmpty())
+        App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     App().session.operatorName = a.parser.value(a.operatorName);
     const CliContext context{dataFolder, App().session.operatorName, out, err};
 

@@ -63,6 +63,13 @@ void ReplaceFile(const QString& from, const QString& to)
                                  + ec.message());
 }
 
+// QFile::copy gives the copy the permissions of its source (a backup brought
+// from elsewhere may be readable by all): copies in the data folder are the user's alone.
+bool CopyPrivately(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 void CloseIdleConnections()
 {
     App().database.closeIdle();
@@ -200,10 +207,10 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
         if (IsContention(e))
             throw;
         RemoveDatabaseFiles(keep);
-        if (!QFile::copy(data, keep))
+        if (!CopyPrivately(data, keep))
             throw std::runtime_error("cannot keep a copy of the damaged data database");
         const QString wal = data + QStringLiteral("-wal");
-        if (QFileInfo::exists(wal) && !QFile::copy(wal, keep + QStringLiteral("-wal")))
+        if (QFileInfo::exists(wal) && !CopyPrivately(wal, keep + QStringLiteral("-wal")))
             throw std::runtime_error("cannot keep the WAL of the damaged data database");
     }
     return keep;
@@ -305,13 +312,12 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         if (QFileInfo(backupFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
             throw std::runtime_error("the chosen file is the data database itself");
         RemoveDatabaseFiles(work);
-        if (!QFile::copy(backupFile, work)) {
+        if (!CopyPrivately(backupFile, work)) {
             result.message = kRestoreFailed;
             result.detail = "cannot copy " + backupFile + " to " + work;
             RemoveDatabaseFiles(work);
             return result;
         }
-        QFile::setPermissions(work, QFile::permissions(work) | QFile::ReadOwner | QFile::WriteOwner);
         CheckDataDatabase(work);
         RemoveSidecars(work);
     } catch (const ForeignObjectsFound& e) {

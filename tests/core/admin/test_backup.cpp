@@ -351,6 +351,18 @@ TEST_F(RestoreTest, AcceptsAnOlderBackupThatLacksObjectsOfThisRelease)
     EXPECT_EQ(LiveColors(), QStringList{"旧备份"});
 }
 
+TEST_F(RestoreTest, ABackupReadableByAllBecomesADatabaseOnlyItsUserReads)
+{
+    const QString bak = path("shared_data.bak");
+    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(QFile::setPermissions(bak, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                               | QFile::ReadGroup | QFile::ReadOther));
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    ASSERT_TRUE(r.restored) << r.detail.toStdString();
+    EXPECT_EQ(QFile::permissions(DataFile()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 {
     const QString bak = path("good_data.bak");
