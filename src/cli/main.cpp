@@ -2,6 +2,7 @@
 // folder of the program, without windows and without a display.
 
 #include "core/common/heap_settings.h"
+#include "core/common/private_files.h"
 #include "cli/cli_commands.h"
 #include "core/admin/backup.h"
 
@@ -10,6 +11,7 @@
 #include "core/state/data_folder.h"
 #include "core/state/folder_access.h"
 #include "core/state/settings.h"
+#include "core/state/startup_checks.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -138,6 +140,7 @@ bool ReadRange(const Arguments& a, QDate& first, QDate& last, QString& problem)
 int main(int argc, char** argv)
 {
     KeepLargeBlocksInHeap();
+    KeepNewFilesPrivate();
     // The GUI application takes options of its own out of argv (--style among
     // them): the command line is read before it is made.
     QStringList arguments;
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
         err << QStringLiteral("数据文件夹不存在或不是文件夹：") << QDir::toNativeSeparators(dataFolder) << Qt::endl;
         return kExitFailed;
     }
+    const QString tightened = MakeFolderPrivate(dataFolder);
     // Every command holds the folder's access lock while it works: shared
     // beside the program and other commands, exclusive for a restore, which
     // replaces the database under everyone else.
@@ -211,6 +215,8 @@ int main(int argc, char** argv)
     }
     InitAppState(dataFolder);
     RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
+    if (!tightened.isEmpty())
+        App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     App().session.operatorName = a.parser.value(a.operatorName);
     const CliContext context{dataFolder, App().session.operatorName, out, err};
 
@@ -222,6 +228,11 @@ int main(int argc, char** argv)
         return BackupCommand(context, a.parser.value(a.to), keep);
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0));
+    // The rest reads and writes receipts: never on a database with objects of unknown origin.
+    if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
+        err << QStringLiteral("veltrim-cli: ") << trusted.message() << Qt::endl;
+        return kExitFailed;
+    }
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
         err << QStringLiteral("读取系统设置失败：") << loaded.message() << Qt::endl;
         return kExitFailed;

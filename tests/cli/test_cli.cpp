@@ -195,6 +195,35 @@ TEST_F(CliTest, RestoreIsRefusedWhileTheProgramHoldsTheFolderOrForAForeignFile)
     EXPECT_EQ(receiptCount(), "1") << "the live data stays as it was";
 }
 
+TEST_F(CliTest, ATriggerOfUnknownOriginRefusesRestoreFailsCheckAndStopsTheCommandsThatUseTheData)
+{
+    importReceipts();
+    const QString backups = work_.filePath("backups");
+    ASSERT_EQ(cli({"backup", "--to", backups}).status, 0);
+    const QString backup = QDir(backups).filePath(QDir(backups).entryList({"*_data.bak"}, QDir::Files).value(0));
+    const char* trigger = "create trigger tr_cut after insert on ss_saledetail begin "
+                          "update ss_saledetail set price=price*0.9, amt=amt*0.9 "
+                          "where saledetailid=new.saledetailid; end";
+    DbConnection::open(backup, DatabasePassword())->execScript(trigger);
+    const QByteArray live = ReadFileBytes(DataDatabasePath(data()));
+
+    CliRun run = cli({"restore", backup});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("备份文件包含未知的数据库对象：触发器 tr_cut，已拒绝恢复。")) << run.err;
+    EXPECT_EQ(ReadFileBytes(DataDatabasePath(data())), live);
+
+    DbConnection::open(DataDatabasePath(data()), DatabasePassword())->execScript(trigger);
+    run = cli({"check"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.out.contains("检查通过")) << run.out;
+    EXPECT_TRUE(run.err.contains("触发器 tr_cut")) << run.err;
+
+    run = cli({"import", "receipts", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/receipts.xlsx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("数据库包含未知的数据库对象：触发器 tr_cut")) << run.err;
+    EXPECT_EQ(receiptCount(), "2") << "nothing was imported";
+}
+
 TEST_F(CliTest, ExportWritesTheRangeAsCsvAndXlsx)
 {
     importReceipts();

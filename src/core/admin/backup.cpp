@@ -6,6 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
+#include "core/db/known_schema.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_access.h"
 
@@ -64,6 +65,13 @@ void ReplaceFile(const QString& from, const QString& to)
     if (ec)
         throw std::runtime_error("cannot rename " + from.toStdString() + " to " + to.toStdString() + ": "
                                  + ec.message());
+}
+
+// QFile::copy gives the copy the permissions of its source (a backup brought
+// from elsewhere may be readable by all): copies in the data folder are the user's alone.
+bool CopyPrivately(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void CloseIdleConnections()
@@ -150,8 +158,16 @@ QDir EnsureBackupFolder()
     return QDir(folder);
 }
 
-// Checks that file is a data database that opens with the password, and
-// leaves it in WAL mode as the live database is.
+// A backup holding objects the program does not know.
+struct ForeignObjectsFound : std::runtime_error {
+    explicit ForeignObjectsFound(const QStringList& found)
+        : std::runtime_error(ForeignObjectsText(found).toStdString()), objects(found) {}
+    QStringList objects;
+};
+
+// Checks that file is a data database that opens with the password and holds
+// only what the program's scripts make, and leaves it in WAL mode as the live
+// database is.
 void CheckDataDatabase(const QString& file)
 {
     auto con = DbConnection::open(file, DatabasePassword());
@@ -159,6 +175,8 @@ void CheckDataDatabase(const QString& file)
     if (problems != QStringList{QStringLiteral("ok")})
         throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
     con->scalar(QStringLiteral("select count(*) from xt_accountset"));
+    if (const QStringList foreign = ForeignSchemaObjects(*con, DatabaseKind::Data); !foreign.isEmpty())
+        throw ForeignObjectsFound(foreign);
     con->execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
@@ -181,10 +199,10 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
         if (IsContention(e))
             throw;
         RemoveDatabaseFiles(keep);
-        if (!QFile::copy(data, keep))
+        if (!CopyPrivately(data, keep))
             throw std::runtime_error("cannot keep a copy of the damaged data database");
         const QString wal = data + QStringLiteral("-wal");
-        if (QFileInfo::exists(wal) && !QFile::copy(wal, keep + QStringLiteral("-wal")))
+        if (QFileInfo::exists(wal) && !CopyPrivately(wal, keep + QStringLiteral("-wal")))
             throw std::runtime_error("cannot keep the WAL of the damaged data database");
     }
     return keep;
@@ -204,6 +222,11 @@ struct BackupOrder {
 QString DetailOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
+
+QString RestoreForeignObjectsText(const QStringList& objects)
+{
+    return QStringLiteral("备份文件包含未知的数据库对象：%1，已拒绝恢复。").arg(ForeignObjectsText(objects));
+}
 
 QString BackupFolder(const QString& appDir)
 {
@@ -372,15 +395,19 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         if (QFileInfo(backupFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
             throw std::runtime_error("the chosen file is the data database itself");
         RemoveDatabaseFiles(work);
-        if (!QFile::copy(backupFile, work)) {
+        if (!CopyPrivately(backupFile, work)) {
             result.message = kRestoreFailed;
             result.detail = "cannot copy " + backupFile + " to " + work;
             RemoveDatabaseFiles(work);
             return result;
         }
-        QFile::setPermissions(work, QFile::permissions(work) | QFile::ReadOwner | QFile::WriteOwner);
         CheckDataDatabase(work);
         RemoveSidecars(work);
+    } catch (const ForeignObjectsFound& e) {
+        RemoveDatabaseFiles(work);
+        result.message = RestoreForeignObjectsText(e.objects);
+        result.detail = DetailOf(e);
+        return result;
     } catch (const std::exception& e) {
         RemoveDatabaseFiles(work);
         result.message = kRestoreNotABackup;

@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // Texts shown by the backup windows.
 inline const QString kBackupSucceeded = QStringLiteral("备份成功！");
@@ -35,6 +36,9 @@ inline const QString kRestoreSucceeded = QStringLiteral("恢复成功！系统�
 inline const QString kRestoreFailed = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
 inline const QString kRestoreNotABackup = QStringLiteral(
     "所选文件不是本系统的有效备份数据（文件已损坏、不是数据库或密码不符），不能恢复！现有数据未做任何改动。");
+// The refusal of a backup holding objects the program did not make (a
+// trigger, a view, an extra column ...), with their names.
+QString RestoreForeignObjectsText(const QStringList& objects);
 inline const QString kCompactWaitText = QStringLiteral("正在压缩，请稍候......");
 inline const QString kCompactSucceeded = QStringLiteral("压缩成功！");
 inline const QString kCompactFailed = QStringLiteral("压缩失败！");
@@ -103,7 +107,7 @@ Outcome ManualBackup(const QString& target, int keep = kDefaultBackupsKept);
 struct RestoreResult {
     // True when the data database was replaced: show message, then restart the program.
     bool restored = false;
-    // What to show: kRestoreSucceeded, kRestoreNotABackup, kRestoreFailed, or
+    // What to show: kRestoreSucceeded, kRestoreNotABackup, RestoreForeignObjectsText, kRestoreFailed, or
     // empty when the chosen file does not exist (passed over without a message).
     QString message;
     // Where the database that was replaced has been kept.
@@ -114,9 +118,10 @@ struct RestoreResult {
 
 // Puts the backup file in place of the data database. The file is first
 // copied into a work file beside the data database and checked there: it must
-// open with the database password, pass SQLite's integrity check and hold the
-// settings table of a data database; otherwise the restore is refused and the
-// live database is not touched. Then the live database is copied into the
+// open with the database password, pass SQLite's integrity check, hold the
+// settings table of a data database and nothing but the objects the program's
+// scripts create; otherwise the restore is refused and the live database is
+// not touched. Then the live database is copied into the
 // backup folder (ReplacedDatabaseFileName), the pool's idle connections are
 // closed, stale -wal/-shm files removed and the work file renamed over the
 // data database in one step.

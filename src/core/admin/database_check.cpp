@@ -2,6 +2,7 @@
 
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
+#include "core/db/known_schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ TableColumns ExpectedTableColumns(const QString& resource)
     return ReadTableColumns(*memory);
 }
 
-void CheckOne(const QString& path, const QString& schemaResource, const QString& password,
+void CheckOne(const QString& path, const QString& schemaResource, DatabaseKind kind, const QString& password,
               DatabaseCheckReport& report)
 {
     const QString name = QFileInfo(path).fileName();
@@ -64,20 +65,24 @@ void CheckOne(const QString& path, const QString& schemaResource, const QString&
         }
         const TableColumns present = ReadTableColumns(*connection);
         const TableColumns expected = ExpectedTableColumns(schemaResource);
-        int missing = 0;
+        int problems = 0;
         for (auto table = expected.cbegin(); table != expected.cend(); ++table) {
             if (!present.contains(table.key())) {
                 problem(QStringLiteral("缺少数据表 ") + table.key());
-                ++missing;
+                ++problems;
                 continue;
             }
             for (const QString& column : table.value())
                 if (!present[table.key()].contains(column)) {
                     problem(QStringLiteral("数据表 %1 缺少字段 %2").arg(table.key(), column));
-                    ++missing;
+                    ++problems;
                 }
         }
-        if (missing == 0)
+        for (const QString& object : ForeignSchemaObjects(*connection, kind)) {
+            problem(QStringLiteral("未知的数据库对象 ") + object);
+            ++problems;
+        }
+        if (problems == 0)
             report.lines << QStringLiteral("%1：完好（%2 个数据表，完整性检查通过）").arg(name).arg(present.size());
     } catch (const DbError& e) {
         problem(QStringLiteral("不能打开（文件已损坏、不是数据库或密码不符）：") + e.message());
@@ -89,8 +94,8 @@ void CheckOne(const QString& path, const QString& schemaResource, const QString&
 DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password)
 {
     DatabaseCheckReport report;
-    CheckOne(DataDatabasePath(dataFolder), QStringLiteral(":/schema/datacfg_schema.sql"), password, report);
-    CheckOne(GridDatabasePath(dataFolder), QStringLiteral(":/schema/gridcfg_schema.sql"), password, report);
-    CheckOne(UpdateDatabasePath(dataFolder), QStringLiteral(":/schema/updatecfg_schema.sql"), password, report);
+    CheckOne(DataDatabasePath(dataFolder), QStringLiteral(":/schema/datacfg_schema.sql"), DatabaseKind::Data, password, report);
+    CheckOne(GridDatabasePath(dataFolder), QStringLiteral(":/schema/gridcfg_schema.sql"), DatabaseKind::Grid, password, report);
+    CheckOne(UpdateDatabasePath(dataFolder), QStringLiteral(":/schema/updatecfg_schema.sql"), DatabaseKind::Update, password, report);
     return report;
 }

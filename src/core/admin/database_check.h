@@ -2,8 +2,9 @@
 // The health check of a data folder's three databases, for the command line
 // and for scheduled checks: each file must exist, open with the database
 // password, pass SQLite's integrity check and hold every table and column of
-// the schema the program was built with (tables or columns added since are
-// fine).
+// the schema the program was built with, and nothing the program's schema and
+// upgrade scripts do not create (an unknown trigger, view, index, table or
+// column is a problem named in the report).
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,7 @@
 
 #include "core/sheets/export_support.h"
 #include "core/sheets/sheet_export.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,10 +175,7 @@ Outcome WriteXlsx(const QString& path, const SheetTable& table)
     temp.close();
     // A temporary file is private to its owner; the export gets the
     // permissions of the file it replaces, or those of an ordinary new file.
-    QFile::setPermissions(tempPath, QFileInfo::exists(path)
-                                        ? QFile::permissions(path)
-                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                            | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(tempPath, QFileInfo::exists(path) ? QFile::permissions(path) : NewFilePermissions());
 
     QString reason;
     {

@@ -3,6 +3,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database.h"
+#include "core/db/known_schema.h"
 
 #include <QFileInfo>
 
@@ -25,8 +26,24 @@ Outcome CheckDataDatabaseOpens(const Database& db)
         // follows does not derive the key a second time.
         PooledConnection con = db.data();
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
-        return Outcome::ok();
     } catch (const std::exception& e) {
         return Outcome::failed(QStringLiteral("当前操作系统未安装数据库引擎！\n") + QString::fromUtf8(e.what()));
+    }
+    return CheckDataDatabaseSchema(db);
+}
+
+Outcome CheckDataDatabaseSchema(const Database& db)
+{
+    try {
+        PooledConnection con = db.data();
+        const QStringList foreign = ForeignSchemaObjects(*con, DatabaseKind::Data);
+        if (foreign.isEmpty())
+            return Outcome::ok();
+        return Outcome::refused(QStringLiteral("数据库包含未知的数据库对象：%1，已拒绝打开。\n"
+                                               "这些对象不是本系统建立的，可能改动收据数据。"
+                                               "请用 veltrim-cli restore 恢复一份完好的备份，或联系技术支持。")
+                                    .arg(ForeignObjectsText(foreign)));
+    } catch (const std::exception& e) {
+        return Outcome::failed(QStringLiteral("不能读取数据库的结构：") + QString::fromUtf8(e.what()));
     }
 }

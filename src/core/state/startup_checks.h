@@ -13,6 +13,12 @@ class Database;
 Outcome CheckDatabaseFiles(const QString& appDir);
 
 // Opens a connection on db's data database, reads the settings table and closes it. On failure
-// "当前操作系统未安装数据库引擎！" followed by the cause on a second line. The file
-// is only read.
+// "当前操作系统未安装数据库引擎！" followed by the cause on a second line; refused
+// (CheckDataDatabaseSchema) when the file holds objects the program did not make.
+// The file is only read.
 Outcome CheckDataDatabaseOpens(const Database& db);
+
+// Refuses a data database that holds a trigger, view, index, table or column
+// the program's scripts do not create, naming them: such an object could
+// change every receipt written or read. Ok otherwise; failed when it cannot be read.
+Outcome CheckDataDatabaseSchema(const Database& db);

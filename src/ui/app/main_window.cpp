@@ -1,5 +1,6 @@
 #include "ui/app/main_window.h"
 
+#include "core/common/private_files.h"
 #include "core/state/app_state.h"
 #include "core/state/settings.h"
 #include "ui/app/command_icons.h"
@@ -178,6 +179,7 @@ void TFrm_Main::registerShellCommands()
     registerHandler("B_C_Qbzxh", [this] { documents_->minimizeAllButWelcome(); });
     registerHandler("B_T_Jsq", [this] {
         const QString calculator = FindDesktopCalculator();
+        const StartingFileMask calculatorMask; // its own files are not ours to keep private
         if (calculator.isEmpty() || !QProcess::startDetached(calculator, {}))
             showInfo(QStringLiteral("未找到计算器程序，请先安装桌面计算器（例如 gnome-calculator 或 galculator）。"));
     });

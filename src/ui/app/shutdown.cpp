@@ -1,6 +1,7 @@
 #include "ui/app/shutdown.h"
 
 #include "core/admin/backup.h"
+#include "core/common/private_files.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/common/ui_texts.h"
@@ -20,8 +21,10 @@ bool restartRequested = false;
 void StartPendingUpdater()
 {
     const AppState& s = App();
-    if (QFileInfo::exists(s.facts.updaterPath) && !s.noUpdatePending)
+    if (QFileInfo::exists(s.facts.updaterPath) && !s.noUpdatePending) {
+        const StartingFileMask installerMask; // what it installs is not ours to keep private
         QProcess::startDetached(s.facts.updaterPath, {}, s.facts.appDir);
+    }
 }
 
 // QCoreApplication::quit() would first ask every window to close, and the

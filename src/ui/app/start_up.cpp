@@ -3,6 +3,7 @@
 #include "core/admin/backup.h"
 
 #include "core/admin/company_info.h"
+#include "core/common/private_files.h"
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
@@ -105,7 +106,10 @@ int StartUp(int argc, char** argv)
         ShowInfo(prepared.message());
         return 1;
     }
+    const QString tightened = MakeFolderPrivate(dataFolder);
     InitAppState(dataFolder);
+    if (!tightened.isEmpty())
+        App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     const QString title = App().facts.productTitle + App().facts.versionText();
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);

@@ -388,6 +388,52 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
     }
 }
 
+TEST_F(RestoreTest, RefusesABackupHoldingObjectsTheProgramDidNotMakeNamingThem)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
+    const QString bak = path("tampered_data.bak");
+    ASSERT_TRUE(ManualBackup(bak).isOk());
+    Open(bak)->execScript("create trigger tr_cut after insert on ss_saledetail begin "
+                          "update ss_saledetail set price=price*0.9, amt=amt*0.9 "
+                          "where saledetailid=new.saledetailid; end;"
+                          "create view v_all as select * from ss_sale");
+    CloseConnections();
+    const QByteArray liveBytes = ReadFileBytes(DataFile());
+
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    EXPECT_FALSE(r.restored);
+    EXPECT_EQ(r.message, "备份文件包含未知的数据库对象：触发器 tr_cut、视图 v_all，已拒绝恢复。");
+    EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
+    EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
+    EXPECT_FALSE(QFileInfo::exists(backupFolder()));
+    EXPECT_EQ(LiveColors(), QStringList{"现有"});
+}
+
+TEST_F(RestoreTest, AcceptsAnOlderBackupThatLacksObjectsOfThisRelease)
+{
+    dbs.execData("insert into aa_color(colorid,name) values(1,'旧备份')");
+    const QString bak = path("older_data.bak");
+    ASSERT_TRUE(ManualBackup(bak).isOk());
+    Open(bak)->execScript("drop index ux_sale_billcode; drop index ix_goods_barcode");
+    LiveExec("delete from aa_color");
+
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    EXPECT_TRUE(r.restored) << r.message.toStdString() << r.detail.toStdString();
+    EXPECT_EQ(LiveColors(), QStringList{"旧备份"});
+}
+
+TEST_F(RestoreTest, ABackupReadableByAllBecomesADatabaseOnlyItsUserReads)
+{
+    const QString bak = path("shared_data.bak");
+    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(QFile::setPermissions(bak, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                               | QFile::ReadGroup | QFile::ReadOther));
+    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    ASSERT_TRUE(r.restored) << r.detail.toStdString();
+    EXPECT_EQ(QFile::permissions(DataFile()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 {
     const QString bak = path("good_data.bak");

@@ -59,6 +59,19 @@ TEST(CheckDatabases, EachKindOfDamageIsReportedAgainstItsFile)
                                                "drop table ss_sale; alter table ss_sale_copy rename to ss_sale;");
          },
          "数据表 ss_sale 缺少字段 m_remark"},
+        {"trigger added",
+         [](const QString& folder) {
+             return ChangeDataDatabase(folder, "create trigger tr_cut after insert on ss_saledetail begin "
+                                               "update ss_saledetail set amt=amt*0.9; end");
+         },
+         "未知的数据库对象 触发器 tr_cut"},
+        {"column added to the grid layouts",
+         [](const QString& folder) {
+             DbConnection::open(GridDatabasePath(folder), DatabasePassword())
+                 ->execScript("alter table xt_gridcfg add column extra text");
+             return GridDatabasePath(folder);
+         },
+         "未知的数据库对象 字段 xt_gridcfg.extra"},
     };
     for (const Case& c : cases) {
         TestDatabases dbs;

@@ -70,3 +70,17 @@ TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(CheckDataDatabaseOpens(App().database).message(), QString());
 }
+
+TEST_F(StartupChecks, ADataDatabaseWithATriggerOfUnknownOriginIsRefusedNamingItAndLeftUntouched)
+{
+    dbs.execData("create trigger tr_cut after insert on ss_saledetail begin update ss_saledetail set amt=amt*0.9; end");
+    const QString path = DataDatabasePath(dbs.appDir());
+    App().database.closeIdle();
+    const QByteArray before = ReadFileBytes(path);
+    const Outcome opened = CheckDataDatabaseOpens(App().database);
+    EXPECT_EQ(opened.kind(), Outcome::Kind::Refused);
+    EXPECT_TRUE(opened.message().startsWith(QStringLiteral("数据库包含未知的数据库对象：触发器 tr_cut，已拒绝打开。")))
+        << opened.message().toStdString();
+    App().database.closeIdle();
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
