@@ -7,7 +7,7 @@ window manager's close request) and checks two things:
   exit     after logging in, closing the main window asks "是否确定退出系统？"
            in a box titled "询问"; Yes ends the process with status 0 within a
            few seconds and leaves the exit backup
-           自动备份数据/8.1_管理员_退出备份_YYYYMMDD_data.bak behind.
+           自动备份数据/8.1_管理员_退出备份_YYYYMMDD_HHMMSS_data.bak behind.
   restart  "恢复数据" on the 工具 ribbon tab replaces the data database with a
            chosen backup, the old process ends with status 0 and exactly one
            new process starts from the same folder, on the restored data.
@@ -277,6 +277,11 @@ def is_text(r, g, b):
 
 def is_coloured(r, g, b):
     return max(r, g, b) - min(r, g, b) > 90
+
+
+def is_drawn(r, g, b):
+    """A pixel of an icon on the light ribbon: coloured, or dark (the grey icons)."""
+    return is_coloured(r, g, b) or max(r, g, b) < 215
 
 
 # ----------------------------------------------------------------------------
@@ -758,10 +763,10 @@ def open_restore_command(s, pid, main):
     s.click((a + b) // 2, cy + 14)
     time.sleep(0.5)
 
-    # The command buttons show a coloured icon each in one row below the tabs.
+    # The command buttons show an icon each in one row below the tabs.
     def buttons():
         shot = Screenshot(s.display)
-        found = column_runs(shot, cx, cx + cw, cy + 40, cy + 68, is_coloured, merge_gap=4, min_width=16)
+        found = column_runs(shot, cx, cx + cw, cy + 40, cy + 68, is_drawn, merge_gap=4, min_width=12)
         return found if len(found) == TOOLS_BUTTON_COUNT else None
 
     icons = wait_until(buttons, 5, 0.3)
@@ -803,9 +808,11 @@ def case_exit(s):
         raise CaseFailure("program processes still run after the exit: %s" % left)
 
     folder = os.path.join(s.app_dir, BACKUP_FOLDER)
-    expected = ["8.1_%s_退出备份_%s_data.bak" % (OPERATOR, d.strftime("%Y%m%d")) for d in sorted(days)]
+    # Named by the day and time of the exit: 8.1_<operator>_退出备份_yyyyMMdd_HHmmss_data.bak.
+    expected = ["8.1_%s_退出备份_%s_" % (OPERATOR, d.strftime("%Y%m%d")) for d in sorted(days)]
     present = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    backups = [name for name in expected if name in present]
+    backups = [name for name in present for prefix in expected
+               if name.startswith(prefix) and re.fullmatch(r"\d{6}(_\d+)?_data\.bak", name[len(prefix):])]
     if not backups:
         raise CaseFailure("no exit backup %s in %s (found: %s)" % (expected[0], folder, present or "nothing"))
     # The backup is a copy of the data the program was running on.
@@ -903,7 +910,7 @@ def case_restart(s):
     # The data that was replaced is kept in the backup folder.
     folder = os.path.join(s.app_dir, BACKUP_FOLDER)
     kept = [n for n in (os.listdir(folder) if os.path.isdir(folder) else [])
-            if re.fullmatch(r"8\.1_%s_恢复前备份_\d{14}_data\.bak" % OPERATOR, n)]
+            if re.fullmatch(r"8\.1_%s_恢复前备份_\d{8}_\d{6}(_\d+)?_data\.bak" % OPERATOR, n)]
     if len(kept) != 1:
         raise CaseFailure("expected one copy of the replaced data in %s, found %s" % (BACKUP_FOLDER, kept))
     if read_marker(os.path.join(folder, kept[0])) != live_marker:
