@@ -26,6 +26,15 @@ int RestoreCommand(const CliContext& context, const QString& backupFile);
 int CheckCommand(const CliContext& context);
 int ExportReceiptsCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& format,
                           const QString& file);
+// Where print sends its pages: a PDF file ("-": standard output), or a
+// printer by name (empty: the default queue).
+struct PrintTarget {
+    QString pdfFile;
+    bool toPrinter = false;
+    QString printerName;
+};
+
+// Export and print take "-" as the file for standard output.
 int PrintCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& styleName,
-                 const QString& pdfFile);
+                 const PrintTarget& target);
 int ImportCommand(const CliContext& context, const QString& kind, const QString& file, const QString& sheetName);

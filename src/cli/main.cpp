@@ -4,6 +4,7 @@
 #include "core/common/heap_settings.h"
 #include "core/common/private_files.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_messages.h"
 #include "core/admin/backup.h"
 
 #include "core/admin/unique_codes.h"
@@ -41,14 +42,20 @@ const char kDescription[] =
     "                                             导出收据 / export the receipts of a date range\n"
     "  print --from 日期 --to 日期 --style 样式名 --pdf 文件\n"
     "                                             按打印样式输出 PDF / print a date range to one PDF\n"
+    "  print --from 日期 --to 日期 --style 样式名 --printer [打印机]\n"
+    "                                             送到打印机（不写名称为默认打印机） /\n"
+    "                                             print on a printer (without a name: the default queue)\n"
     "  import goods|customers|receipts|receipt-items 文件 [--sheet 工作表]\n"
     "                                             从电子表格导入 / import from a spreadsheet\n"
     "\n"
+    "文件写成 - 即输出到标准输出 / a file named - is standard output (export, --pdf).\n"
+    "数据文件夹不存在时会像程序首次启动一样创建并准备好 /\n"
+    "a missing data folder is created and filled as the program's first start does.\n"
     "日期格式 / dates: yyyy-mm-dd. 数据库密码同程序（环境变量 VELTRIM_DB_PASSWORD） /\n"
     "the database password is the program's setting (VELTRIM_DB_PASSWORD).";
 
 const char kUsage[] = "用法 / usage: veltrim-cli [--data-dir 文件夹] <backup|restore|check|export|print|import> ...\n"
-                      "详见 / see: veltrim-cli --help\n";
+                      "详见 / see: veltrim-cli --help";
 
 struct Arguments {
     QCommandLineParser parser;
@@ -62,8 +69,11 @@ struct Arguments {
                               QStringLiteral("format")};
     QCommandLineOption style{QStringLiteral("style"), QStringLiteral("打印样式名称 / print style name"),
                              QStringLiteral("name")};
-    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件 / PDF file to write"),
+    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件（- 为标准输出） / PDF file to write (- for standard output)"),
                            QStringLiteral("file")};
+    QCommandLineOption printer{QStringLiteral("printer"),
+                               QStringLiteral("送到打印机，不写名称为默认打印机 / print on this printer, without a name on the default one"),
+                               QStringLiteral("name")};
     QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("工作表名称 / sheet name"),
                              QStringLiteral("name")};
     QCommandLineOption keep{QStringLiteral("keep"),
@@ -78,7 +88,7 @@ struct Arguments {
         parser.setApplicationDescription(QString::fromUtf8(kDescription));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({dataDir, to, from, format, style, pdf, sheet, keep, operatorName});
+        parser.addOptions({dataDir, to, from, format, style, pdf, printer, sheet, keep, operatorName});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("命令 / command"));
     }
 };
@@ -86,8 +96,19 @@ struct Arguments {
 int Usage(const QString& problem)
 {
     QTextStream err(stderr);
-    err << "veltrim-cli: " << problem << '\n' << QString::fromUtf8(kUsage);
+    WriteCliError(err, problem + QLatin1Char('\n') + QString::fromUtf8(kUsage));
     return kExitUsage;
+}
+
+// "--printer" without a name (last, or before another option) asks for the
+// default queue: it becomes "--printer=" for the parser, which wants a value.
+QStringList WithPrinterValue(QStringList arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i) == QLatin1String("--printer")
+            && (i + 1 == arguments.size() || arguments.at(i + 1).startsWith(QLatin1Char('-'))))
+            arguments[i] = QStringLiteral("--printer=");
+    return arguments;
 }
 
 // A day in the form yyyy-mm-dd; invalid otherwise.
@@ -105,7 +126,7 @@ const QHash<QString, QStringList>& AllowedOptions()
         {QStringLiteral("check"), {}},
         {QStringLiteral("export"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format")}},
         {QStringLiteral("print"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("style"),
-                                   QStringLiteral("pdf")}},
+                                   QStringLiteral("pdf"), QStringLiteral("printer")}},
         {QStringLiteral("import"), {QStringLiteral("sheet")}},
     };
     return allowed;
@@ -141,11 +162,14 @@ int main(int argc, char** argv)
 {
     KeepLargeBlocksInHeap();
     KeepNewFilesPrivate();
+    // Standard output and error carry the command's own words only.
+    SilenceQtMessages();
     // The GUI application takes options of its own out of argv (--style among
     // them): the command line is read before it is made.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    arguments = WithPrinterValue(arguments);
     // Only printing lays out text; the rest needs no GUI application at all.
     const bool printing = arguments.mid(1).contains(QStringLiteral("print"));
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -158,7 +182,7 @@ int main(int argc, char** argv)
     Arguments a;
     if (!a.parser.parse(arguments))
         return Usage(a.parser.errorText());
-    if (a.parser.isSet(QStringLiteral("help"))) {
+    if (a.parser.isSet(QStringLiteral("help")) || a.parser.isSet(QStringLiteral("help-all"))) {
         QTextStream(stdout) << a.parser.helpText();
         return kExitOk;
     }
@@ -188,8 +212,15 @@ int main(int argc, char** argv)
     const QString dataFolder = ChooseDataFolder(explicitFolder, programDir, UserDataFolder());
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!QFileInfo(dataFolder).isDir()) {
-        err << QStringLiteral("数据文件夹不存在或不是文件夹：") << QDir::toNativeSeparators(dataFolder) << Qt::endl;
+    // The first command on a fresh account makes the folder as the program's first start does.
+    if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
+        prepared.kind() == Outcome::Kind::Failed) {
+        WriteCliError(err, prepared.message());
+        return kExitFailed;
+    }
+    // A restore may bring back a lost data file; everything else needs all three.
+    if (const Outcome present = CheckDatabaseFiles(dataFolder); !present.isOk() && command != QLatin1String("restore")) {
+        WriteCliError(err, present.message() + QStringLiteral(" 数据文件夹：") + QDir::toNativeSeparators(dataFolder));
         return kExitFailed;
     }
     const QString tightened = MakeFolderPrivate(dataFolder);
@@ -203,7 +234,7 @@ int main(int argc, char** argv)
                                 QStringLiteral("veltrim-cli ") + command, replacing ? kExclusiveWait : kSharedWait,
                                 folderLock);
         !locked.isOk()) {
-        err << QStringLiteral("veltrim-cli: ") << locked.message() << Qt::endl;
+        WriteCliError(err, locked.message());
         return kExitFailed;
     }
     int keep = kDefaultBackupsKept;
@@ -230,22 +261,22 @@ int main(int argc, char** argv)
         return RestoreCommand(context, rest.at(0));
     // The rest reads and writes receipts: never on a database with objects of unknown origin.
     if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
-        err << QStringLiteral("veltrim-cli: ") << trusted.message() << Qt::endl;
+        WriteCliError(err, trusted.message());
         return kExitFailed;
     }
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
-        err << QStringLiteral("读取系统设置失败：") << loaded.message() << Qt::endl;
+        WriteCliError(err, QStringLiteral("读取系统设置失败：") + loaded.message());
         return kExitFailed;
     }
     if (command == QLatin1String("import") || command == QLatin1String("print")) {
         // Commands that write need the database's guards of unique codes.
         const UniqueCodesReport unique = EnsureUniqueCodes(App().database, context.operatorName);
         if (unique.outcome.kind() == Outcome::Kind::Failed) {
-            err << QStringLiteral("veltrim-cli: ") << unique.outcome.message() << Qt::endl;
+            WriteCliError(err, unique.outcome.message());
             return kExitFailed;
         }
         if (!unique.outcome.message().isEmpty())
-            err << unique.outcome.message() << Qt::endl;
+            WriteCliError(err, unique.outcome.message());
     }
     if (command == QLatin1String("import")) {
         static const QStringList kinds{QStringLiteral("goods"), QStringLiteral("customers"),
@@ -268,7 +299,8 @@ int main(int argc, char** argv)
             return Usage(QStringLiteral("--format 应为 xlsx 或 csv / --format must be xlsx or csv"));
         return ExportReceiptsCommand(context, first, last, format, rest.at(1));
     }
-    if (!a.parser.isSet(a.style) || !a.parser.isSet(a.pdf))
-        return Usage(QStringLiteral("print 需要 --style 和 --pdf / print needs --style and --pdf"));
-    return PrintCommand(context, first, last, a.parser.value(a.style), a.parser.value(a.pdf));
+    if (!a.parser.isSet(a.style) || a.parser.isSet(a.pdf) == a.parser.isSet(a.printer))
+        return Usage(QStringLiteral("print 需要 --style 以及 --pdf 或 --printer 之一 / print needs --style and one of --pdf, --printer"));
+    return PrintCommand(context, first, last, a.parser.value(a.style),
+                        PrintTarget{a.parser.value(a.pdf), a.parser.isSet(a.printer), a.parser.value(a.printer)});
 }

@@ -14,10 +14,17 @@ struct CliRun {
     int status = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // standard output as written (a PDF for --pdf -)
+};
+
+// How a script starts a command besides its arguments.
+struct CliStart {
+    QString workingFolder;          // empty: this process's
+    QStringList removedVariables;   // beyond DISPLAY and QT_QPA_PLATFORM (cron has no XDG_RUNTIME_DIR)
 };
 
 // A veltrim-cli process on dataFolder, started without a display.
-inline std::unique_ptr<QProcess> StartCli(QStringList args, const QString& dataFolder)
+inline std::unique_ptr<QProcess> StartCli(QStringList args, const QString& dataFolder, const CliStart& start = {})
 {
     args.prepend(dataFolder);
     args.prepend(QStringLiteral("--data-dir"));
@@ -25,7 +32,11 @@ inline std::unique_ptr<QProcess> StartCli(QStringList args, const QString& dataF
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& name : start.removedVariables)
+        env.remove(name);
     process->setProcessEnvironment(env);
+    if (!start.workingFolder.isEmpty())
+        process->setWorkingDirectory(start.workingFolder);
     process->start(QStringLiteral(VELTRIM_CLI_PATH), args);
     return process;
 }
@@ -35,13 +46,14 @@ inline CliRun FinishCli(QProcess& process, int timeoutMs = 180000)
 {
     if (!process.waitForFinished(timeoutMs))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
+            QString::fromUtf8(process.readAllStandardError()), out};
 }
 
-inline CliRun RunCli(const QStringList& args, const QString& dataFolder)
+inline CliRun RunCli(const QStringList& args, const QString& dataFolder, const CliStart& start = {})
 {
-    const std::unique_ptr<QProcess> process = StartCli(args, dataFolder);
+    const std::unique_ptr<QProcess> process = StartCli(args, dataFolder, start);
     return FinishCli(*process, 120000);
 }
 

@@ -94,6 +94,8 @@ TEST_F(CliTest, WrongArgumentsGiveAUsageLineAndStatus2)
     }
 }
 
+// A missing folder is made as the program's first start makes it; here,
+// with nothing delivered beside the build, it then lacks the databases.
 TEST_F(CliTest, ADataFolderThatIsAFileOrMissingIsNamed)
 {
     const QString file = work_.filePath("a-file");
@@ -105,7 +107,8 @@ TEST_F(CliTest, ADataFolderThatIsAFileOrMissingIsNamed)
         EXPECT_EQ(run.status, 1) << folder;
         EXPECT_TRUE(run.err.contains(folder)) << run.err;
     }
-    EXPECT_FALSE(QFileInfo::exists(work_.filePath("missing")));
+    EXPECT_TRUE(QFileInfo(file).isFile()) << "the file stays a file";
+    EXPECT_TRUE(QFileInfo(work_.filePath("missing")).isDir());
 }
 
 TEST_F(CliTest, CheckPassesOnHealthyDataAndFailsOnADamagedFile)
