@@ -11,6 +11,10 @@ window manager's close request) and checks two things:
   restart  "恢复数据" on the 工具 ribbon tab replaces the data database with a
            chosen backup, the old process ends with status 0 and exactly one
            new process starts from the same folder, on the restored data.
+  second-start
+           a second start on the same folder brings the running program's
+           minimised window back with the focus, says so and ends with
+           status 0; the window's WM_CLASS is the desktop entry's name.
 
 Every case runs on a private copy of the program folder (which is also its
 data folder and holds the single-instance lock), a private X server with
@@ -54,6 +58,9 @@ BACKUP_FOLDER = "自动备份数据"
 OPERATOR = "管理员"
 COMPANY = "测试商店"
 SCREEN_W, SCREEN_H = 1280, 800
+
+# The desktop entry's file name, the windows' class and the icon's name.
+DESKTOP_ID = "cn.veltrim.ReceiptPrinter"
 
 # Window captions (before Qt's " — <program name>" suffix).
 LOGIN_CAPTION = "系统登陆"
@@ -920,11 +927,62 @@ def case_restart(s):
     return with_note(s, "old process status 0, one new process %d, restored marker read back" % new_pid)
 
 
+def desktop_entry_key(key):
+    """A key of the desktop entry in data/desktop."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "data", "desktop", DESKTOP_ID + ".desktop"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key + "="):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def wm_class(s, window_id):
+    """The window's WM_CLASS as (instance, class)."""
+    r = s.run(["xprop", "-id", hex(window_id), "WM_CLASS"], check=False, timeout=10)
+    return tuple(re.findall(r'"([^"]*)"', r.stdout))
+
+
+def case_second_start(s):
+    s.start_x()
+    program = s.start_program()
+    login = s.wait_caption(program.pid, LOGIN_CAPTION, 30)
+
+    # The desktop ties the window to its menu entry by one name.
+    if shutil.which("xprop"):
+        instance_class = wm_class(s, login[0])
+        if instance_class != ("veltrim", DESKTOP_ID) or desktop_entry_key("StartupWMClass") != DESKTOP_ID:
+            raise CaseFailure("WM_CLASS %r, StartupWMClass %r, desktop file %s.desktop do not agree"
+                              % (instance_class, desktop_entry_key("StartupWMClass"), DESKTOP_ID))
+
+    # The window is put away; a second start on the same folder brings it back.
+    s.run(["xdotool", "windowminimize", "--sync", str(login[0])], timeout=15)
+    r = subprocess.run([s.exe], cwd=s.dir, env=s.env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       timeout=30)
+    if r.returncode != 0:
+        raise CaseFailure("the second start ended with status %d: %s%s" % (r.returncode, r.stdout, r.stderr))
+    if "Veltrim 已在运行，已切换到它的窗口。" not in r.stdout:
+        raise CaseFailure("the second start did not say it switched to the running program: %r" % r.stdout)
+
+    def shown_and_active():
+        state = s.run(["xwininfo", "-id", hex(login[0])], check=False, timeout=10).stdout
+        active = s.run(["xdotool", "getactivewindow"], check=False, timeout=10).stdout.strip()
+        return "IsViewable" in state and active == str(login[0])
+    if not wait_until(shown_and_active, 10, 0.2):
+        s.screenshot("not-raised")
+        raise CaseFailure("the login window of the running program was not brought back and focused; windows: "
+                          + s.describe_windows())
+    if s.program_pids() != [program.pid]:
+        raise CaseFailure("expected only the first process to run, found %s" % s.program_pids())
+    return with_note(s, "second start exit 0 with its line, the running login window raised and focused, "
+                        "WM_CLASS matches the desktop entry")
+
+
 def with_note(s, detail):
     return detail + ("; " + s.a11y_note if s.a11y_note else "; message texts checked")
 
 
-CASES = [("exit", case_exit), ("restart-after-restore", case_restart)]
+CASES = [("exit", case_exit), ("restart-after-restore", case_restart), ("second-start", case_second_start)]
 
 
 def main():

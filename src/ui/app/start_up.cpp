@@ -13,10 +13,12 @@
 #include "ui/admin/online_update_windows.h"
 #include "ui/admin/operation_log.h"
 #include "ui/admin/system_settings_dialog.h"
-#include "ui/app/command_icons.h"
 #include "ui/app/company_dialog.h"
 #include "ui/app/database_check.h"
 #include "ui/app/login_dialog.h"
+#include "ui/app/program_command_line.h"
+#include "ui/app/program_identity.h"
+#include "ui/app/running_program.h"
 #include "ui/common/first_paint_probe.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shell_dialogs.h"
@@ -31,25 +33,13 @@
 #include "ui/statistics/statistics_windows.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QTextStream>
 
 namespace {
-
-// The folder given with --data-dir (or --data-dir=FOLDER), else the one of
-// VELTRIM_DATA_DIR; empty when neither names one.
-QString ExplicitDataFolder(const QStringList& arguments)
-{
-    QCommandLineParser parser;
-    parser.addOption(QCommandLineOption(QStringLiteral("data-dir"), QString(), QStringLiteral("folder")));
-    parser.parse(arguments);
-    if (parser.isSet(QStringLiteral("data-dir")))
-        return parser.value(QStringLiteral("data-dir"));
-    return qEnvironmentVariable(kDataFolderVariable);
-}
 
 // An administrator whose company name still contains "Veltrim" is asked for it.
 void PromptForCompany()
@@ -96,6 +86,8 @@ void RegisterProgramCommands(TFrm_Main& mainWindow, FolderLock* folderLock)
 
 int StartUp(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerInformationOptions(argc, argv))
+        return *answered;
     GuardedApplication application(argc, argv);
     InstallFirstPaintProbe(application);
     const QString programDir = QCoreApplication::applicationDirPath();
@@ -111,16 +103,22 @@ int StartUp(int argc, char** argv)
     if (!tightened.isEmpty())
         App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     const QString title = App().facts.productTitle + App().facts.versionText();
-    QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
-    QApplication::setWindowIcon(ProgramIcon());
+    ApplyProgramIdentity(title);
 
-    // One program per data folder: a second start finds the lock taken and
-    // ends silently. After a restore the old process lets go of the lock
-    // before it starts the new one.
+    // One program per data folder: a second start finds the lock taken, asks
+    // the running program to come to the front and ends. After a restore the
+    // old process lets go of the lock before it starts the new one.
     auto instanceLock = LockDataFolder(dataFolder);
-    if (!instanceLock)
+    if (!instanceLock) {
+        QTextStream out(stdout);
+        if (AskRunningProgramToShow(dataFolder))
+            out << QStringLiteral("Veltrim 已在运行，已切换到它的窗口。") << Qt::endl;
+        else
+            out << QStringLiteral("Veltrim 已在此数据文件夹上运行：%1").arg(QDir::toNativeSeparators(dataFolder))
+                << Qt::endl;
         return 0;
+    }
+    RunningProgramListener listener(dataFolder);
     // Beside veltrim-cli commands the program holds the folder shared; a
     // restore or compaction of theirs makes it wait, and refuse after a while.
     FolderLock folderLock;
