@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -342,6 +343,24 @@ TEST_F(LoginTest, TheDatabaseAloneLogsNobodyIn)
     EXPECT_EQ(there.name, kClerk);
     EXPECT_EQ(there.token, QString());
     EXPECT_EQ(ReadRememberedLogin(ws()).token, here.token) << "another workstation reading it changes nothing here";
+}
+
+TEST_F(LoginTest, TheRememberedTokenIsAPrivateFileOfTheWorkstation)
+{
+    const mode_t savedMask = ::umask(022);
+    const Outcome remembered = RememberLogin(kClerk, ws());
+    ::umask(savedMask);
+    ASSERT_TRUE(remembered.isOk());
+    const QStringList files = QDir(ws()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    const QString path = ws() + u'/' + files.first();
+    const auto modeOf = [](const QString& p) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(p).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+    };
+    EXPECT_EQ(modeOf(ws()), mode_t(0700));
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_TRUE(ReadFileBytes(path).contains(ReadRememberedLogin(ws()).token.toLatin1()));
 }
 
 TEST_F(LoginTest, ACopyOfTheDataFolderOnThisWorkstationIsNotRemembered)
