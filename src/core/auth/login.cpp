@@ -2,6 +2,7 @@
 
 #include "core/auth/authority.h"
 #include "core/auth/passwords.h"
+#include "core/auth/workstation_token.h"
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
@@ -173,50 +174,62 @@ Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
     return result.kind() == Outcome::Kind::Refused ? wrongOld : result;
 }
 
-RememberedLogin ReadRememberedLogin()
+RememberedLogin ReadRememberedLogin(const QString& configFolder)
 {
     RowSet rows;
     LoadRows(App().database, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
-    bool plainPassword = false;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        const QString pwd = rows.text(r, QStringLiteral("pwd"));
-        plainPassword = plainPassword || (!pwd.isEmpty() && !IsLoginTokenFormat(pwd));
-    }
-    if (plainPassword) {
-        // An older release remembered the password itself; it must not stay on disk.
-        UpdateRecordArgs a;
-        a.table = kRememberTable;
-        a.assignments = QStringLiteral("pwd=''");
-        a.duplicateCondition = QStringLiteral("userloginpwdid<0");
-        a.keyColumn = QStringLiteral("userloginpwdid");
-        UpdateRecord(App().database, a);
+    bool clearText = false;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        clearText = clearText || !rows.text(r, QStringLiteral("pwd")).isEmpty();
+    if (clearText) {
+        // An older release kept the password or the token itself in the
+        // database, where every backup carries it: it is wiped, and a token
+        // that was there stops working, so the copies already made are no key.
+        InDataTransaction([](DbConnection& con) {
+            con.exec(kClearTokens);
+            con.exec(QStringLiteral("update xt_userloginpwd set pwd=''"));
+        });
     }
     if (rows.rowCount() == 0)
         return {};
-    RememberedLogin login{rows.text(0, QStringLiteral("name")), rows.text(0, QStringLiteral("pwd"))};
-    if (login.name.isEmpty() || !IsLoginTokenFormat(login.token))
-        login.token.clear();
+    RememberedLogin login{rows.text(0, QStringLiteral("name")), {}};
+    if (login.name.isEmpty() || clearText)
+        return login;
+    const WorkstationToken kept = WorkstationTokenFile(configFolder, App().database.programFolder()).read();
+    if (kept.name == login.name)
+        login.token = kept.token;
     return login;
 }
 
-Outcome RememberLogin(const QString& name)
+Outcome RememberLogin(const QString& name, const QString& configFolder)
 {
     const QString token = NewLoginToken();
     const QString hash = LoginTokenHash(token);
     if (token.isEmpty() || hash.isEmpty())
         return Outcome::failed(kSaveFailed);
-    return InDataTransaction([&](DbConnection& con) {
+    const Outcome stored = InDataTransaction([&](DbConnection& con) {
         con.exec(kClearTokens);
         if (con.exec("update aa_staff set logintoken='" + hash + "' where " + LoginCondition(name)) == 0)
             throw std::runtime_error("no operator to remember under this name");
-        con.exec("update xt_userloginpwd set name='" + SqlQuote(name) + "',pwd='" + token + "'");
+        con.exec("update xt_userloginpwd set name='" + SqlQuote(name) + "',pwd=''");
     });
+    if (!stored.isOk())
+        return stored;
+    const WorkstationTokenFile file(configFolder, App().database.programFolder());
+    if (!file.write({name, token})) {
+        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10002"),
+                                        QStringLiteral("The remembered login cannot be written to ") + file.path());
+        return Outcome::failed(kSaveFailed);
+    }
+    return Outcome::ok();
 }
 
-Outcome ForgetRememberedLogin()
+Outcome ForgetRememberedLogin(const QString& configFolder)
 {
-    return InDataTransaction([](DbConnection& con) {
+    const Outcome cleared = InDataTransaction([](DbConnection& con) {
         con.exec(kClearTokens);
         con.exec(QStringLiteral("update xt_userloginpwd set name='',pwd=''"));
     });
+    WorkstationTokenFile(configFolder, App().database.programFolder()).remove();
+    return cleared;
 }

@@ -37,22 +37,33 @@ enum ChangePasswordMode {
 Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
 
 // The login remembered by "记住密码": the operator name and the token that
-// stands in for his password. Both empty when nothing is remembered.
+// stands in for his password. Both empty when nothing is remembered; the
+// token is empty when only the name is remembered.
 struct RememberedLogin {
     QString name;
     QString token;
     bool isEmpty() const { return name.isEmpty(); }
 };
 
-// Reads the remembered login (the first xt_userloginpwd row by name). A row
-// written by an older release may hold a plain password instead of a token:
-// that password is wiped from the table and only the name is returned.
-RememberedLogin ReadRememberedLogin();
+// The remembered login is kept in two halves: the database names the operator
+// (the xt_userloginpwd row) and keeps the token's hash with him; the token
+// itself stays on this workstation, in a file of configFolder for the current
+// data folder (see workstation_token.h). A copy of the database alone logs
+// nobody in.
 
-// Remembers a login of the operator name with a new token; earlier tokens stop
-// working; failed with "保存失败！" (logged). The table keeps its one row: it
-// is updated, never added to, so an empty table remembers nothing.
-Outcome RememberLogin(const QString& name);
+// Reads the remembered login: the name of the first xt_userloginpwd row by
+// name, and the token kept in configFolder when it was written for that
+// operator of this data folder. A row written by an older release may hold a
+// plain password or token in its pwd column: it is wiped from the table, the
+// operator's token stops working, and only the name is returned.
+RememberedLogin ReadRememberedLogin(const QString& configFolder);
 
-// Forgets the remembered login: the table row is emptied and its token stops working.
-Outcome ForgetRememberedLogin();
+// Remembers a login of the operator name with a new token, kept in
+// configFolder; earlier tokens stop working; failed with "保存失败！" (logged)
+// when the database or the token file cannot be written. The table keeps its
+// one row: it is updated, never added to, so an empty table remembers nothing.
+Outcome RememberLogin(const QString& name, const QString& configFolder);
+
+// Forgets the remembered login: the table row is emptied, its token stops
+// working and the token file of this data folder in configFolder is removed.
+Outcome ForgetRememberedLogin(const QString& configFolder);

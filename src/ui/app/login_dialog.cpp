@@ -3,6 +3,7 @@
 #include "core/admin/date_forms.h"
 #include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
+#include "core/auth/workstation_token.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
 #include "ui/common/desktop_compositing.h"
@@ -53,6 +54,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
     : QDialog(mode == StartUp ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
     , mode_(mode)
     , shadow_(DesktopShowsTranslucentWindows() ? kShadow : 0)
+    , configFolder_(UserConfigFolder())
 {
     App().session.loggedIn = false;
     setObjectName(QStringLiteral("TFrm_Clt_LoginUser"));
@@ -252,7 +254,7 @@ void TFrm_Clt_LoginUser::prepare()
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         upgrade ? kUpgradingText : kLoadingText,
-        [self, upgrade, remembered, renamedNotice, database = App().database] {
+        [self, upgrade, remembered, renamedNotice, database = App().database, configFolder = configFolder_] {
             if (upgrade) {
                 UpgradeDatabase();
                 NormaliseStoredDates();
@@ -262,7 +264,7 @@ void TFrm_Clt_LoginUser::prepare()
                         WaitWindowFor(self.data())->setContentText(kLoadingText);
                 });
             }
-            *remembered = ReadRememberedLogin();
+            *remembered = ReadRememberedLogin(configFolder);
         },
         [self, remembered, renamedNotice] {
             // Said once: the next start finds the codes unique.
@@ -320,14 +322,14 @@ void TFrm_Clt_LoginUser::login()
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         kLoggingInText,
-        [name, secret, useToken, writeRemembered, remember, answer, session] {
+        [name, secret, useToken, writeRemembered, remember, answer, session, configFolder = configFolder_] {
             *answer = useToken ? LoginWithRememberedToken(name, secret, *session) : CheckLogin(name, secret, *session);
             if (answer->isOk() && writeRemembered) {
                 try {
                     if (remember)
-                        RememberLogin(name);
+                        RememberLogin(name, configFolder);
                     else
-                        ForgetRememberedLogin();
+                        ForgetRememberedLogin(configFolder);
                 } catch (...) {
                 }
             }

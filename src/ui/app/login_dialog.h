@@ -83,6 +83,8 @@ private:
     // is used instead until the operator edits the password or the name.
     RememberedLogin remembered_;
     bool rememberedActive_ = false;
+    // Where this workstation keeps the token of a remembered login.
+    QString configFolder_;
 
     bool dragging_ = false;
     QPoint dragOffset_;

@@ -5,8 +5,12 @@
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +21,9 @@ const QString kClerk = QStringLiteral("李四");
 class LoginTest : public ::testing::Test {
 protected:
     TestDatabases dbs;
+    // The configuration folder of the user on this workstation.
+    QTemporaryDir workstation;
+    QString ws() const { return workstation.path() + QStringLiteral("/Veltrim"); }
 
     void SetUp() override
     {
@@ -49,6 +56,20 @@ protected:
             for (int r = 0; r < rows.rowCount(); ++r)
                 for (int c = 0; c < rows.columnCount(); ++c)
                     texts << rows.value(r, c).toString();
+        return texts;
+    }
+    // Every text of every table of the data database.
+    static QStringList everyStoredText()
+    {
+        PooledConnection con = App().database.data();
+        QStringList texts;
+        const RowSet tables = con->query(QStringLiteral("select name from sqlite_master where type='table'"));
+        for (int t = 0; t < tables.rowCount(); ++t) {
+            const RowSet rows = con->query("select * from \"" + tables.text(t, QStringLiteral("name")) + "\"");
+            for (int r = 0; r < rows.rowCount(); ++r)
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    texts << rows.value(r, c).toString();
+        }
         return texts;
     }
     static void forgetOperator()
@@ -241,9 +262,9 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
 {
     const QString password = QStringLiteral("remember-me");
     ASSERT_TRUE(ChangePassword(kSetPassword, QString(), password, kClerk).isOk());
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
 
-    const RememberedLogin remembered = ReadRememberedLogin();
+    const RememberedLogin remembered = ReadRememberedLogin(ws());
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_TRUE(IsLoginTokenFormat(remembered.token));
     const QString storedToken = scalar("select logintoken from aa_staff where staffid=2").toString();
@@ -274,17 +295,17 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
     const Case cases[] = {
         {"password changed", [] { ChangePassword(kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk); }},
         {"password reset", [] { ChangePassword(kClearPassword, QString(), QString(), kClerk); }},
-        {"login remembered again", [] { RememberLogin(kClerk); }},
-        {"another operator remembered", [] { RememberLogin(kAdmin); }},
-        {"login forgotten", [] { ForgetRememberedLogin(); }},
+        {"login remembered again", [this] { RememberLogin(kClerk, ws()); }},
+        {"another operator remembered", [this] { RememberLogin(kAdmin, ws()); }},
+        {"login forgotten", [this] { ForgetRememberedLogin(ws()); }},
         {"operator disabled", [this] { dbs.execData("update aa_staff set useflag=1 where staffid=2"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbs.execData("update aa_staff set useflag=0,loginpwd=null,logintoken=null where staffid=2");
         ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk).isOk());
-        ASSERT_TRUE(RememberLogin(kClerk).isOk());
-        const QString token = ReadRememberedLogin().token;
+        ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+        const QString token = ReadRememberedLogin(ws()).token;
         ASSERT_TRUE(LoginWithRememberedToken(kClerk, token, App().session).isOk());
         c.action();
         EXPECT_EQ(LoginWithRememberedToken(kClerk, token, App().session).message(), kLoginFailedMessage);
@@ -293,18 +314,108 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
 
 TEST_F(LoginTest, ForgettingEmptiesTheRememberedRow)
 {
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
-    ASSERT_TRUE(ForgetRememberedLogin().isOk());
-    EXPECT_TRUE(ReadRememberedLogin().isEmpty());
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    ASSERT_TRUE(ForgetRememberedLogin(ws()).isOk());
+    EXPECT_TRUE(ReadRememberedLogin(ws()).isEmpty());
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd where name='' and pwd=''").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd").toInt(), 1) << "the table keeps its one row";
     EXPECT_EQ(scalar("select count(*) from aa_staff where logintoken is not null").toInt(), 0);
+    EXPECT_TRUE(QDir(ws()).entryList(QDir::Files).isEmpty()) << "the token file is removed";
+}
+
+TEST_F(LoginTest, TheDatabaseAloneLogsNobodyIn)
+{
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    const RememberedLogin here = ReadRememberedLogin(ws());
+    ASSERT_TRUE(IsLoginTokenFormat(here.token));
+
+    // Whoever holds a copy of the database finds nothing that logs the clerk in.
+    const QStringList texts = everyStoredText();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(here.token)) << text.toStdString();
+        EXPECT_FALSE(LoginWithRememberedToken(kClerk, text, App().session).isOk()) << text.toStdString();
+    }
+
+    // The same database on another workstation shows the operator, not his token.
+    QTemporaryDir elsewhere;
+    const RememberedLogin there = ReadRememberedLogin(elsewhere.path() + QStringLiteral("/Veltrim"));
+    EXPECT_EQ(there.name, kClerk);
+    EXPECT_EQ(there.token, QString());
+    EXPECT_EQ(ReadRememberedLogin(ws()).token, here.token) << "another workstation reading it changes nothing here";
+}
+
+TEST_F(LoginTest, TheRememberedTokenIsAPrivateFileOfTheWorkstation)
+{
+    const mode_t savedMask = ::umask(022);
+    const Outcome remembered = RememberLogin(kClerk, ws());
+    ::umask(savedMask);
+    ASSERT_TRUE(remembered.isOk());
+    const QStringList files = QDir(ws()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    const QString path = ws() + u'/' + files.first();
+    const auto modeOf = [](const QString& p) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(p).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+    };
+    EXPECT_EQ(modeOf(ws()), mode_t(0700));
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_TRUE(ReadFileBytes(path).contains(ReadRememberedLogin(ws()).token.toLatin1()));
+}
+
+TEST_F(LoginTest, ACopyOfTheDataFolderOnThisWorkstationIsNotRemembered)
+{
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    App().database.closeIdle();
+    QTemporaryDir copy;
+    for (const QString& name : QDir(dbs.appDir()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(dbs.appDir() + u'/' + name, copy.path() + u'/' + name)) << name.toStdString();
+
+    InitAppState(copy.path());
+    const RememberedLogin copied = ReadRememberedLogin(ws());
+    App().database.closeIdle();
+    InitAppState(dbs.appDir());
+    EXPECT_EQ(copied.name, kClerk);
+    EXPECT_EQ(copied.token, QString()) << "the token belongs to the data folder it was remembered for";
+    EXPECT_TRUE(IsLoginTokenFormat(ReadRememberedLogin(ws()).token));
+}
+
+TEST_F(LoginTest, ATokenTheDatabaseKeptInClearTextIsRemovedAndStopsWorking)
+{
+    // What an older release left: the token in the remembered row, its hash with the operator.
+    const QString token = NewLoginToken();
+    dbs.execData("update aa_staff set logintoken='" + LoginTokenHash(token) + "' where staffid=2");
+    dbs.execData("update xt_userloginpwd set name='李四',pwd='" + token + "'");
+    ASSERT_TRUE(LoginWithRememberedToken(kClerk, token, App().session).isOk());
+
+    const RememberedLogin remembered = ReadRememberedLogin(ws());
+    EXPECT_EQ(remembered.name, kClerk);
+    EXPECT_EQ(remembered.token, QString());
+    EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
+    EXPECT_EQ(scalar("select count(*) from aa_staff where logintoken is not null").toInt(), 0);
+    EXPECT_EQ(LoginWithRememberedToken(kClerk, token, App().session).message(), kLoginFailedMessage)
+        << "the token every older backup carries is no key any more";
+
+    // The next remembered login keeps its token on the workstation only.
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
+    EXPECT_TRUE(LoginWithRememberedToken(kClerk, ReadRememberedLogin(ws()).token, App().session).isOk());
+}
+
+TEST_F(LoginTest, RememberingFailsWhenTheWorkstationCannotKeepTheToken)
+{
+    // The configuration folder's place is taken by a file.
+    QFile blocker(ws());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(RememberLogin(kClerk, ws()).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ReadRememberedLogin(ws()).token, QString());
 }
 
 TEST_F(LoginTest, PlainPasswordRememberedByAnOlderReleaseIsWiped)
 {
     dbs.execData("update xt_userloginpwd set name='李四',pwd='secret-of-old'");
-    const RememberedLogin remembered = ReadRememberedLogin();
+    const RememberedLogin remembered = ReadRememberedLogin(ws());
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_EQ(remembered.token, QString());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
@@ -316,9 +427,9 @@ TEST_F(LoginTest, NoPasswordTextRemainsAfterChangesAndLogins)
     setStoredPassword(kClerk, "'legacy-pw'");
     dbs.execData("update xt_userloginpwd set name='李四',pwd='legacy-pw'");
     ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("legacy-pw"), App().session).isOk());
-    ReadRememberedLogin();
+    ReadRememberedLogin(ws());
     ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk).isOk());
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
     ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("brand-new-pw"), App().session).isOk());
 
     const QStringList texts = storedTexts(kClerk);

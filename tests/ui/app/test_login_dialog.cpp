@@ -1,6 +1,7 @@
 #include "ui/app/login_dialog.h"
 
 #include "core/auth/login.h"
+#include "core/auth/workstation_token.h"
 #include "core/db/connection_pool.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,9 +43,35 @@ struct Prompts {
     }
 };
 
+// Points the user's configuration home at a folder of the test: a workstation of its own.
+class Workstation {
+public:
+    Workstation()
+        : saved_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        use();
+    }
+    ~Workstation()
+    {
+        if (saved_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved_);
+    }
+    Workstation(const Workstation&) = delete;
+    Workstation& operator=(const Workstation&) = delete;
+    // Makes this the workstation the program runs on.
+    void use() const { qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path())); }
+
+private:
+    QByteArray saved_;
+    QTemporaryDir home_;
+};
+
 class LoginDialogTest : public ::testing::Test {
 protected:
     TestDatabases dbs;
+    Workstation workstation;
 
     void SetUp() override
     {
@@ -247,8 +275,8 @@ TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
 
 TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
-    const QString token = ReadRememberedLogin().token;
+    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
+    const QString token = ReadRememberedLogin(UserConfigFolder()).token;
 
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
@@ -264,7 +292,7 @@ TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
     pressLogin(dialog, prompts);
     EXPECT_TRUE(App().session.loggedIn);
     EXPECT_EQ(App().session.operatorName, kClerk);
-    const RememberedLogin after = ReadRememberedLogin();
+    const RememberedLogin after = ReadRememberedLogin(UserConfigFolder());
     EXPECT_EQ(after.name, kClerk);
     EXPECT_NE(after.token, token) << "every remembered login gets a new token";
 }
@@ -285,7 +313,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(RememberLogin(kAdmin).isOk());
+        ASSERT_TRUE(RememberLogin(kAdmin, UserConfigFolder()).isOk());
         App().session.operatorName = kClerk;
         TFrm_Clt_LoginUser dialog(c.mode);
         Prompts prompts;
@@ -299,13 +327,13 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
         QTest::keyClicks(password, kClerkPassword);
         pressLogin(dialog, prompts);
         ASSERT_TRUE(App().session.loggedIn);
-        EXPECT_EQ(ReadRememberedLogin().name, c.rememberedAfter);
+        EXPECT_EQ(ReadRememberedLogin(UserConfigFolder()).name, c.rememberedAfter);
     }
 }
 
 TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
@@ -320,7 +348,7 @@ TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 
 TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
     ASSERT_TRUE(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
@@ -333,6 +361,38 @@ TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
     QTest::keyClicks(password, QStringLiteral("changed"));
     pressLogin(dialog, prompts);
     EXPECT_TRUE(App().session.loggedIn);
+}
+
+TEST_F(LoginDialogTest, OnAnotherWorkstationTheSameDatabaseAsksForThePassword)
+{
+    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
+    {
+        // The data folder carried to another computer: its user has no token of it.
+        Workstation elsewhere;
+        TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+        Prompts prompts;
+        prompts.attach(dialog);
+        showPrepared(dialog);
+        EXPECT_EQ(child<LookupBox>(dialog, "Box_LoginUser")->text(), kClerk);
+        QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
+        EXPECT_TRUE(password->text().isEmpty());
+        pressLogin(dialog, prompts);
+        EXPECT_EQ(prompts.infos, QStringList{kLoginFailedMessage});
+        EXPECT_FALSE(App().session.loggedIn);
+        child<QCheckBox>(dialog, "CheckBox1")->setChecked(false);
+        QTest::keyClicks(password, kClerkPassword);
+        pressLogin(dialog, prompts);
+        ASSERT_TRUE(App().session.loggedIn);
+    }
+    // Its login there forgot the remembered login in the database, so this
+    // workstation's token stopped working too and the password is asked for.
+    workstation.use();
+    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    Prompts prompts;
+    prompts.attach(dialog);
+    showPrepared(dialog);
+    EXPECT_TRUE(child<LookupBox>(dialog, "Box_LoginUser")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(dialog, "MaskEdit1")->text().isEmpty());
 }
 
 TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)
