@@ -5,7 +5,6 @@
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
-#include "core/db/database_password.h"
 #include "core/db/known_schema.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_access.h"
@@ -116,7 +115,7 @@ void OnlineCopy(DbConnection& source, const QString& target)
     RemoveDatabaseFiles(work);
     try {
         {
-            auto dest = DbConnection::open(work, DatabasePassword(), DbConnection::OpenMode::Create);
+            auto dest = DbConnection::open(work, App().database.password(), DbConnection::OpenMode::Create);
             sqlite3_backup* backup = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
             if (!backup)
                 throw DbError(sqlite3_errcode(dest->handle()), QString::fromUtf8(sqlite3_errmsg(dest->handle())));
@@ -170,7 +169,7 @@ struct ForeignObjectsFound : std::runtime_error {
 // database is.
 void CheckDataDatabase(const QString& file)
 {
-    auto con = DbConnection::open(file, DatabasePassword());
+    auto con = DbConnection::open(file, App().database.password());
     const QStringList problems = PragmaRows(*con, "PRAGMA integrity_check");
     if (problems != QStringList{QStringLiteral("ok")})
         throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
@@ -190,7 +189,7 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
         return {};
     const QString keep = FreeBackupPath(EnsureBackupFolder().path(), ReplacedDatabaseFileName(operatorName, now));
     try {
-        auto con = DbConnection::open(data, DatabasePassword());
+        auto con = DbConnection::open(data, App().database.password());
         // With the WAL emptied nothing is lost when its file is removed below.
         if (!CheckpointTruncate(*con))
             throw DbError(SQLITE_BUSY, QStringLiteral("the data database is in use"));
@@ -241,6 +240,7 @@ QString BackupKindText(BackupKind kind)
     case BackupKind::Scheduled: return QStringLiteral("自动备份");
     case BackupKind::PreRestore: return QStringLiteral("恢复前备份");
     case BackupKind::PreCompact: return QStringLiteral("压缩前备份");
+    case BackupKind::PrePasswordChange: return QStringLiteral("改密前备份");
     }
     return {};
 }
@@ -350,13 +350,19 @@ void BackupDataDatabase(const QString& target)
     OnlineCopy(*source, target);
 }
 
+QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep)
+{
+    const QDir folder = EnsureBackupFolder();
+    const QString target = FreeBackupPath(folder.path(), BackupFileName(kind, operatorName, moment));
+    BackupDataDatabase(target);
+    PruneBackups(folder.path(), kind, keep);
+    return target;
+}
+
 Outcome AutoBackup(const QString& operatorName, const QDateTime& moment, QString* written, int keep)
 {
     try {
-        const QDir folder = EnsureBackupFolder();
-        const QString target = FreeBackupPath(folder.path(), AutoBackupFileName(operatorName, moment));
-        BackupDataDatabase(target);
-        PruneBackups(folder.path(), BackupKind::Exit, keep);
+        const QString target = BackupIntoFolder(BackupKind::Exit, operatorName, moment, keep);
         if (written)
             *written = target;
         return Outcome::ok();
@@ -441,7 +447,7 @@ Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
         CloseIdleConnections();
-        auto con = DbConnection::open(DataFile(), DatabasePassword());
+        auto con = DbConnection::open(DataFile(), App().database.password());
         const QDir folder = EnsureBackupFolder();
         const QString backup = FreeBackupPath(folder.path(), CompactBackupFileName(operatorName, moment));
         OnlineCopy(*con, backup);

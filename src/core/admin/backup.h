@@ -50,8 +50,8 @@ inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
 QString BackupFolder(const QString& appDir);
 
 // The kinds of backup, each kept to its own count.
-enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact };
-// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份".
+enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact, PrePasswordChange };
+// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份", "改密前备份".
 QString BackupKindText(BackupKind kind);
 // versionText + "_" + operator + "_" + kind + "_" + yyyyMMdd_HHmmss + "_data.bak".
 QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment);
@@ -90,6 +90,11 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir);
 // file of that name. Throws DbError or std::runtime_error; on failure target is
 // left as it was.
 void BackupDataDatabase(const QString& target);
+
+// A new backup of kind for the operator and that moment in the backup folder,
+// then the folder keeps the newest `keep` of that kind; returns the file
+// written. Throws DbError or std::runtime_error.
+QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep);
 
 // The backup of every exit (run by the shutdown on its background thread):
 // a new exit file of the operator and that moment, then the folder keeps the
