@@ -1,4 +1,5 @@
 #include "core/admin/backup.h"
+#include "core/admin/database_rekey.h"
 
 #include "core/common/file_names.h"
 
@@ -387,7 +388,7 @@ Outcome ManualBackup(const QString& target, int keep)
 }
 
 RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now,
-                                  int keep)
+                                  int keep, const QString& backupPassword)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
@@ -407,6 +408,9 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
             RemoveDatabaseFiles(work);
             return result;
         }
+        const QString current = App().database.password();
+        if (!backupPassword.isEmpty() && backupPassword != current)
+            RekeyDatabaseFile(work, backupPassword, current);
         CheckDataDatabase(work);
         RemoveSidecars(work);
     } catch (const ForeignObjectsFound& e) {
@@ -418,6 +422,8 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         RemoveDatabaseFiles(work);
         result.message = kRestoreNotABackup;
         result.detail = DetailOf(e);
+        const auto* error = dynamic_cast<const DbError*>(&e);
+        result.passwordMayDiffer = backupPassword.isEmpty() && error && (error->code() & 0xff) == SQLITE_NOTADB;
         return result;
     }
 

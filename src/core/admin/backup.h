@@ -119,6 +119,9 @@ struct RestoreResult {
     QString replacedCopy;
     // Technical cause of a refusal or failure (never contains the password).
     QString detail;
+    // The file did not open with the password tried: it may be a backup made
+    // with another database password (ask for it and restore again).
+    bool passwordMayDiffer = false;
 };
 
 // Puts the backup file in place of the data database. The file is first
@@ -130,9 +133,14 @@ struct RestoreResult {
 // backup folder (ReplacedDatabaseFileName), the pool's idle connections are
 // closed, stale -wal/-shm files removed and the work file renamed over the
 // data database in one step.
+//
+// backupPassword is the backup's own password when it was made with another
+// one than the current: the work file is then opened with it and rekeyed to
+// the current password before it is checked, so the restored database opens
+// as the other two files do. Empty: the backup has the current password.
 RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName,
                                   const QDateTime& now = QDateTime::currentDateTime(),
-                                  int keep = kDefaultBackupsKept);
+                                  int keep = kDefaultBackupsKept, const QString& backupPassword = {});
 
 // Compaction (run on a background thread while the main window is disabled):
 // a backup into the backup folder first (CompactBackupFileName), then VACUUM,

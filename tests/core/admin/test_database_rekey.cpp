@@ -113,3 +113,33 @@ TEST_F(RekeyTest, AnEmptyOrUnchangedPasswordChangesNothing)
     for (const QString& file : files())
         EXPECT_TRUE(Opens(file, DatabasePassword()));
 }
+
+TEST_F(RekeyTest, ABackupWithTheOldPasswordIsRestoredOnlyWithItsPasswordAndThenOpensWithTheCurrentOne)
+{
+    const QString old = dbs.appDir() + "/old_data.bak";
+    dbs.execData("insert into aa_color(colorid, name) values (901, '旧备份里的')");
+    ASSERT_TRUE(ManualBackup(old).isOk());
+    ASSERT_TRUE(change(kNewPassword).outcome.isOk());
+    {
+        PooledConnection con = App().database.data();
+        con->exec("delete from aa_color where colorid=901");
+    }
+
+    const RestoreResult without = RestoreDataDatabase(old, "管理员");
+    EXPECT_FALSE(without.restored);
+    EXPECT_TRUE(without.passwordMayDiffer);
+    EXPECT_EQ(without.message, kRestoreNotABackup);
+    EXPECT_TRUE(DataColumn("select name from aa_color where colorid=901").isEmpty());
+
+    const RestoreResult wrong = RestoreDataDatabase(old, "管理员", QDateTime::currentDateTime(), 30, "wrong");
+    EXPECT_FALSE(wrong.restored);
+    EXPECT_FALSE(wrong.passwordMayDiffer);
+
+    const RestoreResult with = RestoreDataDatabase(old, "管理员", QDateTime::currentDateTime(), 30, DatabasePassword());
+    ASSERT_TRUE(with.restored) << with.detail.toStdString();
+    EXPECT_EQ(DataColumn("select name from aa_color where colorid=901"), QStringList{"旧备份里的"});
+    App().database.closeIdle();
+    EXPECT_TRUE(Opens(DataDatabasePath(dbs.appDir()), kNewPassword));
+    EXPECT_FALSE(Opens(DataDatabasePath(dbs.appDir()), DatabasePassword()));
+    EXPECT_TRUE(Opens(old, DatabasePassword())); // the chosen backup itself is left as it was
+}
