@@ -4,7 +4,6 @@
 
 #include "core/admin/backup.h"
 #include "core/admin/database_check.h"
-#include "core/db/database_password.h"
 #include "core/import/import_runner.h"
 #include "core/printing/receipt_printing.h"
 #include "core/receipts/receipt_range.h"
@@ -118,14 +117,18 @@ int BackupCommand(const CliContext& context, const QString& targetFolder, int ke
     return kExitOk;
 }
 
-int RestoreCommand(const CliContext& context, const QString& backupFile)
+int RestoreCommand(const CliContext& context, const QString& backupFile, const QString& backupPassword)
 {
     if (!QFileInfo(backupFile).isFile())
         return Fail(context, QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(backupFile));
     // No other process works on the folder: main() holds its access lock exclusively.
-    const RestoreResult result = RestoreDataDatabase(backupFile, context.operatorName);
+    const RestoreResult result = RestoreDataDatabase(backupFile, context.operatorName, QDateTime::currentDateTime(),
+                                                     kDefaultBackupsKept, backupPassword);
     if (!result.restored) {
         QString message = result.message.isEmpty() ? kRestoreFailed : result.message;
+        if (result.passwordMayDiffer)
+            message += QStringLiteral("\n备份的数据库密码与当前不同时，请用 --backup-password-file 指定 / "
+                                      "give a backup with another password with --backup-password-file");
         if (!result.detail.isEmpty())
             message += QLatin1Char('\n') + result.detail;
         return Fail(context, message);
@@ -137,7 +140,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile)
 
 int CheckCommand(const CliContext& context)
 {
-    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, DatabasePassword());
+    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, App().database.password());
     for (const QString& line : report.lines) {
         if (report.healthy)
             context.out << line << Qt::endl;

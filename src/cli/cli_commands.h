@@ -22,7 +22,9 @@ struct CliContext {
 // A scheduled backup (named 自动备份) into targetFolder (default: the backup
 // folder), which then keeps the newest `keep` of them.
 int BackupCommand(const CliContext& context, const QString& targetFolder, int keep);
-int RestoreCommand(const CliContext& context, const QString& backupFile);
+// backupPassword: the backup's own database password when it is not the
+// current one (empty: the current one).
+int RestoreCommand(const CliContext& context, const QString& backupFile, const QString& backupPassword);
 int CheckCommand(const CliContext& context);
 int ExportReceiptsCommand(const CliContext& context, const QDate& first, const QDate& last, const QString& format,
                           const QString& file);

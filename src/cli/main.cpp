@@ -10,6 +10,7 @@
 #include "core/admin/unique_codes.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
+#include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
 #include "core/state/settings.h"
 #include "core/state/startup_checks.h"
@@ -51,8 +52,10 @@ const char kDescription[] =
     "文件写成 - 即输出到标准输出 / a file named - is standard output (export, --pdf).\n"
     "数据文件夹不存在时会像程序首次启动一样创建并准备好 /\n"
     "a missing data folder is created and filled as the program's first start does.\n"
-    "日期格式 / dates: yyyy-mm-dd. 数据库密码同程序（环境变量 VELTRIM_DB_PASSWORD） /\n"
-    "the database password is the program's setting (VELTRIM_DB_PASSWORD).";
+    "日期格式 / dates: yyyy-mm-dd.\n"
+    "数据库密码依次取自 --password-file 文件（须为 0600）、环境变量 VELTRIM_DB_PASSWORD、桌面密钥环，\n"
+    "否则为初始密码 / the database password comes from --password-file (0600 only), VELTRIM_DB_PASSWORD,\n"
+    "the desktop keyring, else the delivered one. restore --backup-password-file: the backup's own password.";
 
 const char kUsage[] = "用法 / usage: veltrim-cli [--data-dir 文件夹] <backup|restore|check|export|print|import> ...\n"
                       "详见 / see: veltrim-cli --help";
@@ -79,6 +82,13 @@ struct Arguments {
     QCommandLineOption keep{QStringLiteral("keep"),
                             QStringLiteral("backup 保留的份数 / how many of backup's files to keep"),
                             QStringLiteral("count")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("数据库密码文件（0600） / file holding the database password (0600)"),
+                                    QStringLiteral("file")};
+    QCommandLineOption backupPasswordFile{
+        QStringLiteral("backup-password-file"),
+        QStringLiteral("备份的数据库密码文件（0600） / file holding the backup's password (0600)"),
+        QStringLiteral("file")};
     QCommandLineOption operatorName{QStringLiteral("operator"),
                                     QStringLiteral("记录的操作员（默认 管理员） / operator recorded (default 管理员)"),
                                     QStringLiteral("name"), QStringLiteral("管理员")};
@@ -88,7 +98,8 @@ struct Arguments {
         parser.setApplicationDescription(QString::fromUtf8(kDescription));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({dataDir, to, from, format, style, pdf, printer, sheet, keep, operatorName});
+        parser.addOptions({dataDir, to, from, format, style, pdf, printer, sheet, keep, passwordFile, backupPasswordFile,
+                           operatorName});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("命令 / command"));
     }
 };
@@ -122,7 +133,7 @@ const QHash<QString, QStringList>& AllowedOptions()
 {
     static const QHash<QString, QStringList> allowed{
         {QStringLiteral("backup"), {QStringLiteral("to"), QStringLiteral("keep")}},
-        {QStringLiteral("restore"), {}},
+        {QStringLiteral("restore"), {QStringLiteral("backup-password-file")}},
         {QStringLiteral("check"), {}},
         {QStringLiteral("export"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format")}},
         {QStringLiteral("print"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("style"),
@@ -202,6 +213,7 @@ int main(int argc, char** argv)
         return Usage(QStringLiteral("参数个数不对 / wrong number of arguments for ") + command);
     for (const QString& name : a.parser.optionNames())
         if (name != QLatin1String("data-dir") && name != QLatin1String("operator")
+            && name != QLatin1String("password-file")
             && !AllowedOptions().value(command).contains(name))
             return Usage(QStringLiteral("%1 不接受 --%2 / %1 does not take --%2").arg(command, name));
 
@@ -244,7 +256,21 @@ int main(int argc, char** argv)
         if (!whole || keep < 1)
             return Usage(QStringLiteral("--keep 须是大于 0 的整数 / --keep takes a whole number above 0"));
     }
-    InitAppState(dataFolder);
+    ChosenPassword password;
+    const std::unique_ptr<PasswordKeyring> keyring = DesktopKeyring();
+    if (const Outcome chosen = ChooseDatabasePassword(dataFolder, a.parser.value(a.passwordFile), keyring.get(), password);
+        !chosen.isOk()) {
+        err << QStringLiteral("veltrim-cli: ") << chosen.message() << Qt::endl;
+        return kExitFailed;
+    }
+    QString backupPassword;
+    if (a.parser.isSet(a.backupPasswordFile)) {
+        if (const Outcome read = ReadPasswordFile(a.parser.value(a.backupPasswordFile), backupPassword); !read.isOk()) {
+            err << QStringLiteral("veltrim-cli: ") << read.message() << Qt::endl;
+            return kExitFailed;
+        }
+    }
+    InitAppState(dataFolder, password.password);
     RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     if (!tightened.isEmpty())
         App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
@@ -258,7 +284,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("backup"))
         return BackupCommand(context, a.parser.value(a.to), keep);
     if (command == QLatin1String("restore"))
-        return RestoreCommand(context, rest.at(0));
+        return RestoreCommand(context, rest.at(0), backupPassword);
     // The rest reads and writes receipts: never on a database with objects of unknown origin.
     if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
         WriteCliError(err, trusted.message());

@@ -2,6 +2,8 @@
 // own, its exit status, what it prints and the files it writes.
 #include "cli/cli_run.h"
 #include "core/admin/backup.h"
+#include "core/admin/database_rekey.h"
+#include "core/state/database_password_source.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -359,4 +361,47 @@ TEST_F(CliTest, NightlyBackupsKeepTheNewestSeven)
     run = cli({"restore", oldName});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(receiptCount(), "2");
+}
+
+TEST_F(CliTest, TheDatabasePasswordComesFromAPrivateFileAndAnOlderBackupNeedsItsOwn)
+{
+    importReceipts();
+    const QString old = work_.filePath("old_data.bak");
+    ASSERT_EQ(cli({"backup", "--to", work_.filePath("old")}).status, 0);
+    const QStringList made = QDir(work_.filePath("old")).entryList({"*_data.bak"}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    ASSERT_TRUE(QFile::rename(work_.filePath("old/" + made.first()), old));
+
+    const QString newPassword = QStringLiteral("shop-secret-2024");
+    ASSERT_TRUE(ChangeDatabasePassword(App().database, newPassword, "管理员").outcome.isOk());
+    App().database.closeIdle();
+    const auto passwordFile = [&](const QString& name, const QString& password, QFile::Permissions permissions) {
+        const QString path = work_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(password.toUtf8() + "\n");
+        f.close();
+        QFile::setPermissions(path, permissions);
+        return path;
+    };
+    const QString good = passwordFile("pw", newPassword, QFile::ReadOwner | QFile::WriteOwner);
+    const QString open = passwordFile("pw-open", newPassword, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString oldPassword = passwordFile("pw-old", DatabasePassword(), QFile::ReadOwner | QFile::WriteOwner);
+
+    EXPECT_EQ(cli({"check"}).status, 1); // the delivered password no longer opens the files
+    CliRun run = cli({"check", "--password-file", open});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(PasswordFileNotPrivateText(open))) << run.err;
+    run = cli({"check", "--password-file", good});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    run = cli({"restore", old, "--password-file", good});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("--backup-password-file")) << run.err;
+    run = cli({"restore", old, "--password-file", good, "--backup-password-file", oldPassword});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = cli({"export", "receipts", "--from", "2026-01-01", "--to", "2026-12-31", "--format", "csv",
+               work_.filePath("r.csv"), "--password-file", good});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.contains("2")) << run.out;
 }

@@ -1,11 +1,11 @@
 #include "core/admin/backup.h"
+#include "core/admin/database_rekey.h"
 
 #include "core/common/file_names.h"
 
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
-#include "core/db/database_password.h"
 #include "core/db/known_schema.h"
 #include "core/state/app_state.h"
 #include "core/state/folder_access.h"
@@ -116,7 +116,7 @@ void OnlineCopy(DbConnection& source, const QString& target)
     RemoveDatabaseFiles(work);
     try {
         {
-            auto dest = DbConnection::open(work, DatabasePassword(), DbConnection::OpenMode::Create);
+            auto dest = DbConnection::open(work, App().database.password(), DbConnection::OpenMode::Create);
             sqlite3_backup* backup = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
             if (!backup)
                 throw DbError(sqlite3_errcode(dest->handle()), QString::fromUtf8(sqlite3_errmsg(dest->handle())));
@@ -170,7 +170,7 @@ struct ForeignObjectsFound : std::runtime_error {
 // database is.
 void CheckDataDatabase(const QString& file)
 {
-    auto con = DbConnection::open(file, DatabasePassword());
+    auto con = DbConnection::open(file, App().database.password());
     const QStringList problems = PragmaRows(*con, "PRAGMA integrity_check");
     if (problems != QStringList{QStringLiteral("ok")})
         throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
@@ -190,7 +190,7 @@ QString KeepReplacedDatabase(const QString& data, const QString& operatorName, c
         return {};
     const QString keep = FreeBackupPath(EnsureBackupFolder().path(), ReplacedDatabaseFileName(operatorName, now));
     try {
-        auto con = DbConnection::open(data, DatabasePassword());
+        auto con = DbConnection::open(data, App().database.password());
         // With the WAL emptied nothing is lost when its file is removed below.
         if (!CheckpointTruncate(*con))
             throw DbError(SQLITE_BUSY, QStringLiteral("the data database is in use"));
@@ -241,6 +241,7 @@ QString BackupKindText(BackupKind kind)
     case BackupKind::Scheduled: return QStringLiteral("自动备份");
     case BackupKind::PreRestore: return QStringLiteral("恢复前备份");
     case BackupKind::PreCompact: return QStringLiteral("压缩前备份");
+    case BackupKind::PrePasswordChange: return QStringLiteral("改密前备份");
     }
     return {};
 }
@@ -350,13 +351,19 @@ void BackupDataDatabase(const QString& target)
     OnlineCopy(*source, target);
 }
 
+QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep)
+{
+    const QDir folder = EnsureBackupFolder();
+    const QString target = FreeBackupPath(folder.path(), BackupFileName(kind, operatorName, moment));
+    BackupDataDatabase(target);
+    PruneBackups(folder.path(), kind, keep);
+    return target;
+}
+
 Outcome AutoBackup(const QString& operatorName, const QDateTime& moment, QString* written, int keep)
 {
     try {
-        const QDir folder = EnsureBackupFolder();
-        const QString target = FreeBackupPath(folder.path(), AutoBackupFileName(operatorName, moment));
-        BackupDataDatabase(target);
-        PruneBackups(folder.path(), BackupKind::Exit, keep);
+        const QString target = BackupIntoFolder(BackupKind::Exit, operatorName, moment, keep);
         if (written)
             *written = target;
         return Outcome::ok();
@@ -381,7 +388,7 @@ Outcome ManualBackup(const QString& target, int keep)
 }
 
 RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now,
-                                  int keep)
+                                  int keep, const QString& backupPassword)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
@@ -401,6 +408,9 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
             RemoveDatabaseFiles(work);
             return result;
         }
+        const QString current = App().database.password();
+        if (!backupPassword.isEmpty() && backupPassword != current)
+            RekeyDatabaseFile(work, backupPassword, current);
         CheckDataDatabase(work);
         RemoveSidecars(work);
     } catch (const ForeignObjectsFound& e) {
@@ -412,6 +422,8 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
         RemoveDatabaseFiles(work);
         result.message = kRestoreNotABackup;
         result.detail = DetailOf(e);
+        const auto* error = dynamic_cast<const DbError*>(&e);
+        result.passwordMayDiffer = backupPassword.isEmpty() && error && (error->code() & 0xff) == SQLITE_NOTADB;
         return result;
     }
 
@@ -441,7 +453,7 @@ Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
         CloseIdleConnections();
-        auto con = DbConnection::open(DataFile(), DatabasePassword());
+        auto con = DbConnection::open(DataFile(), App().database.password());
         const QDir folder = EnsureBackupFolder();
         const QString backup = FreeBackupPath(folder.path(), CompactBackupFileName(operatorName, moment));
         OnlineCopy(*con, backup);

@@ -50,8 +50,8 @@ inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
 QString BackupFolder(const QString& appDir);
 
 // The kinds of backup, each kept to its own count.
-enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact };
-// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份".
+enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact, PrePasswordChange };
+// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份", "改密前备份".
 QString BackupKindText(BackupKind kind);
 // versionText + "_" + operator + "_" + kind + "_" + yyyyMMdd_HHmmss + "_data.bak".
 QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment);
@@ -91,6 +91,11 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir);
 // left as it was.
 void BackupDataDatabase(const QString& target);
 
+// A new backup of kind for the operator and that moment in the backup folder,
+// then the folder keeps the newest `keep` of that kind; returns the file
+// written. Throws DbError or std::runtime_error.
+QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep);
+
 // The backup of every exit (run by the shutdown on its background thread):
 // a new exit file of the operator and that moment, then the folder keeps the
 // newest `keep` exit backups. Never throws; ok with the file written put in
@@ -114,6 +119,9 @@ struct RestoreResult {
     QString replacedCopy;
     // Technical cause of a refusal or failure (never contains the password).
     QString detail;
+    // The file did not open with the password tried: it may be a backup made
+    // with another database password (ask for it and restore again).
+    bool passwordMayDiffer = false;
 };
 
 // Puts the backup file in place of the data database. The file is first
@@ -125,9 +133,14 @@ struct RestoreResult {
 // backup folder (ReplacedDatabaseFileName), the pool's idle connections are
 // closed, stale -wal/-shm files removed and the work file renamed over the
 // data database in one step.
+//
+// backupPassword is the backup's own password when it was made with another
+// one than the current: the work file is then opened with it and rekeyed to
+// the current password before it is checked, so the restored database opens
+// as the other two files do. Empty: the backup has the current password.
 RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName,
                                   const QDateTime& now = QDateTime::currentDateTime(),
-                                  int keep = kDefaultBackupsKept);
+                                  int keep = kDefaultBackupsKept, const QString& backupPassword = {});
 
 // Compaction (run on a background thread while the main window is disabled):
 // a backup into the backup folder first (CompactBackupFileName), then VACUUM,

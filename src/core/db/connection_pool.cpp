@@ -1,7 +1,5 @@
 #include "core/db/connection_pool.h"
 
-#include "core/db/database_password.h"
-
 #include <sqlite3.h>
 
 void ConnectionPool::define(const QString& name, Definition definition)
@@ -32,6 +30,7 @@ QString ConnectionPool::fileOf(const QString& name) const
 std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
 {
     QString file;
+    QString password;
     std::shared_ptr<std::atomic<quint64>> commits;
     {
         std::lock_guard lock(mutex_);
@@ -47,9 +46,10 @@ std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
                 return std::move(item.connection);
         }
         file = it->second.definition.file;
+        password = password_;
         commits = it->second.commits;
     }
-    auto connection = DbConnection::open(file, DatabasePassword());
+    auto connection = DbConnection::open(file, password);
     connection->countCommitsIn(std::move(commits));
     return connection;
 }
@@ -159,6 +159,24 @@ void ConnectionPool::closeAll()
 {
     std::vector<Idle> closing;
     std::lock_guard lock(mutex_);
+    for (auto& [name, e] : entries_) {
+        for (auto& i : e.idle)
+            closing.push_back(std::move(i));
+        e.idle.clear();
+    }
+}
+
+QString ConnectionPool::password() const
+{
+    std::lock_guard lock(mutex_);
+    return password_;
+}
+
+void ConnectionPool::setPassword(const QString& password)
+{
+    std::vector<Idle> closing;
+    std::lock_guard lock(mutex_);
+    password_ = password;
     for (auto& [name, e] : entries_) {
         for (auto& i : e.idle)
             closing.push_back(std::move(i));

@@ -18,6 +18,9 @@
 
 class ConnectionPool {
 public:
+    // Every connection of the pool opens with password (one for all its files).
+    explicit ConnectionPool(QString password) : password_(std::move(password)) {}
+
     struct Definition {
         QString file;
         int maximumItems = 1000;
@@ -35,6 +38,11 @@ public:
     // Closes every idle connection of a definition (before its file is replaced).
     void closeIdle(const QString& name);
     void closeAll();
+
+    // The password new connections open with. Changing it closes the idle
+    // connections (they were opened with the old one).
+    QString password() const;
+    void setPassword(const QString& password);
 
     // What a paged load learnt about a filter: its count, the table's smallest
     // and largest key, and the span of keys that holds the filter's rows (the
@@ -96,6 +104,7 @@ private:
                                                    quint64 commits) const;
 
     mutable std::mutex mutex_;
+    QString password_;
     std::unordered_map<QString, Entry> entries_;
 };
 

@@ -12,7 +12,13 @@ const QString kUpdate = QStringLiteral("update");
 } // namespace
 
 Database::Database(const QString& programFolder, int pageSize)
-    : pool_(std::make_shared<ConnectionPool>()), folder_(programFolder), errorLog_(programFolder), pageSize_(pageSize)
+    : Database(programFolder, DatabasePassword(), pageSize)
+{
+}
+
+Database::Database(const QString& programFolder, const QString& password, int pageSize)
+    : pool_(std::make_shared<ConnectionPool>(password)), folder_(programFolder), errorLog_(programFolder),
+      pageSize_(pageSize)
 {
     pool_->define(kData, {DataDatabasePath(programFolder)});
     pool_->define(kGrid, {GridDatabasePath(programFolder)});
@@ -34,7 +40,15 @@ std::unique_ptr<DbConnection> Database::freshData() const
 {
     if (!pool_)
         throw DbError(SQLITE_MISUSE, QStringLiteral("no database files given"));
-    return DbConnection::open(pool_->fileOf(kData), DatabasePassword());
+    return DbConnection::open(pool_->fileOf(kData), pool_->password());
+}
+
+QString Database::password() const { return pool_ ? pool_->password() : QString(); }
+
+void Database::setPassword(const QString& password) const
+{
+    if (pool_)
+        pool_->setPassword(password);
 }
 
 void Database::closeIdle() const

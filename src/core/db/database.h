@@ -17,7 +17,9 @@ public:
     Database() = default;
     // A pool of its own over the three files of a program folder. Opens nothing
     // yet: a missing or broken file shows when its first connection is taken.
+    // The three files share one password (DatabasePassword() when none is given).
     explicit Database(const QString& programFolder, int pageSize = 30);
+    Database(const QString& programFolder, const QString& password, int pageSize = 30);
 
     // A connection of the business data (grid layouts, upgrade scripts) for one
     // operation, from the pool or newly opened; throws DbError.
@@ -28,6 +30,11 @@ public:
     std::unique_ptr<DbConnection> freshData() const;
     // Closes the idle connections of the three files (before a file is replaced).
     void closeIdle() const;
+
+    // The password the files open with. Changing it (after the files were
+    // rekeyed) holds for every copy of this handle and closes the idle connections.
+    QString password() const;
+    void setPassword(const QString& password) const;
 
     const QString& programFolder() const { return folder_; }
     const ErrorLog& errorLog() const { return errorLog_; }

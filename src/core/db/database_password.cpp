@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <cstdlib>
 
+QString DeliveredDatabasePassword() { return QStringLiteral("mivepra"); }
+
 QString DatabasePassword()
 {
     const char* fromEnvironment = std::getenv("VELTRIM_DB_PASSWORD");
     if (fromEnvironment && *fromEnvironment)
         return QString::fromUtf8(fromEnvironment);
-    return QStringLiteral("mivepra");
+    return DeliveredDatabasePassword();
 }

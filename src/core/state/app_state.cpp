@@ -1,5 +1,7 @@
 #include "core/state/app_state.h"
 
+#include "core/db/database_password.h"
+
 
 #include <QDir>
 
@@ -69,7 +71,9 @@ Settings DeliveredSettings(const QString& versionText)
 
 } // namespace
 
-void InitAppState(const QString& appDir)
+void InitAppState(const QString& appDir) { InitAppState(appDir, DatabasePassword()); }
+
+void InitAppState(const QString& appDir, const QString& databasePassword)
 {
     AppState& s = App();
     s.facts.appDir = QDir::cleanPath(appDir);
@@ -80,7 +84,7 @@ void InitAppState(const QString& appDir)
     s.noUpdatePending = true;
     s.settings = DeliveredSettings(s.facts.versionText());
     s.session = Session{};
-    s.database = Database(s.facts.appDir);
+    s.database = Database(s.facts.appDir, databasePassword);
 }
 
 void ResetLoadedState()

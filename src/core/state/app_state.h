@@ -113,8 +113,10 @@ struct AppState {
 AppState& App();
 
 // Fills the facts for a program living in appDir, the database handle with a
-// new connection pool and the web addresses. Settings keep their defaults.
+// new connection pool opening with databasePassword (DatabasePassword() when
+// not given) and the web addresses. Settings keep their defaults.
 void InitAppState(const QString& appDir);
+void InitAppState(const QString& appDir, const QString& databasePassword);
 // The site and the addresses of the version description and the updater below it.
 void SetWebSite(Settings& settings, const QString& versionText, const QString& site);
 

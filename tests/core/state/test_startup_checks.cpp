@@ -61,9 +61,7 @@ TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
     const QString path = DataDatabasePath(dbs.appDir());
     App().database.closeIdle();
     const QByteArray before = ReadFileBytes(path);
-    qputenv("VELTRIM_DB_PASSWORD", "not-the-password");
-    const QString message = CheckDataDatabaseOpens(App().database).message();
-    qunsetenv("VELTRIM_DB_PASSWORD");
+    const QString message = CheckDataDatabaseOpens(Database(dbs.appDir(), QStringLiteral("not-the-password"))).message();
     EXPECT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n")));
     EXPECT_TRUE(message.contains(QStringLiteral("not a database")));
     EXPECT_FALSE(message.contains(QStringLiteral("not-the-password")));
