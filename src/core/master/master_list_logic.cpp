@@ -115,6 +115,15 @@ PageRequest PageForAction(PageAction action, int currentPage, int totalPages)
     return {1, true};
 }
 
+int PagesForRecords(int records, int pageSize, bool paged)
+{
+    if (records <= 0)
+        return 0;
+    if (!paged || pageSize <= 0)
+        return 1;
+    return records / pageSize + (records % pageSize ? 1 : 0);
+}
+
 QString TotalRecordsText(int records)
 {
     return QStringLiteral("总记录：") + QString::number(records);

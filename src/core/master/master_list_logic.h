@@ -61,6 +61,9 @@ struct PageRequest {
 };
 PageRequest PageForAction(PageAction action, int currentPage, int totalPages);
 
+// How many pages records make: pages of pageSize rows when paged, else one page holding them all (none when empty).
+int PagesForRecords(int records, int pageSize, bool paged);
+
 // Status bar texts: "总记录：" n, "总页数：" n, "当前页：" n.
 QString TotalRecordsText(int records);
 QString TotalPagesText(int pages);

@@ -205,7 +205,7 @@ void TFrm_Clt_SysLog::deleteLines()
         this, grid_, walk, OperationLogSource(),
         [self] {
             if (self)
-                self->paging_->recordRemoved();
+                self->paging_->recordRemoved(App().pagedDatabase().pageSize());
         },
         [self] {
             if (!self)

@@ -69,18 +69,25 @@ void PagingBar::applyLoad(PageAction action, int totalPages, int totalRecords)
     current_->setText(CurrentPageText(page_));
 }
 
-void PagingBar::recordRemoved()
+void PagingBar::recordRemoved(int pageSize)
 {
     totalRecords_ = std::max(0, totalRecords_ - 1);
-    records_->setText(TotalRecordsText(totalRecords_));
+    showTotals(pageSize);
 }
 
-void PagingBar::recordsAdded(int count)
+void PagingBar::recordsAdded(int count, int pageSize)
 {
     if (count <= 0)
         return;
     totalRecords_ += count;
+    showTotals(pageSize);
+}
+
+void PagingBar::showTotals(int pageSize)
+{
+    totalPages_ = PagesForRecords(totalRecords_, pageSize, paged_);
     records_->setText(TotalRecordsText(totalRecords_));
+    pages_->setText(TotalPagesText(totalPages_));
 }
 
 void PagingBar::request(PageAction action)

@@ -27,10 +27,10 @@ public:
     void reset();
     // Shows the outcome of a load made for action with these totals.
     void applyLoad(PageAction action, int totalPages, int totalRecords);
-    // One record fewer (a deleted row).
-    void recordRemoved();
+    // One record fewer (a deleted row); the page count follows with pages of pageSize rows.
+    void recordRemoved(int pageSize);
     // Rows saved into the list since its load (new records added from its dialog).
-    void recordsAdded(int count);
+    void recordsAdded(int count, int pageSize);
 
 public slots:
     void firstPage();
@@ -45,6 +45,7 @@ signals:
 
 private:
     void request(PageAction action);
+    void showTotals(int pageSize);
 
     QPushButton* first_;
     QPushButton* previous_;

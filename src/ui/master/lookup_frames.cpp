@@ -52,7 +52,15 @@ QVector<GridColumnLayout> ListLayout(const QVector<LookupColumn>& columns)
     QVector<FixedColumn> fixed;
     for (const LookupColumn& c : columns)
         fixed.append({c.field, c.caption, 0});
-    return FixedLayout(fixed);
+    QVector<GridColumnLayout> layout = FixedLayout(fixed);
+    // A price reads as money, with every digit it has: never in exponent form.
+    for (GridColumnLayout& column : layout)
+        if (ShowsPrice(column)) {
+            column.editorCode = int(EditorKind::Money);
+            column.decimals = 2;
+            column.displayFormat = QStringLiteral("#,##0.00");
+        }
+    return layout;
 }
 
 QLabel* MakeNote(QWidget* parent, const QString& objectName, const QString& text = {})

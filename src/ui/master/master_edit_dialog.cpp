@@ -172,6 +172,7 @@ void MasterEditDialog::copyToList()
             return;
         CopyRecordToListRow(record_, *rows, row, config_.copySkip);
         model->reload();
+        emit recordAddedToList();
     }
     listGrid_->view()->selectRow(row);
 }

@@ -53,6 +53,8 @@ public slots:
 
 signals:
     void taskFinished();
+    // A saved new record was added to the list's rows.
+    void recordAddedToList();
 
 protected:
     // Checks the input; shows the message and focuses the field on failure.

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -425,10 +424,10 @@ void MasterListWindow::showEvent(QShowEvent* event)
 
 void MasterListWindow::openEditor(int openMode)
 {
-    // Records the dialog adds show in the list at once: the count follows them.
-    const int rowsBefore = rows_.rowCount();
-    const auto countAdded = qScopeGuard([&] { paging_->recordsAdded(rows_.rowCount() - rowsBefore); });
+    // Records the dialog adds show in the list at once, while it stays open for the next: the totals follow each.
     std::unique_ptr<MasterEditDialog> dialog = createEditor(openMode);
+    connect(dialog.get(), &MasterEditDialog::recordAddedToList, this,
+            [this] { paging_->recordsAdded(1, App().pagedDatabase().pageSize()); });
     dialog->start();
     if (beforeEdit && !beforeEdit(*dialog))
         return;
@@ -478,7 +477,7 @@ void MasterListWindow::deleteRecords()
         this, grid_, walk, config_.source,
         [self] {
             if (self)
-                self->paging_->recordRemoved();
+                self->paging_->recordRemoved(App().pagedDatabase().pageSize());
         },
         [self] {
             if (!self)

@@ -495,7 +495,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
                             return;
                         if (change == ReceiptStateChange::Delete) {
                             self->master_->model()->removeRows({position});
-                            self->paging_->recordRemoved();
+                            self->paging_->recordRemoved(App().pagedDatabase().pageSize());
                         } else
                             changed->append(self->receipts_.value(position, QStringLiteral("saleid")).toLongLong());
                     });

@@ -213,6 +213,39 @@ TEST_F(GoodsList, SearchStatusAndCategoryFilters)
     EXPECT_EQ(l.totalRecords(), 12); // the status filter "停用" is still chosen
 }
 
+TEST_F(GoodsList, TotalsFollowEachRecordSavedWhileTheDialogStaysOpen)
+{
+    struct Case {
+        const char* search;   // searched in 产品名称
+        int pageSize;
+        QStringList before;   // status texts before the dialog
+        QStringList afterOne; // after one "保存新增", the dialog still open
+    } cases[] = {
+        {"没有这个", 30, {"总记录：0", "总页数：0", "当前页：1"}, {"总记录：1", "总页数：1", "当前页：1"}},
+        {"产品1", 11, {"总记录：11", "总页数：1", "当前页：1"}, {"总记录：12", "总页数：2", "当前页：1"}},
+        {"产品1", 4, {"总记录：11", "总页数：3", "当前页：1"}, {"总记录：12", "总页数：3", "当前页：1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        SCOPED_TRACE(c.pageSize);
+        App().settings.pageSize = c.pageSize;
+        auto list = Open();
+        TFrm_AA_GoodsList& l = *list;
+        l.searchField()->setCurrentIndex(2);
+        l.searchText()->setText(QString::fromUtf8(c.search));
+        l.search();
+        Wait(l);
+        EXPECT_EQ(l.statusTexts(), c.before);
+        Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+            d.field("Edit1")->setText(QStringLiteral("新来的"));
+            Save(d, d.saveNewButton());
+            ASSERT_TRUE(d.lastAnswer().isOk());
+            EXPECT_EQ(l.statusTexts(), c.afterOne);
+        });
+        EXPECT_EQ(l.statusTexts(), c.afterOne);
+    }
+}
+
 TEST_F(GoodsList, AddChangeAndTheirMessages)
 {
     auto list = Open();

@@ -515,6 +515,40 @@ TEST_F(LookupFrames, ListsHaveHeadingsAndColumnsAsWideAsTheirTexts)
     }
 }
 
+TEST_F(LookupFrames, GoodsPricesAreListedWithEveryDigitTheyHave)
+{
+    const struct {
+        const char* price;
+        QString shown;
+    } cases[] = {
+        {"3456789012345678", QStringLiteral("3,456,789,012,345,678.00")},
+        {"3.337", QStringLiteral("3.337")},
+        {"12.5", QStringLiteral("12.50")},
+        {"0", QStringLiteral("0.00")},
+    };
+    QString sql;
+    int key = 100;
+    for (const auto& c : cases)
+        sql += QStringLiteral("insert into aa_goods(goodsid,name,namecode,tablecode,price,useflag) values"
+                              " (%1,'价%1','J%1','J%1',%2,0);")
+                   .arg(++key)
+                   .arg(QLatin1String(c.price));
+    dbs.execData(sql);
+    TFrm_AA_TwoQuery two(&owner);
+    DropDownLookup(two, HeaderLookup(box, {"aa_goods", "goodsid", "*", "goodsid>100"}), box);
+    Wait(two);
+    const int priceColumn = 4;
+    ASSERT_EQ(two.list()->view()->model()->headerData(priceColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("单价"));
+    QStringList shown, expected;
+    for (int row = 0; row < two.rows().rowCount(); ++row)
+        shown << two.list()->model()->displayText(row, priceColumn);
+    for (const auto& c : cases)
+        expected << c.shown;
+    EXPECT_EQ(shown, expected);
+    two.leave();
+}
+
 // With more matching rows than a page holds, the list lists the next pages as
 // it is scrolled or walked to its end, until every row can be reached.
 TEST_F(LookupFrames, RowsBeyondThePageAreListedAtTheEndOfTheList)
