@@ -167,11 +167,18 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
             return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " order by "
                 + order;
         const qint64 first = qint64(page - 1) * pageSize + 1;
+        const QString walked = walkFilter.isEmpty() ? w : WherePart(walkFilter);
+        if (OrderIsKey(order, keyColumn, descending)) {
+            // The page starts at the key of its first row: the walk skips the rows
+            // before it without keeping them.
+            return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " and ("
+                + keyColumn + (descending ? " <= " : " >= ") + "(select " + keyColumn + " from " + table + " " + walked
+                + " order by " + order + " limit 1 offset " + QString::number(first - 1) + ")) order by " + order;
+        }
         const QString c = descending ? QStringLiteral("<= (select min") : QStringLiteral(">= (select max");
         return "select top " + QString::number(pageSize) + " " + columns + " from " + table + " " + w + " and ("
             + keyColumn + " " + c + "(" + keyColumn + ") from (select top " + QString::number(first) + " "
-            + keyColumn + " from " + table + " " + (walkFilter.isEmpty() ? w : WherePart(walkFilter)) + " order by "
-            + order + ") as t)) order by " + order;
+            + keyColumn + " from " + table + " " + walked + " order by " + order + ") as t)) order by " + order;
     }
     }
     return {};

@@ -32,15 +32,18 @@ QString TodaysLog()
 TEST(LoadRowsStatement, BuildsTheStatementOfEachMode)
 {
     EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "xt_log a", "*", "logid desc", true, "logid", 3, "", 30),
-              QStringLiteral("select top 30 * from xt_log a where 1=1 and (logid <= (select min(logid) from (select "
-                             "top 61 logid from xt_log a where 1=1 order by logid desc) as t)) order by logid desc"));
+              QStringLiteral("select top 30 * from xt_log a where 1=1 and (logid <= (select logid from xt_log a where "
+                             "1=1 order by logid desc limit 1 offset 60)) order by logid desc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "aa_goods a", "*", "goodsid asc", false, "goodsid", 1, "useflag=0", 30),
               QStringLiteral("select top 30 * from aa_goods a where (useflag=0) order by goodsid asc"));
     // A filter joined by "or" stays whole beside the page's own condition.
     EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "xt_log a", "logid", "logid asc", false, "logid", 2, "a=1 or b=2", 5),
-              QStringLiteral("select top 5 logid from xt_log a where (a=1 or b=2) and (logid >= (select max(logid) from "
-                             "(select top 6 logid from xt_log a where (a=1 or b=2) order by logid asc) as t)) order by "
-                             "logid asc"));
+              QStringLiteral("select top 5 logid from xt_log a where (a=1 or b=2) and (logid >= (select logid from "
+                             "xt_log a where (a=1 or b=2) order by logid asc limit 1 offset 5)) order by logid asc"));
+    // An order that is not the key keeps the key bound of the rows before the page.
+    EXPECT_EQ(LoadRowsStatement(QueryMode::Paged, "xt_log a", "logid", "opdate desc", true, "logid", 2, "", 5),
+              QStringLiteral("select top 5 logid from xt_log a where 1=1 and (logid <= (select min(logid) from (select "
+                             "top 6 logid from xt_log a where 1=1 order by opdate desc) as t)) order by opdate desc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::Plain, "t", "a,b", "a asc", false, {}, 1, "", 30),
               QStringLiteral("select a,b from t where 1=1 order by a asc"));
     EXPECT_EQ(LoadRowsStatement(QueryMode::PlainUncounted, "t", "*", "a asc", false, {}, 1, "x=1 and y=2", 30),
