@@ -332,3 +332,14 @@ QString PriceText(double price, int amtPoint)
 {
     return FixedQString(price, PriceDecimals(price, amtPoint));
 }
+
+bool AmountOutOfRange(double amount)
+{
+    return !std::isfinite(amount) || std::fabs(amount) > kLargestReceiptAmount;
+}
+
+QString AmountOutOfRangeText(const QString& what, double amount)
+{
+    return QStringLiteral("金额超出范围：%1 %2 超过收据金额的上限 999,999,999,999.99，不能保存。")
+        .arg(what, QString::number(amount, 'f', 2));
+}

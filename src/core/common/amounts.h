@@ -14,6 +14,14 @@ struct AmountFormat {
     int decimals = 0;
 };
 
+// The largest amount a receipt holds, either sign: its digit boxes end at
+// 仟亿, and the capitals and the stored numbers keep it exact to the cent.
+// Prices of goods and lines, line amounts and totals all stay within it.
+inline constexpr double kLargestReceiptAmount = 999999999999.99;
+// Whether one amount lies outside it (or is no number), and the message that says so of what.
+bool AmountOutOfRange(double amount);
+QString AmountOutOfRangeText(const QString& what, double amount);
+
 // Rounds to two decimals, halves away from zero. Works in 80-bit long double and
 // adds 0.000000001 to the half, so amounts stored just below a half (2.675 is
 // really 2.67499999...) still round up. Zero and tiny amounts come back as +0.

@@ -181,17 +181,6 @@ QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& 
     return list;
 }
 
-bool AmountOutOfRange(double amount)
-{
-    return !std::isfinite(amount) || std::fabs(amount) > kLargestReceiptAmount;
-}
-
-QString AmountOutOfRangeText(const QString& what, double amount)
-{
-    return QStringLiteral("金额超出范围：%1 %2 超过收据金额的上限 999,999,999,999.99，不能保存。")
-        .arg(what, QString::number(amount, 'f', 2));
-}
-
 QString AmountRangeProblem(const RowSet& lines, double total)
 {
     const auto outside = AmountOutOfRange;

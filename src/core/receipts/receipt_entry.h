@@ -48,16 +48,10 @@ ReceiptTotals SumReceiptLines(const RowSet& lines, const AmountFormat& format);
 // saledetailid) as a new line and stores it, so its amounts are computed again.
 void AppendLineCopies(RowSet& lines, const RowSet& source, const AmountFormat& format);
 
-// The largest amount a receipt holds, either sign: its digit boxes end at
-// 仟亿, and the capitals and the stored numbers keep it exact to the cent.
-inline constexpr double kLargestReceiptAmount = 999999999999.99;
 // Empty when the price and amount of every line and the total lie within
 // kLargestReceiptAmount; else the message naming the first that does not.
 // The entry screens, the import and veltrim-cli refuse with it.
 QString AmountRangeProblem(const RowSet& lines, double total);
-// Whether one amount lies outside it (or is no number), and the message that says so of what.
-bool AmountOutOfRange(double amount);
-QString AmountOutOfRangeText(const QString& what, double amount);
 
 // A number as the statements write it: the shortest form ("24", "10.5").
 QString ReceiptNumberText(double value);

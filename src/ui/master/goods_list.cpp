@@ -1,5 +1,7 @@
 #include "ui/master/goods_list.h"
 
+#include "core/common/amounts.h"
+
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
@@ -112,6 +114,12 @@ bool TFrm_AA_GoodsEdit1::validate()
     if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
     priceEdit_->setText(NormalisePrice(priceEdit_->text(), App().settings.amtMinus));
+    // A price no receipt could hold would make every receipt with this item refused.
+    if (const double price = priceEdit_->text().toDouble(); AmountOutOfRange(price)) {
+        MasterInfo(AmountOutOfRangeText(QStringLiteral("单价"), price), this);
+        priceEdit_->setFocus();
+        return false;
+    }
     return true;
 }
 

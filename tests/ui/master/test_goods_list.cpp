@@ -738,3 +738,28 @@ TEST_F(GoodsList, BatchUpdatesSitInTheGridsMenuAndControlsHaveTheirNames)
     for (const char* name : {"ComboBox1", "Edit1", "SpeedButton3", "SpBtAdd", "SpBtEdit", "SpBtDelete", "AID_Tree"})
         EXPECT_NE(l.findChild<QWidget*>(name), nullptr) << name;
 }
+
+// A price no receipt could hold is refused in the dialog with the receipts'
+// own message, and nothing is stored; the largest one that fits is kept.
+TEST_F(GoodsList, APriceBeyondWhatAReceiptHoldsIsRefused)
+{
+    auto list = Open();
+    TFrm_AA_GoodsList& l = *list;
+    Wait(l);
+    const int before = l.rows().rowCount();
+    Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+        d.field("Edit1")->setText(QStringLiteral("天价产品"));
+        for (const char* price : {"3456789012345678", "1000000000000", "1e13"}) {
+            d.field("Edit10")->setText(QString::fromLatin1(price));
+            Save(d, d.saveNewButton());
+            EXPECT_TRUE(messages.value(messages.size() - 1).startsWith(QStringLiteral("金额超出范围：单价")))
+                << price << " " << messages.value(messages.size() - 1).toStdString();
+        }
+        d.field("Edit10")->setText("999999999999.99");
+        Save(d, d.saveExitButton());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(messages.size(), 3);
+    ASSERT_EQ(l.rows().rowCount(), before + 1);
+    EXPECT_EQ(l.rows().number(before, "price"), 999999999999.99);
+}
