@@ -88,6 +88,14 @@ void PagingBar::showTotals(int pageSize)
     totalPages_ = PagesForRecords(totalRecords_, pageSize, paged_);
     records_->setText(TotalRecordsText(totalRecords_));
     pages_->setText(TotalPagesText(totalPages_));
+    if (!paged_)
+        return;
+    // The buttons follow the count: a record that opens a second page offers it at once.
+    first_->setEnabled(page_ > 1);
+    previous_->setEnabled(page_ > 1);
+    next_->setEnabled(page_ < totalPages_);
+    last_->setEnabled(page_ < totalPages_);
+    all_->setEnabled(all_->isEnabled() || totalPages_ > 1);
 }
 
 void PagingBar::request(PageAction action)

@@ -220,10 +220,11 @@ TEST_F(GoodsList, TotalsFollowEachRecordSavedWhileTheDialogStaysOpen)
         int pageSize;
         QStringList before;   // status texts before the dialog
         QStringList afterOne; // after one "保存新增", the dialog still open
+        bool nextPageAfterOne; // 下一页 and 尾页 offered then
     } cases[] = {
-        {"没有这个", 30, {"总记录：0", "总页数：0", "当前页：1"}, {"总记录：1", "总页数：1", "当前页：1"}},
-        {"产品1", 11, {"总记录：11", "总页数：1", "当前页：1"}, {"总记录：12", "总页数：2", "当前页：1"}},
-        {"产品1", 4, {"总记录：11", "总页数：3", "当前页：1"}, {"总记录：12", "总页数：3", "当前页：1"}},
+        {"没有这个", 30, {"总记录：0", "总页数：0", "当前页：1"}, {"总记录：1", "总页数：1", "当前页：1"}, false},
+        {"产品1", 11, {"总记录：11", "总页数：1", "当前页：1"}, {"总记录：12", "总页数：2", "当前页：1"}, true},
+        {"产品1", 4, {"总记录：11", "总页数：3", "当前页：1"}, {"总记录：12", "总页数：3", "当前页：1"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search);
@@ -243,6 +244,9 @@ TEST_F(GoodsList, TotalsFollowEachRecordSavedWhileTheDialogStaysOpen)
             EXPECT_EQ(l.statusTexts(), c.afterOne);
         });
         EXPECT_EQ(l.statusTexts(), c.afterOne);
+        EXPECT_EQ(l.pagingButtons().next, c.nextPageAfterOne);
+        EXPECT_EQ(l.pagingButtons().last, c.nextPageAfterOne);
+        EXPECT_FALSE(l.pagingButtons().previous);
     }
 }
 
