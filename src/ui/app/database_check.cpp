@@ -22,19 +22,22 @@ Outcome DatabaseCheck::outcome() const
 DatabaseCheck CheckDatabaseBeside(QDialog& window)
 {
     auto state = std::make_shared<DatabaseCheck::State>();
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::shared_future<Outcome> result = promise->get_future().share();
     QPointer<QDialog> shown(&window);
     const Database db = App().database;
-    RunInBackground([state, shown, db] {
+    RunInBackground([state, promise, shown, db] {
         const Outcome opened = CheckDataDatabaseOpens(db);
+        promise->set_value(opened);
         // The state is only touched on the user-interface thread.
         RunOnUiThread([&] {
             state->outcome = opened;
             state->done = true;
             if (!opened.isOk() && shown)
-                shown->reject();
+                shown->done(QDialog::Rejected); // closed, not asked whether to leave
             if (state->waiting)
                 state->waiting->quit();
         });
     });
-    return DatabaseCheck(state);
+    return DatabaseCheck(state, result);
 }

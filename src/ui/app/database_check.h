@@ -6,6 +6,8 @@
 
 #include "core/common/outcome.h"
 
+#include <functional>
+#include <future>
 #include <memory>
 
 class QDialog;
@@ -18,12 +20,22 @@ public:
         Outcome outcome;
         QEventLoop* waiting = nullptr;
     };
-    explicit DatabaseCheck(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    DatabaseCheck(std::shared_ptr<State> state, std::shared_future<Outcome> result)
+        : state_(std::move(state)), result_(std::move(result))
+    {
+    }
     // The check's outcome; waits for its end (events still run) if need be.
     Outcome outcome() const;
+    // Whether the database opened and may be trusted, for work on another
+    // thread that must not touch it otherwise; blocks until the check ends.
+    std::function<bool()> passedGate() const
+    {
+        return [result = result_] { return result.get().isOk(); };
+    }
 
 private:
     std::shared_ptr<State> state_;
+    std::shared_future<Outcome> result_;
 };
 
 // Starts the check of the application's data database beside window.

@@ -251,10 +251,16 @@ void TFrm_Clt_LoginUser::prepare()
     const bool upgrade = mode_ == StartUp;
     auto remembered = std::make_shared<RememberedLogin>();
     auto renamedNotice = std::make_shared<QString>();
+    auto untrusted = std::make_shared<bool>(false);
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         upgrade ? kUpgradingText : kLoadingText,
-        [self, upgrade, remembered, renamedNotice, database = App().database, configFolder = configFolder_] {
+        [self, upgrade, remembered, renamedNotice, untrusted, database = App().database, configFolder = configFolder_,
+         gate = upgradeGate_] {
+            if (upgrade && gate && !gate()) {
+                *untrusted = true; // the start ends with the reason; nothing is written
+                return;
+            }
             if (upgrade) {
                 UpgradeDatabase();
                 NormaliseStoredDates();
@@ -266,7 +272,11 @@ void TFrm_Clt_LoginUser::prepare()
             }
             *remembered = ReadRememberedLogin(configFolder);
         },
-        [self, remembered, renamedNotice] {
+        [self, remembered, renamedNotice, untrusted] {
+            if (*untrusted) {
+                self->done(QDialog::Rejected);
+                return;
+            }
             // Said once: the next start finds the codes unique.
             if (!renamedNotice->isEmpty())
                 self->showInfo(*renamedNotice);

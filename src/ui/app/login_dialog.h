@@ -49,6 +49,11 @@ public:
     void setQuestionHook(QuestionHook hook) { ask_ = std::move(hook); }
     void setInfoHook(InfoHook hook) { inform_ = std::move(hook); }
 
+    // Start-up mode: asked on the upgrade's thread before the database is
+    // upgraded; false (the database is not to be trusted) leaves it untouched.
+    using UpgradeGate = std::function<bool()>;
+    void setUpgradeGate(UpgradeGate gate) { upgradeGate_ = std::move(gate); }
+
     // Escape and the window manager's close go through the cancel question.
     void reject() override;
 
@@ -85,6 +90,7 @@ private:
     bool rememberedActive_ = false;
     // Where this workstation keeps the token of a remembered login.
     QString configFolder_;
+    UpgradeGate upgradeGate_;
 
     bool dragging_ = false;
     QPoint dragOffset_;

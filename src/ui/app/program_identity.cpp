@@ -3,6 +3,7 @@
 #include "ui/app/command_icons.h"
 
 #include <QApplication>
+#include <QTimer>
 
 QIcon ProgramWindowIcon()
 {
@@ -15,5 +16,7 @@ void ApplyProgramIdentity(const QString& title)
     QApplication::setApplicationName(QString::fromLatin1(kDesktopId));
     QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setApplicationDisplayName(title);
-    QApplication::setWindowIcon(ProgramWindowIcon());
+    // The icon theme is searched once the event loop runs, after the login
+    // window is on the screen: the search reads the theme's folders.
+    QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(ProgramWindowIcon()); });
 }

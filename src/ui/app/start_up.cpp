@@ -147,6 +147,7 @@ int StartUp(int argc, char** argv)
             // while the login window is built and painted; a database that does
             // not open closes the window and ends the start with the reason.
             const DatabaseCheck opens = CheckDatabaseBeside(login);
+            login.setUpgradeGate(opens.passedGate());
             login.exec();
             const Outcome opened = opens.outcome();
             if (!opened.isOk()) {

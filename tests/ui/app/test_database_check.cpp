@@ -1,11 +1,14 @@
 #include "ui/app/database_check.h"
 
+#include "ui/app/login_dialog.h"
+
 #include "core/db/database_files.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -56,4 +59,49 @@ TEST(DatabaseCheck, TheOutcomeWaitsForACheckStillRunning)
     const DatabaseCheck check = CheckDatabaseBeside(window);
     window.exec();
     EXPECT_TRUE(check.outcome().isOk());
+}
+
+// The start-up login upgrades the database only once the check has passed: a
+// database holding an object of unknown origin is closed before anything is
+// written to it (older duplicate codes stay as they were), without the
+// question whether to leave.
+TEST(DatabaseCheck, TheLoginUpgradesNothingOfADatabaseThatFailedTheCheck)
+{
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "with a foreign trigger" : "trusted");
+        TestDatabases dbs;
+        // An older file: no unique index yet, two goods with one code.
+        dbs.execData("drop index ux_goods_tablecode;"
+                     "insert into aa_goods(goodsid,tablecode,name,useflag) values (901,'DUP1','甲',0),(902,'DUP1','乙',0);");
+        if (foreign)
+            dbs.execData("create trigger tr_cut after insert on ss_saledetail begin select 1; end;");
+        TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+        int questions = 0;
+        login.setQuestionHook([&](const QString&) {
+            ++questions;
+            return true;
+        });
+        login.setInfoHook([](const QString&) {});
+        QTimer::singleShot(5000, &login, [&] { login.done(QDialog::Accepted); });
+        QObject::connect(&login, &TFrm_Clt_LoginUser::prepared, &login, [&] { login.done(QDialog::Accepted); });
+        const DatabaseCheck check = CheckDatabaseBeside(login);
+        login.setUpgradeGate(check.passedGate());
+        const int result = login.exec();
+        const Outcome opened = check.outcome();
+        EXPECT_EQ(opened.isOk(), !foreign) << opened.message().toStdString();
+        EXPECT_EQ(questions, 0);
+        // Let the login's own task end before the databases go.
+        if (!foreign)
+            QTest::qWaitFor([&] { return login.isPrepared(); }, 5000);
+        QTest::qWait(200);
+        EXPECT_EQ(login.isPrepared(), !foreign);
+        const QStringList codes = DataColumn("select tablecode from aa_goods where goodsid in (901,902) order by goodsid");
+        if (foreign) {
+            EXPECT_EQ(result, QDialog::Rejected);
+            EXPECT_TRUE(opened.message().contains(QStringLiteral("tr_cut"))) << opened.message().toStdString();
+            EXPECT_EQ(codes, (QStringList{"DUP1", "DUP1"}));
+        } else {
+            EXPECT_EQ(codes, (QStringList{"DUP1", QStringLiteral("DUP1-重复1")}));
+        }
+    }
 }

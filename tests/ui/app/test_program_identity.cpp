@@ -72,6 +72,8 @@ TEST(ProgramIdentity, TheApplicationIsNamedAfterTheDesktopEntry)
     EXPECT_EQ(QApplication::applicationName(), QString::fromLatin1(kDesktopId));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopId));
     EXPECT_EQ(QApplication::applicationDisplayName(), "Veltrim通用收据打印软件8.1");
+    // The icon follows once the event loop runs.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     QApplication::setApplicationName(name);
     QApplication::setApplicationDisplayName(displayName);
