@@ -510,6 +510,10 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
             }
             w.follow_ = true;
             w.endTask();
+            // The lines on show may be those of a receipt just deleted: show
+            // those of the receipt focused now, or none.
+            if (change == ReceiptStateChange::Delete && w.receipts_.rowCount() > 0)
+                w.loadDetails();
             if (!report->isEmpty())
                 MasterReport(*report, &w);
         });

@@ -231,6 +231,31 @@ TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
     EXPECT_EQ(Codes(*w), QStringList({"SK4", "SK3", "SK2", "SK1"}));
 }
 
+// The lines pane never shows the lines of a receipt that is gone: after the
+// highlighted receipt is deleted it shows the lines of the receipt then
+// focused, or none.
+TEST_F(BillQueryWindow, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
+{
+    auto w = Open();
+    w->masterGrid()->view()->selectRow(0); // SK5
+    ASSERT_TRUE(WaitUntil([&] { return !w->busy() && w->lines().rowCount() == 1; }));
+    ASSERT_EQ(w->lines().text(0, "name"), "产品5");
+
+    w->deleteReceipts();
+    Wait(*w);
+    ASSERT_EQ(Stored("saleid", 5), -1);
+    ASSERT_TRUE(WaitUntil([&] { return !w->busy(); }));
+    QStringList shown;
+    for (int r = 0; r < w->lines().rowCount(); ++r)
+        shown << w->lines().text(r, "name");
+    EXPECT_FALSE(shown.contains("产品5")) << shown.join(',').toStdString();
+    const int focused = w->masterGrid()->view()->currentIndex().row();
+    if (focused >= 0)
+        EXPECT_EQ(shown, QStringList({"产品" + w->receipts().text(focused, "saleid")}));
+    else
+        EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
 {
     auto w = Open();
