@@ -64,17 +64,6 @@ private:
     QTemporaryDir work_;
 };
 
-// The job name of a printout: 收据 with the receipt's number, or the first
-// and the last number of several.
-QString PrintJobName(const QVector<printing::PrintedReceipt>& receipts)
-{
-    if (receipts.isEmpty())
-        return QStringLiteral("收据");
-    const QString first = receipts.first().billCode;
-    const QString last = receipts.last().billCode;
-    return QStringLiteral("收据") + (first == last ? first : first + QStringLiteral("至") + last);
-}
-
 // The printer a --printer names (its default queue when empty); null, with
 // the reason, when the system has none such.
 QPrinterInfo FindPrinter(const PrintTarget& target, QString& problem)

@@ -298,7 +298,7 @@ Outcome ReportPreviewWidget::exportPdfTo(const QString& path) const
 {
     if (const Outcome refused = refusedForProblems(); !refused.isOk())
         return refused;
-    return ExportPdf(report(), path);
+    return ExportPdf(report(), path, report().documentName);
 }
 
 Outcome ReportPreviewWidget::exportImagesTo(const QString& path, double dpi) const

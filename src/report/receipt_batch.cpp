@@ -48,6 +48,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             job->append(report::ReceiptData(data.master, data.lines));
             result.receipts.append({*it, data.billCode});
         }
+        job->setDocumentName(PrintJobName(result.receipts));
         result.job = job;
     } catch (const std::exception& e) {
         result.error = QString::fromLocal8Bit(e.what());

@@ -25,6 +25,8 @@ void PreparedReport::append(const PreparedReport& other)
         printerName = other.printerName;
         copies = other.copies;
     }
+    if (documentName.isEmpty())
+        documentName = other.documentName;
     if (problems.isEmpty())
         problems = other.problems;
     pages += other.pages;
@@ -570,7 +572,9 @@ void ReportJob::append(const ReportData& data, const QDateTime& now)
 void ReportJob::setTemplate(Template tmpl)
 {
     engine_ = std::make_unique<ReportEngine>(std::move(tmpl), functions_);
+    const QString name = prepared_.documentName;
     prepared_ = PreparedReport();
+    prepared_.documentName = name;
     pageCount_ = 0;
     for (const auto& [data, now] : sources_)
         take(engine_->prepare(data, now));

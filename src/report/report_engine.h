@@ -66,6 +66,9 @@ struct PreparedReport {
     QVector<PreparedPage> pages;
     QString printerName; // as the template asks, empty for the default printer
     int copies = 1;
+    // The job's name on the print queue and the title of its PDF ("收据SK-0001",
+    // "收据SK-0001至SK-0009"); empty for a job nobody named.
+    QString documentName;
     // What the template cannot print as written; the job must not go to paper then.
     QVector<TemplateProblem> problems;
 
@@ -109,6 +112,8 @@ public:
     const QVector<TemplateProblem>& problems() const { return engine_->problems(); }
     // Lays every appended data set out again on a changed template (page setup).
     void setTemplate(Template tmpl);
+    // Names the job for the print queue and its PDF (see PreparedReport).
+    void setDocumentName(const QString& name) { prepared_.documentName = name; }
     int reportCount() const { return int(sources_.size()); }
     // From now on the pages of each data set go to sink instead of being kept
     // (a long batch written while it is laid out); an empty sink keeps them again.

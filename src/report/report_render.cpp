@@ -266,8 +266,10 @@ Outcome PrintReport(const PreparedReport& report, QPrinter& printer, const QStri
     if (!printer.isValid())
         return Outcome::failed(QStringLiteral("打印机不可用"));
     printer.setFullPage(true);
-    if (!jobName.isEmpty())
-        printer.setDocName(jobName);
+    // The queue shows the job by this name; a job without one goes by its own.
+    const QString name = jobName.isEmpty() ? report.documentName : jobName;
+    if (!name.isEmpty())
+        printer.setDocName(name);
     const QString error = PaintPages(report, printer);
     if (!error.isEmpty())
         return Outcome::failed(QStringLiteral("打印失败：") + error);

@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -221,4 +222,45 @@ TEST(PreviewWidget, PrintGoesToTheDefaultPrinterNotToAFile)
         EXPECT_EQ(dialogPrinter, expected.printerName());
         EXPECT_FALSE(toFile);
     }
+}
+
+namespace {
+
+// The Title line pdfinfo reads from a PDF.
+QString PdfTitle(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(10000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    return {};
+}
+
+} // namespace
+
+// A named job keeps its name through a change of paper, prints under it on
+// the queue and gives it to its PDF as the title, also from the preview.
+TEST(PreviewWidget, AJobPrintsAndExportsUnderItsName)
+{
+    QTemporaryDir dir;
+    auto job = TwoReceipts();
+    job->setDocumentName(QStringLiteral("收据SK-A至SK-B"));
+    job->setTemplate(job->templ()); // laid out again, as a page setup does
+    ASSERT_EQ(job->prepared().documentName, QStringLiteral("收据SK-A至SK-B"));
+
+    ReportPreviewWidget w;
+    w.setJob(job);
+    const QString exported = dir.filePath("preview.pdf");
+    ASSERT_EQ(w.exportPdfTo(exported).message(), QString());
+    EXPECT_EQ(PdfTitle(exported), QStringLiteral("收据SK-A至SK-B"));
+
+    // Printed without a name of its own, the printer takes the job's.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    ASSERT_EQ(PrintReport(job->prepared(), printer).message(), QString());
+    EXPECT_EQ(printer.docName(), QStringLiteral("收据SK-A至SK-B"));
+    EXPECT_EQ(PdfTitle(dir.filePath("printed.pdf")), QStringLiteral("收据SK-A至SK-B"));
 }

@@ -153,3 +153,12 @@ bool BumpPrintCount(RowSet& table, qint64 receiptKey)
 }
 
 } // namespace printing
+
+QString printing::PrintJobName(const QVector<PrintedReceipt>& receipts)
+{
+    if (receipts.isEmpty())
+        return QStringLiteral("收据");
+    const QString first = receipts.first().billCode;
+    const QString last = receipts.last().billCode;
+    return QStringLiteral("收据") + (first == last ? first : first + QStringLiteral("至") + last);
+}

@@ -70,6 +70,10 @@ struct PrintedReceipt {
     QString billCode;
 };
 
+// The name of a printout on the print queue and in its PDF: 收据 with the
+// receipt's number, or with the first and the last number of several.
+QString PrintJobName(const QVector<PrintedReceipt>& receipts);
+
 // Writes the log row (in the name of operatorName) and the counter update of
 // one receipt inside the caller's open transaction; throws DbError on failure.
 void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const QString& styleName,

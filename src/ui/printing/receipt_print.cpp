@@ -43,10 +43,6 @@ Outcome Design(const QString& path, const report::ReportData& data, QWidget* par
     return DesignTemplateFile(path, data, parent);
 }
 
-QString JobName(const QString& billCode)
-{
-    return QStringLiteral("收据") + billCode;
-}
 
 } // namespace
 
@@ -87,6 +83,7 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         report::SetTitleText(tmpl, TitleText(App().settings.companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
         job->append(reportData);
+        job->setDocumentName(PrintJobName({{receiptKey, data.billCode}}));
 
         if (receiptKey < 1) {
             Preview(job, parent);
@@ -123,7 +120,7 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         if (job->prepared().isEmpty())
             return Outcome::failed(QStringLiteral("nothing to print"));
         // Counted once the printer took it: a print that failed is not a print.
-        if (const Outcome printed = Print(job->prepared(), JobName(data.billCode)); !printed.isOk())
+        if (const Outcome printed = Print(job->prepared(), job->prepared().documentName); !printed.isOk())
             return printed;
         if (const Outcome recorded = record(); !recorded.isOk())
             return Outcome::failed(QStringLiteral("已打印，但打印次数未能记录：") + recorded.message());
@@ -169,7 +166,7 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
             Preview(result->job, parent);
             return;
         }
-        if (const Outcome printed = Print(result->job->prepared(), QStringLiteral("收据")); !printed.isOk()) {
+        if (const Outcome printed = Print(result->job->prepared(), result->job->prepared().documentName); !printed.isOk()) {
             ShowPrintFailure(printed.message(), parent);
             return;
         }

@@ -123,6 +123,8 @@ TEST_F(ReceiptPrint, PreviewCountsToo)
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printed.isEmpty());
     ASSERT_TRUE(lastPreview);
+    // Printed from the preview it goes to the queue, and into a PDF, by the receipt's number.
+    EXPECT_EQ(lastPreview->prepared().documentName, QStringLiteral("收据SK-0007"));
     // The printout shows the count before this print.
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(listRows.integer(0, "printqty"), 2); // no grid given
@@ -150,6 +152,9 @@ TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
     EXPECT_EQ(result.job->reportCount(), 2);
     const auto& pages = result.job->prepared().pages;
     ASSERT_EQ(pages.size(), 2);
+    // One job, named by its first and last receipt.
+    EXPECT_EQ(result.job->prepared().documentName,
+              "收据" + Scalar("select billcode from ss_sale where saleid=8").toString() + "至SK-0007");
     // Walked from the last selected to the first.
     EXPECT_TRUE(PageTexts(pages[0]).join('|').contains("乙公司"));
     EXPECT_TRUE(PageTexts(pages[1]).join('|').contains("甲公司"));
