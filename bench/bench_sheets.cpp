@@ -79,7 +79,7 @@ void Read(benchmark::State& state, ExportFormat format)
         rows = 0;
         for (const QString& name : book.sheetNames()) {
             SheetData sheet;
-            book.readSheet(name, sheet);
+            static_cast<void>(book.readSheet(name, sheet)); // the time counts, not the answer
             rows += sheet.rows.size();
         }
         benchmark::DoNotOptimize(rows);

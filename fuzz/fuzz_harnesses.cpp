@@ -67,7 +67,7 @@ void ReadWholeWorkbook(const QString& path)
         return;
     for (const QString& sheet : book.sheetNames()) {
         SheetData data;
-        book.readSheet(sheet, data);
+        static_cast<void>(book.readSheet(sheet, data)); // any answer will do; a crash will not
     }
 }
 
@@ -76,7 +76,7 @@ void ReadWholeWorkbook(const QString& path)
 void Template(const QByteArray& input)
 {
     report::Template t;
-    report::ParseTemplate(input, t);
+    static_cast<void>(report::ParseTemplate(input, t)); // any answer will do; a crash will not
 }
 
 void Expression(const QByteArray& input)

@@ -399,7 +399,8 @@ int RunChild(const QString& programFolder, const QString& sideFile, quint64 seed
 {
     try {
         InitAppState(programFolder);
-        LoadSettings();
+        if (const Outcome loaded = LoadSettings(); !loaded.isOk())
+            throw std::runtime_error(loaded.message().toStdString());
         App().session.operatorName = LaneOperator(lane);
         JournalWriter journal(sideFile);
         ReceiptWorker worker(seed, lane, journal);

@@ -334,8 +334,9 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir)
     if (was != FolderAccess::Exclusive && !lock.change(FolderAccess::Exclusive, std::chrono::milliseconds(0)).isOk())
         return;
     RemoveBackupLeftovers(appDir);
+    // Back to shared: a lock that gives up rights never waits for another process.
     if (was != FolderAccess::Exclusive)
-        lock.change(was, std::chrono::seconds(10));
+        static_cast<void>(lock.change(was, std::chrono::seconds(10)));
 }
 
 void BackupDataDatabase(const QString& target)

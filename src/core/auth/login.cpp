@@ -90,8 +90,10 @@ Outcome UpdateStaff(const QString& assignments, const QString& condition)
 void StoreHash(int staffId, const QString& password)
 {
     const QString hash = HashPassword(password);
+    // A hash that could not be replaced (the write logs why) still lets the
+    // operator in: the older one stays valid and is replaced next time.
     if (!hash.isEmpty())
-        UpdateStaff("loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId));
+        static_cast<void>(UpdateStaff("loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId)));
 }
 
 // Runs statements on the data database in one transaction; failed with
@@ -185,10 +187,11 @@ RememberedLogin ReadRememberedLogin(const QString& configFolder)
         // An older release kept the password or the token itself in the
         // database, where every backup carries it: it is wiped, and a token
         // that was there stops working, so the copies already made are no key.
-        InDataTransaction([](DbConnection& con) {
+        // A wipe that failed is logged, and tried again at the next login.
+        static_cast<void>(InDataTransaction([](DbConnection& con) {
             con.exec(kClearTokens);
             con.exec(QStringLiteral("update xt_userloginpwd set pwd=''"));
-        });
+        }));
     }
     if (rows.rowCount() == 0)
         return {};

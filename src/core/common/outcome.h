@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class Outcome {
+class [[nodiscard]] Outcome {
 public:
     enum class Kind { Ok, NothingToDo, Refused, Failed };
 

@@ -336,10 +336,12 @@ void TFrm_Clt_LoginUser::login()
             *answer = useToken ? LoginWithRememberedToken(name, secret, *session) : CheckLogin(name, secret, *session);
             if (answer->isOk() && writeRemembered) {
                 try {
+                    // The login stands either way; a token that could not be
+                    // kept or dropped is logged, and the next login asks again.
                     if (remember)
-                        RememberLogin(name, configFolder);
+                        static_cast<void>(RememberLogin(name, configFolder));
                     else
-                        ForgetRememberedLogin(configFolder);
+                        static_cast<void>(ForgetRememberedLogin(configFolder));
                 } catch (...) {
                 }
             }

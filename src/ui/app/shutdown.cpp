@@ -1,6 +1,8 @@
 #include "ui/app/shutdown.h"
 
 #include "core/admin/backup.h"
+#include "core/db/database.h"
+#include "core/db/error_log.h"
 #include "core/common/private_files.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -45,11 +47,15 @@ void ShutDown(QWidget* mainWindow)
     const QString appDir = App().facts.appDir;
     const QString operatorName = App().session.operatorName;
     const int keep = App().settings.backupsKept;
+    const Database db = App().database;
     RunTask(
         mainWindow, kBackupText,
-        [appDir, operatorName, keep] {
+        [appDir, operatorName, keep, db] {
             try {
-                AutoBackup(operatorName, QDateTime::currentDateTime(), nullptr, keep);
+                // The program ends either way; a backup that failed says why in the error log.
+                if (const Outcome backedUp = AutoBackup(operatorName, QDateTime::currentDateTime(), nullptr, keep);
+                    !backedUp.isOk())
+                    db.errorLog().write(0, -1, 0, QStringLiteral("S_10002"), backedUp.message());
             } catch (...) {
             }
             QDir(appDir + "/Tmp").removeRecursively();

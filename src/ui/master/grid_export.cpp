@@ -44,24 +44,22 @@ SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QStrin
     return table;
 }
 
-Outcome ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent)
+void ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent)
 {
     if (!model->rowSet() || model->rowCount() == 0)
-        return Outcome::nothingToDo();
+        return;
     QString filter = ExportFilterEntries().first();
     const QString chosen =
         MasterSaveFile(parent, ExportFileName(caption, QDateTime::currentDateTime()), ExportFileFilter(), &filter);
     if (chosen.isEmpty())
-        return Outcome::nothingToDo();
+        return;
     const ExportFormat format =
         ExportFormatForFilter(filter).value_or(ExportFormatForFileName(chosen).value_or(ExportFormat::Xlsx));
     const QString path = ExportFileNameWithExtension(chosen, format);
     if (QFileInfo::exists(path) && !MasterAsk(kExportOverwriteQuestion, parent))
-        return Outcome::nothingToDo();
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Outcome written = WriteSheetFile(path, format, GridExportTable(view, model, caption));
     QApplication::restoreOverrideCursor();
-    const Outcome shown = written.isOk() ? Outcome::ok(ExportSucceededText(path)) : written;
-    MasterInfo(shown.message(), parent);
-    return shown;
+    MasterInfo(written.isOk() ? ExportSucceededText(path) : written.message(), parent);
 }

@@ -16,7 +16,7 @@ class GridTableModel;
 // selected, else every row.
 SheetTable GridExportTable(QTableView* view, GridTableModel* model, const QString& title);
 
-// Runs the export with the master windows' prompts. Answers with the message
-// shown; nothing to do when nothing was exported (no rows, cancelled, overwrite
-// refused).
-Outcome ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent);
+// Runs the export with the master windows' prompts and tells the operator how
+// it went; nothing is said when nothing was exported (no rows, cancelled,
+// overwrite refused).
+void ExportGrid(QTableView* view, GridTableModel* model, const QString& caption, QWidget* parent);

@@ -50,7 +50,7 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     rules.setValue(0, "billmark", "HP");
     PostNumberingRule(rules, 0);
     ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading
     RowSet stored;

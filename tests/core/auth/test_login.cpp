@@ -293,11 +293,12 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
         std::function<void()> action;
     };
     const Case cases[] = {
-        {"password changed", [] { ChangePassword(kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk); }},
-        {"password reset", [] { ChangePassword(kClearPassword, QString(), QString(), kClerk); }},
-        {"login remembered again", [this] { RememberLogin(kClerk, ws()); }},
-        {"another operator remembered", [this] { RememberLogin(kAdmin, ws()); }},
-        {"login forgotten", [this] { ForgetRememberedLogin(ws()); }},
+        {"password changed",
+         [] { EXPECT_TRUE(ChangePassword(kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk).isOk()); }},
+        {"password reset", [] { EXPECT_TRUE(ChangePassword(kClearPassword, QString(), QString(), kClerk).isOk()); }},
+        {"login remembered again", [this] { EXPECT_TRUE(RememberLogin(kClerk, ws()).isOk()); }},
+        {"another operator remembered", [this] { EXPECT_TRUE(RememberLogin(kAdmin, ws()).isOk()); }},
+        {"login forgotten", [this] { EXPECT_TRUE(ForgetRememberedLogin(ws()).isOk()); }},
         {"operator disabled", [this] { dbs.execData("update aa_staff set useflag=1 where staffid=2"); }},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,7 @@ TEST(AmountSettings, PostedLinesFollowTheStoredFormat)
         dbs.execData(QStringLiteral("update xt_accountset set cfgvalues='%1' where cfgkey='amtunit';"
                                     "update xt_accountset set cfgvalues='%2' where cfgkey='amtpoint';")
                          .arg(QString::fromUtf8(c.unit), QString::fromUtf8(c.decimals)));
-        LoadSettings();
+        ASSERT_TRUE(LoadSettings().isOk());
         RowSet lines;
         ASSERT_TRUE(LoadRows(App().database, lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false,
                              {}, 1, "saleid=0")

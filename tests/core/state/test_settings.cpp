@@ -11,7 +11,7 @@ protected:
 
 TEST_F(StoredSettings, DeliveredSettingsLoad)
 {
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     const AppState& s = App();
     EXPECT_EQ(s.settings.pageSize, 30);
     EXPECT_EQ(s.settings.amtPoint, 2);
@@ -23,7 +23,7 @@ TEST_F(StoredSettings, KeyStoredTwiceTakesTheRowWithTheLowerKey)
 {
     dbs.execData("insert into xt_accountset(accountsetid,typeflag,cfgkey,cfgvalues) values (20,0,'pagesize','99')");
     dbs.execData("update xt_accountset set cfgvalues='50' where accountsetid=1");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.pageSize, 50);
 }
 
@@ -37,7 +37,7 @@ TEST_F(StoredSettings, ValuesAreReadAsTheirKinds)
                  "insert into xt_accountset(accountsetid,typeflag,cfgkey,cfgvalues) values (30,0,'PAGESIZE','5');"
                  // Internal values are not settings.
                  "insert into xt_accountset(accountsetid,typeflag,cfgkey,cfgvalues) values (31,1,'pagesize','6');");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     const AppState& s = App();
     EXPECT_EQ(s.settings.amtUnit, QStringLiteral("￥"));
     EXPECT_TRUE(s.settings.amtMinus);
@@ -53,12 +53,12 @@ TEST_F(StoredSettings, ValuesAreReadAsTheirKinds)
 TEST_F(StoredSettings, UnreadableAmountDecimalsBecomeTwoAndAMissingRowLeavesZero)
 {
     dbs.execData("update xt_accountset set cfgvalues='x' where cfgkey='amtpoint'");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.amtPoint, 2);
 
     ResetLoadedState();
     dbs.execData("delete from xt_accountset where cfgkey='amtpoint'");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.amtPoint, 0);
 }
 
@@ -79,13 +79,13 @@ TEST_F(StoredSettings, CompanyFromTheRowWithTheHighestKey)
 {
     dbs.execData("insert into xt_userinfo(userinfoid,username,linkman,phone,fax,zip,adr) values "
                  "(2,'宏达文具店','李四','010-1234','010-5678','100000','北京市')");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.companyName, QStringLiteral("宏达文具店"));
     EXPECT_EQ(App().settings.linkman, QStringLiteral("李四"));
     EXPECT_EQ(App().settings.zip, QStringLiteral("100000"));
 
     dbs.execData("delete from xt_userinfo");
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_TRUE(App().settings.companyName.isEmpty());
     EXPECT_TRUE(App().settings.adr.isEmpty());
 }

@@ -52,7 +52,7 @@ TEST(SystemSettingsDialog, EditsSettingsAndRulesAndSavesThemTogether)
     ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
     EXPECT_TRUE(dialog.saved());
 
-    LoadSettings();
+    ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState();
     RowSet stored;

@@ -91,8 +91,9 @@ TEST(DatabaseCheck, TheLoginUpgradesNothingOfADatabaseThatFailedTheCheck)
         EXPECT_EQ(opened.isOk(), !foreign) << opened.message().toStdString();
         EXPECT_EQ(questions, 0);
         // Let the login's own task end before the databases go.
-        if (!foreign)
-            QTest::qWaitFor([&] { return login.isPrepared(); }, 5000);
+        if (!foreign) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return login.isPrepared(); }, 5000));
+        }
         QTest::qWait(200);
         EXPECT_EQ(login.isPrepared(), !foreign);
         const QStringList codes = DataColumn("select tablecode from aa_goods where goodsid in (901,902) order by goodsid");
