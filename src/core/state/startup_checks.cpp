@@ -7,6 +7,23 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+namespace {
+
+// An encrypted database is whole pages of 512 bytes or more; a short or
+// ragged file is damaged whatever the password.
+bool LooksLikeWrongPassword(const std::exception& failure, const QString& file)
+{
+    const auto* error = dynamic_cast<const DbError*>(&failure);
+    if (!error || (error->code() & 0xff) != SQLITE_NOTADB)
+        return false;
+    const qint64 size = QFileInfo(file).size();
+    return size > 0 && size % 512 == 0;
+}
+
+} // namespace
+
 Outcome CheckDatabaseFiles(const QString& appDir)
 {
     if (!QFileInfo(DataDatabasePath(appDir)).isFile())
@@ -18,8 +35,10 @@ Outcome CheckDatabaseFiles(const QString& appDir)
     return Outcome::ok();
 }
 
-Outcome CheckDataDatabaseOpens(const Database& db)
+Outcome CheckDataDatabaseOpens(const Database& db, bool* wrongPassword)
 {
+    if (wrongPassword)
+        *wrongPassword = false;
     try {
         // An empty file opens as an empty database: reading a table of ours proves it is one.
         // The checked connection goes back to the pool, so the login that
@@ -27,6 +46,8 @@ Outcome CheckDataDatabaseOpens(const Database& db)
         PooledConnection con = db.data();
         con->scalar(QStringLiteral("select count(*) from xt_accountset"));
     } catch (const std::exception& e) {
+        if (wrongPassword)
+            *wrongPassword = LooksLikeWrongPassword(e, DataDatabasePath(db.programFolder()));
         return Outcome::failed(QStringLiteral("当前操作系统未安装数据库引擎！\n") + QString::fromUtf8(e.what()));
     }
     return CheckDataDatabaseSchema(db);

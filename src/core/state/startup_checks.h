@@ -15,8 +15,11 @@ Outcome CheckDatabaseFiles(const QString& appDir);
 // Opens a connection on db's data database, reads the settings table and closes it. On failure
 // "当前操作系统未安装数据库引擎！" followed by the cause on a second line; refused
 // (CheckDataDatabaseSchema) when the file holds objects the program did not make.
-// The file is only read.
-Outcome CheckDataDatabaseOpens(const Database& db);
+// The file is only read. wrongPassword (when given) tells whether the file
+// looks like an encrypted database that the password does not open (SQLCipher
+// cannot tell a wrong key from a file of whole pages that is none): the start
+// then asks for the password.
+Outcome CheckDataDatabaseOpens(const Database& db, bool* wrongPassword = nullptr);
 
 // Refuses a data database that holds a trigger, view, index, table or column
 // the program's scripts do not create, naming them: such an object could

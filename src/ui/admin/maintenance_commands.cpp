@@ -4,7 +4,8 @@
 #include "core/admin/clock_sync.h"
 #include "core/admin/maintenance.h"
 #include "core/state/app_state.h"
-#include "core/state/folder_access.h"
+#include "ui/admin/exclusive_folder_use.h"
+#include "ui/app/database_password_prompt.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shutdown.h"
 #include "ui/common/background.h"
@@ -18,44 +19,6 @@
 #include <QProcess>
 
 namespace {
-
-constexpr std::chrono::seconds kExclusiveWait{3};
-
-// The data folder held exclusively for a restore or compaction: the program's
-// own lock changed to exclusive (and back to shared when this ends), or a
-// lock of its own when the program holds none.
-class ExclusiveFolderUse {
-public:
-    explicit ExclusiveFolderUse(FolderLock* programLock) : programLock_(programLock) {}
-    ~ExclusiveFolderUse() { giveBack(); }
-    ExclusiveFolderUse(const ExclusiveFolderUse&) = delete;
-    ExclusiveFolderUse& operator=(const ExclusiveFolderUse&) = delete;
-
-    Outcome take()
-    {
-        if (programLock_ && programLock_->held()) {
-            Outcome changed = programLock_->change(FolderAccess::Exclusive, kExclusiveWait);
-            changed_ = changed.isOk();
-            return changed.kind() == Outcome::Kind::NothingToDo ? Outcome::ok() : changed;
-        }
-        return FolderLock::acquire(App().facts.appDir, FolderAccess::Exclusive, QStringLiteral("Veltrim 程序"),
-                                   kExclusiveWait, ownLock_);
-    }
-
-    // Back to what the program held before (shared), or the own lock let go.
-    void giveBack()
-    {
-        if (changed_)
-            (void)programLock_->change(FolderAccess::Shared, std::chrono::seconds(10));
-        changed_ = false;
-        ownLock_.release();
-    }
-
-private:
-    FolderLock* programLock_;
-    FolderLock ownLock_;
-    bool changed_ = false;
-};
 
 void ManualBackupCommand(TFrm_Main& window)
 {
@@ -88,8 +51,22 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
         ShowInfo(taken.message(), &window);
         return;
     }
-    const RestoreResult result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
-                                                     App().settings.backupsKept);
+    RestoreResult result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
+                                               App().settings.backupsKept);
+    if (result.passwordMayDiffer) {
+        // A backup from before a change of the database password: the others
+        // may work on while the operator types its password.
+        exclusive.giveBack();
+        const std::optional<QString> backupPassword = AskDatabasePassword(kBackupPasswordQuestion, &window);
+        if (!backupPassword)
+            return;
+        if (const Outcome taken = exclusive.take(); !taken.isOk()) {
+            ShowInfo(taken.message(), &window);
+            return;
+        }
+        result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
+                                     App().settings.backupsKept, *backupPassword);
+    }
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
     if (result.restored)

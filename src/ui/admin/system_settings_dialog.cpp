@@ -1,9 +1,12 @@
 #include "ui/admin/system_settings_dialog.h"
 
 #include "core/admin/system_settings.h"
+#include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/state/app_state.h"
+#include "core/state/password_keyring.h"
+#include "ui/admin/database_password_change.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -65,11 +68,18 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     saveButton->setObjectName(QStringLiteral("BitBtn4"));
     auto* close = new QPushButton(QStringLiteral("退出(&C)"), this);
     close->setObjectName(QStringLiteral("BitBtn1"));
-    for (QPushButton* b : {saveButton, close})
+    databasePasswordButton_ = new QPushButton(QStringLiteral("修改数据库密码"), this);
+    databasePasswordButton_->setObjectName(QStringLiteral("DbPasswordButton"));
+    databasePasswordButton_->setVisible(IsAdministrator());
+    for (QPushButton* b : {saveButton, close, databasePasswordButton_})
         b->setAutoDefault(false);
     connect(saveButton, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(databasePasswordButton_, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::changeDatabasePassword);
+    keyring_ = DesktopKeyring();
+    inform_ = [this](const QString& text) { MasterInfo(text, this); };
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(databasePasswordButton_);
     buttons->addStretch();
     buttons->addWidget(saveButton);
     buttons->addWidget(close);
@@ -128,7 +138,7 @@ void TFrm_Clt_SysCfg::save()
                 return;
             --self->pending_;
             if (!answer->isOk()) {
-                MasterInfo(answer->message(), self);
+                self->inform_(answer->message());
                 return;
             }
             self->saved_ = true;
@@ -136,10 +146,32 @@ void TFrm_Clt_SysCfg::save()
         });
 }
 
-void RegisterSystemSettings(TFrm_Main& main)
+void TFrm_Clt_SysCfg::changeDatabasePassword()
 {
-    main.registerHandler(QStringLiteral("B_S_SysSet"), [&main] {
+    if (busy())
+        return;
+    if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
+        inform_(allowed.message());
+        return;
+    }
+    NewDatabasePasswordDialog ask(this);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    ++pending_;
+    QPointer<TFrm_Clt_SysCfg> self(this);
+    ChangeDatabasePasswordUnder(this, ask.password(), folderLock_, keyring_, [self](const QString& text) {
+        if (!self)
+            return;
+        --self->pending_;
+        self->inform_(text);
+    });
+}
+
+void RegisterSystemSettings(TFrm_Main& main, FolderLock* folderLock)
+{
+    main.registerHandler(QStringLiteral("B_S_SysSet"), [&main, folderLock] {
         TFrm_Clt_SysCfg dialog(&main);
+        dialog.setFolderLock(folderLock);
         dialog.exec();
         if (dialog.saved())
             main.reloadAfterChange();

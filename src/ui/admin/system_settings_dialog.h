@@ -1,12 +1,18 @@
 #pragma once
 // The system settings "系统设置": the function settings and the numbering
-// rules, edited in two grids and saved together.
+// rules, edited in two grids and saved together; for administrators also the
+// change of the database password.
 
 #include "core/db/row_set.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 
 class DataGrid;
+class FolderLock;
+class PasswordKeyring;
+class QPushButton;
 class TFrm_Main;
 
 class TFrm_Clt_SysCfg : public QDialog {
@@ -20,10 +26,22 @@ public:
     DataGrid* rulesGrid() const { return rulesGrid_; }
     bool busy() const { return pending_ > 0; }
     bool saved() const { return saved_; }
+    QPushButton* databasePasswordButton() const { return databasePasswordButton_; }
+
+    // The program's access lock of its data folder, made exclusive while the
+    // database password changes (null: a lock of its own).
+    void setFolderLock(FolderLock* lock) { folderLock_ = lock; }
+    // Where a new database password is kept (the desktop keyring unless replaced).
+    void setKeyring(std::shared_ptr<PasswordKeyring> keyring) { keyring_ = std::move(keyring); }
+    // The information box; tests replace it so nothing blocks.
+    using InfoHook = std::function<void(const QString&)>;
+    void setInfoHook(InfoHook hook) { inform_ = std::move(hook); }
 
 public slots:
     // "保存(&S)".
     void save();
+    // "修改数据库密码": administrators only.
+    void changeDatabasePassword();
 
 private:
     void load();
@@ -33,10 +51,15 @@ private:
     RowSet rules_;
     DataGrid* settingsGrid_;
     DataGrid* rulesGrid_;
+    QPushButton* databasePasswordButton_;
+    FolderLock* folderLock_ = nullptr;
+    std::shared_ptr<PasswordKeyring> keyring_;
+    InfoHook inform_;
     int pending_ = 0;
     bool saved_ = false;
     bool posting_ = false;
 };
 
-// Registers "系统设置": the dialog, then the application state read again after a save.
-void RegisterSystemSettings(TFrm_Main& main);
+// Registers "系统设置": the dialog, then the application state read again
+// after a save. folderLock: see TFrm_Clt_SysCfg::setFolderLock.
+void RegisterSystemSettings(TFrm_Main& main, FolderLock* folderLock = nullptr);

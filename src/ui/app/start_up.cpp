@@ -7,6 +7,7 @@
 #include "core/db/load_rows.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
+#include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
 #include "core/state/startup_checks.h"
 #include "ui/admin/maintenance_commands.h"
@@ -15,6 +16,7 @@
 #include "ui/admin/system_settings_dialog.h"
 #include "ui/app/company_dialog.h"
 #include "ui/app/database_check.h"
+#include "ui/app/database_password_prompt.h"
 #include "ui/app/login_dialog.h"
 #include "ui/app/program_command_line.h"
 #include "ui/app/program_identity.h"
@@ -74,7 +76,7 @@ void RegisterProgramCommands(TFrm_Main& mainWindow, FolderLock* folderLock)
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow, folderLock);
     RegisterOperationLog(mainWindow);
-    RegisterSystemSettings(mainWindow);
+    RegisterSystemSettings(mainWindow, folderLock);
     RegisterMasterDataWindows(mainWindow);
     RegisterReceiptWindows(mainWindow);
     RegisterQueryWindows(mainWindow);
@@ -99,7 +101,11 @@ int StartUp(int argc, char** argv)
         return 1;
     }
     const QString tightened = MakeFolderPrivate(dataFolder);
-    InitAppState(dataFolder);
+    // The environment, the desktop keyring, else the delivered password; only
+    // a password file can be refused, and the program names none.
+    ChosenPassword password;
+    (void)ChooseDatabasePassword(dataFolder, {}, DesktopKeyring().get(), password);
+    InitAppState(dataFolder, password.password);
     if (!tightened.isEmpty())
         App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     const QString title = App().facts.productTitle + App().facts.versionText();
@@ -141,7 +147,7 @@ int StartUp(int argc, char** argv)
 
     int status = 0;
     try {
-        {
+        for (bool passwordAsked = false;;) {
             TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
             // The first connection derives the database key (tens of milliseconds)
             // while the login window is built and painted; a database that does
@@ -149,13 +155,25 @@ int StartUp(int argc, char** argv)
             const DatabaseCheck opens = CheckDatabaseBeside(login);
             login.setUpgradeGate(opens.passedGate());
             login.exec();
-            const Outcome opened = opens.outcome();
+            Outcome opened = opens.outcome();
+            // A password the files do not open with (changed elsewhere, no
+            // keyring): asked for, then the login again.
+            if (!opened.isOk() && opens.wrongPassword() && !passwordAsked) {
+                passwordAsked = true;
+                opened = OpenWithAskedPassword(
+                    App().database, [](const QString& question) { return AskDatabasePassword(question); });
+                if (opened.isOk())
+                    continue;
+                if (opened.kind() == Outcome::Kind::NothingToDo)
+                    return 0;
+            }
             if (!opened.isOk()) {
                 ShowInfo(opened.message());
                 return 0;
             }
             if (!App().session.loggedIn)
                 return 0;
+            break;
         }
         PromptForCompany();
         ProgramMainWindow mainWindow;

@@ -43,13 +43,20 @@ TEST_F(StartupChecks, UnreadableDataFilesGiveTheEngineMessageWithTheCauseAndStay
     QByteArray damaged = original;
     for (int i = 0; i < 4096 && i < damaged.size(); ++i)
         damaged[i] = char(i * 7);
-    const QByteArray contents[] = {QByteArray("this is a text file, not a database\n"), damaged, QByteArray()};
-    for (const QByteArray& content : contents) {
+    // A file of whole pages that opens with no key may be one of another
+    // password (the start then asks for it); a short file or an empty one never is.
+    const struct {
+        QByteArray content;
+        bool mayBeAnotherPassword;
+    } cases[] = {{QByteArray("this is a text file, not a database\n"), false}, {damaged, true}, {QByteArray(), false}};
+    for (const auto& [content, mayBeAnotherPassword] : cases) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
-        const QString message = CheckDataDatabaseOpens(App().database).message();
+        bool wrongPassword = !mayBeAnotherPassword;
+        const QString message = CheckDataDatabaseOpens(App().database, &wrongPassword).message();
+        EXPECT_EQ(wrongPassword, mayBeAnotherPassword) << content.left(20).toStdString();
         ASSERT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n"))) << message.toStdString();
         EXPECT_GT(message.size(), QStringLiteral("当前操作系统未安装数据库引擎！\n").size());
         EXPECT_EQ(ReadFileBytes(path), content);
@@ -61,12 +68,16 @@ TEST_F(StartupChecks, WrongPasswordIsRefusedAndTheFileIsUnchanged)
     const QString path = DataDatabasePath(dbs.appDir());
     App().database.closeIdle();
     const QByteArray before = ReadFileBytes(path);
-    const QString message = CheckDataDatabaseOpens(Database(dbs.appDir(), QStringLiteral("not-the-password"))).message();
+    bool wrongPassword = false;
+    const QString message =
+        CheckDataDatabaseOpens(Database(dbs.appDir(), QStringLiteral("not-the-password")), &wrongPassword).message();
+    EXPECT_TRUE(wrongPassword);
     EXPECT_TRUE(message.startsWith(QStringLiteral("当前操作系统未安装数据库引擎！\n")));
     EXPECT_TRUE(message.contains(QStringLiteral("not a database")));
     EXPECT_FALSE(message.contains(QStringLiteral("not-the-password")));
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_EQ(CheckDataDatabaseOpens(App().database).message(), QString());
+    EXPECT_EQ(CheckDataDatabaseOpens(App().database, &wrongPassword).message(), QString());
+    EXPECT_FALSE(wrongPassword);
 }
 
 TEST_F(StartupChecks, ADataDatabaseWithATriggerOfUnknownOriginIsRefusedNamingItAndLeftUntouched)

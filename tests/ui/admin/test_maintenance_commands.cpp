@@ -2,12 +2,18 @@
 // folder: refused, with who holds it named, while a veltrim-cli command
 // works there; the program's own hold goes back to shared afterwards.
 #include "core/admin/backup.h"
+#include "core/admin/database_rekey.h"
 #include "core/auth/authority.h"
 #include "core/state/app_state.h"
+#include "core/db/connection.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
 #include "core/state/folder_access.h"
 #include "report/file_dialogs.h"
+#include "support/modal_answer.h"
 #include "support/test_databases.h"
 #include "ui/admin/maintenance_commands.h"
+#include "ui/app/database_password_prompt.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/common/wait_window.h"
@@ -16,6 +22,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,6 +65,29 @@ void WaitForTasks()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The operator picks the first file of the backup folder whose name matches pattern.
+void PickBackup(const QString& pattern)
+{
+    static QString wanted; // the hook is a plain function
+    wanted = pattern;
+    fileDialogShownHook = [](QFileDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            const QStringList backups = dialog.directory().entryList({wanted}, QDir::Files);
+            if (!backups.isEmpty())
+                dialog.selectFile(dialog.directory().filePath(backups.first()));
+            static_cast<QDialog&>(dialog).accept();
+        });
+    };
+}
+
+// A successful restore ends the message loop for the program's restart; until
+// an application loop has run and ended, every event loop would end at once.
+void FinishTheRestartRequest()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 } // namespace
 
 TEST(MaintenanceCommands, RestoreAndCompactionWaitForOtherProcessesOnTheFolder)
@@ -72,15 +104,7 @@ TEST(MaintenanceCommands, RestoreAndCompactionWaitForOtherProcessesOnTheFolder)
     ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "veltrim-cli import", 0ms, cli).isOk());
     TFrm_Main window;
     RegisterMaintenanceCommands(window, &program);
-    // The operator picks the first backup the dialog shows.
-    fileDialogShownHook = [](QFileDialog& dialog) {
-        QTimer::singleShot(0, &dialog, [&dialog] {
-            const QStringList backups = dialog.directory().entryList({"*_data.bak"}, QDir::Files);
-            if (!backups.isEmpty())
-                dialog.selectFile(dialog.directory().filePath(backups.first()));
-            static_cast<QDialog&>(dialog).accept();
-        });
-    };
+    PickBackup(QStringLiteral("*_data.bak"));
     // The restore's file dialog opens in the backup folder: the backup goes there.
     QDir().mkpath(BackupFolder(dbs.appDir()));
     ASSERT_TRUE(QFile::copy(backup, QDir(BackupFolder(dbs.appDir())).filePath(QFileInfo(backup).fileName())));
@@ -113,5 +137,59 @@ TEST(MaintenanceCommands, RestoreAndCompactionWaitForOtherProcessesOnTheFolder)
     EXPECT_EQ(boxes.texts, QStringList{kCompactSucceeded});
     EXPECT_EQ(program.access(), FolderAccess::Shared);
     EXPECT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "veltrim-cli backup", 0ms, cli).isOk());
+    fileDialogShownHook = nullptr;
+}
+
+// A backup from before a change of the database password does not open with
+// the current one: the restore asks for the backup's password and restores
+// with it; the restored database opens with the current password like the
+// other two files.
+TEST(MaintenanceCommands, RestoringABackupWithAnotherPasswordAsksForItAndSucceeds)
+{
+    TestDatabases dbs;
+    App().session.operatorName = QStringLiteral("管理员");
+    App().session.rightsClass = kAdministratorRights;
+    const QString current = QStringLiteral("新的数据库密码-3");
+    dbs.execData("insert into aa_goods(goodsid,tablecode,name,useflag) values (901,'MARK1','备份里的商品',0)");
+    // The change leaves its 改密前备份 with the delivered password behind.
+    ASSERT_TRUE(ChangeDatabasePassword(App().database, current, QStringLiteral("管理员")).outcome.isOk());
+    App().database.data()->execScript(QStringLiteral("delete from aa_goods where goodsid=901"));
+    ASSERT_TRUE(DataColumn("select name from aa_goods where goodsid=901").isEmpty());
+    FolderLock program;
+    ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "Veltrim 程序", 0ms, program).isOk());
+    TFrm_Main window;
+    RegisterMaintenanceCommands(window, &program);
+    PickBackup(QStringLiteral("*改密前备份*_data.bak"));
+    const struct {
+        const char* what;
+        QString typed;
+        bool restored;
+    } cases[] = {{"a wrong password", QStringLiteral("not-it"), false},
+                 {"the backup's password", DeliveredDatabasePassword(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString question;
+        ModalAnswer<DatabasePasswordDialog> typePassword([&](DatabasePasswordDialog& dialog) {
+            question = dialog.findChild<QLabel*>()->text();
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库密码"));
+            EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+            dialog.passwordEdit()->setText(c.typed);
+            dialog.okButton()->click();
+        });
+        MessageBoxAnswerer boxes;
+        window.runCommand("B_T_Hfsj");
+        EXPECT_EQ(typePassword.answered(), 1);
+        EXPECT_EQ(question, kBackupPasswordQuestion);
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(" | ").toStdString();
+        EXPECT_EQ(boxes.texts[1], c.restored ? kRestoreSucceeded : kRestoreNotABackup);
+        EXPECT_EQ(program.access(), FolderAccess::Shared);
+        if (c.restored)
+            FinishTheRestartRequest();
+    }
+    // The restored database has the goods of the backup and the current password.
+    EXPECT_EQ(App().database.password(), current);
+    EXPECT_EQ(DataColumn("select name from aa_goods where goodsid=901"), QStringList{QStringLiteral("备份里的商品")});
+    App().database.closeIdle();
+    EXPECT_THROW(DbConnection::open(DataDatabasePath(dbs.appDir()), DeliveredDatabasePassword()), DbError);
     fileDialogShownHook = nullptr;
 }

@@ -1,8 +1,11 @@
 #include "ui/app/database_check.h"
 
+#include "ui/app/database_password_prompt.h"
 #include "ui/app/login_dialog.h"
 
+#include "core/admin/database_rekey.h"
 #include "core/db/database_files.h"
+#include "core/db/database_password.h"
 #include "core/state/app_state.h"
 #include "support/test_databases.h"
 
@@ -11,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 // The start checks the data database beside the login window: a database that
 // opens leaves the window to the operator; one that does not closes it, and
@@ -105,4 +110,78 @@ TEST(DatabaseCheck, TheLoginUpgradesNothingOfADatabaseThatFailedTheCheck)
             EXPECT_EQ(codes, (QStringList{"DUP1", QStringLiteral("DUP1-重复1")}));
         }
     }
+}
+
+// A start with a password the files no longer open with (changed in 系统设置,
+// no keyring to say so) asks for it: the typed one is kept when it opens the
+// data database, a wrong one is asked again, at most three times; Cancel ends
+// the start and nothing of the chosen password changes.
+TEST(DatabaseCheck, AStartWithAChangedPasswordAsksForItAndOpensWithTheTypedOne)
+{
+    const QString changed = QStringLiteral("改过的密码-7");
+    const std::optional<QString> cancel;
+    const struct {
+        const char* what;
+        std::vector<std::optional<QString>> answers;
+        Outcome::Kind kind;
+        int asked;
+    } cases[] = {
+        {"typed right at once", {changed}, Outcome::Kind::Ok, 1},
+        {"a typing error first", {QStringLiteral("wrong"), changed}, Outcome::Kind::Ok, 2},
+        {"wrong three times", {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"), changed},
+         Outcome::Kind::Failed, 3},
+        {"cancelled", {cancel, changed}, Outcome::Kind::NothingToDo, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabases dbs;
+        ASSERT_TRUE(ChangeDatabasePassword(App().database, changed, QStringLiteral("管理员")).outcome.isOk());
+        // The next start takes the delivered password again.
+        InitAppState(dbs.appDir());
+        ASSERT_EQ(App().database.password(), DeliveredDatabasePassword());
+
+        QDialog window;
+        QTimer::singleShot(3000, &window, &QDialog::accept);
+        const DatabaseCheck check = CheckDatabaseBeside(window);
+        EXPECT_EQ(window.exec(), QDialog::Rejected);
+        ASSERT_FALSE(check.outcome().isOk());
+        ASSERT_TRUE(check.wrongPassword());
+
+        QStringList questions;
+        const Outcome opened = OpenWithAskedPassword(App().database, [&](const QString& question) {
+            questions << question;
+            return c.answers.at(std::size_t(questions.size() - 1));
+        });
+        EXPECT_EQ(opened.kind(), c.kind) << opened.message().toStdString();
+        ASSERT_EQ(questions.size(), c.asked);
+        EXPECT_EQ(questions[0], kDatabasePasswordQuestion);
+        for (int i = 1; i < questions.size(); ++i)
+            EXPECT_EQ(questions[i], kDatabasePasswordAgain);
+        if (c.kind == Outcome::Kind::Ok) {
+            EXPECT_EQ(App().database.password(), changed);
+            EXPECT_NO_THROW(DataColumn("select count(*) from xt_accountset"));
+        } else {
+            EXPECT_EQ(App().database.password(), DeliveredDatabasePassword());
+        }
+        if (c.kind == Outcome::Kind::Failed) {
+            EXPECT_EQ(opened.message(), kDatabasePasswordWrong);
+        }
+    }
+}
+
+// A file that is no database at all is not taken for one of another password: nothing is asked.
+TEST(DatabaseCheck, ADamagedFileIsNotTakenForAnotherPassword)
+{
+    TestDatabases dbs;
+    App().database.closeIdle();
+    QFile f(DataDatabasePath(dbs.appDir()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("this is a text file, not a database\n");
+    f.close();
+    QDialog window;
+    QTimer::singleShot(3000, &window, &QDialog::accept);
+    const DatabaseCheck check = CheckDatabaseBeside(window);
+    window.exec();
+    EXPECT_FALSE(check.outcome().isOk());
+    EXPECT_FALSE(check.wrongPassword());
 }
