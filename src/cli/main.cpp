@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = printing ? std::make_unique<QGuiApplication>(argc, argv)
                                                               : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrim-cli"));
-    QCoreApplication::setApplicationVersion(App().facts.versionText());
+    QCoreApplication::setApplicationVersion(App().facts.releaseVersion);
 
     Arguments a;
     if (!a.parser.parse(arguments))
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (a.parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << "veltrim-cli " << App().facts.versionText() << '\n';
+        QTextStream(stdout) << "veltrim-cli " << App().facts.releaseVersion << '\n';
         return kExitOk;
     }
 

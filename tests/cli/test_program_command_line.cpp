@@ -47,8 +47,8 @@ TEST(ProgramCommandLine, VersionAndHelpAnswerWithoutADisplayAndBesideOne)
         std::vector<const char*> expected;
     };
     const std::vector<Case> cases{
-        {{"--version"}, {"Veltrim通用收据打印软件 8.1"}},
-        {{"-v"}, {"8.1"}},
+        {{"--version"}, {"Veltrim通用收据打印软件 8.1.0\n"}},
+        {{"-v"}, {"8.1.0\n"}},
         {{"--help"}, {"--data-dir", "VELTRIM_DATA_DIR", "--version"}},
         {{"--data-dir", "/nonexistent/folder", "--help"}, {"--data-dir"}},
     };

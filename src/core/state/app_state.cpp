@@ -45,6 +45,12 @@ QString ProgramFacts::versionText() const
     return ProgramVersionText(version);
 }
 
+QString ProgramFacts::versionLabel() const
+{
+    return "V" + releaseVersion + "(Build" + QString::number(buildNo) + ")" + "[A" + QString::number(dbRevision) + "-S"
+        + QString::number(softRevision) + "]";
+}
+
 AppState& App()
 {
     static AppState state;
@@ -60,12 +66,10 @@ void SetWebSite(Settings& settings, const QString& versionText, const QString& s
 
 namespace {
 
-const QString kDeliveredWebSite = QStringLiteral("https://www.veltrim.example");
-
 Settings DeliveredSettings(const QString& versionText)
 {
     Settings settings;
-    SetWebSite(settings, versionText, kDeliveredWebSite);
+    SetWebSite(settings, versionText, DeliveredWebSite());
     return settings;
 }
 

@@ -18,6 +18,7 @@ struct ProgramFacts {
     QString appDir;
     QString productTitle = QStringLiteral("Veltrim通用收据打印软件");
     double version = kProgramVersion;
+    QString releaseVersion = ReleaseVersionText();
     int buildNo = 2022031401;
     int softRevision = 1;
     int dbRevision = 2;
@@ -30,6 +31,9 @@ struct ProgramFacts {
 
     // "8.1": the version as it appears in file names and captions.
     QString versionText() const;
+    // "V8.1.0(Build2022031401)[A2-S1]": the release, build and revisions the
+    // login window and the about box show.
+    QString versionLabel() const;
 };
 
 // Loaded by LoadSettings; a value, so a worker takes a copy.

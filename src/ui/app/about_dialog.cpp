@@ -153,9 +153,7 @@ TFrm_About::TFrm_About(QWidget* parent)
 
 QString TFrm_About::VersionLabel()
 {
-    const AppState& s = App();
-    return "V" + s.facts.versionText() + "(Build" + QString::number(s.facts.buildNo) + ")" + "[A" + QString::number(s.facts.dbRevision)
-        + "-S" + QString::number(s.facts.softRevision) + "]";
+    return App().facts.versionLabel();
 }
 
 void TFrm_About::openWebSite()

@@ -81,9 +81,7 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
 
 QString TFrm_Clt_LoginUser::VersionLabelText()
 {
-    const AppState& s = App();
-    return "V" + s.facts.versionText() + "(Build" + QString::number(s.facts.buildNo) + ")" + "[A" + QString::number(s.facts.dbRevision)
-        + "-S" + QString::number(s.facts.softRevision) + "]";
+    return App().facts.versionLabel();
 }
 
 void TFrm_Clt_LoginUser::buildControls()

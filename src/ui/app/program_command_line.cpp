@@ -57,13 +57,13 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv)
     QTextStream out(stdout);
     if (help) {
         QCommandLineParser parser;
-        parser.setApplicationDescription(facts.productTitle + QLatin1Char(' ') + facts.versionText());
+        parser.setApplicationDescription(facts.productTitle + QLatin1Char(' ') + facts.releaseVersion);
         parser.addOption(DataDirOption());
         parser.addHelpOption();
         parser.addVersionOption();
         out << parser.helpText();
     } else {
-        out << facts.productTitle << ' ' << facts.versionText() << '\n';
+        out << facts.productTitle << ' ' << facts.releaseVersion << '\n';
     }
     return 0;
 }

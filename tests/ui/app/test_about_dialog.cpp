@@ -24,24 +24,24 @@ public slots:
 // Version data changed for one test.
 class VersionData {
 public:
-    VersionData(double version, int build, int db, int soft)
-        : saved_{App().facts.version, App().facts.buildNo, App().facts.dbRevision, App().facts.softRevision}
+    VersionData(const QString& release, int build, int db, int soft)
+        : saved_{App().facts.releaseVersion, App().facts.buildNo, App().facts.dbRevision, App().facts.softRevision}
     {
-        set(version, build, db, soft);
+        set({release, build, db, soft});
     }
-    ~VersionData() { set(saved_.version, saved_.build, saved_.db, saved_.soft); }
+    ~VersionData() { set(saved_); }
 
 private:
     struct Values {
-        double version;
+        QString release;
         int build, db, soft;
     };
-    static void set(double version, int build, int db, int soft)
+    static void set(const Values& v)
     {
-        App().facts.version = version;
-        App().facts.buildNo = build;
-        App().facts.dbRevision = db;
-        App().facts.softRevision = soft;
+        App().facts.releaseVersion = v.release;
+        App().facts.buildNo = v.build;
+        App().facts.dbRevision = v.db;
+        App().facts.softRevision = v.soft;
     }
     Values saved_;
 };
@@ -50,17 +50,18 @@ private:
 
 TEST(AboutBox, ShowsTheVersionLabel)
 {
+    EXPECT_EQ(TFrm_About::VersionLabel(), QStringLiteral("V8.1.0(Build2022031401)[A2-S1]"));
     struct Case {
-        double version;
+        const char* release;
         int build, db, soft;
         const char* label;
     };
     const Case cases[] = {
-        {8.1, 2022031401, 2, 1, "V8.1(Build2022031401)[A2-S1]"},
-        {9.0, 7, 13, 4, "V9.0(Build7)[A13-S4]"},
+        {"8.1.0", 2022031401, 2, 1, "V8.1.0(Build2022031401)[A2-S1]"},
+        {"9.0.2", 7, 13, 4, "V9.0.2(Build7)[A13-S4]"},
     };
     for (const Case& c : cases) {
-        VersionData data(c.version, c.build, c.db, c.soft);
+        VersionData data(QString::fromUtf8(c.release), c.build, c.db, c.soft);
         TFrm_About about;
         EXPECT_EQ(about.windowTitle(), QStringLiteral("关于我们..."));
         const auto* label = about.findChild<QLabel*>(QStringLiteral("LB_Version"));

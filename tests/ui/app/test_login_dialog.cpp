@@ -402,7 +402,7 @@ TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)
     prompts.attach(dialog);
     showPrepared(dialog);
     QLabel* label = child<QLabel>(dialog, "LB_Ver");
-    EXPECT_EQ(label->text(), QStringLiteral("V8.1(Build2022031401)[A2-S1]"));
+    EXPECT_EQ(label->text(), QStringLiteral("V8.1.0(Build2022031401)[A2-S1]"));
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(prompts.infos, QStringList{label->text()});
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
