@@ -1,0 +1,16 @@
+#pragma once
+// veltrim-cli server init | migrate: sets up a PostgreSQL server that several
+// workstations share, from nothing or from a single-workstation data folder.
+
+#include <QString>
+#include <QTextStream>
+
+// The server's address: --database, else the environment variable
+// VELTRIM_DATABASE; empty when neither is given.
+QString ChosenServerUri(const QString& databaseOption);
+
+// "init": the schema and delivered rows into an empty database. "migrate":
+// every table of fromFolder (opened with the password passwordFile names, or
+// the folder's usual one) into an empty database. Returns the exit code.
+int ServerCommand(const QString& action, const QString& serverUri, const QString& fromFolder,
+                  const QString& passwordFile, QTextStream& out, QTextStream& err);
