@@ -227,7 +227,7 @@ int main(int argc, char** argv)
         return Usage(QStringLiteral("参数个数不对 / wrong number of arguments for ") + command);
     for (const QString& name : a.parser.optionNames())
         if (name != QLatin1String("data-dir") && name != QLatin1String("operator")
-            && name != QLatin1String("password-file")
+            && name != QLatin1String("password-file") && name != QLatin1String("database")
             && !AllowedOptions().value(command).contains(name))
             return Usage(QStringLiteral("%1 不接受 --%2 / %1 does not take --%2").arg(command, name));
 
@@ -236,6 +236,11 @@ int main(int argc, char** argv)
         QTextStream err(stderr);
         return ServerCommand(rest.at(0), ChosenServerUri(a.parser.value(a.database)), a.parser.value(a.fromFolder),
                              a.parser.value(a.passwordFile), out, err);
+    }
+    if (const QString serverUri = ChosenServerUri(a.parser.value(a.database)); !serverUri.isEmpty()) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return ServerFolderCommand(command, serverUri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
     }
 
     const QString programDir = QCoreApplication::applicationDirPath();

@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_messages.h"
+#include "core/admin/server_backup.h"
 #include "core/db/database.h"
 #include "core/db/server_connection.h"
 #include "core/db/server_setup.h"
@@ -9,6 +10,7 @@
 #include "core/state/password_keyring.h"
 #include "core/state/startup_checks.h"
 
+#include <QDateTime>
 #include <QDir>
 
 QString ChosenServerUri(const QString& databaseOption)
@@ -64,5 +66,43 @@ int ServerCommand(const QString& action, const QString& serverUri, const QString
     for (const QString& line : report.lines)
         out << line << '\n';
     out << done.message() << Qt::endl;
+    return kExitOk;
+}
+
+int ServerFolderCommand(const QString& command, const QString& serverUri, const QString& argument, QTextStream& out,
+                        QTextStream& err)
+{
+    Outcome done = Outcome::ok();
+    if (command == QLatin1String("backup")) {
+        const QString folder = QDir(argument.isEmpty() ? QDir::currentPath() : argument).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            WriteCliError(err, QStringLiteral("不能建立备份文件夹：") + QDir::toNativeSeparators(folder));
+            return kExitFailed;
+        }
+        const QString file = folder + u'/' + ServerBackupFileName(QDateTime::currentDateTime());
+        done = BackupServer(serverUri, file);
+        if (done.isOk())
+            out << QDir::toNativeSeparators(file) << '\n';
+    } else if (command == QLatin1String("restore")) {
+        done = RestoreServer(serverUri, argument);
+    } else if (command == QLatin1String("check")) {
+        try {
+            const auto server = ServerConnection::open(serverUri);
+            for (const QString& table : ServerTableNames(*server))
+                out << table << '\n';
+        } catch (const DbError& error) {
+            done = Outcome::failed(QStringLiteral("连接数据库服务器失败：") + error.message());
+        }
+    } else {
+        WriteCliError(err, QStringLiteral("%1 暂不能在数据库服务器上运行；请去掉 --database 和 VELTRIM_DATABASE 在数据文件夹上运行。")
+                               .arg(command));
+        return kExitUsage;
+    }
+    if (!done.isOk()) {
+        WriteCliError(err, done.message());
+        return kExitFailed;
+    }
+    if (!done.message().isEmpty())
+        out << done.message() << Qt::endl;
     return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include "support/postgres_cluster.h"
 #include "support/test_databases.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,4 +75,30 @@ TEST_F(CliServer, AServerThatCannotBeReachedOrNoAddressIsSaidPlainly)
                                unused.appDir());
     EXPECT_EQ(away.status, 1);
     EXPECT_NE(away.err.indexOf(QStringLiteral("连接数据库服务器失败")), -1) << away.err.toStdString();
+}
+
+TEST_F(CliServer, BackupAndRestoreOfAServerGoThroughItsClientTools)
+{
+    TestDatabases unused;
+    QTemporaryDir backups;
+    ASSERT_EQ(RunCli({QStringLiteral("--database"), uri_, QStringLiteral("server"), QStringLiteral("init")},
+                     unused.appDir())
+                  .status,
+              0);
+    const CliRun backup = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("backup"), QStringLiteral("--to"),
+                                  backups.path()},
+                                 unused.appDir());
+    ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
+    const QString file = backup.out.section(u'\n', 0, 0);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    ServerConnection::open(uri_)->exec(QStringLiteral("delete from aa_staff"));
+    const CliRun restore = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("restore"), file}, unused.appDir());
+    ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("aa_staff")), 1);
+    // A command the server cannot run yet is refused, not run on the data folder.
+    const CliRun other = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("import"), QStringLiteral("goods"),
+                                 QStringLiteral("x.xlsx")},
+                                unused.appDir());
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.indexOf(QStringLiteral("暂不能在数据库服务器上运行")), -1) << other.err.toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include "core/db/connection.h"
 #include "core/db/row_set.h"
+#include "core/db/transaction.h"
 
 #include <QString>
 #include <QVariant>
@@ -39,14 +40,7 @@ public:
     template <typename Work>
     void inTransactionDo(Work&& work)
     {
-        begin();
-        try {
-            work();
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        RunInTransaction(*this, std::forward<Work>(work));
     }
 
 private:
