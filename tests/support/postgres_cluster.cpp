@@ -3,6 +3,7 @@
 #include "core/db/server_connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -88,7 +89,32 @@ bool PostgresCluster::start()
                                         QStringLiteral("-U"), QStringLiteral("veltrim"), QStringLiteral("-E"),
                                         QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")}))
         return false;
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(folder_);
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder_);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                   QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.crt")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        g_reason = QStringLiteral("openssl could not make the server certificate");
+        return false;
+    }
+    QFile::setPermissions(folder_ + QStringLiteral("/server.key"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (asPostgres_) {
+        const passwd* account = getpwnam("postgres");
+        for (const char* file : {"/server.key", "/server.crt"})
+            if (chown((folder_ + QLatin1String(file)).toLocal8Bit().constData(), account->pw_uid, account->pw_gid) != 0) {
+                g_reason = QStringLiteral("could not give the server its certificate");
+                return false;
+            }
+    }
+    const QString options =
+        QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on -c ssl_cert_file=%2/server.crt "
+                       "-c ssl_key_file=%2/server.key")
+            .arg(port_)
+            .arg(folder_);
     if (!run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
                                         folder_ + QStringLiteral("/server.log"), QStringLiteral("-w"),
                                         QStringLiteral("start")}))

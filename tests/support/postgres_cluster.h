@@ -17,6 +17,9 @@ public:
     // its connection URI. The name is the test's own, a plain word.
     QString createDatabase(const QString& name);
     QString uriOf(const QString& database) const;
+    // The server speaks TLS with a self-signed certificate for 127.0.0.1
+    // (made by openssl at start): the file a client trusts it with.
+    QString certificateFile() const { return folder_ + QStringLiteral("/server.crt"); }
 
     ~PostgresCluster();
 

@@ -115,6 +115,8 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connecti
         PQfinish(connection);
         throw DbError(SQLITE_CANTOPEN, reason);
     }
+    // The server's notices ("... does not exist, skipping") are no output of ours.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     std::unique_ptr<ServerConnection> server(new ServerConnection(connection));
     // Texts go both ways in UTF-8; dates in the form the statements write.
     server->execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD;"));

@@ -12,6 +12,7 @@
 #include "support/test_databases.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -386,3 +387,37 @@ INSTANTIATE_TEST_SUITE_P(
         ServerTranslationCase{"select x from t where name like '%!_%' escape '!'",
                               "select x from t where name like '%!_%' escape '!'"},
         ServerTranslationCase{"select \"it\"\"s\" & 'x'", "select 'it\"s' || 'x'"}));
+
+TEST(ServerConnection, VerifyFullTrustsTheServerOnlyWithItsAuthorityAndName)
+{
+    PostgresCluster* cluster = PostgresCluster::shared();
+    if (!cluster)
+        GTEST_SKIP() << PostgresCluster::reason().toStdString();
+    const QString verified = cluster->uriOf(QStringLiteral("postgres")) + QStringLiteral("?sslmode=verify-full&sslrootcert=")
+                             + cluster->certificateFile();
+    const auto server = ServerConnection::open(verified);
+    EXPECT_EQ(server->scalar(QStringLiteral("select ssl from pg_stat_ssl where pid=pg_backend_pid()")).toInt(), 1);
+
+    // Another authority, or another name for the same host, is not trusted.
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("k.pem")), QStringLiteral("-out"),
+                   dir.filePath(QStringLiteral("other.crt"))});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    QString foreign = verified;
+    foreign.replace(cluster->certificateFile(), dir.filePath(QStringLiteral("other.crt")));
+    QString renamed = verified;
+    renamed.replace(QStringLiteral("@127.0.0.1:"), QStringLiteral("@localhost:"));
+    for (const QString& untrusted : {foreign, renamed}) {
+        try {
+            ServerConnection::open(untrusted);
+            ADD_FAILURE() << "connected to a server it cannot verify: " << untrusted.toStdString();
+        } catch (const DbError& error) {
+            EXPECT_NE(error.message().indexOf(QStringLiteral("certificate")), -1) << error.what();
+        }
+    }
+}
