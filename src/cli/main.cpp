@@ -13,6 +13,7 @@
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
+#include "core/state/server_choice.h"
 #include "core/state/settings.h"
 #include "core/state/startup_checks.h"
 
@@ -231,18 +232,6 @@ int main(int argc, char** argv)
             && !AllowedOptions().value(command).contains(name))
             return Usage(QStringLiteral("%1 不接受 --%2 / %1 does not take --%2").arg(command, name));
 
-    if (command == QLatin1String("server")) {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return ServerCommand(rest.at(0), ChosenServerUri(a.parser.value(a.database)), a.parser.value(a.fromFolder),
-                             a.parser.value(a.passwordFile), out, err);
-    }
-    if (const QString serverUri = ChosenServerUri(a.parser.value(a.database)); !serverUri.isEmpty()) {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return ServerFolderCommand(command, serverUri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
-    }
-
     const QString programDir = QCoreApplication::applicationDirPath();
     QString explicitFolder = a.parser.value(a.dataDir);
     if (explicitFolder.isEmpty())
@@ -250,6 +239,18 @@ int main(int argc, char** argv)
     const QString dataFolder = ChooseDataFolder(explicitFolder, programDir, UserDataFolder());
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // A server named by --database, VELTRIM_DATABASE or the folder's database.conf.
+    ServerChoice server;
+    if (const Outcome chosen = ChooseServer(dataFolder, a.parser.value(a.database), server); !chosen.isOk()) {
+        WriteCliError(err, chosen.message());
+        return kExitFailed;
+    }
+    if (command == QLatin1String("server"))
+        return ServerCommand(rest.at(0), server.uri, a.parser.value(a.fromFolder), a.parser.value(a.passwordFile), out,
+                             err);
+    if (!server.uri.isEmpty())
+        return ServerFolderCommand(command, server.uri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
+
     // The first command on a fresh account makes the folder as the program's first start does.
     if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
         prepared.kind() == Outcome::Kind::Failed) {

@@ -13,16 +13,11 @@
 #include <QDateTime>
 #include <QDir>
 
-QString ChosenServerUri(const QString& databaseOption)
-{
-    return databaseOption.isEmpty() ? qEnvironmentVariable("VELTRIM_DATABASE") : databaseOption;
-}
-
 int ServerCommand(const QString& action, const QString& serverUri, const QString& fromFolder,
                   const QString& passwordFile, QTextStream& out, QTextStream& err)
 {
     if (serverUri.isEmpty()) {
-        WriteCliError(err, QStringLiteral("需要 --database postgresql://用户@主机:端口/数据库 或环境变量 VELTRIM_DATABASE"));
+        WriteCliError(err, QStringLiteral("需要 --database postgresql://用户@主机:端口/数据库、环境变量 VELTRIM_DATABASE 或数据文件夹中的 database.conf"));
         return kExitUsage;
     }
     if (action == QLatin1String("migrate") && fromFolder.isEmpty()) {

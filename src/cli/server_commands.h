@@ -5,10 +5,6 @@
 #include <QString>
 #include <QTextStream>
 
-// The server's address: --database, else the environment variable
-// VELTRIM_DATABASE; empty when neither is given.
-QString ChosenServerUri(const QString& databaseOption);
-
 // "init": the schema and delivered rows into an empty database. "migrate":
 // every table of fromFolder (opened with the password passwordFile names, or
 // the folder's usual one) into an empty database. Returns the exit code.
