@@ -3,6 +3,7 @@
 
 #include "cli/cli_run.h"
 #include "core/db/server_connection.h"
+#include "core/state/server_choice.h"
 #include "support/postgres_cluster.h"
 #include "support/test_databases.h"
 
@@ -101,4 +102,17 @@ TEST_F(CliServer, BackupAndRestoreOfAServerGoThroughItsClientTools)
                                 unused.appDir());
     EXPECT_EQ(other.status, 2);
     EXPECT_NE(other.err.indexOf(QStringLiteral("暂不能在数据库服务器上运行")), -1) << other.err.toStdString();
+}
+
+TEST_F(CliServer, TheDataFoldersDatabaseConfNamesTheServerEveryCommandWorksOn)
+{
+    TestDatabases folder;
+    ASSERT_EQ(RunCli({QStringLiteral("--database"), uri_, QStringLiteral("server"), QStringLiteral("init")},
+                     folder.appDir())
+                  .status,
+              0);
+    ASSERT_TRUE(WriteServerChoice(folder.appDir(), uri_).isOk());
+    const CliRun check = RunCli({QStringLiteral("check")}, folder.appDir());
+    ASSERT_EQ(check.status, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.out.split(u'\n').contains(QStringLiteral("ss_sale"))) << check.out.toStdString();
 }
