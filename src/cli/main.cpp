@@ -5,6 +5,7 @@
 #include "core/common/private_files.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_messages.h"
+#include "cli/server_commands.h"
 #include "core/admin/backup.h"
 
 #include "core/admin/unique_codes.h"
@@ -12,6 +13,7 @@
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
+#include "core/state/server_choice.h"
 #include "core/state/settings.h"
 #include "core/state/startup_checks.h"
 
@@ -48,6 +50,10 @@ const char kDescription[] =
     "                                             print on a printer (without a name: the default queue)\n"
     "  import goods|customers|receipts|receipt-items 文件 [--sheet 工作表]\n"
     "                                             从电子表格导入 / import from a spreadsheet\n"
+    "  server init --database URL                 在空的 PostgreSQL 数据库中建立数据表 /\n"
+    "                                             set up an empty PostgreSQL database\n"
+    "  server migrate --database URL --from-folder 文件夹\n"
+    "                                             把单机数据文件夹迁移到服务器 / copy a data folder to it\n"
     "\n"
     "文件写成 - 即输出到标准输出 / a file named - is standard output (export, --pdf).\n"
     "数据文件夹不存在时会像程序首次启动一样创建并准备好 /\n"
@@ -55,9 +61,12 @@ const char kDescription[] =
     "日期格式 / dates: yyyy-mm-dd.\n"
     "数据库密码依次取自 --password-file 文件（须为 0600）、环境变量 VELTRIM_DB_PASSWORD、桌面密钥环，\n"
     "否则为初始密码 / the database password comes from --password-file (0600 only), VELTRIM_DB_PASSWORD,\n"
-    "the desktop keyring, else the delivered one. restore --backup-password-file: the backup's own password.";
+    "the desktop keyring, else the delivered one. restore --backup-password-file: the backup's own password.\n"
+    "服务器地址 URL 形如 postgresql://用户@主机:5432/数据库?sslmode=verify-full，也可放在环境变量\n"
+    "VELTRIM_DATABASE；服务器密码取自 ~/.pgpass / the server URL may also come from VELTRIM_DATABASE;\n"
+    "its password from ~/.pgpass.";
 
-const char kUsage[] = "用法 / usage: veltrim-cli [--data-dir 文件夹] <backup|restore|check|export|print|import> ...\n"
+const char kUsage[] = "用法 / usage: veltrim-cli [--data-dir 文件夹] <backup|restore|check|export|print|import|server> ...\n"
                       "详见 / see: veltrim-cli --help";
 
 struct Arguments {
@@ -89,6 +98,11 @@ struct Arguments {
         QStringLiteral("backup-password-file"),
         QStringLiteral("备份的数据库密码文件（0600） / file holding the backup's password (0600)"),
         QStringLiteral("file")};
+    QCommandLineOption database{QStringLiteral("database"),
+                                QStringLiteral("PostgreSQL 服务器 / server URL postgresql://user@host:port/dbname"),
+                                QStringLiteral("url")};
+    QCommandLineOption fromFolder{QStringLiteral("from-folder"),
+                                  QStringLiteral("迁移的单机数据文件夹 / data folder to migrate"), QStringLiteral("folder")};
     QCommandLineOption operatorName{QStringLiteral("operator"),
                                     QStringLiteral("记录的操作员（默认 管理员） / operator recorded (default 管理员)"),
                                     QStringLiteral("name"), QStringLiteral("管理员")};
@@ -99,7 +113,7 @@ struct Arguments {
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({dataDir, to, from, format, style, pdf, printer, sheet, keep, passwordFile, backupPasswordFile,
-                           operatorName});
+                           database, fromFolder, operatorName});
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("命令 / command"));
     }
 };
@@ -139,6 +153,7 @@ const QHash<QString, QStringList>& AllowedOptions()
         {QStringLiteral("print"), {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("style"),
                                    QStringLiteral("pdf"), QStringLiteral("printer")}},
         {QStringLiteral("import"), {QStringLiteral("sheet")}},
+        {QStringLiteral("server"), {QStringLiteral("database"), QStringLiteral("from-folder")}},
     };
     return allowed;
 }
@@ -146,7 +161,7 @@ const QHash<QString, QStringList>& AllowedOptions()
 // The positional arguments each command takes after its name.
 int PositionalCount(const QString& command)
 {
-    if (command == QLatin1String("restore"))
+    if (command == QLatin1String("restore") || command == QLatin1String("server"))
         return 1;
     if (command == QLatin1String("export") || command == QLatin1String("import"))
         return 2;
@@ -213,7 +228,7 @@ int main(int argc, char** argv)
         return Usage(QStringLiteral("参数个数不对 / wrong number of arguments for ") + command);
     for (const QString& name : a.parser.optionNames())
         if (name != QLatin1String("data-dir") && name != QLatin1String("operator")
-            && name != QLatin1String("password-file")
+            && name != QLatin1String("password-file") && name != QLatin1String("database")
             && !AllowedOptions().value(command).contains(name))
             return Usage(QStringLiteral("%1 不接受 --%2 / %1 does not take --%2").arg(command, name));
 
@@ -224,6 +239,18 @@ int main(int argc, char** argv)
     const QString dataFolder = ChooseDataFolder(explicitFolder, programDir, UserDataFolder());
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // A server named by --database, VELTRIM_DATABASE or the folder's database.conf.
+    ServerChoice server;
+    if (const Outcome chosen = ChooseServer(dataFolder, a.parser.value(a.database), server); !chosen.isOk()) {
+        WriteCliError(err, chosen.message());
+        return kExitFailed;
+    }
+    if (command == QLatin1String("server"))
+        return ServerCommand(rest.at(0), server.uri, a.parser.value(a.fromFolder), a.parser.value(a.passwordFile), out,
+                             err);
+    if (!server.uri.isEmpty())
+        return ServerFolderCommand(command, server.uri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
+
     // The first command on a fresh account makes the folder as the program's first start does.
     if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
         prepared.kind() == Outcome::Kind::Failed) {

@@ -5,6 +5,7 @@
 
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
+#include "core/db/transaction.h"
 
 #include <QString>
 #include <QVariant>
@@ -69,14 +70,7 @@ public:
     template <typename Work>
     void inTransactionDo(Work&& work)
     {
-        begin();
-        try {
-            work();
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        RunInTransaction(*this, std::forward<Work>(work));
     }
 
     // Runs work between begin and commit when it answers ok; rolls back and

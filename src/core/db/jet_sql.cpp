@@ -180,11 +180,92 @@ QString DateLiteralToText(QStringView inner)
     return "'" + quoted + "'";
 }
 
+// The functions statements call that the server knows under a jet_ name:
+// Jet's own, with Jet's meaning.
+bool IsServerFunction(QStringView name)
+{
+    static const char* const kNames[] = {"iif",   "format", "datediff", "dateadd", "left", "right", "mid",
+                                         "len",   "instr",  "ucase",    "lcase",   "now",  "date",  "year",
+                                         "month", "day",    "val",      "cstr",    "cint", "clng",  "cdbl",
+                                         "int",   "isnull", "isodate"};
+    for (const char* known : kNames)
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool IsCallOf(const QVector<Token>& tokens, int i)
+{
+    const int next = NextNonSpace(tokens, i + 1);
+    const bool qualified = i > 0 && tokens[i - 1].kind == TokenKind::Punct && tokens[i - 1].text == u".";
+    return !qualified && next < tokens.size() && tokens[next].text == u"(";
+}
+
+// i, or the blank after it: a word dropped takes one blank with it.
+int SkipBlank(const QVector<Token>& tokens, int i)
+{
+    return i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Space ? i + 1 : i;
+}
+
+// The token after the pattern of the LIKE at i: the first of and, or, escape,
+// a closing bracket, ";" and the like at the pattern's own depth.
+int EndOfLikePattern(const QVector<Token>& tokens, int i)
+{
+    int depth = 0;
+    for (int j = NextNonSpace(tokens, i + 1); j < tokens.size(); ++j) {
+        const Token& t = tokens[j];
+        if (t.kind == TokenKind::Punct && t.text == u"(")
+            ++depth;
+        else if (t.kind == TokenKind::Punct && (t.text == u")" || t.text == u";" || t.text == u",")) {
+            if (depth == 0)
+                return j;
+            if (t.text == u")")
+                --depth;
+        } else if (depth == 0
+                   && (IsWord(t, "and") || IsWord(t, "or") || IsWord(t, "escape") || IsWord(t, "order")
+                       || IsWord(t, "group") || IsWord(t, "then") || IsWord(t, "else") || IsWord(t, "when")
+                       || IsWord(t, "end") || IsWord(t, "limit") || IsWord(t, "union") || IsWord(t, "having"))) {
+            return j;
+        }
+    }
+    return int(tokens.size());
+}
+
+// 'text' for a text written in double quotes, as Jet reads it.
+QString SingleQuoted(QStringView doubleQuoted)
+{
+    QString inner = doubleQuoted.mid(1, doubleQuoted.size() - 2).toString();
+    inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+// "name" for [Name]: the server's names are in lower case.
+QString QuotedName(QStringView bracketed)
+{
+    QString name = bracketed.mid(1, bracketed.size() - 2).toString();
+    for (QChar& c : name)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    name.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + name + u'"';
+}
+
 } // namespace
 
 QString TranslateJetSql(const QString& jetSql)
 {
+    return TranslateJetSql(jetSql, SqlDialect::Sqlite);
+}
+
+QString TranslateJetSql(const QString& jetSql, SqlDialect dialect)
+{
+    const bool server = dialect == SqlDialect::Postgres;
     const QVector<Token> tokens = Tokenize(jetSql);
+    int parameters = 0;
+    // The server reads a backslash in a LIKE pattern as an escape; Jet and
+    // SQLite do not. Patterns without ESCAPE get "escape ''" after them.
+    QVector<int> likeEnds;
     QString out;
     out.reserve(jetSql.size() + 16);
 
@@ -205,6 +286,16 @@ QString TranslateJetSql(const QString& jetSql)
 
     for (int i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
+        if (server && likeEnds.removeAll(i) > 0) {
+            out += out.endsWith(u' ') ? QStringLiteral("escape ''") : QStringLiteral(" escape ''");
+            if (t.kind == TokenKind::Word)
+                out += u' ';
+        }
+        if (server && IsWord(t, "like")) {
+            const int end = EndOfLikePattern(tokens, i);
+            if (end >= tokens.size() || !IsWord(tokens[end], "escape"))
+                likeEnds.push_back(end);
+        }
         switch (t.kind) {
         case TokenKind::Word:
             if (IsWord(t, "select")) {
@@ -224,8 +315,21 @@ QString TranslateJetSql(const QString& jetSql)
                         i = k; // the following blank is copied as it stands
                     }
                 }
-            } else if ((IsWord(t, "right") || IsWord(t, "left")) && NextNonSpace(tokens, i + 1) < tokens.size()
-                       && tokens[NextNonSpace(tokens, i + 1)].text == u"(") {
+            } else if (server && IsServerFunction(t.text) && IsCallOf(tokens, i)) {
+                out += QStringLiteral("jet_");
+                out += t.text.toString().toLower();
+            } else if (server && IsWord(t, "not") && NextNonSpace(tokens, i + 1) < tokens.size()
+                       && IsWord(tokens[NextNonSpace(tokens, i + 1)], "indexed")) {
+                i = SkipBlank(tokens, NextNonSpace(tokens, i + 1)); // the walk order is the server planner's choice
+            } else if (server && IsWord(t, "indexed") && NextNonSpace(tokens, i + 1) < tokens.size()
+                       && IsWord(tokens[NextNonSpace(tokens, i + 1)], "by")) {
+                i = SkipBlank(tokens, NextNonSpace(tokens, NextNonSpace(tokens, i + 1) + 1));
+            } else if (server && IsWord(t, "collate") && NextNonSpace(tokens, i + 1) < tokens.size()
+                       && IsWord(tokens[NextNonSpace(tokens, i + 1)], "nocase")) {
+                i = SkipBlank(tokens, NextNonSpace(tokens, i + 1)); // text columns of the server compare without case
+            } else if (server && t.text.startsWith(u'[')) {
+                out += QuotedName(t.text);
+            } else if ((IsWord(t, "right") || IsWord(t, "left")) && IsCallOf(tokens, i)) {
                 // RIGHT and LEFT are join words to SQLite: the functions go by other names.
                 out += QStringLiteral("jet_");
                 out += t.text.toString().toLower();
@@ -253,15 +357,22 @@ QString TranslateJetSql(const QString& jetSql)
                 out += t.text;
             } else if (t.text == u"&") {
                 out += QStringLiteral("||");
+            } else if (server && t.text == u"?") {
+                out += u'$' + QString::number(++parameters);
             } else {
                 out += t.text;
             }
+            break;
+        case TokenKind::Text:
+            out += server && t.text.startsWith(u'"') ? SingleQuoted(t.text) : t.text.toString();
             break;
         default:
             out += t.text;
             break;
         }
     }
+    if (server && likeEnds.contains(int(tokens.size())))
+        out += QStringLiteral(" escape ''");
     flushLimits(0);
     return out;
 }

@@ -15,6 +15,17 @@ struct sqlite3;
 // Text in quotes is never touched.
 QString TranslateJetSql(const QString& jetSql);
 
+// The engines a statement of the Access dialect is translated for.
+enum class SqlDialect { Sqlite, Postgres };
+
+// The same for the given engine. For PostgreSQL, in addition: "?" parameters
+// become $1, $2, ...; a Jet function call f( becomes jet_f( (the schema
+// script of the server defines them, since several clash with PostgreSQL's
+// own functions); text in double quotes is text, as in Jet; [Name] becomes a
+// quoted lower-case name; SQLite's index hints (NOT INDEXED, INDEXED BY x)
+// and COLLATE NOCASE go (the server's text columns compare without case).
+QString TranslateJetSql(const QString& jetSql, SqlDialect dialect);
+
 // Registers iif, format, datediff, dateadd, left, right, mid, len, instr,
 // ucase, lcase, now, date(), year, month, day, val, cstr, cint, clng, cdbl,
 // int and isnull with Jet's meaning.

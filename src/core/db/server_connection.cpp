@@ -1,0 +1,231 @@
+#include "core/db/server_connection.h"
+
+#include "core/db/jet_sql.h"
+
+#include <QDateTime>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid, fixed since 8.x).
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700, kTimestamp = 1114, kDate = 1082;
+
+ColumnType TypeOf(Oid type)
+{
+    switch (type) {
+    case kBool:
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return ColumnType::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return ColumnType::Float;
+    case kTimestamp:
+    case kDate:
+        return ColumnType::DateTime;
+    case kBytea:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Text; // text, citext, varchar and the rest
+    }
+}
+
+QVariant ValueOf(const PGresult* result, int row, int column, Oid type)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    const char* text = PQgetvalue(result, row, column);
+    switch (TypeOf(type)) {
+    case ColumnType::Integer:
+        if (type == kBool)
+            return qint64(text[0] == 't' ? 1 : 0);
+        return QByteArray(text).toLongLong();
+    case ColumnType::Float:
+        return QByteArray(text).toDouble();
+    case ColumnType::Blob: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return out;
+    }
+    default:
+        return QString::fromUtf8(text, PQgetlength(result, row, column));
+    }
+}
+
+// SQLSTATE classes the program tells apart, as the codes of the embedded engine.
+int CodeOf(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray code(state ? state : "");
+    if (code == "23505")
+        return SQLITE_CONSTRAINT_UNIQUE;
+    if (code.startsWith("23"))
+        return SQLITE_CONSTRAINT;
+    if (code == "40001" || code == "40P01" || code == "55P03")
+        return SQLITE_BUSY;
+    if (code == "53100")
+        return SQLITE_FULL;
+    if (code.startsWith("28"))
+        return SQLITE_AUTH;
+    return SQLITE_ERROR;
+}
+
+// The text form libpq sends a bound value in.
+QByteArray ParameterText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+} // namespace
+
+struct ServerConnection::Result {
+    PGresult* handle = nullptr;
+    Result() = default;
+    explicit Result(PGresult* r) : handle(r) {}
+    Result(Result&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+    Result& operator=(Result&&) = delete;
+    ~Result() { PQclear(handle); }
+};
+
+std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connectionUri)
+{
+    pg_conn* connection = PQconnectdb(connectionUri.toUtf8().constData());
+    if (!connection)
+        throw DbError(SQLITE_NOMEM, QStringLiteral("out of memory"));
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        PQfinish(connection);
+        throw DbError(SQLITE_CANTOPEN, reason);
+    }
+    // The server's notices ("... does not exist, skipping") are no output of ours.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    std::unique_ptr<ServerConnection> server(new ServerConnection(connection));
+    // Texts go both ways in UTF-8; dates in the form the statements write.
+    server->execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD;"));
+    return server;
+}
+
+ServerConnection::~ServerConnection()
+{
+    PQfinish(connection_);
+}
+
+const std::string& ServerConnection::prepared(const QString& sql)
+{
+    if (auto found = statements_.find(sql); found != statements_.end())
+        return found->second;
+    const std::string name = "s" + std::to_string(statements_.size() + 1);
+    const QByteArray text = TranslateJetSql(sql, SqlDialect::Postgres).toUtf8();
+    Result result(PQprepare(connection_, name.c_str(), text.constData(), 0, nullptr));
+    if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)
+        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed()
+                                                 + QStringLiteral(" [") + QString::fromUtf8(text) + u']');
+    return statements_.emplace(sql, name).first->second;
+}
+
+ServerConnection::Result ServerConnection::run(const QString& sql, const QVariantList& values)
+{
+    const std::string& name = prepared(sql);
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+    texts.reserve(size_t(values.size()));
+    for (const QVariant& value : values) {
+        if (value.isNull()) {
+            pointers.push_back(nullptr);
+            continue;
+        }
+        texts.push_back(ParameterText(value));
+        pointers.push_back(texts.back().constData());
+    }
+    Result result(PQexecPrepared(connection_, name.c_str(), int(pointers.size()), pointers.data(), nullptr,
+                                 nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.handle);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed());
+    return result;
+}
+
+int ServerConnection::exec(const QString& sql, const QVariantList& values)
+{
+    const Result result = run(sql, values);
+    return QByteArray(PQcmdTuples(result.handle)).toInt();
+}
+
+void ServerConnection::query(const QString& sql, const QVariantList& values, RowSet& target)
+{
+    const Result result = run(sql, values);
+    const int columns = PQnfields(result.handle);
+    const int rows = PQntuples(result.handle);
+    QVector<RowSetColumn> structure;
+    structure.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        structure.push_back({QString::fromUtf8(PQfname(result.handle, c)), TypeOf(PQftype(result.handle, c))});
+    QVector<QVector<QVariant>> content;
+    content.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVector<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.push_back(ValueOf(result.handle, r, c, PQftype(result.handle, c)));
+        content.push_back(std::move(row));
+    }
+    target.assign(std::move(structure), std::move(content));
+}
+
+RowSet ServerConnection::query(const QString& sql, const QVariantList& values)
+{
+    RowSet rows;
+    query(sql, values, rows);
+    return rows;
+}
+
+QVariant ServerConnection::scalar(const QString& sql, const QVariantList& values)
+{
+    const RowSet rows = query(sql, values);
+    return rows.isEmpty() || rows.columnCount() == 0 ? QVariant() : rows.value(0, 0);
+}
+
+void ServerConnection::execScript(const QString& sql)
+{
+    Result result(PQexec(connection_, sql.toUtf8().constData()));
+    const ExecStatusType status = PQresultStatus(result.handle);
+    // A script of comments only is no statement, and no fault.
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed());
+}
+
+void ServerConnection::begin()
+{
+    execScript(QStringLiteral("BEGIN"));
+    inTransaction_ = true;
+}
+
+void ServerConnection::commit()
+{
+    inTransaction_ = false;
+    execScript(QStringLiteral("COMMIT"));
+}
+
+void ServerConnection::rollback()
+{
+    inTransaction_ = false;
+    execScript(QStringLiteral("ROLLBACK"));
+}
