@@ -99,7 +99,9 @@ def check_man_and_completion(root):
 
 
 COMPLETION_CASES = [
-    (["veltrim-cli", ""], "backup restore check export print import"),
+    (["veltrim-cli", ""], "backup restore check export print import server"),
+    (["veltrim-cli", "server", ""], "init migrate"),
+    (["veltrim-cli", "server", "migrate", "--from-"], "--from-folder"),
     (["veltrim-cli", "--data-dir", "/tmp", "ch"], "check"),
     (["veltrim-cli", "export", ""], "receipts"),
     (["veltrim-cli", "import", "c"], "customers"),
