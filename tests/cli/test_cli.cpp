@@ -49,6 +49,17 @@ protected:
         ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     }
 
+    // Prints every receipt of the imported range to pdf on the standard style,
+    // its file replaced by styleBytes.
+    CliRun printWithStyle(const QByteArray& styleBytes, const QString& pdf) const
+    {
+        QFile file(data() + "/Print/ss_receipt_y1.fr3");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(styleBytes);
+        file.close();
+        return cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    }
+
     QString receiptCount() const
     {
         auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
@@ -281,13 +292,8 @@ TEST_F(CliTest, PrintRefusesATemplateThatCannotPrintNamingTheObjectAndCountsNoth
     const int end = int(bytes.indexOf('"', text + 6));
     bytes.replace(text, end + 1 - text, "Text=\"合计：[SUM(SUM(&lt;frxDBDataset2.&#34;金额&#34;&gt;))]\"");
     bytes.replace(sound, "Name=\"Memo3\"");
-    QFile file(style);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-
     const QString pdf = work_.filePath("收据.pdf");
-    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    const CliRun run = printWithStyle(bytes, pdf);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(run.err.contains("veltrim-cli: 对象 Memo3：")) << run.err;
     EXPECT_TRUE(run.err.contains("聚合函数 SUM 不能写在另一个 SUM 或 COUNT 里面")) << run.err;
@@ -298,6 +304,26 @@ TEST_F(CliTest, PrintRefusesATemplateThatCannotPrintNamingTheObjectAndCountsNoth
     auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
     EXPECT_EQ(con->scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 0);
+}
+
+TEST_F(CliTest, PrintRefusesABarcodeValueItsSymbologyCannotEncodeAndWritesNoPdf)
+{
+    importReceipts();
+    // An EAN-13 of the receipt number: the numbers carry letters, which EAN-13 cannot hold.
+    const QString style = data() + "/Print/ss_receipt_y1.fr3";
+    QByteArray bytes = ReadFileBytes(style);
+    const int at = int(bytes.lastIndexOf("<TfrxMemoView", bytes.indexOf("Name=\"TotalQty\"")));
+    ASSERT_GT(at, 0);
+    bytes.insert(at, "<TfrxBarCodeView Name=\"BillEan\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"40\" "
+                     "BarType=\"bcCodeEAN13\" Text=\"[frxDBDataset1.&#34;单据编号&#34;]\"/>\n");
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = printWithStyle(bytes, pdf);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(run.err.contains("veltrim-cli: 对象 BillEan：条码无法生成：EAN-13")) << run.err;
+    EXPECT_FALSE(QFile::exists(pdf)) << "a refused job leaves no file";
+    EXPECT_TRUE(QDir(work_.path()).entryList(QDir::Files).isEmpty()) << "nor a half-written one";
+    auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+    EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
 }
 
 TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)
