@@ -326,6 +326,41 @@ TEST_F(CliTest, PrintRefusesABarcodeValueItsSymbologyCannotEncodeAndWritesNoPdf)
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
 }
 
+TEST_F(CliTest, TheQrStyleCarriesEachReceiptsNumberForAScannerToRead)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty() || QStandardPaths::findExecutable("zbarimg").isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed";
+    importReceipts();
+    // The delivered sample taken in as a style, as the style window's import does.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_PROGRAM_DIR "/Print_bak/Sample_Receipt_QR.fr3"),
+                            data() + "/Print/ss_receipt_y2.fr3"));
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        con->exec("insert into pr_printcfg(printcfgid,stylename,DefaultName,MydefineName,PrintFile,curno,flag,"
+                  "defaultstyle) values (3,'收据(带二维码)','有明细收据','收据','ss_receipt_y2.fr3',2,0,0)");
+    }
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "收据(带二维码)", "--pdf", pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+    const RowSet sales = con->query("select billcode from ss_sale order by billdate, saleid");
+    QStringList numbers;
+    for (int r = 0; r < sales.rowCount(); ++r)
+        numbers << sales.text(r, "billcode");
+    ASSERT_EQ(numbers.size(), 2);
+    for (int page = 1; page <= 2; ++page) {
+        const QString png = work_.filePath(QStringLiteral("page%1").arg(page));
+        QProcess render;
+        render.start("pdftoppm", {"-gray", "-r", "150", "-f", QString::number(page), "-l", QString::number(page),
+                                  "-singlefile", "-png", pdf, png});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        QProcess scan;
+        scan.start("zbarimg", {"--quiet", "--raw", png + ".png"});
+        ASSERT_TRUE(scan.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), numbers.at(page - 1)) << page;
+    }
+}
+
 TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)
 {
     CliRun run = cli({"import", "goods", QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/goods.xls"), "--sheet", "不存在"});

@@ -2,6 +2,7 @@
 // printed, read back by an outside reader: the PDF rendered with pdftoppm at
 // the template's own size and at 150 dpi, decoded with zbarimg.
 #include "report/barcode_symbol.h"
+#include "report/goods_labels.h"
 #include "report/receipt_fixture.h"
 #include "report/report_render.h"
 #include "report/template_xml.h"
@@ -94,13 +95,14 @@ bool HaveReaders()
     return !QStandardPaths::findExecutable("pdftoppm").isEmpty() && !QStandardPaths::findExecutable("zbarimg").isEmpty();
 }
 
-// The symbols zbarimg finds in the PDF's first page rendered at dpi: symbology -> text.
-QMultiMap<QString, QString> Decoded(const QString& pdf, int dpi, const QString& dir)
+// The symbols zbarimg finds on a page of the PDF rendered at dpi: symbology -> text.
+QMultiMap<QString, QString> Decoded(const QString& pdf, int dpi, const QString& dir, int page = 1)
 {
-    const QString stem = dir + QStringLiteral("/page%1").arg(dpi);
+    const QString stem = dir + QStringLiteral("/page%1-%2").arg(page).arg(dpi);
+    const QString number = QString::number(page);
     QProcess render;
     render.start(QStandardPaths::findExecutable("pdftoppm"),
-                 {"-gray", "-r", QString::number(dpi), "-singlefile", "-png", pdf, stem});
+                 {"-gray", "-r", QString::number(dpi), "-f", number, "-l", number, "-singlefile", "-png", pdf, stem});
     render.waitForFinished(60000);
     EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     QProcess scan;
@@ -233,6 +235,59 @@ TEST(BarcodeTemplate, ASymbologyTheProgramDoesNotDrawIsKeptAsItIs)
     ASSERT_NE(t.findObject("B"), nullptr);
     EXPECT_EQ(t.findObject("B")->kind, ObjectKind::Unknown);
     EXPECT_TRUE(WriteTemplate(t).contains("BarType=\"bcCodePDF417\""));
+}
+
+// A delivered template: a style's file in Print/, a sample in Print_bak/.
+Template Delivered(const QString& file)
+{
+    Template t;
+    EXPECT_EQ(LoadTemplate(QStringLiteral(VELTRIM_SQL_DIR "/../") + file, t).message(), QString());
+    return t;
+}
+
+TEST(DeliveredBarcodeStyles, TheQrReceiptCarriesItsNumber)
+{
+    if (!HaveReaders())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed";
+    const PreparedReport report = PrepareReport(Delivered("Print_bak/Sample_Receipt_QR.fr3"), Receipt("SK20261213-0042", "P0001"));
+    ASSERT_TRUE(report.problems.isEmpty()) << TemplateProblemsText(report.problems).toStdString();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("receipt.pdf");
+    ASSERT_TRUE(ExportPdf(report, pdf).isOk());
+    for (const int dpi : {96, 150})
+        EXPECT_EQ(Decoded(pdf, dpi, dir.path()).values("QR-Code"), QStringList{"SK20261213-0042"}) << dpi;
+}
+
+TEST(DeliveredBarcodeStyles, GoodsLabelsOneAPageDecodeToTheGoodsCodeOrBarcode)
+{
+    if (!HaveReaders())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed";
+    const QVector<GoodsLabel> goods{{"P0001", "六角螺栓", "M8×40", "个", 0.35, "6901234567892"},
+                                    {"GX-2026-117", "不锈钢合页（加厚）", "4寸", "副", 12.8, "4006381333931"}};
+    struct Case {
+        GoodsLabelKind kind;
+        const char* symbology;
+        QStringList values;
+    };
+    const Case cases[] = {{GoodsLabelKind::Code128, "CODE-128", {"P0001", "GX-2026-117"}},
+                          {GoodsLabelKind::Ean13, "EAN-13", {"6901234567892", "4006381333931"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbology);
+        const PreparedReport report = PrepareReport(Delivered("Print/" + GoodsLabelFileName(c.kind)), GoodsLabelData(goods));
+        ASSERT_TRUE(report.problems.isEmpty()) << TemplateProblemsText(report.problems).toStdString();
+        ASSERT_EQ(report.pages.size(), 2) << "one label a page";
+        EXPECT_EQ(report.pages[1].find("GoodsName")->text, "不锈钢合页（加厚）");
+        EXPECT_EQ(report.pages[1].find("GoodsPrice")->text, "￥12.80/副");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("labels.pdf");
+        ASSERT_TRUE(ExportPdf(report, pdf).isOk());
+        // 150 dpi and a label printer's 300; at 96 the bars of a long code on a
+        // 56 mm label come to barely more than a pixel each.
+        for (const int dpi : {150, 300})
+            for (int page = 1; page <= 2; ++page)
+                EXPECT_EQ(Decoded(pdf, dpi, dir.path(), page).values(c.symbology), QStringList{c.values.at(page - 1)})
+                    << dpi << " dpi, page " << page;
+    }
 }
 
 } // namespace
