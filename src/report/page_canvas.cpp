@@ -90,6 +90,20 @@ void DrawText(PageCanvas& canvas, const PreparedItem& item)
     DrawFrame(canvas, item);
 }
 
+void DrawBarcode(PageCanvas& canvas, const PreparedItem& item)
+{
+    if (item.fill.isValid())
+        canvas.fillRect(item.rect, item.fill);
+    if (!item.bars.isEmpty())
+        canvas.fillRects(item.bars, Qt::black);
+    if (!item.lines.isEmpty()) {
+        canvas.pushClip(item.rect);
+        canvas.drawTextLines(item);
+        canvas.popClip();
+    }
+    DrawFrame(canvas, item);
+}
+
 } // namespace
 
 QPen PenOf(const FrameLines& f)
@@ -137,6 +151,7 @@ void DrawPageItems(PageCanvas& canvas, const PreparedPage& page)
         case ObjectKind::Line: StrokeFrameLines(canvas, item.frame, &item.line, 1); break;
         case ObjectKind::Shape: canvas.drawShape(item.shape, item.rect, PenOf(item.frame), item.fill); break;
         case ObjectKind::Picture: DrawPicture(canvas, item); break;
+        case ObjectKind::Barcode: DrawBarcode(canvas, item); break;
         case ObjectKind::Unknown: break;
         }
     }

@@ -18,6 +18,8 @@ class PageCanvas {
 public:
     virtual ~PageCanvas() = default;
     virtual void fillRect(const QRectF& rect, const QColor& color) = 0;
+    // Many rectangles of one colour (the bars of a barcode), as one filled path.
+    virtual void fillRects(const QVector<QRectF>& rects, const QColor& color) = 0;
     virtual void strokeLines(const QLineF* lines, int count, const QPen& pen) = 0;
     // The four sides of a frame, looking as strokeLines draws them (square ends).
     virtual void strokeFrame(const QRectF& rect, const QPen& pen) = 0;

@@ -128,6 +128,16 @@ void PdfPageCanvas::fillRect(const QRectF& rect, const QColor& color)
     out_ += "f\n";
 }
 
+void PdfPageCanvas::fillRects(const QVector<QRectF>& rects, const QColor& color)
+{
+    if (rects.isEmpty())
+        return;
+    setFill(color);
+    for (const QRectF& r : rects)
+        rectPath(r);
+    out_ += "f\n";
+}
+
 void PdfPageCanvas::strokeLines(const QLineF* lines, int count, const QPen& pen)
 {
     if (count <= 0 || pen.style() == Qt::NoPen)

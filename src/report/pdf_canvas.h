@@ -24,6 +24,7 @@ public:
     bool missedFont() const { return missedFont_; }
 
     void fillRect(const QRectF& rect, const QColor& color) override;
+    void fillRects(const QVector<QRectF>& rects, const QColor& color) override;
     void strokeLines(const QLineF* lines, int count, const QPen& pen) override;
     void strokeFrame(const QRectF& rect, const QPen& pen) override;
     void drawShape(ShapeKind shape, const QRectF& rect, const QPen& pen, const QColor& fill) override;

@@ -15,6 +15,21 @@ Outcome LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report
     return report::LoadTemplate(path, tmpl);
 }
 
+namespace {
+
+// Takes the job's problems into the result; true when there are any.
+bool RefusedForProblems(const report::ReportJob& job, BatchPrintResult& result)
+{
+    if (job.problems().isEmpty())
+        return false;
+    result.problems = job.problems();
+    result.error = report::TemplateProblemsText(result.problems);
+    result.receipts.clear();
+    return true;
+}
+
+} // namespace
+
 BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
                                    report::ReportJob::PageSink sink)
 {
@@ -30,11 +45,8 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
         result.styleName = style.styleName;
         report::SetTitleText(tmpl, TitleText(companyName, style.headerText));
         auto job = std::make_shared<report::ReportJob>(tmpl);
-        if (!job->problems().isEmpty()) {
-            result.problems = job->problems();
-            result.error = report::TemplateProblemsText(result.problems);
+        if (RefusedForProblems(*job, result))
             return result;
-        }
         job->streamTo(std::move(sink));
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
             const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
@@ -48,6 +60,9 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             job->append(report::ReceiptData(data.master, data.lines));
             result.receipts.append({*it, data.billCode});
         }
+        // A barcode whose value its symbology refuses was left out: such a job is no printout.
+        if (RefusedForProblems(*job, result))
+            return result;
         job->setDocumentName(PrintJobName(result.receipts));
         result.job = job;
     } catch (const std::exception& e) {

@@ -20,7 +20,8 @@ struct BatchPrintResult {
     QString styleName;                      // what the log rows name
     QVector<printing::PrintedReceipt> receipts; // the receipts in the job, in its order
     QVector<qint64> counted;                // the receipts whose print counters were written
-    // The template cannot print as written: nothing is laid out or counted, job stays null.
+    // The template cannot print as written (or a receipt's barcode value cannot
+    // be encoded): nothing is counted, job stays null.
     QVector<report::TemplateProblem> problems;
 };
 

@@ -1,5 +1,6 @@
 #include "report/report_engine.h"
 
+#include "report/barcode_symbol.h"
 #include "report/display_format.h"
 #include "report/text_shaping.h"
 
@@ -27,8 +28,7 @@ void PreparedReport::append(const PreparedReport& other)
     }
     if (documentName.isEmpty())
         documentName = other.documentName;
-    if (problems.isEmpty())
-        problems = other.problems;
+    AddProblems(problems, other.problems);
     pages += other.pages;
 }
 
@@ -174,6 +174,28 @@ void LayoutText(PreparedItem& item, const ReportObject& o, const ShaperOf& shape
     item.clip = o.clipped && (widest > inner.width() + 0.5 || total > item.rect.height() + 0.5);
 }
 
+// A barcode item: the symbol's bars over the box, with the human-readable
+// line at its foot when the object shows one.
+template <typename ShaperOf>
+void LayoutBarcode(PreparedItem& item, const ReportObject& o, const BarcodeSymbol& symbol, const ShaperOf& shaperOf)
+{
+    QRectF area = item.rect;
+    if (o.showText && !symbol.text.isEmpty()) {
+        ReportObject line = o;
+        line.hAlign = HAlign::Center;
+        line.vAlign = VAlign::Bottom;
+        line.wordWrap = false;
+        line.gapX = 0;
+        line.gapY = 0;
+        line.clipped = true;
+        item.text = symbol.text;
+        LayoutText(item, line, shaperOf);
+        const QFontMetricsF& fm = shaperOf(item.font).metrics();
+        area.setBottom(std::max(area.top(), area.bottom() - fm.ascent() - fm.descent() - 1));
+    }
+    item.bars = PlaceBars(symbol, o.barcode, area);
+}
+
 class Layouter {
 public:
     Layouter(const CompiledPage& page, const ReportData& data, const FunctionRegistry& functions, const QDateTime& now,
@@ -257,6 +279,9 @@ public:
         usesTotalPages = ctx_.usesTotalPages;
         return pages_;
     }
+
+    // The barcode values that could not be encoded.
+    const QVector<TemplateProblem>& problems() const { return problems_; }
 
 private:
     static bool isHeader(BandKind k) { return k == BandKind::ColumnHeader || k == BandKind::GroupHeader; }
@@ -434,6 +459,22 @@ private:
                 item.fill = o.fill;
                 item.shape = o.shape;
                 break;
+            case ObjectKind::Barcode: {
+                item.fill = o.fill;
+                item.font = co.font;
+                item.color = o.font.color;
+                const QString value = co.text.evaluate(ctx_, o.format, o.hideZeros);
+                const BarcodeSymbol symbol = EncodeBarcode(o.barcode, o.qrLevel, value);
+                if (!symbol.error.isEmpty()) {
+                    // Nothing is drawn rather than a code that reads wrong.
+                    AddProblems(problems_, {BarcodeValueProblem(o, value, symbol.error)});
+                    break;
+                }
+                LayoutBarcode(item, o, symbol, [&](const QFont& f) -> const TextShaper& {
+                    return f == co.font ? *co.shaper : shrunk_.of(f);
+                });
+                break;
+            }
             case ObjectKind::Picture:
                 item.fill = o.fill;
                 item.image = co.image;
@@ -460,6 +501,7 @@ private:
     double y_ = 0;
     double pageTop_ = 0;
     int pageNumber_ = 1;
+    QVector<TemplateProblem> problems_;
 };
 
 } // namespace
@@ -490,6 +532,12 @@ ReportEngine::ReportEngine(Template tmpl, FunctionRegistry functions)
             for (const ReportObject& o : b.objects) {
                 CompiledObject co;
                 co.source = &o;
+                if (o.kind == ObjectKind::Barcode) {
+                    co.text = CompileObjectText(o);
+                    problems_ += ProblemsOf(o, co.text);
+                    co.font = o.font.toFont();
+                    co.shaper = shaperOf(co.font);
+                }
                 if (o.kind == ObjectKind::Text) {
                     co.text = CompileObjectText(o);
                     problems_ += ProblemsOf(o, co.text);
@@ -524,13 +572,16 @@ ReportEngine::~ReportEngine() = default;
 PreparedReport ReportEngine::prepare(const ReportData& data, const QDateTime& now) const
 {
     const QDateTime when = now.isValid() ? now : QDateTime::currentDateTime();
+    QVector<TemplateProblem> valueProblems;
     auto run = [&](int totalPages, bool& usesTotal) {
         PreparedReport out;
         usesTotal = false;
+        valueProblems.clear();
         for (const CompiledPage& p : compiled_->pages) {
             bool uses = false;
             Layouter layouter(p, data, functions_, when, totalPages);
             out.pages += layouter.run(int(out.pages.size()) + 1, uses);
+            AddProblems(valueProblems, layouter.problems());
             usesTotal = usesTotal || uses;
         }
         return out;
@@ -546,17 +597,20 @@ PreparedReport ReportEngine::prepare(const ReportData& data, const QDateTime& no
             out.copies = std::clamp(a.value.toInt(), 1, 99);
     }
     out.problems = problems_;
+    AddProblems(out.problems, valueProblems);
     return out;
 }
 
 ReportJob::ReportJob(Template tmpl, FunctionRegistry functions)
-    : functions_(functions), engine_(std::make_unique<ReportEngine>(std::move(tmpl), std::move(functions)))
+    : functions_(functions), engine_(std::make_unique<ReportEngine>(std::move(tmpl), std::move(functions))),
+      problems_(engine_->problems())
 {
 }
 
 void ReportJob::take(const PreparedReport& pages)
 {
     pageCount_ += int(pages.pages.size());
+    AddProblems(problems_, pages.problems);
     if (sink_)
         sink_(pages);
     else
@@ -572,6 +626,7 @@ void ReportJob::append(const ReportData& data, const QDateTime& now)
 void ReportJob::setTemplate(Template tmpl)
 {
     engine_ = std::make_unique<ReportEngine>(std::move(tmpl), functions_);
+    problems_ = engine_->problems();
     const QString name = prepared_.documentName;
     prepared_ = PreparedReport();
     prepared_.documentName = name;
@@ -603,6 +658,18 @@ PreparedItem PrepareObject(const ReportObject& o, const QPointF& origin, const Q
             item.line = QLineF(r.left(), r.top(), r.left() + r.width(), r.top());
         else
             item.line = QLineF(r.left(), r.top(), r.left(), r.top() + r.height());
+    } else if (o.kind == ObjectKind::Barcode) {
+        item.font = o.font.toFont();
+        item.color = o.font.color;
+        BarcodeSymbol symbol = EncodeBarcode(o.barcode, o.qrLevel, text);
+        if (!symbol.isEncoded()) {
+            static const QString kSamples[] = {QStringLiteral("SAMPLE-128"), QStringLiteral("690123456789"),
+                                               QStringLiteral("SAMPLE-QR")};
+            symbol = EncodeBarcode(o.barcode, o.qrLevel, kSamples[int(o.barcode)]);
+            symbol.text = text;
+        }
+        TextShapers shapers;
+        LayoutBarcode(item, o, symbol, [&](const QFont& f) -> const TextShaper& { return shapers.of(f); });
     } else if (o.kind == ObjectKind::Picture) {
         item.image = QImage::fromData(o.picture);
         item.stretched = o.stretched;

@@ -42,6 +42,8 @@ struct PreparedItem {
     QLineF line;
     // Shape
     ShapeKind shape = ShapeKind::Rectangle;
+    // Barcode: the dark modules (page pixels); the human-readable line is in lines
+    QVector<QRectF> bars;
     // Picture
     QImage image;
     bool stretched = true;
@@ -69,7 +71,8 @@ struct PreparedReport {
     // The job's name on the print queue and the title of its PDF ("收据SK-0001",
     // "收据SK-0001至SK-0009"); empty for a job nobody named.
     QString documentName;
-    // What the template cannot print as written; the job must not go to paper then.
+    // What the template cannot print as written (an unreadable expression, a
+    // barcode value its symbology refuses); the job must not go to paper then.
     QVector<TemplateProblem> problems;
 
     void append(const PreparedReport& other);
@@ -109,7 +112,8 @@ public:
     void append(const ReportData& data, const QDateTime& now = {});
     const PreparedReport& prepared() const { return prepared_; }
     const Template& templ() const { return engine_->templ(); }
-    const QVector<TemplateProblem>& problems() const { return engine_->problems(); }
+    // The template's problems and those of the values laid out so far.
+    const QVector<TemplateProblem>& problems() const { return problems_; }
     // Lays every appended data set out again on a changed template (page setup).
     void setTemplate(Template tmpl);
     // Names the job for the print queue and its PDF (see PreparedReport).
@@ -130,10 +134,12 @@ private:
     PreparedReport prepared_;
     PageSink sink_;
     int pageCount_ = 0;
+    QVector<TemplateProblem> problems_;
 };
 
 // One object laid out at origin (page pixels) with the given text, as the
-// designer shows it: the same fonts, alignment and frames as the print.
+// designer shows it: the same fonts, alignment and frames as the print. A
+// barcode whose text cannot be encoded shows a sample symbol under that text.
 PreparedItem PrepareObject(const ReportObject& object, const QPointF& origin, const QString& text);
 
 // Lays out one template once: the usual case of a single receipt or a preview.

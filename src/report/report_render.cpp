@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,6 +21,19 @@ public:
     explicit PainterCanvas(QPainter& painter) : p_(painter) {}
 
     void fillRect(const QRectF& rect, const QColor& color) override { p_.fillRect(rect, color); }
+
+    void fillRects(const QVector<QRectF>& rects, const QColor& color) override
+    {
+        // Bars meet edge to edge: smoothing their edges would grey the gaps.
+        p_.save();
+        p_.setRenderHint(QPainter::Antialiasing, false);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (const QRectF& r : rects)
+            path.addRect(r);
+        p_.fillPath(path, color);
+        p_.restore();
+    }
 
     void strokeLines(const QLineF* lines, int count, const QPen& pen) override
     {

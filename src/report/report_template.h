@@ -31,7 +31,11 @@ struct Attribute {
 };
 using Attributes = QVector<Attribute>;
 
-enum class ObjectKind { Text, Line, Shape, Picture, Unknown };
+enum class ObjectKind { Text, Line, Shape, Picture, Barcode, Unknown };
+// The symbologies a barcode object draws.
+enum class BarcodeKind { Code128, Ean13, QrCode };
+// How much of a QR code may be lost and still read: about 7, 15, 25, 30 per cent.
+enum class QrLevel { L, M, Q, H };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond };
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
@@ -86,7 +90,7 @@ struct ReportObject {
     QRectF rect;        // pixels, relative to the band's top-left corner
     bool visible = true;
 
-    // Text objects.
+    // Text objects (and the data of barcodes).
     QString text;       // literal text mixed with [expressions]
     QString dataSet;    // a text bound to one field shows that field
     QString dataField;
@@ -115,6 +119,12 @@ struct ReportObject {
     bool stretched = true;
     bool keepAspect = true;
     bool centered = false;
+
+    // Barcodes: the data is text (an expression like a text object's), the
+    // human-readable line under a linear code is drawn in font.
+    BarcodeKind barcode = BarcodeKind::Code128;
+    QrLevel qrLevel = QrLevel::M;
+    bool showText = true;
 
     Attributes extraAttributes;
     QStringList extraChildren; // raw XML of child elements

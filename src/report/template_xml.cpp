@@ -215,6 +215,8 @@ ObjectKind ObjectKindOf(const QString& className)
         return ObjectKind::Shape;
     if (className == QLatin1String("TfrxPictureView"))
         return ObjectKind::Picture;
+    if (className == QLatin1String("TfrxBarCodeView"))
+        return ObjectKind::Barcode; // when its BarType is one the program draws
     return ObjectKind::Unknown;
 }
 
@@ -227,6 +229,7 @@ QString ObjectClassName(const ReportObject& o)
     case ObjectKind::Line: return QStringLiteral("TfrxLineView");
     case ObjectKind::Shape: return QStringLiteral("TfrxShapeView");
     case ObjectKind::Picture: return QStringLiteral("TfrxPictureView");
+    case ObjectKind::Barcode: return QStringLiteral("TfrxBarCodeView");
     case ObjectKind::Unknown: break;
     }
     return QStringLiteral("TfrxView");
@@ -253,6 +256,10 @@ const EnumName<ShapeKind> kShapes[] = {{ShapeKind::Rectangle, "skRectangle"},
                                        {ShapeKind::Ellipse, "skEllipse"},
                                        {ShapeKind::Triangle, "skTriangle"},
                                        {ShapeKind::Diamond, "skDiamond"}};
+const EnumName<BarcodeKind> kBarcodeKinds[] = {
+    {BarcodeKind::Code128, "bcCode128"}, {BarcodeKind::Ean13, "bcCodeEAN13"}, {BarcodeKind::QrCode, "bcCodeQR"}};
+const EnumName<QrLevel> kQrLevels[] = {
+    {QrLevel::L, "ecLevelL"}, {QrLevel::M, "ecLevelM"}, {QrLevel::Q, "ecLevelQ"}, {QrLevel::H, "ecLevelH"}};
 
 // Reads an enumeration attribute; an unknown value is left in the bag so that
 // it is written back unchanged.
@@ -432,6 +439,22 @@ private:
     void readObject(ReportObject& o)
     {
         AttributeBag a(r_.attributes());
+        if (o.kind == ObjectKind::Barcode) {
+            // A symbology the program does not draw stays in the file as it is.
+            const QString type = QStringLiteral("BarType");
+            AttributeBag peek = a;
+            const QString value = peek.take(type).trimmed();
+            const bool known = std::any_of(std::begin(kBarcodeKinds), std::end(kBarcodeKinds), [&](const auto& e) {
+                return value.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0;
+            });
+            if (known) {
+                o.barcode = TakeEnum(a, type, kBarcodeKinds, BarcodeKind::Code128);
+                o.qrLevel = TakeEnum(a, QStringLiteral("ErrorLevel"), kQrLevels, QrLevel::M);
+                o.showText = a.flag(QStringLiteral("ShowText"), true);
+            } else {
+                o.kind = ObjectKind::Unknown;
+            }
+        }
         o.name = a.take(QStringLiteral("Name"));
         const double left = a.number(QStringLiteral("Left"), 0);
         const double top = a.number(QStringLiteral("Top"), 0);
@@ -642,6 +665,22 @@ private:
             attr(x, QStringLiteral("Visible"), Bool(false));
 
         const bool textual = o.kind == ObjectKind::Text;
+        const bool barcode = o.kind == ObjectKind::Barcode;
+        if (barcode) {
+            attr(x, QStringLiteral("BarType"), EnumText(o.barcode, kBarcodeKinds));
+            if (o.barcode == BarcodeKind::QrCode)
+                attr(x, QStringLiteral("ErrorLevel"), EnumText(o.qrLevel, kQrLevels));
+            attr(x, QStringLiteral("ShowText"), Bool(o.showText));
+        }
+        if (textual || barcode) {
+            attr(x, QStringLiteral("Font.Charset"), QString::number(o.font.charset));
+            attr(x, QStringLiteral("Font.Color"), ColorToFileValue(o.font.color));
+            attr(x, QStringLiteral("Font.Height"), QString::number(-o.font.pixelSize()));
+            attr(x, QStringLiteral("Font.Name"), o.font.family);
+            const int style = (o.font.bold ? 1 : 0) | (o.font.italic ? 2 : 0) | (o.font.underline ? 4 : 0)
+                              | (o.font.strikeOut ? 8 : 0);
+            attr(x, QStringLiteral("Font.Style"), QString::number(style));
+        }
         if (textual) {
             if (!o.dataSet.isEmpty()) {
                 attr(x, QStringLiteral("DataSet"), o.dataSet);
@@ -656,13 +695,6 @@ private:
                 attr(x, QStringLiteral("DisplayFormat.FormatStr"), o.format.pattern);
                 attr(x, QStringLiteral("DisplayFormat.Kind"), EnumText(o.format.kind, kFormatKinds));
             }
-            attr(x, QStringLiteral("Font.Charset"), QString::number(o.font.charset));
-            attr(x, QStringLiteral("Font.Color"), ColorToFileValue(o.font.color));
-            attr(x, QStringLiteral("Font.Height"), QString::number(-o.font.pixelSize()));
-            attr(x, QStringLiteral("Font.Name"), o.font.family);
-            const int style = (o.font.bold ? 1 : 0) | (o.font.italic ? 2 : 0) | (o.font.underline ? 4 : 0)
-                              | (o.font.strikeOut ? 8 : 0);
-            attr(x, QStringLiteral("Font.Style"), QString::number(style));
             attr(x, QStringLiteral("HAlign"), EnumText(o.hAlign, kHAligns));
             attr(x, QStringLiteral("VAlign"), EnumText(o.vAlign, kVAligns));
             attr(x, QStringLiteral("WordWrap"), Bool(o.wordWrap));
@@ -675,7 +707,7 @@ private:
             if (o.gapY != 1.0)
                 attr(x, QStringLiteral("GapY"), Trimmed(o.gapY));
         }
-        if (textual || o.kind == ObjectKind::Shape || o.kind == ObjectKind::Picture)
+        if (textual || barcode || o.kind == ObjectKind::Shape || o.kind == ObjectKind::Picture)
             if (o.fill.isValid())
                 attr(x, QStringLiteral("Color"), ColorToFileValue(o.fill));
         if (o.kind != ObjectKind::Unknown) {
@@ -698,7 +730,7 @@ private:
             if (!o.picture.isEmpty())
                 attr(x, QStringLiteral("Picture.PropData"), PictureToPropData(o.picture));
         }
-        if (textual) {
+        if (textual || barcode) {
             QString text = o.text;
             text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
             attr(x, QStringLiteral("Text"), text);

@@ -49,6 +49,17 @@ protected:
         ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     }
 
+    // Prints every receipt of the imported range to pdf on the standard style,
+    // its file replaced by styleBytes.
+    CliRun printWithStyle(const QByteArray& styleBytes, const QString& pdf) const
+    {
+        QFile file(data() + "/Print/ss_receipt_y1.fr3");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(styleBytes);
+        file.close();
+        return cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    }
+
     QString receiptCount() const
     {
         auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
@@ -281,13 +292,8 @@ TEST_F(CliTest, PrintRefusesATemplateThatCannotPrintNamingTheObjectAndCountsNoth
     const int end = int(bytes.indexOf('"', text + 6));
     bytes.replace(text, end + 1 - text, "Text=\"合计：[SUM(SUM(&lt;frxDBDataset2.&#34;金额&#34;&gt;))]\"");
     bytes.replace(sound, "Name=\"Memo3\"");
-    QFile file(style);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-
     const QString pdf = work_.filePath("收据.pdf");
-    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "标准收据(有明细)", "--pdf", pdf});
+    const CliRun run = printWithStyle(bytes, pdf);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(run.err.contains("veltrim-cli: 对象 Memo3：")) << run.err;
     EXPECT_TRUE(run.err.contains("聚合函数 SUM 不能写在另一个 SUM 或 COUNT 里面")) << run.err;
@@ -298,6 +304,61 @@ TEST_F(CliTest, PrintRefusesATemplateThatCannotPrintNamingTheObjectAndCountsNoth
     auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
     EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
     EXPECT_EQ(con->scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 0);
+}
+
+TEST_F(CliTest, PrintRefusesABarcodeValueItsSymbologyCannotEncodeAndWritesNoPdf)
+{
+    importReceipts();
+    // An EAN-13 of the receipt number: the numbers carry letters, which EAN-13 cannot hold.
+    const QString style = data() + "/Print/ss_receipt_y1.fr3";
+    QByteArray bytes = ReadFileBytes(style);
+    const int at = int(bytes.lastIndexOf("<TfrxMemoView", bytes.indexOf("Name=\"TotalQty\"")));
+    ASSERT_GT(at, 0);
+    bytes.insert(at, "<TfrxBarCodeView Name=\"BillEan\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"40\" "
+                     "BarType=\"bcCodeEAN13\" Text=\"[frxDBDataset1.&#34;单据编号&#34;]\"/>\n");
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = printWithStyle(bytes, pdf);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(run.err.contains("veltrim-cli: 对象 BillEan：条码无法生成：EAN-13")) << run.err;
+    EXPECT_FALSE(QFile::exists(pdf)) << "a refused job leaves no file";
+    EXPECT_TRUE(QDir(work_.path()).entryList(QDir::Files).isEmpty()) << "nor a half-written one";
+    auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+    EXPECT_EQ(con->scalar("select count(*) from ss_sale where printqty<>0").toInt(), 0);
+}
+
+TEST_F(CliTest, TheQrStyleCarriesEachReceiptsNumberForAScannerToRead)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty() || QStandardPaths::findExecutable("zbarimg").isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed";
+    importReceipts();
+    // The delivered sample taken in as a style, as the style window's import does.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_PROGRAM_DIR "/Print_bak/Sample_Receipt_QR.fr3"),
+                            data() + "/Print/ss_receipt_y2.fr3"));
+    {
+        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+        con->exec("insert into pr_printcfg(printcfgid,stylename,DefaultName,MydefineName,PrintFile,curno,flag,"
+                  "defaultstyle) values (3,'收据(带二维码)','有明细收据','收据','ss_receipt_y2.fr3',2,0,0)");
+    }
+    const QString pdf = work_.filePath("收据.pdf");
+    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "收据(带二维码)", "--pdf", pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
+    const RowSet sales = con->query("select billcode from ss_sale order by billdate, saleid");
+    QStringList numbers;
+    for (int r = 0; r < sales.rowCount(); ++r)
+        numbers << sales.text(r, "billcode");
+    ASSERT_EQ(numbers.size(), 2);
+    for (int page = 1; page <= 2; ++page) {
+        const QString png = work_.filePath(QStringLiteral("page%1").arg(page));
+        QProcess render;
+        render.start("pdftoppm", {"-gray", "-r", "150", "-f", QString::number(page), "-l", QString::number(page),
+                                  "-singlefile", "-png", pdf, png});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        QProcess scan;
+        scan.start("zbarimg", {"--quiet", "--raw", png + ".png"});
+        ASSERT_TRUE(scan.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(scan.readAllStandardOutput()).trimmed(), numbers.at(page - 1)) << page;
+    }
 }
 
 TEST_F(CliTest, ImportReportsBadRowsAndASheetThatIsNotThere)

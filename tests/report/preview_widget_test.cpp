@@ -171,6 +171,32 @@ TEST(PreviewWidget, ATemplateThatCannotPrintSaysWhichObjectAndWhyAndDoesNotPrint
     EXPECT_EQ(w.exportPdfTo(dir.filePath("b.pdf")).message(), QString());
 }
 
+TEST(PreviewWidget, ABarcodeValueTheSymbologyRefusesShowsInTheBarAndDoesNotExport)
+{
+    Template t = fixture::TemplateWithNestedSum();
+    ReportObject* o = t.findObject("Memo3");
+    ASSERT_NE(o, nullptr);
+    o->kind = ObjectKind::Barcode;
+    o->className.clear();
+    o->name = QStringLiteral("BillEan");
+    o->barcode = BarcodeKind::Ean13;
+    o->text = QStringLiteral("[frxDBDataset1.\"单据编号\"]");
+    auto job = std::make_shared<ReportJob>(t);
+    EXPECT_TRUE(job->problems().isEmpty()) << "the value is known only once a receipt is laid out";
+    job->append(fixture::Receipt("SK-A", "甲", 2));
+    ReportPreviewDialog dialog;
+    ReportPreviewWidget& w = *dialog.preview();
+    w.setJob(job);
+    dialog.show();
+    auto* bar = w.findChild<QLabel*>("templateProblems");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->text().contains("对象 BillEan：条码无法生成：EAN-13")) << bar->text().toStdString();
+    QTemporaryDir dir;
+    EXPECT_EQ(w.exportPdfTo(dir.filePath("a.pdf")).kind(), Outcome::Kind::Refused);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.pdf")));
+}
+
 // "打印" opens the print dialog on the printer the job goes to (the system's
 // default one), never on a file; without any printer it says so instead.
 TEST(PreviewWidget, PrintGoesToTheDefaultPrinterNotToAFile)

@@ -26,6 +26,12 @@ LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mod
                     QStringLiteral("saleid"), page, filter);
 }
 
+LoadTotals LoadReceiptByCode(const Database& db, RowSet& target, const QString& billCode)
+{
+    return LoadRows(db, target, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("top 1 saleid,billtype"),
+                    QStringLiteral("saleid desc"), false, {}, 1, " a.billcode='" + SqlQuote(billCode) + "'");
+}
+
 LoadTotals LoadGoodsByCodeOrBarcode(const Database& db, RowSet& target, const QString& text)
 {
     const QString quoted = "'" + SqlQuote(text) + "'";

@@ -21,6 +21,8 @@ LoadTotals LoadReceiptLines(const Database& db, RowSet& target, qint64 saleId,
 LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mode, const QString& columns, int page,
                                const QString& filter);
 
+// The receipt whose number is billCode: its saleid and billtype (at most one row).
+LoadTotals LoadReceiptByCode(const Database& db, RowSet& target, const QString& billCode);
 // The goods in use whose code or barcode is text (at most one row).
 LoadTotals LoadGoodsByCodeOrBarcode(const Database& db, RowSet& target, const QString& text);
 // Lines sold with their receipt's columns, newest receipt first: every line,

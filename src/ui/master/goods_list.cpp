@@ -10,10 +10,16 @@
 #include "ui/master/lookup_box.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/record_form.h"
+#include "ui/printing/goods_label_print.h"
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QItemSelectionModel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QPlainTextEdit>
 
 MasterListConfig GoodsListConfig()
@@ -47,6 +53,38 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget* parent)
     : MasterListWindow(GoodsListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_GoodsList"));
+    auto* labels = new QPushButton(QStringLiteral("打印标签"), commandBar());
+    labels->setObjectName(QStringLiteral("BtnGoodsLabels"));
+    auto* menu = new QMenu(labels);
+    menu->addAction(QStringLiteral("Code 128 条码标签（产品编号）"), this,
+                    [this] { printLabels(report::GoodsLabelKind::Code128); });
+    menu->addAction(QStringLiteral("EAN-13 条码标签（产品条码）"), this,
+                    [this] { printLabels(report::GoodsLabelKind::Ean13); });
+    labels->setMenu(menu);
+    commandBar()->layout()->addWidget(labels);
+}
+
+QVector<report::GoodsLabel> TFrm_AA_GoodsList::selectedLabels()
+{
+    QVector<report::GoodsLabel> out;
+    const QTableView* view = grid()->view();
+    QModelIndexList chosen = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
+    if (chosen.isEmpty() && view->currentIndex().isValid())
+        chosen.append(view->currentIndex());
+    std::sort(chosen.begin(), chosen.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const RowSet& table = rows();
+    for (const QModelIndex& index : std::as_const(chosen)) {
+        const int r = index.row();
+        out.append({table.text(r, "tablecode"), table.text(r, "name"), table.text(r, "goodsmodal"),
+                    table.text(r, "unit_name"), table.number(r, "price"), table.text(r, "barcode")});
+    }
+    return out;
+}
+
+void TFrm_AA_GoodsList::printLabels(report::GoodsLabelKind kind)
+{
+    if (const Outcome shown = PrintGoodsLabels(selectedLabels(), kind, this); !shown.isOk())
+        MasterInfo(shown.message(), this);
 }
 
 std::unique_ptr<MasterEditDialog> TFrm_AA_GoodsList::createEditor(int openMode)

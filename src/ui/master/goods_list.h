@@ -2,6 +2,7 @@
 // The goods list "产品目录" and the goods edit dialog "产品资料".
 
 #include "core/master/goods_record.h"
+#include "report/goods_labels.h"
 #include "ui/master/master_list.h"
 #include "ui/master/record_form_dialog.h"
 
@@ -16,6 +17,11 @@ class TFrm_AA_GoodsList : public MasterListWindow {
     Q_OBJECT
 public:
     explicit TFrm_AA_GoodsList(QWidget* parent = nullptr);
+
+    // The selected goods (the current one when none is selected) as labels.
+    QVector<report::GoodsLabel> selectedLabels();
+    // Shows the labels of the selected goods in the preview.
+    void printLabels(report::GoodsLabelKind kind);
 
 protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;

@@ -313,7 +313,8 @@ void DesignCanvas::paintEvent(QPaintEvent*)
             p.setOpacity(o.visible ? 1.0 : 0.35);
             PaintPage(p, one);
             p.setOpacity(1.0);
-            const bool outlined = o.kind == ObjectKind::Text || o.kind == ObjectKind::Picture;
+            const bool outlined = o.kind == ObjectKind::Text || o.kind == ObjectKind::Picture
+                                  || o.kind == ObjectKind::Barcode;
             if (outlined && !o.frame.any()) {
                 QPen pen(QColor(0xA8, 0xB0, 0xBC), 0, Qt::DotLine);
                 pen.setCosmetic(true);
@@ -722,6 +723,14 @@ void DesignCanvas::addObject(Tool tool, int band, const QPointF& pt)
             o.className = QStringLiteral("TfrxPictureView");
             o.name = t.uniqueName(QStringLiteral("Picture"));
             o.rect = QRectF(pt, QSizeF(100, 80));
+            break;
+        case Tool::Barcode:
+            o.kind = ObjectKind::Barcode;
+            o.className = QStringLiteral("TfrxBarCodeView");
+            o.name = t.uniqueName(QStringLiteral("Barcode"));
+            o.barcode = BarcodeKind::Code128;
+            o.text = QStringLiteral("[frxDBDataset1.\"单据编号\"]");
+            o.rect = QRectF(pt, QSizeF(200, 60));
             break;
         case Tool::Select: return;
         }

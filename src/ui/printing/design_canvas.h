@@ -12,7 +12,7 @@
 class DesignCanvas : public QWidget {
     Q_OBJECT
 public:
-    enum class Tool { Select, Text, Line, Rectangle, Picture };
+    enum class Tool { Select, Text, Line, Rectangle, Picture, Barcode };
 
     explicit DesignCanvas(DesignDocument* doc, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "ui/printing/property_panel.h"
 
+#include "report/barcode_symbol.h"
 #include "report/page_setup_dialog.h"
 #include "report/report_data.h"
 #include "report/file_dialogs.h"
@@ -272,6 +273,23 @@ QWidget* PropertyPanel::buildObjectPage()
     pf->addRow(keepAspect_);
     pf->addRow(centered_);
     layout->addWidget(pictureGroup_);
+
+    barcodeGroup_ = new QGroupBox(QStringLiteral("条码"), page);
+    auto* bf = new QFormLayout(barcodeGroup_);
+    barcodeKind_ = new QComboBox(barcodeGroup_);
+    barcodeKind_->setObjectName(QStringLiteral("propBarcodeKind"));
+    for (const BarcodeKind k : {BarcodeKind::Code128, BarcodeKind::Ean13, BarcodeKind::QrCode})
+        barcodeKind_->addItem(BarcodeKindCaption(k));
+    qrLevel_ = new QComboBox(barcodeGroup_);
+    qrLevel_->setObjectName(QStringLiteral("propQrLevel"));
+    for (const QrLevel l : {QrLevel::L, QrLevel::M, QrLevel::Q, QrLevel::H})
+        qrLevel_->addItem(QrLevelCaption(l));
+    showText_ = new QCheckBox(QStringLiteral("条码下显示文字"), barcodeGroup_);
+    showText_->setObjectName(QStringLiteral("propShowText"));
+    bf->addRow(QStringLiteral("码制："), barcodeKind_);
+    bf->addRow(QStringLiteral("纠错等级："), qrLevel_);
+    bf->addRow(showText_);
+    layout->insertWidget(1, barcodeGroup_); // under the data it encodes
     layout->addStretch();
 
     // Wiring: every editor changes all selected objects.
@@ -379,6 +397,14 @@ QWidget* PropertyPanel::buildObjectPage()
             [this](bool on) { editObjects(QStringLiteral("图片"), [on](ReportObject& o) { o.keepAspect = on; }); });
     connect(centered_, &QCheckBox::toggled, this,
             [this](bool on) { editObjects(QStringLiteral("图片"), [on](ReportObject& o) { o.centered = on; }); });
+    connect(barcodeKind_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        editObjects(QStringLiteral("码制"), [i](ReportObject& o) { o.barcode = BarcodeKind(i); });
+    });
+    connect(qrLevel_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        editObjects(QStringLiteral("纠错等级"), [i](ReportObject& o) { o.qrLevel = QrLevel(i); });
+    });
+    connect(showText_, &QCheckBox::toggled, this,
+            [this](bool on) { editObjects(QStringLiteral("条码文字"), [on](ReportObject& o) { o.showText = on; }); });
     return page;
 }
 
@@ -523,7 +549,7 @@ void PropertyPanel::refresh()
         if (!text_->hasFocus())
             text_->setPlainText(o->dataField.isEmpty() ? o->text
                                                        : QStringLiteral("[%1.\"%2\"]").arg(o->dataSet, o->dataField));
-        text_->setEnabled(o->kind == ObjectKind::Text);
+        text_->setEnabled(o->kind == ObjectKind::Text || o->kind == ObjectKind::Barcode);
         left_->setValue(PxToMm(o->rect.left()));
         top_->setValue(PxToMm(o->rect.top()));
         width_->setValue(PxToMm(o->rect.width()));
@@ -564,6 +590,11 @@ void PropertyPanel::refresh()
         stretched_->setChecked(o->stretched);
         keepAspect_->setChecked(o->keepAspect);
         centered_->setChecked(o->centered);
+        barcodeGroup_->setVisible(o->kind == ObjectKind::Barcode);
+        barcodeKind_->setCurrentIndex(int(o->barcode));
+        qrLevel_->setCurrentIndex(int(o->qrLevel));
+        qrLevel_->setEnabled(o->barcode == BarcodeKind::QrCode);
+        showText_->setChecked(o->showText);
     } else if (doc_->selectedBand() >= 0) {
         stack_->setCurrentIndex(1);
         const Band& b = doc_->page().bands.at(doc_->selectedBand());
@@ -605,7 +636,7 @@ void PropertyPanel::refresh()
 void PropertyPanel::commitText()
 {
     const ReportObject* o = doc_->singleSelection();
-    if (filling_ || !o || o->kind != ObjectKind::Text)
+    if (filling_ || !o || (o->kind != ObjectKind::Text && o->kind != ObjectKind::Barcode))
         return;
     const QString text = text_->toPlainText();
     const QString current = o->dataField.isEmpty() ? o->text : QStringLiteral("[%1.\"%2\"]").arg(o->dataSet, o->dataField);

@@ -83,6 +83,10 @@ private:
     QCheckBox* stretched_;
     QCheckBox* keepAspect_;
     QCheckBox* centered_;
+    QWidget* barcodeGroup_;
+    QComboBox* barcodeKind_;
+    QComboBox* qrLevel_;
+    QCheckBox* showText_;
 
     // Band page
     QLineEdit* bandName_;

@@ -116,8 +116,10 @@ ReportDesigner::ReportDesigner(QWidget* parent) : QDialog(parent)
     QAction* lineTool = tool(QStringLiteral("直线"), DesignCanvas::Tool::Line);
     QAction* rectTool = tool(QStringLiteral("矩形"), DesignCanvas::Tool::Rectangle);
     QAction* picTool = tool(QStringLiteral("图片"), DesignCanvas::Tool::Picture);
-    for (QAction* a : {textTool, lineTool, rectTool, picTool})
-        for (QAction* b : {textTool, lineTool, rectTool, picTool})
+    QAction* barcodeTool = tool(QStringLiteral("条码"), DesignCanvas::Tool::Barcode);
+    barcodeTool->setObjectName(QStringLiteral("barcodeTool"));
+    for (QAction* a : {textTool, lineTool, rectTool, picTool, barcodeTool})
+        for (QAction* b : {textTool, lineTool, rectTool, picTool, barcodeTool})
             if (a != b)
                 connect(a, &QAction::triggered, b, [b](bool on) {
                     if (on)
@@ -420,7 +422,7 @@ void ReportDesigner::updatePageTabs()
 void ReportDesigner::insertText(const QString& text)
 {
     const ReportObject* o = doc_.singleSelection();
-    if (o && o->kind == ObjectKind::Text) {
+    if (o && (o->kind == ObjectKind::Text || o->kind == ObjectKind::Barcode)) {
         const ObjectRef ref = doc_.selection().first();
         const int page = doc_.pageIndex();
         doc_.edit(QStringLiteral("插入字段"), [&](Template& t) {

@@ -14,6 +14,8 @@
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
+#include "ui/query/scanned_receipt.h"
+#include "ui/query/scanner_input.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/common/ui_texts.h"
 
@@ -140,6 +142,9 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
 
     connect(find, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::search);
     connect(searchText_, &QLineEdit::returnPressed, this, &TFrm_SS_SaleQuery1::search);
+    // A scanned receipt number opens that receipt instead of searching for it.
+    connect(new ScannerInput(searchText_), &ScannerInput::scanned, this,
+            [this](const QString& code) { OpenScannedReceipt(this, code, beforeEdit); });
     connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
     searchField_->installEventFilter(this);
     connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);

@@ -41,6 +41,27 @@ int AddGoodsToLines(DataGrid* grid, const RowSet& goods, int row, double qty)
     return line;
 }
 
+void AddGoodsByCode(QWidget* owner, DataGrid* grid, const QString& code, double qty, std::function<void(bool)> done)
+{
+    auto goods = std::make_shared<RowSet>();
+    const Database db = App().database;
+    QPointer<QWidget> guard(owner);
+    QPointer<DataGrid> lines(grid);
+    RunTask(
+        owner, kLoadingText, [=] { LoadGoodsByCodeOrBarcode(db, *goods, code); },
+        [=] {
+            if (!guard)
+                return;
+            const bool found = goods->rowCount() > 0;
+            if (!found)
+                MasterInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"), guard);
+            else if (lines)
+                AddGoodsToLines(lines, *goods, 0, qty);
+            if (done)
+                done(found);
+        });
+}
+
 // ---------------------------------------------------------------- code scan
 
 TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), grid_(lineGrid)
@@ -97,30 +118,18 @@ void TFrm_Clt_ScanBarcode1::enter()
     }
     normaliseQuantity();
     const double qty = quantity_->text().trimmed().toDouble();
-    const QString s = code_->text();
     busy_ = true;
-    auto goods = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
-    RunTask(
-        this, kLoadingText,
-        [goods, s] {
-            LoadGoodsByCodeOrBarcode(App().database, *goods, s);
-        },
-        [self, goods, qty] {
-            if (!self)
-                return;
-            self->busy_ = false;
-            if (goods->rowCount() == 0) {
-                MasterInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"), self);
-                self->code_->setFocus();
-                self->code_->end(false);
-                return;
-            }
-            if (self->grid_)
-                AddGoodsToLines(self->grid_, *goods, 0, qty);
+    AddGoodsByCode(this, grid_, code_->text(), qty, [self](bool found) {
+        if (!self)
+            return;
+        self->busy_ = false;
+        self->code_->setFocus();
+        if (found)
             self->code_->clear();
-            self->code_->setFocus();
-        });
+        else
+            self->code_->end(false);
+    });
 }
 
 // ---------------------------------------------------------------- price history

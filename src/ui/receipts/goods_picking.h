@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class DataGrid;
 class QCheckBox;
@@ -16,6 +17,13 @@ class QLineEdit;
 // tablecode gets the quantity added, otherwise a new line is appended with the
 // goods' fields and price. Returns the line changed or added.
 int AddGoodsToLines(DataGrid* grid, const RowSet& goods, int row, double qty);
+
+// Looks the goods in use whose code or bar code is code up in the background
+// (under owner's wait window) and adds qty of it to grid's lines as
+// AddGoodsToLines does; a code no goods has is told. done then gets whether
+// goods were found; nothing runs when owner went meanwhile.
+void AddGoodsByCode(QWidget* owner, DataGrid* grid, const QString& code, double qty,
+                    std::function<void(bool found)> done = {});
 
 class TFrm_Clt_ScanBarcode1 : public QDialog {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
 #include "ui/receipts/goods_selection.h"
+#include "ui/receipts/scanner_keys.h"
 #include "ui/common/ui_texts.h"
 
 #include <QAction>
@@ -85,6 +86,13 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     });
     commandRow()->insertWidget(3, hint);
     grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A code a scanner types into the grid adds its goods as the scan dialog does, without it.
+    connect(new ScannerKeys(grid_->view()), &ScannerKeys::scanned, this, [this](const QString& code) {
+        if (!addButton_->isEnabled() || !lines_.isOpen())
+            return;
+        commitEdits();
+        AddGoodsByCode(this, grid_, code, 1);
+    });
     connect(grid_->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         emit customContextMenuRequested(mapFromGlobal(grid_->view()->viewport()->mapToGlobal(at)));
     });

@@ -15,11 +15,13 @@
 #include "ui/master/lookup_box.h"
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
+#include "ui/printing/printing_hooks.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -766,4 +768,48 @@ TEST_F(GoodsList, APriceBeyondWhatAReceiptHoldsIsRefused)
     EXPECT_EQ(messages.size(), 3);
     ASSERT_EQ(l.rows().rowCount(), before + 1);
     EXPECT_EQ(l.rows().number(before, "price"), 999999999999.99);
+}
+
+TEST_F(GoodsList, PrintsLabelsOfTheSelectedGoodsOneAPage)
+{
+    const QString print = dbs.appDir() + "/Print";
+    QDir().mkpath(print);
+    for (const char* file : {"goods_label_code128.fr3", "goods_label_ean13.fr3"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_SQL_DIR "/../Print/") + file, print + "/" + file));
+    std::shared_ptr<report::ReportJob> shown;
+    PrintingUi().preview = [&](std::shared_ptr<report::ReportJob> job, QWidget*) { shown = std::move(job); };
+    auto list = Open();
+    Wait(*list);
+    QTableView* view = list->grid()->view();
+    const QModelIndex first = view->model()->index(0, 0), third = view->model()->index(2, 0);
+    view->selectionModel()->select(third, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    auto* button = list->findChild<QPushButton*>("BtnGoodsLabels");
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->menu()->actions().size(), 2);
+    button->menu()->actions().at(0)->trigger();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->problems().isEmpty()) << report::TemplateProblemsText(shown->problems()).toStdString();
+    const report::PreparedReport& labels = shown->prepared();
+    ASSERT_EQ(labels.pages.size(), 2) << "one label for each selected goods item, in the list's order";
+    for (int page = 0; page < 2; ++page) {
+        const int row = page == 0 ? 0 : 2;
+        EXPECT_EQ(labels.pages[page].find("GoodsName")->text, list->rows().text(row, "name"));
+        EXPECT_FALSE(labels.pages[page].find("GoodsBarcode")->bars.isEmpty());
+        EXPECT_EQ(labels.pages[page].find("GoodsBarcode")->text, list->rows().text(row, "tablecode"));
+    }
+    // These goods carry no barcode: the EAN-13 labels print without one, not a wrong one.
+    shown.reset();
+    button->menu()->actions().at(1)->trigger();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->prepared().pages[0].find("GoodsBarcode")->bars.isEmpty());
+
+    view->selectionModel()->clear();
+    view->setCurrentIndex({});
+    shown.reset();
+    button->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(messages.value(messages.size() - 1), "请先选择要打印标签的产品！");
+    PrintingUi() = PrintingHooks{};
 }

@@ -7,6 +7,9 @@
 #include "report/template_xml.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -217,4 +220,79 @@ TEST_F(Designer, TheCheckListsTheObjectThatCannotPrintAndFollowsItsMending)
     EXPECT_EQ(results->count(), 0);
     EXPECT_TRUE(summary->text().startsWith("检查通过")) << summary->text().toStdString();
     doc->setClean();
+}
+
+TEST_F(Designer, ABarcodeIsPlacedEditedDrawnLiveAndSavedWithTheTemplate)
+{
+    DesignCanvas* canvas = designer.canvas();
+    QAction* tool = designer.findChild<QAction*>("barcodeTool");
+    ASSERT_NE(tool, nullptr);
+    tool->trigger();
+    const int band = 0;
+    const int before = int(doc->page().bands[band].objects.size());
+    const QPoint at = (canvas->bandRect(band).topLeft() + QPointF(300, 20) * canvas->zoom()).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    ASSERT_EQ(doc->page().bands[band].objects.size(), before + 1);
+    const ObjectRef ref{band, before};
+    const QString name = doc->object(ref)->name;
+    EXPECT_EQ(doc->object(ref)->kind, ObjectKind::Barcode);
+    EXPECT_EQ(doc->selection(), QVector<ObjectRef>{ref});
+
+    // What the canvas shows of the object: dark pixels in its box.
+    auto ink = [&] {
+        const QImage shot = canvas->grab().toImage();
+        const QRect box = canvas->objectRect(ref).toAlignedRect().adjusted(2, 2, -2, -2);
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        return dark;
+    };
+    const int code128 = ink();
+    EXPECT_GT(code128, 200) << "bars are drawn even while the data is an expression";
+    designer.insertText("[frxDBDataset1.\"客户名称\"]");
+    EXPECT_TRUE(doc->object(ref)->text.endsWith("[frxDBDataset1.\"客户名称\"]")) << "a field double-clicked goes into the data";
+
+    auto* kind = designer.findChild<QComboBox*>("propBarcodeKind");
+    auto* level = designer.findChild<QComboBox*>("propQrLevel");
+    auto* shown = designer.findChild<QCheckBox*>("propShowText");
+    auto* text = designer.findChild<QPlainTextEdit*>("propText");
+    ASSERT_TRUE(kind && level && shown && text);
+    EXPECT_FALSE(level->isEnabled()) << "a level only for QR codes";
+    kind->setCurrentIndex(int(BarcodeKind::QrCode));
+    EXPECT_EQ(doc->object(ref)->barcode, BarcodeKind::QrCode);
+    EXPECT_TRUE(level->isEnabled());
+    level->setCurrentIndex(int(QrLevel::H));
+    shown->setChecked(false);
+    text->setPlainText("SK-0001");
+    designer.findChild<PropertyPanel*>()->commitText();
+    EXPECT_EQ(doc->object(ref)->text, "SK-0001");
+    EXPECT_NE(ink(), code128) << "the canvas follows the symbology";
+
+    // Moved and resized like every object.
+    const QRectF start = doc->object(ref)->rect;
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+    const double g = doc->gridPx();
+    EXPECT_NEAR(doc->object(ref)->rect.left(), start.left() + g, 1e-6);
+    EXPECT_NEAR(doc->object(ref)->rect.height(), start.height() + g, 1e-6);
+
+    ASSERT_EQ(designer.save().message(), QString());
+    Template saved;
+    ASSERT_EQ(LoadTemplate(path, saved).message(), QString());
+    const ReportObject* back = saved.findObject(name);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->kind, ObjectKind::Barcode);
+    EXPECT_EQ(back->barcode, BarcodeKind::QrCode);
+    EXPECT_EQ(back->qrLevel, QrLevel::H);
+    EXPECT_FALSE(back->showText);
+    EXPECT_EQ(back->text, "SK-0001");
+    const QRectF kept = doc->object(ref)->rect;
+    EXPECT_NEAR(back->rect.left(), kept.left(), 1e-3);
+    EXPECT_NEAR(back->rect.top(), kept.top(), 1e-3);
+    EXPECT_NEAR(back->rect.height(), kept.height(), 1e-3);
+    // Set PREVIEW_SCREENSHOTS to a folder to look at it.
+    if (const QString shots = qEnvironmentVariable("PREVIEW_SCREENSHOTS"); !shots.isEmpty())
+        designer.grab().save(shots + "/designer_barcode.png");
 }

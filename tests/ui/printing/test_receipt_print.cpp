@@ -293,3 +293,28 @@ TEST_F(ReceiptPrint, ATemplateThatCannotPrintIsNeitherPrintedNorCounted)
     EXPECT_EQ(previews, 1);
     nothingCounted();
 }
+
+TEST_F(ReceiptPrint, ABarcodeValueTheSymbologyRefusesIsNeitherPrintedNorCounted)
+{
+    report::Template t = fixture::TemplateWithNestedSum();
+    report::ReportObject* o = t.findObject("Memo3");
+    ASSERT_NE(o, nullptr);
+    o->kind = report::ObjectKind::Barcode;
+    o->className.clear();
+    o->name = QStringLiteral("BillEan");
+    o->barcode = report::BarcodeKind::Ean13;
+    o->text = QStringLiteral("[frxDBDataset1.\"单据编号\"]"); // the numbers carry letters
+    ASSERT_EQ(report::SaveTemplate(t, dbs.appDir() + "/Print/ss_receipt_y1.fr3").message(), QString());
+
+    App().session.printPreview = false;
+    const Outcome direct = PrintReceipt(false, 7, &listRows, 1, 1);
+    EXPECT_EQ(direct.kind(), Outcome::Kind::Refused);
+    EXPECT_TRUE(direct.message().contains("对象 BillEan：条码无法生成：EAN-13")) << direct.message().toStdString();
+    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
+    EXPECT_FALSE(batch.job);
+    ASSERT_EQ(batch.problems.size(), 2) << "each receipt's number is its own value";
+    EXPECT_TRUE(batch.counted.isEmpty());
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
+    EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 2);
+}

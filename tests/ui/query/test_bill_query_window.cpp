@@ -4,6 +4,7 @@
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/common/background.h"
+#include "ui/common/wait_window.h"
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_model.h"
 #include "ui/grids/grid_view.h"
@@ -415,4 +416,42 @@ TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
     const int after = int(Codes(*w).indexOf("SK1"));
     ASSERT_GE(after, 0);
     EXPECT_EQ(w->receipts().text(after, "linkman"), "新联系人");
+}
+
+TEST_F(BillQueryWindow, AScannedReceiptNumberOpensThatReceiptAtOnce)
+{
+    auto w = Open();
+    QStringList opened;
+    w->beforeEdit = [&](QDialog& dialog) {
+        opened << dialog.windowTitle();
+        return false;
+    };
+    QLineEdit* field = w->searchText();
+    field->setFocus();
+    QTest::qWait(80);
+    QTest::keyClicks(field, "SK7"); // last year's: not on the page shown
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
+    Wait(*w);
+    // Three characters could be typed by hand: that is a search.
+    EXPECT_TRUE(opened.isEmpty());
+
+    AddReceiptsToday(3); // SK8..SK10
+    dbs.execData("update ss_sale set billcode='SK20270104-0007' where saleid=7;");
+    field->clear();
+    QTest::qWait(80);
+    QTest::keyClicks(field, "SK20270104-0007");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
+    Wait(*w);
+    EXPECT_EQ(opened, QStringList{"单据明细"}) << "shown at once, to look at";
+    EXPECT_TRUE(questions.isEmpty()) << "looking asks nothing, even for a printed receipt";
+
+    QTest::qWait(80);
+    QTest::keyClicks(field, "SK20270104-9999");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
+    Wait(*w);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(messages.value(messages.size() - 1), "没有单据编号为“SK20270104-9999”的单据！");
 }

@@ -33,6 +33,9 @@
 #include <QTreeWidget>
 #include <QTableView>
 #include <QTest>
+#include "ui/common/wait_window.h"
+
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -398,6 +401,40 @@ TEST_F(ReceiptScreen, ScanningCodesAddsOrRaisesLines)
     EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 796);
     EXPECT_DOUBLE_EQ(f.lines().number(1, "qty"), 1);
     EXPECT_DOUBLE_EQ(f.lines().number(1, "price"), 10.5);
+}
+
+TEST_F(ReceiptScreen, ACodeScannedIntoTheLinesAddsTheGoodsWithoutADialog)
+{
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode,barcode,price,useflag) values"
+                 " (2,'电钻','G002','690002',199,0);"
+                 "update xt_tablekey set maxkey=2 where tablename='aa_goods';");
+    TFrm_AA_ModalAdd1 window;
+    window.show();
+    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    Wait(f);
+    int dialogs = 0;
+    f.beforePick = [&](QDialog&) { ++dialogs; };
+    QWidget* view = f.grid()->view();
+    view->setFocus();
+    const auto scan = [&](const QString& code) {
+        QTest::keyClicks(view, code);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
+    };
+    scan("690002");
+    ASSERT_EQ(f.lines().rowCount(), 1);
+    EXPECT_EQ(f.lines().text(0, "name"), "电钻");
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 199);
+    scan("G002"); // its code, as the scan dialog takes it: the line is raised
+    ASSERT_EQ(f.lines().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 2);
+    scan("G001");
+    ASSERT_EQ(f.lines().rowCount(), 2);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "price"), 10.5);
+    scan("999999");
+    EXPECT_EQ(f.lines().rowCount(), 2);
+    EXPECT_EQ(messages, QStringList{"该编号/条码的产品不存在，请在产品目录增加！"});
+    EXPECT_EQ(dialogs, 0);
 }
 
 TEST_F(ReceiptScreen, PriceHistoryListsTheCustomersEarlierLines)
