@@ -1,0 +1,156 @@
+// Chinese typed through an input method into the receipt entry screens: the
+// customer field, the goods box and total of a receipt without lines, and
+// every editor kind of the line grid, also when the input method's first
+// pre-edit is what starts the cell's edit. What was composed is what is stored.
+
+#include "core/auth/authority.h"
+#include "core/state/app_state.h"
+#include "support/input_method.h"
+#include "support/test_databases.h"
+#include "support/wait_until.h"
+#include "ui/grids/grid_view.h"
+#include "ui/master/master_prompts.h"
+#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_windows.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReceiptInputMethod : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App().session.operatorName = "管理员";
+        App().session.rightsClass = kAdministratorRights;
+        App().session.authorityCodes.clear();
+        App().settings.amtPoint = 2;
+        App().settings.amtMinus = false;
+        App().session.printAfterSave = false;
+        dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,useflag) values"
+                     " (1,'北京五金','BJWJ','K001',0);"
+                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1);");
+        MasterPromptHandlers().info = [this](const QString& t) { messages << t; };
+        MasterPromptHandlers().ask = [](const QString&) { return true; };
+    }
+    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+
+    static void Show(TFrm_AA_ModalAdd1& window)
+    {
+        window.resize(1000, 640);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(WaitUntil([&] { return !window.frame()->busy(); }));
+    }
+    void Save(ReceiptFrame& f)
+    {
+        f.saveReceipt();
+        ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
+
+    TestDatabases dbs;
+    QStringList messages;
+};
+
+// A word composed into a line edit tabbed into (its text selected): nothing
+// of the pre-edit is text yet, the commit replaces the field's text.
+void ComposeInto(QLineEdit* edit, const QStringList& preedits, const QString& commit)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    ASSERT_TRUE(ComposeThroughInputMethod(edit, preedits, {}));
+    EXPECT_EQ(edit->text(), "") << "the pre-edit is no text before it is committed";
+    ASSERT_TRUE(ComposeThroughInputMethod(edit, {}, commit));
+    EXPECT_EQ(edit->text(), commit);
+}
+
+} // namespace
+
+TEST_F(ReceiptInputMethod, TheCustomerAndEveryKindOfLineCellTakeComposedText)
+{
+    TFrm_AA_ModalAdd1 window;
+    Show(window);
+    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    ComposeInto(f.field("Box_Company"), {"bei", "bei jing", "bei jing wu jin"}, "北京五金");
+
+    f.addLine();
+    QTableView* view = f.grid()->view();
+    GridTableModel* model = f.grid()->model();
+    // Each cell is the grid's current one and not being edited: the input
+    // method's first pre-edit arrives at the grid and has to open the editor.
+    const struct {
+        const char* column;
+        QStringList preedits;
+        const char* commit;
+    } cells[] = {
+        {"name", {"luo", "luo si", "luosi dao"}, "螺丝刀"},          // text
+        {"unit_name", {"ba"}, "把"},                                  // lookup
+        {"qty", {"1"}, "12"},                                          // number
+        {"price", {"3"}, "3.5"},                                       // number
+        {"d_remark", {"ji", "ji jian"}, "急件（明早）"},              // proposals
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.column);
+        const QModelIndex cell = model->index(0, model->columnOf(c.column));
+        ASSERT_TRUE(cell.isValid());
+        view->setCurrentIndex(cell); // leaves the cell edited before
+        view->setFocus();
+        ASSERT_EQ(view->indexWidget(cell), nullptr);
+        ASSERT_TRUE(ComposeThroughInputMethod(view, c.preedits, QString::fromUtf8(c.commit)));
+        QWidget* editor = view->indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << "the input method's text opened no editor";
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));
+    }
+    EXPECT_EQ(f.lines().text(0, "name"), "螺丝刀");
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 42);
+    Save(f);
+    EXPECT_EQ(DataColumn("select kh_name||'|'||printf('%g',totalamt) from ss_sale"), QStringList{"北京五金|42"});
+    EXPECT_EQ(DataColumn("select name||'|'||unit_name||'|'||printf('%g|%g',qty,price)||'|'||d_remark"
+                          " from ss_saledetail"),
+              QStringList{"螺丝刀|把|12|3.5|急件（明早）"});
+}
+
+TEST_F(ReceiptInputMethod, AnEditorAlreadyOpenKeepsItsTextAndTakesTheComposedWordAtItsCursor)
+{
+    TFrm_AA_ModalAdd1 window;
+    Show(window);
+    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    f.field("Box_Company")->setText("北京五金");
+    f.addLine();
+    QTableView* view = f.grid()->view();
+    GridTableModel* model = f.grid()->model();
+    const QModelIndex name = model->index(0, model->columnOf("name"));
+    model->setCellValue(0, "name", "螺丝");
+    view->setCurrentIndex(name);
+    view->edit(name);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(name));
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    ASSERT_TRUE(ComposeThroughInputMethod(editor, {"jia", "jia ji"}, "（加急）"));
+    EXPECT_EQ(editor->text(), "螺丝（加急）");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    Save(f);
+    EXPECT_EQ(DataColumn("select name from ss_saledetail"), QStringList{"螺丝（加急）"});
+}
+
+TEST_F(ReceiptInputMethod, AReceiptWithoutLinesStoresTheComposedItemAndTotal)
+{
+    TFrm_AA_ModalAdd1 window(1);
+    Show(window);
+    ReceiptFrame& f = *window.frame();
+    ComposeInto(f.field("Box_Company"), {"bei jing"}, "北京五金");
+    ComposeInto(f.field("Box_Goods"), {"dian", "dian mian zhuang xiu"}, "店面装修押金");
+    ComposeInto(f.field("Edit6"), {"1500"}, "1500.5");
+    Save(f);
+    EXPECT_EQ(DataColumn("select kh_name||'|'||printf('%g',totalamt) from ss_sale"), QStringList{"北京五金|1500.5"});
+    EXPECT_EQ(DataColumn("select name||'|'||printf('%g',amt) from ss_saledetail"), QStringList{"店面装修押金|1500.5"});
+}
