@@ -5,7 +5,8 @@
 // with the cursor at their end, and finally the commit string that replaces
 // them. Each event goes to the focus widget when that is the widget or inside
 // it (an editor a grid's first pre-edit opened takes the rest), else to the
-// widget, which then has to be shown.
+// widget, which then has to be shown. The widget takes the focus unless it
+// or a widget inside it has it already.
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -30,10 +31,12 @@ inline ::testing::AssertionResult ComposeThroughInputMethod(QWidget* widget, con
 {
     if (!widget->isVisible())
         return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is not shown";
-    widget->setFocus();
-    const auto receiver = [widget] {
+    const auto within = [widget](QWidget* w) { return w && (w == widget || widget->isAncestorOf(w)); };
+    if (!within(QApplication::focusWidget()))
+        widget->setFocus();
+    const auto receiver = [widget, within] {
         QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == widget || widget->isAncestorOf(focus)) ? focus : widget;
+        return within(focus) ? focus : widget;
     };
     QTextCharFormat underline;
     underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);

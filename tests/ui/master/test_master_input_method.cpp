@@ -94,3 +94,15 @@ TEST_F(MasterInputMethod, ACustomerRecordStoresTheComposedTexts)
     EXPECT_EQ(DataColumn("select name||'|'||namecode||'|'||linkman||'|'||adr||'|'||remark from aa_company"),
               QStringList{"北京五金|BJWJ|张三|长安街1号|周末不送货"});
 }
+
+// The price as a Chinese input method may type it is kept, not set to 0.
+TEST_F(MasterInputMethod, AGoodsPriceTypedWithTheIdeographicStopKeepsItsValue)
+{
+    auto list = OpenMasterList<TFrm_AA_GoodsList>();
+    DriveEditor<TFrm_AA_GoodsEdit1>(static_cast<MasterListWindow&>(*list), 0, [&](TFrm_AA_GoodsEdit1& d) {
+        Compose(d, {{"Edit1", {"luo si"}, "螺丝"}, {"Edit10", {}, "３。５"}});
+        SaveWith(d, d.saveExitButton());
+        EXPECT_EQ(d.result(), QDialog::Accepted) << messages.join('|').toStdString();
+    });
+    EXPECT_EQ(DataColumn("select name||'|'||printf('%g',price) from aa_goods"), QStringList{"螺丝|3.5"});
+}

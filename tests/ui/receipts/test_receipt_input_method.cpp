@@ -4,12 +4,14 @@
 // pre-edit is what starts the cell's edit. What was composed is what is stored.
 
 #include "core/auth/authority.h"
+#include "core/common/amounts.h"
 #include "core/state/app_state.h"
 #include "support/input_method.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
+#include "ui/receipts/goods_picking.h"
 #include "ui/receipts/receipt_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
@@ -32,7 +34,9 @@ protected:
         App().session.printAfterSave = false;
         dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,useflag) values"
                      " (1,'北京五金','BJWJ','K001',0);"
-                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1);");
+                     "insert into aa_goods(goodsid,name,tablecode,unit_name,price,useflag) values"
+                     " (1,'螺丝','G001','个',10.5,0);"
+                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
         MasterPromptHandlers().info = [this](const QString& t) { messages << t; };
         MasterPromptHandlers().ask = [](const QString&) { return true; };
     }
@@ -45,6 +49,13 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         ASSERT_TRUE(WaitUntil([&] { return !window.frame()->busy(); }));
+    }
+    // The lines screen for a known customer, with one new line.
+    static void ShowWithALine(TFrm_AA_ModalAdd1& window)
+    {
+        Show(window);
+        window.frame()->field("Box_Company")->setText("北京五金");
+        dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame()).addLine();
     }
     void Save(ReceiptFrame& f)
     {
@@ -65,7 +76,9 @@ void ComposeInto(QLineEdit* edit, const QStringList& preedits, const QString& co
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
     ASSERT_TRUE(ComposeThroughInputMethod(edit, preedits, {}));
-    EXPECT_EQ(edit->text(), "") << "the pre-edit is no text before it is committed";
+    if (!preedits.isEmpty()) {
+        EXPECT_EQ(edit->text(), "") << "the pre-edit is no text before it is committed";
+    }
     ASSERT_TRUE(ComposeThroughInputMethod(edit, {}, commit));
     EXPECT_EQ(edit->text(), commit);
 }
@@ -121,10 +134,8 @@ TEST_F(ReceiptInputMethod, TheCustomerAndEveryKindOfLineCellTakeComposedText)
 TEST_F(ReceiptInputMethod, AnEditorAlreadyOpenKeepsItsTextAndTakesTheComposedWordAtItsCursor)
 {
     TFrm_AA_ModalAdd1 window;
-    Show(window);
+    ShowWithALine(window);
     auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
-    f.field("Box_Company")->setText("北京五金");
-    f.addLine();
     QTableView* view = f.grid()->view();
     GridTableModel* model = f.grid()->model();
     const QModelIndex name = model->index(0, model->columnOf("name"));
@@ -153,4 +164,86 @@ TEST_F(ReceiptInputMethod, AReceiptWithoutLinesStoresTheComposedItemAndTotal)
     Save(f);
     EXPECT_EQ(DataColumn("select kh_name||'|'||printf('%g',totalamt) from ss_sale"), QStringList{"北京五金|1500.5"});
     EXPECT_EQ(DataColumn("select name||'|'||printf('%g',amt) from ss_saledetail"), QStringList{"店面装修押金|1500.5"});
+}
+
+// An input method may commit without composing first: a word some engines
+// commit at once, a full-width digit or sign, the point after a cell's first
+// digit, which a Chinese engine commits as 。. Such a first commit on a grid
+// without an open editor starts the cell's edit and is kept, and the money
+// cells read full-width digits and 。 as the number they are.
+TEST_F(ReceiptInputMethod, ACommitWithoutPreEditStartsTheCellsEditAndIsKept)
+{
+    TFrm_AA_ModalAdd1 window;
+    ShowWithALine(window);
+    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    QTableView* view = f.grid()->view();
+    GridTableModel* model = f.grid()->model();
+    const struct {
+        const char* column;
+        QStringList commits; // one commit after another, as the keys come
+        const char* shown;   // the editor's text after them
+    } cells[] = {
+        {"name", {"螺丝", "（加急）"}, "螺丝（加急）"},
+        {"unit_name", {"把"}, "把"},
+        {"qty", {"１２", "．", "５"}, "12.5"},
+        {"price", {"3", "。", "5"}, "3.5"},
+        {"d_remark", {"，"}, "，"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.column);
+        const QModelIndex cell = model->index(0, model->columnOf(c.column));
+        view->setCurrentIndex(cell);
+        view->setFocus();
+        ASSERT_EQ(view->indexWidget(cell), nullptr);
+        for (const QString& commit : c.commits)
+            ASSERT_TRUE(ComposeThroughInputMethod(view, {}, commit));
+        QWidget* editor = view->indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << "the commit opened no editor";
+        const QLineEdit* line = editor->findChild<QLineEdit*>();
+        if (auto* own = qobject_cast<QLineEdit*>(editor))
+            line = own;
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.shown));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));
+    }
+    Save(f);
+    EXPECT_EQ(DataColumn("select name||'|'||unit_name||'|'||printf('%g|%g|%g',qty,price,amt)||'|'||d_remark"
+                         " from ss_saledetail"),
+              QStringList{"螺丝（加急）|把|12.5|3.5|43.75|，"});
+}
+
+TEST_F(ReceiptInputMethod, ATotalTypedWithTheIdeographicStopIsStoredAsTyped)
+{
+    TFrm_AA_ModalAdd1 window(1);
+    Show(window);
+    ReceiptFrame& f = *window.frame();
+    f.field("Box_Company")->setText("北京五金");
+    f.field("Box_Goods")->setText("押金");
+    ComposeInto(f.field("Edit6"), {}, "１５００。５");
+    f.field("Box_Goods")->setFocus(); // leaving the total keeps it
+    EXPECT_EQ(f.field("Edit7")->text(), CapitalAmount(1500.5));
+    Save(f);
+    EXPECT_EQ(DataColumn("select printf('%g',totalamt) from ss_sale"), QStringList{"1500.5"});
+}
+
+TEST_F(ReceiptInputMethod, AScannedQuantityTypedWithTheIdeographicStopKeepsItsValue)
+{
+    TFrm_AA_ModalAdd1 window;
+    Show(window);
+    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    f.beforePick = [&](QDialog& dialog) {
+        auto& scan = dynamic_cast<TFrm_Clt_ScanBarcode1&>(dialog);
+        dialog.show();
+        scan.codeField()->setText("G001");
+        scan.quantityField()->clear();
+        ASSERT_TRUE(ComposeThroughInputMethod(scan.quantityField(), {}, "２。５"));
+        scan.enter();
+        ASSERT_TRUE(WaitUntil([&] { return !scan.busy(); }));
+    };
+    f.menuAction("扫描编号条码")->trigger();
+    ASSERT_EQ(f.lines().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 2.5);
+    EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 26.25);
 }
