@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
-"""A customer name typed in Chinese through IBus into the real program.
+"""Chinese typed through IBus into the real program.
 
 Under a private Xvfb with openbox (the virtual desktop of
 exit_and_restart_test.py), ibus-daemon runs on the test's own D-Bus session
 with the pinyin engine of ibus-libpinyin selected, and the program runs with
-Qt's IBus input context, as on a desktop whose input method is IBus. After
-logging in as the remembered administrator, "客户目录" and its "新增" are
-pressed (over AT-SPI, as a screen reader presses them); in the 客户资料 dialog
-the name field gets pinyin typed with xdotool, syllable keys only, each word
-committed with the space bar as a person picks the first candidate; "保存退出"
-(Alt+A) saves. The customer's name is then read from the data database: it
-is the Chinese words, with no pinyin letters left in it.
+Qt's IBus input context, as on a desktop whose input method is IBus. Each case
+logs in as the remembered administrator and presses commands over AT-SPI, as
+a screen reader presses them; pinyin is typed with xdotool, syllable keys
+only, each word committed with the space bar as a person picks the first
+candidate. What was stored is read from the data database.
+
+  customer-name  "客户目录", "新增": the 客户资料 dialog's name gets two words,
+                 "保存退出" (Alt+A) saves; the new customer's name is the
+                 Chinese words, with no pinyin letters left in it.
+  receipt-line   "有明细收据开单": the customer box gets a name; on a new line
+                 (its code editor closed with Escape, so the grid has the focus
+                 and no editor) the name cell's edit is started by the first
+                 pinyin key, then the quantity 12.5 and the price 3.5 are typed
+                 in Chinese mode, where the engine turns the point after a
+                 cell's first digit into 。; "保存" (Alt+S) saves the receipt
+                 with the name, quantity and price as typed.
 
 The test skips (exit status 77) only when IBus cannot run: ibus-daemon or the
 libpinyin engine is not installed, or the daemon does not come up (its log is
@@ -39,6 +48,9 @@ ENGINE = "libpinyin"
 CUSTOMER_DIALOG = "客户资料"
 # Pinyin typed and the words the engine's first candidates give for them.
 WORDS = [("beijing", "北京"), ("wujin", "五金")]
+GOODS_WORDS = [("dengpao", "灯泡")]
+# From the line's code cell: the name is the next cell, the quantity five on.
+CELLS_TO_QUANTITY = 5
 
 
 class Skip(Exception):
@@ -170,7 +182,8 @@ def customer_names(db_file):
     return e2e.sqlcipher(db_file, "select name from aa_company order by companyid;")
 
 
-def case_customer_name(s, ibus):
+def start(s, ibus):
+    """The desktop with IBus, the seeded data and the logged-in program."""
     s.start_x()
     if not s.a11y:
         raise CaseFailure("the buttons cannot be pressed: " + (s.a11y_note or "no AT-SPI"))
@@ -178,10 +191,22 @@ def case_customer_name(s, ibus):
     s.ibus_address = ibus.address
     data = os.path.join(s.app_dir, e2e.DATA_DB)
     e2e.seed_data(data, "ime")
-    before = customer_names(data)
-
     program = s.start_program()
-    e2e.log_in(s, program.pid)
+    main = e2e.log_in(s, program.pid)
+    return data, program, main
+
+
+def type_words(s, words):
+    for pinyin, _ in words:
+        s.type_text(pinyin)
+        time.sleep(0.5)
+        s.key("space")  # the first candidate
+        time.sleep(0.5)
+
+
+def case_customer_name(s, ibus):
+    data, program, _ = start(s, ibus)
+    before = customer_names(data)
     press(s, program.pid, "客户目录")
     press(s, program.pid, "新增")
     dialog = s.wait_caption(program.pid, CUSTOMER_DIALOG, 20)
@@ -189,11 +214,7 @@ def case_customer_name(s, ibus):
     s.activate(dialog[0])
     ibus.select_engine()
     time.sleep(0.5)
-    for pinyin, _ in WORDS:
-        s.type_text(pinyin)
-        time.sleep(0.5)
-        s.key("space")  # the first candidate
-        time.sleep(0.5)
+    type_words(s, WORDS)
     s.screenshot("typed")
     s.key("alt+a")  # 保存退出
     if not wait_until(lambda: not s.find_caption(program.pid, CUSTOMER_DIALOG), 15):
@@ -208,12 +229,62 @@ def case_customer_name(s, ibus):
     return "IBus %s typed %s, stored as the customer's name" % (ENGINE, expected)
 
 
+def case_receipt_line(s, ibus):
+    data, program, main = start(s, ibus)
+    press(s, program.pid, "有明细收据开单")
+    time.sleep(3)  # the screen loads, then focuses the customer box
+    s.activate(main[0])
+    ibus.select_engine()
+    time.sleep(0.5)
+    type_words(s, WORDS)
+    s.key("alt+a")  # 添加: a new line, its code cell being edited
+    time.sleep(1)
+    s.key("Escape")  # the grid has the focus, no editor is open
+    time.sleep(0.3)
+    s.key("Right")
+    time.sleep(0.3)
+    type_words(s, GOODS_WORDS)
+    s.key("Return")
+    time.sleep(0.5)
+    for _ in range(CELLS_TO_QUANTITY):
+        s.key("Right")
+    for number in ("12.5", "3.5"):
+        time.sleep(0.3)
+        s.type_text(number)
+        time.sleep(0.5)
+        s.key("Return")
+        time.sleep(0.5)
+        s.key("Right")
+    s.screenshot("typed")
+    s.key("alt+s")  # 保存
+
+    expected = ["%s|%s|12.5|3.5" % ("".join(w for _, w in WORDS), "".join(w for _, w in GOODS_WORDS))]
+    query = "select s.kh_name||'|'||d.name||'|'||printf('%g|%g',d.qty,d.price) from ss_sale s" \
+            " join ss_saledetail d on d.saleid=s.saleid;"
+    stored = []
+
+    def saved():
+        stored[:] = e2e.sqlcipher(data, query)
+        return stored
+    if not wait_until(saved, 15, 0.5):
+        s.screenshot("not-saved")
+        raise CaseFailure("no receipt was saved; windows: " + s.describe_windows())
+    if stored != expected:
+        raise CaseFailure("the saved receipt holds %r, not %r" % (stored, expected))
+    return "IBus %s typed the customer, the line's name (its edit started by pinyin), 12.5 and 3.5; " \
+           "stored as typed" % ENGINE
+
+
+CASES = [("customer-name", case_customer_name), ("receipt-line", case_receipt_line)]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin-dir", default=os.path.join(here, "..", "..", "build", "bin"))
     parser.add_argument("--keep", action="store_true", help="keep the work folder also when the case passes")
     parser.add_argument("--verbose", action="store_true", help="print each step")
+    parser.add_argument("--case", action="append", choices=[c[0] for c in CASES], help="run only this case")
     args = parser.parse_args()
     e2e.VERBOSE = args.verbose
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -229,33 +300,39 @@ def main():
     bin_dir = os.path.abspath(args.bin_dir)
 
     work_dir = tempfile.mkdtemp(prefix="veltrim-ime-")
-    started = time.monotonic()
-    s = ibus = None
-    status = 1
-    try:
-        s = InputMethodSession(work_dir, bin_dir, "customer-name")
-        ibus = IBus(s)
-        detail = case_customer_name(s, ibus)
-        print("PASS customer-name (%.1f s): %s" % (time.monotonic() - started, detail), flush=True)
-        status = 0
-    except Skip as e:
-        print("skipped: IBus cannot run here: %s" % e)
-        status = SKIP
-    except Exception as e:
-        shot = s.screenshot("failure") if s and s.display else None
-        kind = "" if isinstance(e, CaseFailure) else type(e).__name__ + ": "
-        print("FAIL customer-name (%.1f s): %s%s%s" % (time.monotonic() - started, kind, e,
-                                                       " [screenshot %s]" % shot if shot else ""), flush=True)
-    finally:
-        if ibus:
-            ibus.close()
-        if s:
-            s.close()
-    if status == 1 or args.keep:
+    passed = failed = 0
+    for name, case in CASES:
+        if args.case and name not in args.case:
+            continue
+        started = time.monotonic()
+        s = ibus = None
+        try:
+            s = InputMethodSession(work_dir, bin_dir, name)
+            ibus = IBus(s)
+            detail = case(s, ibus)
+            passed += 1
+            print("PASS %s (%.1f s): %s" % (name, time.monotonic() - started, detail), flush=True)
+        except Skip as e:
+            print("skipped: IBus cannot run here: %s" % e)
+            shutil.rmtree(work_dir, ignore_errors=True)
+            return SKIP
+        except Exception as e:
+            failed += 1
+            shot = s.screenshot("failure") if s and s.display else None
+            kind = "" if isinstance(e, CaseFailure) else type(e).__name__ + ": "
+            print("FAIL %s (%.1f s): %s%s%s" % (name, time.monotonic() - started, kind, e,
+                                                 " [screenshot %s]" % shot if shot else ""), flush=True)
+        finally:
+            if ibus:
+                ibus.close()
+            if s:
+                s.close()
+    if failed or args.keep:
         print("work folder kept: " + work_dir)
     else:
         shutil.rmtree(work_dir, ignore_errors=True)
-    return status
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
