@@ -10,6 +10,8 @@
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/lookup_box.h"
+#include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
 #include "ui/receipts/receipt_lines_frame.h"
@@ -246,4 +248,29 @@ TEST_F(ReceiptInputMethod, AScannedQuantityTypedWithTheIdeographicStopKeepsItsVa
     ASSERT_EQ(f.lines().rowCount(), 1);
     EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 2.5);
     EXPECT_DOUBLE_EQ(f.lines().number(0, "amt"), 26.25);
+}
+
+// The search field of a lookup drop-down takes a composed word and lists
+// what matches it.
+TEST_F(ReceiptInputMethod, ALookupSearchComposedInChineseFindsTheGoods)
+{
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode,unit_name,price,useflag) values"
+                 " (2,'电钻','G002','台',199,0);"
+                 "update xt_tablekey set maxkey=2 where tablename='aa_goods';");
+    TFrm_AA_ModalAdd1 window(1);
+    Show(window);
+    ReceiptFrame& f = *window.frame();
+    f.field("Box_Company")->setText("北京五金");
+    emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
+    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    ASSERT_EQ(two->rows().rowCount(), 2);
+    ASSERT_TRUE(ComposeThroughInputMethod(two->searchField(), {"dian", "dian zuan"}, "电钻"));
+    two->search();
+    ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
+    ASSERT_EQ(two->rows().rowCount(), 1);
+    two->pick();
+    EXPECT_EQ(f.field("Box_Goods")->text(), "电钻");
+    Save(f);
+    EXPECT_EQ(DataColumn("select name||'|'||tablecode from ss_saledetail"), QStringList{"电钻|G002"});
 }
