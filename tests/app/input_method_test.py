@@ -38,6 +38,8 @@ import sys
 import tempfile
 import time
 
+# The shared module is imported from the source tree, which gets no bytecode cache.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import exit_and_restart_test as e2e  # noqa: E402  (the shared virtual desktop)
 
