@@ -7,7 +7,9 @@
   3. One release and one home page: the package's Version, the AppStream
      release, the changelog's last entry and both programs' --version agree,
      and the package's Homepage is the AppStream entry's.
-  4. The manual pages render without groff warnings; the bash completion
+  4. It recommends an input method Chinese can be typed with: fcitx5's Qt 6
+     frontend or IBus, packages of this distribution.
+  5. The manual pages render without groff warnings; the bash completion
      offers veltrim-cli's commands, their words and the options.
 
 Skips (exit 77) when lintian, cpack or dpkg-deb are missing.
@@ -85,6 +87,26 @@ def check_one_version(deb, root):
         raise Failure("Homepage %r, AppStream's %s" % (homepage, urls))
 
 
+INPUT_METHODS = ["fcitx5-frontend-qt6", "ibus"]
+
+
+def check_input_methods(deb):
+    recommends = [alternatives.split("|") for alternatives in field(deb, "Recommends").split(",")]
+    offered = [[name.strip() for name in group] for group in recommends]
+    if INPUT_METHODS not in offered:
+        raise Failure("Recommends %r offers no input method (%s)" % (field(deb, "Recommends"),
+                                                                    " | ".join(INPUT_METHODS)))
+    def known(name):
+        shown = subprocess.run(["apt-cache", "show", "--no-all-versions", name], capture_output=True, text=True)
+        return shown.returncode == 0 and "Package: %s" % name in shown.stdout
+
+    # Without package lists (apt-get update never ran) apt knows only what is installed.
+    if shutil.which("apt-cache") and glob.glob("/var/lib/apt/lists/*_Packages*"):
+        for name in INPUT_METHODS:
+            if not known(name):
+                raise Failure("the recommended %s is no package of this distribution" % name)
+
+
 def check_man_and_completion(root):
     for page in ("veltrim", "veltrim-cli"):
         path = os.path.join(root, "usr/share/man/man1", page + ".1.gz")
@@ -142,6 +164,7 @@ def main():
             root = os.path.join(out_dir, "root")
             subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
             check_one_version(deb, root)
+            check_input_methods(deb)
             check_man_and_completion(root)
             check_lintian(deb)
         except Failure as failure:

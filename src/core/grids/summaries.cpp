@@ -1,6 +1,7 @@
 #include "core/grids/summaries.h"
 
 #include "core/common/amounts.h"
+#include "core/common/typed_numbers.h"
 
 #include <QLocale>
 #include <cmath>
@@ -292,5 +293,5 @@ std::optional<double> EvaluateArithmetic(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    return ArithmeticParser(text).parse();
+    return ArithmeticParser(FoldTypedNumber(text)).parse();
 }

@@ -1,5 +1,6 @@
 #include "core/master/goods_record.h"
 
+#include "core/common/typed_numbers.h"
 #include "core/master/master_list_logic.h"
 #include "core/master/record_statements.h"
 #include "core/state/app_state.h"
@@ -56,7 +57,7 @@ GoodsRecord GoodsRecord::FromRow(const RowSet& rows, int row)
 
 QString NormalisePrice(const QString& text, bool negativeAllowed)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = FoldTypedNumber(text).trimmed();
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value))

@@ -1,5 +1,6 @@
 #include "ui/grids/grid_delegate.h"
 
+#include "core/common/typed_numbers.h"
 #include "core/state/app_state.h"
 
 #include <QAbstractItemView>
@@ -169,6 +170,18 @@ QString GridNumberEdit::textFromValue(double value) const
             text.chop(point.size());
     }
     return text;
+}
+
+QValidator::State GridNumberEdit::validate(QString& input, int& pos) const
+{
+    // The folded text replaces what was typed in the editor.
+    input = FoldTypedNumber(input);
+    return QDoubleSpinBox::validate(input, pos);
+}
+
+double GridNumberEdit::valueFromText(const QString& text) const
+{
+    return QDoubleSpinBox::valueFromText(FoldTypedNumber(text));
 }
 
 void GridItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

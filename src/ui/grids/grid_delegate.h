@@ -51,14 +51,17 @@ public:
 };
 
 // The editor of money columns (prices, quantities, amounts): takes up to
-// kEditorDecimals decimals whatever the display format, and shows a value
-// without trailing zeros.
+// kEditorDecimals decimals whatever the display format, shows a value
+// without trailing zeros, and reads a number as a Chinese input method types
+// it (full-width digits, 。 as the point) instead of dropping those characters.
 inline constexpr int kEditorDecimals = 6;
 class GridNumberEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:
     using QDoubleSpinBox::QDoubleSpinBox;
     QString textFromValue(double value) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    double valueFromText(const QString& text) const override;
 };
 
 class GridItemDelegate : public QStyledItemDelegate {

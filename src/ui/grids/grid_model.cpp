@@ -1,5 +1,7 @@
 #include "ui/grids/grid_model.h"
 
+#include "core/common/typed_numbers.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
@@ -391,7 +393,10 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
             stored = QVariant();
         } else {
             bool ok = false;
-            const double n = value.toDouble(&ok);
+            // A pasted or typed text may hold a Chinese input method's full-width digits.
+            const double n = value.typeId() == QMetaType::QString
+                ? FoldTypedNumber(value.toString()).trimmed().toDouble(&ok)
+                : value.toDouble(&ok);
             if (!ok)
                 return false;
             stored = n;

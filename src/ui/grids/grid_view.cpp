@@ -1,5 +1,7 @@
 #include "ui/grids/grid_view.h"
 
+#include "ui/grids/input_method_edits.h"
+
 #include "core/state/app_state.h"
 #include "ui/common/ui_texts.h"
 
@@ -185,6 +187,7 @@ void ApplyGridLook(QTableView* view)
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
+    StartEditsFromInputMethod(view);
     view->setWordWrap(false);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* rowsHeader = view->verticalHeader();

@@ -1,5 +1,6 @@
 #include "ui/receipts/goods_picking.h"
 
+#include "core/common/typed_numbers.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
 #include "core/receipts/receipt_queries.h"
@@ -89,7 +90,7 @@ TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(DataGrid* lineGrid, QWidget* parent
 void TFrm_Clt_ScanBarcode1::normaliseQuantity()
 {
     bool ok = false;
-    quantity_->text().trimmed().toDouble(&ok);
+    FoldTypedNumber(quantity_->text()).trimmed().toDouble(&ok);
     if (!ok)
         quantity_->setText(QStringLiteral("1"));
 }
@@ -117,7 +118,7 @@ void TFrm_Clt_ScanBarcode1::enter()
         return;
     }
     normaliseQuantity();
-    const double qty = quantity_->text().trimmed().toDouble();
+    const double qty = FoldTypedNumber(quantity_->text()).trimmed().toDouble();
     busy_ = true;
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
     AddGoodsByCode(this, grid_, code_->text(), qty, [self](bool found) {

@@ -2,6 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
+#include "core/common/typed_numbers.h"
 #include "core/state/app_state.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
@@ -33,7 +34,7 @@ const QString kCopiesHint = QStringLiteral(
 std::optional<double> NumberOf(const QString& text)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = FoldTypedNumber(text).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 

@@ -71,9 +71,11 @@ TEST(GridCalculator, Arithmetic)
         {"12", 12.0},     {"1+2*3", 7.0},      {"(1+2)*3", 9.0}, {" -4 / 2 ", -2.0}, {"2.5*4", 10.0},
         {"10-2-3", 5.0},  {"8/2/2", 2.0},      {"1/0", std::nullopt}, {"1+", std::nullopt},
         {"abc", std::nullopt}, {"", std::nullopt}, {"(1", std::nullopt}, {"--3", 3.0},
+        // Typed through a Chinese input method.
+        {"（１＋２）＊３", 9.0}, {"3。5×2", std::nullopt}, {"3。5*2", 7.0}, {"１２／４", 3.0},
     };
     for (const Case& c : cases) {
-        const auto r = EvaluateArithmetic(QString::fromLatin1(c.text));
+        const auto r = EvaluateArithmetic(QString::fromUtf8(c.text));
         ASSERT_EQ(r.has_value(), c.expected.has_value()) << c.text;
         if (r) {
             EXPECT_DOUBLE_EQ(*r, *c.expected) << c.text;

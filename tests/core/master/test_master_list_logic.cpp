@@ -170,6 +170,8 @@ TEST(GoodsRecord, PriceNormalisation)
     } cases[] = {
         {"12.5", false, "12.5"}, {" 3 ", false, "3"}, {"-5", false, "0"}, {"-5", true, "-5"},
         {"abc", true, "0"},      {"", false, "0"},    {"1e3", false, "1e3"},
+        // Typed through a Chinese input method: full-width forms, 。 as the point.
+        {"１２．５", false, "12.5"}, {"3。5", false, "3.5"}, {"－５", true, "-5"}, {"－５", false, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalisePrice(c.in, c.negative), c.out) << c.in.toStdString();

@@ -138,6 +138,10 @@ TEST(GridModel, EditsGoThroughTheRowSetAndAreTracked)
     EXPECT_EQ(rows.removedRows().size(), 1);
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toInt(), 3);
+
+    // A number pasted as a Chinese input method typed it.
+    EXPECT_TRUE(model.setData(model.index(0, qty), QStringLiteral("１２。５"), Qt::EditRole));
+    EXPECT_DOUBLE_EQ(model.data(model.index(0, qty), Qt::EditRole).toDouble(), 12.5);
 }
 
 TEST(GridBuild, AppliesOrderCaptionsWidthsHiddenAndReadOnly)
