@@ -26,6 +26,13 @@ LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mod
                     QStringLiteral("saleid"), page, filter);
 }
 
+LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mode, const QString& columns, int page,
+                               const ReceiptRegisterFilter& filter)
+{
+    return LoadRowsWhere(db, target, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
+                         QStringLiteral("saleid"), page, ReceiptRegisterCondition(filter));
+}
+
 LoadTotals LoadGoodsByCodeOrBarcode(const Database& db, RowSet& target, const QString& text)
 {
     const QString quoted = "'" + SqlQuote(text) + "'";
