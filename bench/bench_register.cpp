@@ -29,13 +29,14 @@ QString NodeOf(const benchmark::State& state)
 // The count and first page of the register under a filter, as the window loads
 // them when it opens. Each round's filter differs by a tautology, so the count is
 // taken every time, as on the first opening after a start or a write.
-void OpenRegister(benchmark::State& state, const QString& condition)
+void OpenRegister(benchmark::State& state, const SqlCondition& condition)
 {
     static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
-        const QString filter = QStringLiteral("%1=%1 and ").arg(++round) + condition;
+        const SqlCondition filter = SqlCondition::fixed(QStringLiteral("%1=%1").arg(++round)) && condition;
         RowSet rs;
-        const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, "ss_sale a", "*", "saleid desc", true, "saleid", 1, filter);
+        const LoadTotals t = LoadRowsWhere(App().pagedDatabase(), rs, QueryMode::Paged, "ss_sale a", "*",
+                                           "saleid desc", true, "saleid", 1, filter);
         if (!t.ok)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(rs);
@@ -46,7 +47,8 @@ void OpenRegister(benchmark::State& state, const QString& condition)
 void BM_Register_OpenNode(benchmark::State& state)
 {
     BenchFolder::get();
-    OpenRegister(state, DateRangeCondition(NodeOf(state), QStringLiteral("billdate")));
+    // The node's days bound, as the register asks for them.
+    OpenRegister(state, ReceiptRegisterCondition({.dateNode = NodeOf(state)}));
 }
 
 // The condition the register used before: every row through datediff. Only
@@ -62,7 +64,7 @@ void BM_Register_OpenNodeByDateDiff(benchmark::State& state)
                                              {"本月", "datediff('m',billdate,date())=0"},
                                              {"今年", "datediff('yyyy',billdate,date())=0"},
                                              {"去年", "datediff('yyyy',billdate,date())=1"}};
-    OpenRegister(state, jet.value(NodeOf(state)));
+    OpenRegister(state, SqlCondition::fixed(jet.value(NodeOf(state))));
 }
 
 // The raw engine's best statements for the same rows: a count and the first

@@ -20,18 +20,19 @@ struct ListCase {
     const char* table; // as the window names it
     const char* rawTable;
     const char* key;
-    QString filter; // Jet dialect, as the window builds it
+    SqlCondition filter; // as the window asks for it
     QString rawFilter;
 };
 
 const QList<ListCase>& Cases()
 {
     static const QList<ListCase> cases{
-        {"receipts", "ss_sale a", "ss_sale", "saleid", "1=1", ""},
-        {"one customer", "ss_sale a", "ss_sale", "saleid", "1=1 and kh_name='客户77'", "kh_name='客户77'"},
-        {"product name", "ss_sale a", "ss_sale", "saleid", "1=1 and" + *BillQuerySearchCondition(15, "产品777"),
+        {"receipts", "ss_sale a", "ss_sale", "saleid", {}, ""},
+        {"one customer", "ss_sale a", "ss_sale", "saleid", SqlCondition::compare("kh_name", "=", "客户77"),
+         "kh_name='客户77'"},
+        {"product name", "ss_sale a", "ss_sale", "saleid", *BillQuerySearchCondition(15, "产品777"),
          "saleid in (select saleid from ss_saledetail where name like '%产品777%')"},
-        {"operation log", "xt_log a", "xt_log", "logid", "1=1", ""},
+        {"operation log", "xt_log a", "xt_log", "logid", {}, ""},
     };
     return cases;
 }
@@ -43,10 +44,11 @@ const ListCase& CaseOf(benchmark::State& state)
     return c;
 }
 
-LoadTotals Load(benchmark::State& state, const ListCase& c, const QString& filter, int page, RowSet& rs)
+LoadTotals Load(benchmark::State& state, const ListCase& c, const SqlCondition& filter, int page, RowSet& rs)
 {
-    const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Paged, QString::fromLatin1(c.table), QStringLiteral("*"),
-                                  QString::fromLatin1(c.key) + " desc", true, QString::fromLatin1(c.key), page, filter);
+    const LoadTotals t = LoadRowsWhere(App().pagedDatabase(), rs, QueryMode::Paged, QString::fromLatin1(c.table),
+                                       QStringLiteral("*"), QString::fromLatin1(c.key) + " desc", true,
+                                       QString::fromLatin1(c.key), page, filter);
     if (!t.ok)
         state.SkipWithError("load failed");
     return t;
@@ -82,7 +84,7 @@ void BM_List_Open(benchmark::State& state)
     static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, QStringLiteral("%1=%1 and ").arg(++round) + c.filter, 1, rs);
+        Load(state, c, SqlCondition::fixed(QStringLiteral("%1=%1").arg(++round)) && c.filter, 1, rs);
         benchmark::DoNotOptimize(rs);
     }
 }

@@ -184,9 +184,14 @@ QString LoadRowsStatement(QueryMode mode, const QString& table, const QString& c
     return {};
 }
 
-LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
-                    const QString& order, bool descending, const QString& keyColumn, int page,
-                    const QString& requestedFilter)
+namespace {
+
+// The one read path behind both forms of LoadRows: the filter's text with its
+// values numbered "?1".., kept facts filed under cacheText.
+LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, const QString& table,
+                            const QString& columns, const QString& order, bool descending, const QString& keyColumn,
+                            int page, const QString& requestedFilter, const QVariantList& filterValues,
+                            const QString& cacheText)
 {
     // Statements run on what the filter says; what is kept about it goes by its own text.
     const QString filter = FilterWithoutTautologies(requestedFilter);
@@ -203,7 +208,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
             // and kept until data is written.
             ConnectionPool& pool = db.pool();
             const QString& definition = Database::dataDefinition();
-            const QString countKey = table + QChar(0x1f) + requestedFilter;
+            const QString countKey = table + QChar(0x1f) + cacheText;
             const QString pagesKey = countKey + QChar(0x1f) + order + QChar(0x1f) + QString::number(pageSize);
             const quint64 commits = pool.changeCounter(definition, *con);
             const bool plain = IsPlainTable(table) && !keyColumn.isEmpty();
@@ -213,7 +218,9 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                 // SQLite answers a bare count of a table from its pages, without reading its rows.
                 statement = filter.isEmpty() ? "select count(*) as iCnt from " + table
                                              : "select count(1) as iCnt from " + table + " " + WherePart(filter);
-                facts->count = con->scalar(statement).toInt();
+                RowSet counted;
+                con->query(statement, filterValues, counted);
+                facts->count = counted.rowCount() > 0 ? counted.value(0, 0).toInt() : 0;
                 if (plain && facts->count > 0) {
                     // The keys of the filter's rows lie within the table's ends, kept per
                     // table: two look-ups (SQLite answers a lone max() or min() from the
@@ -282,7 +289,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     const qint64 from = seeksFromKey ? seek.value
                         : descending                 ? facts->lastKey.value_or(facts->tableLastKey) + 1
                                                      : facts->firstKey.value_or(facts->tableFirstKey) - 1;
-                    QVariantList values;
+                    QVariantList values = filterValues;
                     if (seeksFromKey)
                         values << seek.value;
                     values << (downwards ? from - walk : from + walk);
@@ -312,7 +319,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                         "(" + filter + ") and " + keyColumn + (downwards ? ">" : "<") + QString::number(stop);
                     statement = LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
                                                   keyColumn, page, stopped, pageSize);
-                    con->query(statement, target);
+                    con->query(statement, filterValues, target);
                     if (target.rowCount() == pageSize) {
                         keep();
                         return totals;
@@ -336,7 +343,8 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     if (!seeksFromKey && !(downwards ? facts->lastKey : facts->firstKey)) {
                         statement = "select min(+" + keyColumn + ") as firstkey,max(+" + keyColumn
                             + ") as lastkey from " + table + " " + WherePart(filter);
-                        const RowSet own = con->query(statement);
+                        RowSet own;
+                        con->query(statement, filterValues, own);
                         facts->firstKey = own.value(0, 0).toLongLong();
                         facts->lastKey = own.value(0, 1).toLongLong();
                         pool.storeFacts(definition, countKey, commits, *facts);
@@ -356,7 +364,10 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize,
                                         pageFilter)
                     : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, pageFilter, pageSize);
-                con->query(statement, seeksFromKey ? QVariantList{seek.value} : QVariantList{}, target);
+                QVariantList values = filterValues;
+                if (seeksFromKey)
+                    values << seek.value;
+                con->query(statement, values, target);
                 keep();
                 return totals;
             }
@@ -364,7 +375,7 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
         statement = LoadRowsStatement(mode, table, columns, order, descending, keyColumn, page, filter, pageSize);
         if (statement.isEmpty())
             throw DbError(0, QStringLiteral("unknown query mode"));
-        con->query(statement, target);
+        con->query(statement, filterValues, target);
         if (mode == QueryMode::Plain) {
             totals.recordCount = target.rowCount();
             totals.pageCount = totals.recordCount > 0 ? 1 : 0;
@@ -375,4 +386,20 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
         db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + statement + ")");
     }
     return totals;
+}
+
+} // namespace
+
+LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
+                    const QString& order, bool descending, const QString& keyColumn, int page, const QString& filter)
+{
+    return LoadFilteredRows(db, target, mode, table, columns, order, descending, keyColumn, page, filter, {}, filter);
+}
+
+LoadTotals LoadRowsWhere(const Database& db, RowSet& target, QueryMode mode, const QString& table,
+                         const QString& columns, const QString& order, bool descending, const QString& keyColumn,
+                         int page, const SqlCondition& filter)
+{
+    return LoadFilteredRows(db, target, mode, table, columns, order, descending, keyColumn, page, filter.text(),
+                            filter.values(), filter.cacheKey());
 }

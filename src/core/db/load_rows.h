@@ -3,6 +3,7 @@
 // paging, runs it on a connection of its own and copies the result.
 
 #include "core/db/row_set.h"
+#include "core/db/sql_condition.h"
 
 class Database;
 
@@ -38,3 +39,7 @@ bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qin
 LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QString& table, const QString& columns,
                     const QString& order, bool descending = false, const QString& keyColumn = {},
                     int page = 1, const QString& filter = {});
+// The same with a condition whose values are bound (an empty one for every row).
+LoadTotals LoadRowsWhere(const Database& db, RowSet& target, QueryMode mode, const QString& table,
+                         const QString& columns, const QString& order, bool descending, const QString& keyColumn,
+                         int page, const SqlCondition& filter);

@@ -1,5 +1,6 @@
 #include "core/master/batch_update.h"
 
+#include "core/db/record_writes.h"
 #include "core/master/record_statements.h"
 
 #include <exception>
@@ -75,4 +76,17 @@ QString RunBatchUpdateWalk(const QVector<BatchUpdateRow>& rows, const QString& k
         }
     }
     return report;
+}
+
+Outcome UpdateBatchRow(const Database& db, const QString& table, const QString& keyColumn,
+                       const QString& assignments, const QString& rowCondition)
+{
+    UpdateRecordArgs update;
+    update.table = table;
+    update.assignments = assignments;
+    update.existCondition = rowCondition;
+    update.duplicateCondition = keyColumn + "=0";
+    update.updateCondition = rowCondition;
+    update.keyColumn = keyColumn;
+    return UpdateRecord(db, update);
 }

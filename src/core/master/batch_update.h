@@ -4,6 +4,9 @@
 // over the selected rows with its per-row report.
 
 #include "core/common/outcome.h"
+
+class Database;
+
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -43,3 +46,8 @@ struct BatchUpdateRow {
 QString RunBatchUpdateWalk(const QVector<BatchUpdateRow>& rows, const QString& keyColumn,
                            const std::function<Outcome(const QString& condition)>& update,
                            const std::function<void(const BatchUpdateRow& row)>& updated);
+
+// One row of a batch update: the assignments on the row of table that the
+// walk's rowCondition names (no duplicate check: a batch changes no code).
+Outcome UpdateBatchRow(const Database& db, const QString& table, const QString& keyColumn,
+                       const QString& assignments, const QString& rowCondition);

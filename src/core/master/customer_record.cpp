@@ -103,25 +103,15 @@ const QStringList& CustomerSearchItems()
     return items;
 }
 
-std::optional<QString> CustomerSearchCondition(int item, const QString& text)
+std::optional<SqlCondition> CustomerSearchCondition(int item, const QString& text)
 {
-    const QStringList& items = CustomerSearchItems();
-    if (item < 0 || item >= items.size() - 1)
+    static const QVector<QStringList> columns{
+        {"a.name", "a.namecode", "a.tablecode", "a.linkman", "a.phone", "a.adr"},
+        {"a.tablecode"}, {"a.name", "a.namecode"}, {"a.linkman"}, {"a.phone"}, {"a.adr"}, {"a.remark"},
+    };
+    if (item < 0 || item >= CustomerSearchItems().size() - 1 || item >= columns.size())
         return std::nullopt;
     if (text.isEmpty())
-        return QStringLiteral(" 1=1");
-    auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = NameOrInitialsCondition(text);
-    switch (item) {
-    case 0:
-        return " (" + nameCondition + " or " + like("a.tablecode") + " or " + like("a.linkman") + " or "
-            + like("a.phone") + " or " + like("a.adr") + ")";
-    case 1: return " " + like("a.tablecode");
-    case 2: return nameCondition;
-    case 3: return " (" + like("a.linkman") + ")";
-    case 4: return " (" + like("a.phone") + ")";
-    case 5: return " " + like("a.adr");
-    case 6: return " " + like("a.remark");
-    }
-    return std::nullopt;
+        return SqlCondition{};
+    return ContainsCondition(columns[item], text);
 }

@@ -2,6 +2,7 @@
 // The customer record as the edit dialog holds it, the statements its saves
 // build, and the search conditions of the customer list.
 
+#include "core/db/sql_condition.h"
 #include "core/common/acting_operator.h"
 #include "core/db/record_writes.h"
 #include "core/db/row_set.h"
@@ -45,5 +46,6 @@ UpdateRecordArgs CustomerUpdateArgs(int companyId, const CustomerRecord& edited,
 
 // The search chooser of the customer list, in order; the last one is "显示全部".
 const QStringList& CustomerSearchItems();
-// " 1=1" for an empty text, the item's condition otherwise; nullopt for "显示全部".
-std::optional<QString> CustomerSearchCondition(int item, const QString& text);
+// None (every row) for an empty text, the item's contains-search otherwise;
+// nullopt for "显示全部".
+std::optional<SqlCondition> CustomerSearchCondition(int item, const QString& text);

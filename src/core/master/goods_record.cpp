@@ -147,34 +147,19 @@ const QStringList& GoodsSearchItems()
     return items;
 }
 
-std::optional<QString> GoodsSearchCondition(int item, const QString& text)
+std::optional<SqlCondition> GoodsSearchCondition(int item, const QString& text)
 {
-    const QStringList& items = GoodsSearchItems();
-    if (item < 0 || item >= items.size() - 1)
+    // The columns of each item; "a.name" stands with its initials.
+    static const QVector<QStringList> columns{
+        {"a.tablecode", "a.name", "a.namecode", "a.goodsmodal", "a.providerno", "a.texture_name", "a.parea_name",
+         "a.unit_name", "a.brand_name", "a.color_name", "a.barcode", "a.remark"},
+        {"a.tablecode"},    {"a.name", "a.namecode"}, {"a.goodsmodal"}, {"a.providerno"}, {"a.texture_name"},
+        {"a.parea_name"},   {"a.unit_name"},          {"a.brand_name"}, {"a.color_name"}, {"a.barcode"},
+        {"a.remark"},
+    };
+    if (item < 0 || item >= GoodsSearchItems().size() - 1 || item >= columns.size())
         return std::nullopt;
     if (text.isEmpty())
-        return QStringLiteral(" 1=1");
-    auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = NameOrInitialsCondition(text);
-    switch (item) {
-    case 0: {
-        QString c = " (" + like("a.tablecode") + " or" + nameCondition;
-        for (const char* column : {"a.goodsmodal", "a.providerno", "a.texture_name", "a.parea_name", "a.unit_name",
-                                   "a.brand_name", "a.color_name", "a.barcode", "a.remark"})
-            c += " or " + like(column);
-        return c + ")";
-    }
-    case 1: return " " + like("a.tablecode");
-    case 2: return nameCondition;
-    case 3: return " " + like("a.goodsmodal");
-    case 4: return " " + like("a.providerno");
-    case 5: return " " + like("a.texture_name");
-    case 6: return " " + like("a.parea_name");
-    case 7: return " " + like("a.unit_name");
-    case 8: return " " + like("a.brand_name");
-    case 9: return " " + like("a.color_name");
-    case 10: return " " + like("a.barcode");
-    case 11: return " " + like("a.remark");
-    }
-    return std::nullopt;
+        return SqlCondition{};
+    return ContainsCondition(columns[item], text);
 }

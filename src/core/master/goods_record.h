@@ -2,6 +2,7 @@
 // The goods record as the edit dialog holds it, the statements its saves
 // build, and the search conditions of the goods list.
 
+#include "core/db/sql_condition.h"
 #include "core/common/acting_operator.h"
 #include "core/db/record_writes.h"
 #include "core/db/row_set.h"
@@ -56,7 +57,7 @@ bool GoodsRecordChanged(const GoodsRecord& edited, const GoodsRecord& loaded);
 
 // The search chooser of the goods list, in order; the last one is "显示全部".
 const QStringList& GoodsSearchItems();
-// The base condition for a search: " 1=1" for an empty text, the item's
-// condition otherwise; nullopt for "显示全部" or an unknown item (the caller
-// then keeps its condition).
-std::optional<QString> GoodsSearchCondition(int item, const QString& text);
+// The condition of a search: none (every row) for an empty text, the item's
+// contains-search otherwise; nullopt for "显示全部" or an unknown item (the
+// caller then keeps its condition).
+std::optional<SqlCondition> GoodsSearchCondition(int item, const QString& text);

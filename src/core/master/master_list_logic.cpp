@@ -8,7 +8,16 @@
 #include <algorithm>
 #include <exception>
 
-QString LikeText(const QString& text)
+
+QString LikeContains(const QString& column, const QString& text)
+{
+    return column + " like '%" + LikeText(text) + "%' escape '\\'";
+}
+
+namespace {
+
+// text with the like wildcards and the escape character escaped with "\".
+QString LikeEscaped(const QString& text)
 {
     QString escaped;
     escaped.reserve(text.size() + 4);
@@ -17,18 +26,18 @@ QString LikeText(const QString& text)
             escaped += u'\\';
         escaped += c;
     }
-    return SqlQuote(escaped);
+    return escaped;
 }
 
-QString LikeContains(const QString& column, const QString& text)
-{
-    return column + " like '%" + LikeText(text) + "%' escape '\\'";
-}
+} // namespace
 
-QString NameOrInitialsCondition(const QString& text)
+SqlCondition ContainsCondition(const QStringList& columns, const QString& needle)
 {
-    return " (" + LikeContains(QStringLiteral("a.name"), text) + " or " + LikeContains(QStringLiteral("a.namecode"), text)
-        + ")";
+    const QString pattern = u'%' + LikeEscaped(needle) + u'%';
+    QVector<SqlCondition> parts;
+    for (const QString& column : columns)
+        parts << SqlCondition::like(column, pattern);
+    return SqlCondition::anyOf(parts);
 }
 
 QString StatusCondition(StatusFilter filter)
@@ -49,6 +58,25 @@ QString CategoryCondition(const QString& levelCode)
     if (levelCode.isEmpty())
         return {};
     return " and b.levelcode like '" + LikeText(levelCode) + "%' escape '\\'";
+}
+
+QString LikeText(const QString& text)
+{
+    return SqlQuote(LikeEscaped(text));
+}
+
+SqlCondition MasterListCondition(const MasterListFilter& filter)
+{
+    SqlCondition condition = filter.search;
+    if (filter.status != StatusFilter::All)
+        condition = condition && SqlCondition::compare(QStringLiteral("a.useflag"), QStringLiteral("="),
+                                                       filter.status == StatusFilter::Stopped ? 1 : 0);
+    if (filter.departmentName)
+        condition = condition && SqlCondition::compare(QStringLiteral("a.department_name"), QStringLiteral("="),
+                                                       *filter.departmentName);
+    else if (!filter.categoryLevel.isEmpty())
+        condition = condition && SqlCondition::like(QStringLiteral("b.levelcode"), LikeEscaped(filter.categoryLevel) + u'%');
+    return condition;
 }
 
 PagingResult PagingAfterLoad(int page, PageAction action, int totalPages, int totalRecords, bool allEnabledBefore)
@@ -142,13 +170,20 @@ QString CurrentPageText(int page)
 QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
                       const std::function<Outcome(const QString&)>& deleteRow, const std::function<void(int)>& deleted)
 {
+    return RunDeleteWalk(
+        rows, [&](int key) { return deleteRow(keyColumn + "=" + QString::number(key)); }, deleted);
+}
+
+QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const std::function<Outcome(int)>& deleteRow,
+                      const std::function<void(int)>& deleted)
+{
     QVector<DeleteWalkRow> ordered = rows;
     std::sort(ordered.begin(), ordered.end(),
               [](const DeleteWalkRow& a, const DeleteWalkRow& b) { return a.position > b.position; });
     QString report;
     for (const DeleteWalkRow& row : ordered) {
         try {
-            const Outcome answer = deleteRow(keyColumn + "=" + QString::number(row.key));
+            const Outcome answer = deleteRow(row.key);
             if (answer.isOk()) {
                 if (deleted)
                     deleted(row.position);

@@ -5,6 +5,7 @@
 
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
+#include "core/db/sql_condition.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,16 +23,34 @@ QString LikeText(const QString& text);
 // whatever the text holds.
 QString LikeContains(const QString& column, const QString& text);
 
-// " (a.name like … or a.namecode like …)": a name or its initials contain the text.
-QString NameOrInitialsCondition(const QString& text);
+// The contains-search of every list: one of columns holds needle literally
+// (quotes, "%", "_" and "\" included), the needle bound as a like pattern.
+// The searches of the master lists, goods picking, the register and the
+// operation log all come through here (the statistics filter and the lookup
+// frames still write LikeContains texts).
+SqlCondition ContainsCondition(const QStringList& columns, const QString& needle);
 
 // The status filter: 0 all ("全部"), 1 in use ("正常"), 2 stopped ("停用").
 enum class StatusFilter { All = 0, InUse = 1, Stopped = 2 };
+// The condition texts of the status and category filters (the statements'
+// own form; the lists bind them through MasterListCondition, and the tests
+// hold the two to the same rows).
 // "" / " and a.useflag=0" / " and a.useflag=1".
 QString StatusCondition(StatusFilter filter);
 // " and b.levelcode like '<code>%'" (the category and everything below it);
 // empty for an empty level code (no node or the root).
 QString CategoryCondition(const QString& levelCode);
+
+// What a master list shows: its search (made by the list's search function),
+// the status filter, and the category (the level code, everything below it
+// too) or, for a list whose tree holds departments, the department's name.
+struct MasterListFilter {
+    SqlCondition search;
+    StatusFilter status = StatusFilter::All;
+    QString categoryLevel;                 // "" for every category
+    std::optional<QString> departmentName; // none for every department
+};
+SqlCondition MasterListCondition(const MasterListFilter& filter);
 
 // Navigation actions of the paging bar.
 enum class PageAction { First = 0, Previous = 1, Next = 2, Last = 3, All = 4 };
@@ -82,6 +101,9 @@ struct DeleteWalkRow {
 // Returns the report (empty when every row went).
 QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const QString& keyColumn,
                       const std::function<Outcome(const QString& condition)>& deleteRow,
+                      const std::function<void(int position)>& deleted);
+// The same walk for an operation that takes the row's key itself.
+QString RunDeleteWalk(const QVector<DeleteWalkRow>& rows, const std::function<Outcome(int key)>& deleteRow,
                       const std::function<void(int position)>& deleted);
 
 // Copies a saved record (row 0 of record) into row `row` of list, column by

@@ -1,5 +1,7 @@
 #include "core/master/master_sources.h"
 
+#include "core/master/master_list_logic.h"
+
 #include "core/db/database.h"
 #include "core/db/record_writes.h"
 
@@ -74,6 +76,28 @@ LoadTotals LoadMasterRows(const Database& db, RowSet& target, const MasterSource
         where = where.isEmpty() ? filter : "(" + where + ") and (" + filter + ")";
     return LoadRows(db, target, mode, source.from, columns.isEmpty() ? source.columns : columns, source.order, false,
                     source.keyColumn, page, where);
+}
+
+LoadTotals LoadMasterRows(const Database& db, RowSet& target, const MasterSource& source, QueryMode mode,
+                          const QString& columns, int page, const SqlCondition& filter)
+{
+    const SqlCondition where = SqlCondition::fixed(source.condition) && filter;
+    return LoadRowsWhere(db, target, mode, source.from, columns.isEmpty() ? source.columns : columns, source.order,
+                         false, source.keyColumn, page, where);
+}
+
+SqlCondition GoodsPickingCondition(const QString& text, const QString& categoryLevel)
+{
+    MasterListFilter filter;
+    if (!text.isEmpty())
+        filter.search = ContainsCondition({QStringLiteral("a.tablecode"), QStringLiteral("a.name"),
+                                           QStringLiteral("a.namecode"), QStringLiteral("a.goodsmodal"),
+                                           QStringLiteral("a.providerno"), QStringLiteral("a.barcode"),
+                                           QStringLiteral("a.remark")},
+                                          text);
+    filter.categoryLevel = categoryLevel;
+    filter.status = StatusFilter::InUse;
+    return MasterListCondition(filter);
 }
 
 LoadTotals LoadMasterRecord(const Database& db, RowSet& target, const MasterSource& source, int key)

@@ -5,6 +5,7 @@
 // and the condition that picks the kind's rows. The windows hold a source and
 // hand it back to the loads below; they never name a table.
 
+#include "core/db/sql_condition.h"
 #include "core/db/load_rows.h"
 #include "core/master/category_codes.h"
 #include "core/master/dictionaries.h"
@@ -37,6 +38,13 @@ MasterSource DictionarySource(const DictionaryKind& kind);
 // columns "" takes the source's select list.
 LoadTotals LoadMasterRows(const Database& db, RowSet& target, const MasterSource& source, QueryMode mode,
                           const QString& columns = {}, int page = 1, const QString& filter = {});
+// The same with a condition whose values are bound (the lists' filters).
+LoadTotals LoadMasterRows(const Database& db, RowSet& target, const MasterSource& source, QueryMode mode,
+                          const QString& columns, int page, const SqlCondition& filter);
+// What goods picking lists: the goods in use of a category (its level code,
+// everything below it too; "" for all) whose code, name or initials, model,
+// maker's number, barcode or remark contain text ("" for every one).
+SqlCondition GoodsPickingCondition(const QString& text, const QString& categoryLevel);
 // One record of the source by key; no row when it is gone.
 LoadTotals LoadMasterRecord(const Database& db, RowSet& target, const MasterSource& source, int key);
 // The categories of a kind in code order (the category trees and drop-downs).

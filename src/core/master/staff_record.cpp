@@ -192,25 +192,17 @@ const QStringList& StaffSearchItems()
     return items;
 }
 
-std::optional<QString> StaffSearchCondition(int item, const QString& text)
+std::optional<SqlCondition> StaffSearchCondition(int item, const QString& text)
 {
-    if (item < 0 || item >= StaffSearchItems().size() - 1)
+    static const QVector<QStringList> columns{
+        {"a.name", "a.namecode", "a.tablecode", "a.phone", "a.adr", "a.remark"},
+        {"a.tablecode"}, {"a.name", "a.namecode"}, {"a.phone"}, {"a.adr"}, {"a.remark"},
+    };
+    if (item < 0 || item >= StaffSearchItems().size() - 1 || item >= columns.size())
         return std::nullopt;
     if (text.isEmpty())
-        return QStringLiteral(" 1=1");
-    auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = NameOrInitialsCondition(text);
-    switch (item) {
-    case 0:
-        return " (" + nameCondition + " or " + like("a.tablecode") + " or " + like("a.phone") + " or "
-            + like("a.adr") + " or " + like("a.remark") + ")";
-    case 1: return " " + like("a.tablecode");
-    case 2: return nameCondition;
-    case 3: return " (" + like("a.phone") + ")";
-    case 4: return " (" + like("a.adr") + ")";
-    case 5: return " " + like("a.remark");
-    }
-    return std::nullopt;
+        return SqlCondition{};
+    return ContainsCondition(columns[item], text);
 }
 
 LoadTotals LoadAuthorityRows(const Database& db, RowSet& rows, int staffId)

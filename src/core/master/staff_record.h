@@ -3,6 +3,7 @@
 // with his authority rows in one document transaction, the birth date read
 // from an identity card number, and the search conditions of the staff list.
 
+#include "core/db/sql_condition.h"
 #include "core/db/load_rows.h"
 #include "core/documents/save_packet.h"
 
@@ -72,4 +73,6 @@ SavePacket StaffSavePacket(int key, const StaffRecord& edited, const StaffRecord
 
 // The search chooser of the staff list, in order; the last one is "显示全部".
 const QStringList& StaffSearchItems();
-std::optional<QString> StaffSearchCondition(int item, const QString& text);
+// None (every row) for an empty text, the item's contains-search otherwise;
+// nullopt for "显示全部".
+std::optional<SqlCondition> StaffSearchCondition(int item, const QString& text);

@@ -26,10 +26,18 @@ LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mod
                     QStringLiteral("saleid"), page, filter);
 }
 
+LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mode, const QString& columns, int page,
+                               const ReceiptRegisterFilter& filter)
+{
+    return LoadRowsWhere(db, target, mode, QStringLiteral("ss_sale a"), columns, QStringLiteral("saleid desc"), true,
+                         QStringLiteral("saleid"), page, ReceiptRegisterCondition(filter));
+}
+
 LoadTotals LoadReceiptByCode(const Database& db, RowSet& target, const QString& billCode)
 {
-    return LoadRows(db, target, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("top 1 saleid,billtype"),
-                    QStringLiteral("saleid desc"), false, {}, 1, " a.billcode='" + SqlQuote(billCode) + "'");
+    return LoadRowsWhere(db, target, QueryMode::Plain, QStringLiteral("ss_sale a"),
+                         QStringLiteral("top 1 saleid,billtype"), QStringLiteral("saleid desc"), false, {}, 1,
+                         SqlCondition::compare(QStringLiteral("a.billcode"), QStringLiteral("="), billCode));
 }
 
 LoadTotals LoadGoodsByCodeOrBarcode(const Database& db, RowSet& target, const QString& text)

@@ -4,6 +4,7 @@
 // Each replaces target with the rows and returns the load's totals (ok false
 // after a failure, which is in db's error log).
 
+#include "core/receipts/bill_query.h"
 #include "core/db/load_rows.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ LoadTotals LoadReceiptLines(const Database& db, RowSet& target, qint64 saleId,
 // size of db) or all of them (QueryMode::Plain).
 LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mode, const QString& columns, int page,
                                const QString& filter);
+// The same for the register's own filter.
+LoadTotals LoadReceiptRegister(const Database& db, RowSet& target, QueryMode mode, const QString& columns, int page,
+                               const ReceiptRegisterFilter& filter);
 
 // The receipt whose number is billCode: its saleid and billtype (at most one row).
 LoadTotals LoadReceiptByCode(const Database& db, RowSet& target, const QString& billCode);

@@ -2,12 +2,12 @@
 
 #include "core/admin/operation_log.h"
 #include "core/grids/grid_layout.h"
-#include "core/receipts/bill_query.h"
 #include "core/state/app_state.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/grid_export.h"
@@ -105,7 +105,21 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget* parent) : QWidget(parent)
     connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_SysLog::search);
     connect(remove, &QPushButton::clicked, this, &TFrm_Clt_SysLog::deleteLines);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_SysLog::load);
+    list_ = new PagedList(
+        this, paging_,
+        [this]() -> PagedList::Load {
+            const OperationLogFilter filter{.text = searchedText_, .dateNode = tree_->rangeCaption()};
+            return [filter](const Database& db, RowSet& rows, QueryMode mode, int page) {
+                return ListLoad::of(LoadOperationLog(db, rows, mode, page, filter));
+            };
+        },
+        [this](RowSet&& rows, const ListLoad&, PageAction) {
+            rows_ = std::move(rows);
+            grid_->reload();
+            if (rows_.rowCount() > 0)
+                grid_->view()->selectRow(0);
+            emit taskFinished();
+        });
 }
 
 void TFrm_Clt_SysLog::showEvent(QShowEvent* event)
@@ -128,7 +142,7 @@ void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent* event)
 
 void TFrm_Clt_SysLog::start()
 {
-    baseCondition_ = QStringLiteral("1=1");
+    searchedText_.clear();
     paging_->reset();
     load(PageAction::First);
 }
@@ -136,60 +150,31 @@ void TFrm_Clt_SysLog::start()
 void TFrm_Clt_SysLog::chooseNode(int position)
 {
     tree_->select(position);
-    baseCondition_ = QStringLiteral("1=1");
+    searchedText_.clear();
     paging_->reset();
     load(PageAction::First);
 }
 
 void TFrm_Clt_SysLog::search()
 {
-    const QString text = search_->text();
-    if (text.isEmpty()) {
-        baseCondition_ = QStringLiteral("1=1");
-    } else {
-        QStringList parts;
-        for (const char* column : {"billcode", "opdate", "opcontent", "op_name"})
-            parts << LikeContains(QString::fromLatin1(column), text);
-        baseCondition_ = "(" + parts.join(QStringLiteral(" or ")) + ")";
-    }
+    searchedText_ = search_->text();
     paging_->reset();
     load(PageAction::First);
 }
 
 void TFrm_Clt_SysLog::refresh()
 {
-    load(action_);
+    list_->reload();
+}
+
+bool TFrm_Clt_SysLog::busy() const
+{
+    return pending_ > 0 || list_->busy();
 }
 
 void TFrm_Clt_SysLog::load(PageAction action)
 {
-    action_ = action;
-    ++pending_;
-    QString condition = baseCondition_;
-    if (const QString range = tree_->rangeCaption(); !range.isEmpty())
-        condition += " and " + DateRangeCondition(range, QStringLiteral("opdate"));
-    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
-    const int page = paging_->page();
-    const Database db = App().pagedDatabase(); // read here: settings change on this thread
-    auto loaded = std::make_shared<RowSet>();
-    auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_Clt_SysLog> self(this);
-    RunTask(
-        this, kLoadingText,
-        [=] {
-            *totals = LoadOperationLog(db, *loaded, mode, page, condition);
-        },
-        [=] {
-            if (!self)
-                return;
-            self->rows_ = totals->ok ? *loaded : RowSet();
-            self->grid_->reload();
-            self->paging_->applyLoad(action, totals->pageCount, totals->recordCount);
-            if (self->rows_.rowCount() > 0)
-                self->grid_->view()->selectRow(0);
-            --self->pending_;
-            emit self->taskFinished();
-        });
+    list_->load(action);
 }
 
 void TFrm_Clt_SysLog::deleteLines()

@@ -11,6 +11,7 @@
 
 class DataGrid;
 class DateRangeTree;
+class PagedList;
 class PagingBar;
 class QLineEdit;
 class TFrm_Main;
@@ -25,7 +26,7 @@ public:
     PagingBar* paging() const { return paging_; }
     DateRangeTree* tree() const { return tree_; }
     QLineEdit* searchText() const { return search_; }
-    bool busy() const { return pending_ > 0; }
+    bool busy() const;
 
 public slots:
     void start();
@@ -48,10 +49,10 @@ private:
     RowSet rows_;
     DataGrid* grid_;
     PagingBar* paging_;
+    PagedList* list_;
     DateRangeTree* tree_;
     QLineEdit* search_;
-    QString baseCondition_ = QStringLiteral("1=1");
-    PageAction action_ = PageAction::First;
+    QString searchedText_; // the search in effect ("" for every line)
     bool shownOnce_ = false;
     int pending_ = 0;
 };

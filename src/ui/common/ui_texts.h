@@ -18,5 +18,6 @@ inline const QString kGridConfigText = QStringLiteral("正在配置表格，请�
 #include "ui/common/ui_texts.h"
 inline const QString kBackupText = QStringLiteral("正在备份数据，请稍候......");
 #include "ui/common/ui_texts.h"
+inline const QString kLoadFailedText = QStringLiteral("加载数据失败！详细信息请查看错误日志。");
 inline const QString kNoDataText = QStringLiteral("提示：当前没有可显示的数据！");
 #include "ui/common/ui_texts.h"

@@ -100,14 +100,7 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
             *report = RunBatchUpdateWalk(
                 walk, keyColumn,
                 [&](const QString& condition) {
-                    UpdateRecordArgs update;
-                    update.table = table;
-                    update.assignments = assignments;
-                    update.existCondition = condition;
-                    update.duplicateCondition = keyColumn + "=0";
-                    update.updateCondition = condition;
-                    update.keyColumn = keyColumn;
-                    return UpdateRecord(App().database, update);
+                    return UpdateBatchRow(App().database, table, keyColumn, assignments, condition);
                 },
                 [&](const BatchUpdateRow& row) {
                     RunOnUiThread([&] {

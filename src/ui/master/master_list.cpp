@@ -9,6 +9,7 @@
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/popup_menu.h"
+#include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/grid_delete_walk.h"
@@ -118,7 +119,9 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
 
     paging_ = new PagingBar(this);
     outer->addWidget(paging_);
-    connect(paging_, &PagingBar::pageRequested, this, &MasterListWindow::load);
+    list_ = new PagedList(
+        this, paging_, [this] { return request(); },
+        [this](RowSet&& rows, const ListLoad& result, PageAction) { showLoaded(std::move(rows), result.ok); });
 
     connect(searchButton_, &QPushButton::clicked, this, &MasterListWindow::search);
     connect(searchText_, &QLineEdit::returnPressed, this, &MasterListWindow::search);
@@ -198,17 +201,19 @@ QStringList MasterListWindow::statusTexts() const
     return paging_->statusTexts();
 }
 
-QString MasterListWindow::effectiveCondition() const
+MasterListFilter MasterListWindow::filter() const
 {
-    StatusFilter status = StatusFilter::All;
+    MasterListFilter filter;
+    filter.search = search_;
     if (statusInUse_->isChecked())
-        status = StatusFilter::InUse;
+        filter.status = StatusFilter::InUse;
     else if (statusStopped_->isChecked())
-        status = StatusFilter::Stopped;
-    if (config_.departmentTree)
-        return baseCondition_ + StatusCondition(status)
-            + (categoryId_ > 0 ? " and a.department_name='" + SqlQuote(categoryName_) + "'" : QString());
-    return baseCondition_ + StatusCondition(status) + CategoryCondition(categoryLevel_);
+        filter.status = StatusFilter::Stopped;
+    if (!config_.departmentTree)
+        filter.categoryLevel = categoryLevel_;
+    else if (categoryId_ > 0)
+        filter.departmentName = categoryName_;
+    return filter;
 }
 
 void MasterListWindow::start()
@@ -278,7 +283,7 @@ void MasterListWindow::setCategory(int id, const QString& levelCode, const QStri
     categoryId_ = id;
     categoryLevel_ = id > 0 ? levelCode : QString();
     categoryName_ = id > 0 ? name : QString();
-    baseCondition_ = QStringLiteral("1=1");
+    search_ = {};
     paging_->reset();
     load(PageAction::First);
 }
@@ -289,7 +294,7 @@ void MasterListWindow::setStatusFilter(StatusFilter filter)
         : filter == StatusFilter::Stopped                ? statusStopped_
                                                          : statusAll_;
     button->setChecked(true);
-    baseCondition_ = QStringLiteral("1=1");
+    search_ = {};
     paging_->reset();
     load(PageAction::First);
 }
@@ -297,7 +302,7 @@ void MasterListWindow::setStatusFilter(StatusFilter filter)
 void MasterListWindow::searchItemChosen(int item)
 {
     if (item == config_.searchItems.size() - 1) {
-        baseCondition_ = QStringLiteral("1=1");
+        search_ = {};
         paging_->reset();
         load(PageAction::First);
     } else {
@@ -311,8 +316,8 @@ void MasterListWindow::search()
     if (item == config_.searchItems.size() - 1)
         return;
     if (item >= 0 && config_.searchCondition) {
-        if (const std::optional<QString> condition = config_.searchCondition(item, searchText_->text()))
-            baseCondition_ = *condition;
+        if (const std::optional<SqlCondition> condition = config_.searchCondition(item, searchText_->text()))
+            search_ = *condition;
     }
     paging_->reset();
     load(PageAction::First);
@@ -324,7 +329,7 @@ void MasterListWindow::refresh()
         start();
         return;
     }
-    load(action_);
+    load(list_->lastAction());
 }
 
 int MasterListWindow::currentPage() const
@@ -374,42 +379,36 @@ void MasterListWindow::allRows()
 
 void MasterListWindow::load(PageAction action)
 {
+    list_->load(action);
+}
+
+PagedList::Load MasterListWindow::request()
+{
     if (busy_)
-        return;
+        return {};
     busy_ = true;
-    action_ = action;
-    const QString filter = effectiveCondition();
-    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
-    const int page = paging_->page();
-    const Database db = App().pagedDatabase(); // read here: settings change on this thread
-    const MasterListConfig config = config_;
+    const SqlCondition condition = MasterListCondition(filter());
+    const MasterSource source = config_.source;
     const QString columns = selectList_.isEmpty() ? config_.columns : selectList_;
-    auto loaded = std::make_shared<RowSet>();
-    auto totals = std::make_shared<LoadTotals>();
-    QPointer<MasterListWindow> self(this);
-    RunTask(
-        this, kLoadingText,
-        [=] {
-            *totals = LoadMasterRows(db, *loaded, config.source, mode, columns, page, filter);
-        },
-        [self, loaded, totals, action] {
-            if (!self)
-                return;
-            MasterListWindow& w = *self;
-            w.busy_ = false;
-            if (totals->ok) {
-                w.rows_ = std::move(*loaded);
-                w.grid_->reload();
-                w.paging_->applyLoad(action, totals->pageCount, totals->recordCount);
-                QTableView* view = w.grid_->view();
-                if (w.rows_.rowCount() > 0) {
-                    view->setFocus();
-                    view->scrollToTop();
-                    view->selectRow(0);
-                }
-            }
-            emit w.taskFinished();
-        });
+    return [=](const Database& db, RowSet& rows, QueryMode mode, int page) {
+        return ListLoad::of(LoadMasterRows(db, rows, source, mode, columns, page, condition));
+    };
+}
+
+void MasterListWindow::showLoaded(RowSet&& rows, bool ok)
+{
+    busy_ = false;
+    if (ok) {
+        rows_ = std::move(rows);
+        grid_->reload();
+        QTableView* view = grid_->view();
+        if (rows_.rowCount() > 0) {
+            view->setFocus();
+            view->scrollToTop();
+            view->selectRow(0);
+        }
+    }
+    emit taskFinished();
 }
 
 void MasterListWindow::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include "core/master/batch_update.h"
 #include "core/master/master_list_logic.h"
 #include "core/master/master_sources.h"
+#include "ui/master/paged_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,7 @@ struct MasterListConfig {
     QString layoutName;     // grid layout
     AuthModule module = AuthModule::Goods;
     QStringList searchItems; // the last one shows everything again
-    std::function<std::optional<QString>(int item, const QString& text)> searchCondition;
+    std::function<std::optional<SqlCondition>(int item, const QString& text)> searchCondition;
     bool departmentTree = false; // the tree lists the departments in use instead
     QVector<BatchUpdateKind> batchUpdates; // the "批量更新" menu ("" for none)
     QStringList statusCaptions{QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("停用")};
@@ -62,9 +63,9 @@ public:
     bool isPaged() const;
     PagingButtons pagingButtons() const;
     QStringList statusTexts() const;
-    QString baseCondition() const { return baseCondition_; }
-    // Base condition plus the status and category filters.
-    QString effectiveCondition() const;
+    // The search in effect ("1=1" for none) and, with the status and category filters, the list's filter.
+    QString baseCondition() const { return search_.textOrAll(); }
+    MasterListFilter filter() const;
     QComboBox* searchField() const { return searchField_; }
     QLineEdit* searchText() const { return searchText_; }
     QTreeWidget* categoryTree() const { return tree_; }
@@ -126,6 +127,9 @@ private:
     void fillBatchMenu(QMenu* menu, bool named);
     void runBatchUpdate(const BatchUpdateKind& kind, int value, const QString& text);
     void load(PageAction action);
+    // The load of the filter in effect (none while busy), and its rows shown.
+    PagedList::Load request();
+    void showLoaded(RowSet&& rows, bool ok);
     void buildTree(const RowSet& categories);
     void treeItemChosen(QTreeWidgetItem* item);
     Outcome checkAuthority(AuthOp op) const;
@@ -142,10 +146,10 @@ private:
     QRadioButton* statusInUse_;
     QRadioButton* statusStopped_;
     PagingBar* paging_;
+    PagedList* list_;
 
     QString selectList_;  // the columns each load reads
-    QString baseCondition_ = QStringLiteral("1=1");
-    PageAction action_ = PageAction::First;
+    SqlCondition search_; // none: every row
     int categoryId_ = 0;
     QString categoryLevel_;
     QString categoryName_;

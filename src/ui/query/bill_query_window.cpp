@@ -10,6 +10,7 @@
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/grid_delete_walk.h"
 #include "ui/master/master_prompts.h"
@@ -112,7 +113,18 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
 
     paging_ = new PagingBar(this);
     outer->addWidget(paging_);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_SS_SaleQuery1::load);
+    list_ = new PagedList(
+        this, paging_,
+        [this]() -> PagedList::Load {
+            beginTask();
+            follow_ = false;
+            const ReceiptRegisterFilter filter = this->filter();
+            const QString columns = masterColumns_;
+            return [filter, columns](const Database& db, RowSet& rows, QueryMode mode, int page) {
+                return ListLoad::of(LoadReceiptRegister(db, rows, mode, columns, page, filter));
+            };
+        },
+        [this](RowSet&& rows, const ListLoad&, PageAction) { showReceipts(std::move(rows)); });
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
@@ -202,7 +214,7 @@ void TFrm_SS_SaleQuery1::start()
 {
     searchField_->setCurrentIndex(0);
     paging_->reset();
-    baseCondition_ = QStringLiteral("1=1");
+    search_ = {};
     buildGrids(0);
 }
 
@@ -248,55 +260,37 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
             if (mode == 2)
                 w.loadDetails();
             else if (mode == 1)
-                w.load(w.lastAction_); // the page on show, with its buttons
+                w.list_->reload(); // the page on show, with its buttons
             else
                 w.load(PageAction::First);
         });
 }
 
-QString TFrm_SS_SaleQuery1::effectiveCondition() const
+ReceiptRegisterFilter TFrm_SS_SaleQuery1::filter() const
 {
-    QString condition = baseCondition_;
-    if (const QString range = tree_->rangeCaption(); !range.isEmpty())
-        condition += " and " + DateRangeCondition(range, QStringLiteral("billdate"));
-    return condition;
+    return {.search = search_, .dateNode = tree_->rangeCaption()};
 }
 
 void TFrm_SS_SaleQuery1::load(PageAction action)
 {
-    lastAction_ = action;
-    beginTask();
-    follow_ = false;
-    const QString filter = effectiveCondition();
-    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
-    const int page = paging_->page();
-    const Database db = App().pagedDatabase(); // read here: settings change on this thread
-    const QString columns = masterColumns_;
-    auto loaded = std::make_shared<RowSet>();
-    auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
-    RunTask(
-        this, kLoadingText,
-        [=] {
-            *totals = LoadReceiptRegister(db, *loaded, mode, columns, page, filter);
-        },
-        [=] {
-            TFrm_SS_SaleQuery1& w = *self;
-            w.receipts_ = totals->ok ? *loaded : RowSet();
-            w.master_->reload();
-            w.paging_->applyLoad(action, totals->pageCount, totals->recordCount);
-            w.follow_ = true;
-            if (w.receipts_.rowCount() == 0) {
-                w.lines_.close();
-                w.detail_->reload();
-            } else {
-                w.master_->view()->setFocus();
-                w.master_->view()->scrollToTop();
-                w.master_->view()->selectRow(0);
-                w.loadDetails();
-            }
-            w.endTask();
-        });
+    list_->load(action);
+}
+
+void TFrm_SS_SaleQuery1::showReceipts(RowSet&& rows)
+{
+    receipts_ = std::move(rows);
+    master_->reload();
+    follow_ = true;
+    if (receipts_.rowCount() == 0) {
+        lines_.close();
+        detail_->reload();
+    } else {
+        master_->view()->setFocus();
+        master_->view()->scrollToTop();
+        master_->view()->selectRow(0);
+        loadDetails();
+    }
+    endTask();
 }
 
 qint64 TFrm_SS_SaleQuery1::focusedKey() const
@@ -338,13 +332,13 @@ void TFrm_SS_SaleQuery1::loadDetails()
 void TFrm_SS_SaleQuery1::refresh()
 {
     // The page on show again: its number and its buttons stay as they are.
-    load(lastAction_);
+    list_->reload();
 }
 
 void TFrm_SS_SaleQuery1::chooseNode(int position)
 {
     tree_->select(position);
-    baseCondition_ = QStringLiteral("1=1");
+    search_ = {};
     paging_->reset();
     load(PageAction::First);
 }
@@ -352,7 +346,7 @@ void TFrm_SS_SaleQuery1::chooseNode(int position)
 void TFrm_SS_SaleQuery1::searchItemChosen(int item)
 {
     if (item == BillQuerySearchItems().size() - 1) {
-        baseCondition_ = QStringLiteral("1=1");
+        search_ = {};
         paging_->reset();
         load(PageAction::First);
         return;
@@ -362,11 +356,11 @@ void TFrm_SS_SaleQuery1::searchItemChosen(int item)
 
 void TFrm_SS_SaleQuery1::search()
 {
-    const std::optional<QString> condition =
+    const std::optional<SqlCondition> condition =
         BillQuerySearchCondition(searchField_->currentIndex(), searchText_->text());
     if (!condition)
         return;
-    baseCondition_ = *condition;
+    search_ = *condition;
     paging_->reset();
     load(PageAction::First);
 }
@@ -489,11 +483,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
         this, kSavingText,
         [=] {
             *report = RunDeleteWalk(
-                rows, QStringLiteral("saleid"),
-                // The walk names each row by "saleid=<key>".
-                [&](const QString& condition) {
-                    return ChangeReceiptState(change, condition.section(u'=', 1).toLongLong(), operatorName);
-                },
+                rows, [&](int key) { return ChangeReceiptState(change, key, operatorName); },
                 [&](int position) {
                     RunOnUiThread([&] {
                         if (!self)

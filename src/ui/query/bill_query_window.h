@@ -4,6 +4,7 @@
 // focused receipt underneath; receipts are voided, restored, deleted,
 // copied, changed and printed from here.
 
+#include "core/receipts/bill_query.h"
 #include "core/db/row_set.h"
 #include "core/master/master_list_logic.h"
 #include "core/auth/authority.h"
@@ -14,6 +15,7 @@
 
 class DataGrid;
 class DateRangeTree;
+class PagedList;
 class PagingBar;
 class QComboBox;
 class QDialog;
@@ -38,7 +40,8 @@ public:
     PagingBar* paging() const { return paging_; }
     QAction* menuAction(const QString& text) const;
     // The condition of the next load: search condition and tree node.
-    QString effectiveCondition() const;
+    // The search in effect and the chosen node of the date tree.
+    ReceiptRegisterFilter filter() const;
 
     // Opens the entry window of a kind to copy a receipt (set by the main window).
     std::function<void(int kind, int saleId)> openEntryForCopy;
@@ -72,6 +75,7 @@ protected:
 private:
     void buildGrids(int mode);
     void load(PageAction action);
+    void showReceipts(RowSet&& rows);
     void loadDetails();
     void runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows);
     // Reads these receipts' rows again in the background and puts them into
@@ -98,9 +102,9 @@ private:
     QMenu* menu_;
     QString masterColumns_ = QStringLiteral("saleid,billtype");
     QString detailColumns_ = QStringLiteral("saleid,saledetailid");
-    QString baseCondition_ = QStringLiteral("1=1");
+    PagedList* list_;
+    SqlCondition search_; // none: every receipt
     bool follow_ = false;
-    PageAction lastAction_ = PageAction::First;
     QMetaObject::Connection followConnection_;
     bool shownOnce_ = false;
     int pending_ = 0;

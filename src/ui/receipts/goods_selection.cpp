@@ -9,6 +9,7 @@
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/popup_menu.h"
+#include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/goods_list.h"
@@ -74,13 +75,25 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     connect(edit, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::editGoods);
     connect(pick, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::choose);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_GoodsSel1::load);
+    list_ = new PagedList(
+        this, paging_,
+        [this]() -> PagedList::Load {
+            const SqlCondition condition = GoodsPickingCondition(searchedText_, levelCode_);
+            return [condition](const Database& db, RowSet& rows, QueryMode mode, int page) {
+                return ListLoad::of(LoadMasterRows(db, rows, GoodsSource(), mode, {}, page, condition));
+            };
+        },
+        [this](RowSet&& rows, const ListLoad&, PageAction) {
+            goods_ = std::move(rows);
+            grid_->reload();
+            emit taskFinished();
+        });
     AttachPopupMenu(tree_, QStringLiteral("TreePop1"),
                     {{QStringLiteral("刷新"), [this] { start(); }},
                      {QStringLiteral("展开"), [this] { tree_->expandAll(); }},
                      {QStringLiteral("收拢"), [this] { tree_->collapseAll(); }}});
     AttachPopupMenu(grid_->view(), QStringLiteral("GridPop1"),
-                    {{QStringLiteral("刷新"), [this] { load(lastAction_); }},
+                    {{QStringLiteral("刷新"), [this] { list_->reload(); }},
                      {QStringLiteral("新增"), [this] { addGoods(); }},
                      {QStringLiteral("修改"), [this] { editGoods(); }},
                      {QStringLiteral("表格列配置"), [this] { editLayout(); }}});
@@ -89,7 +102,7 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
         categoryId_ = node.id > 0 ? node.id : 0;
         categoryName_ = node.id > 0 ? node.name : QString();
         levelCode_ = node.id > 0 ? node.levelcode : QString();
-        baseCondition_ = QStringLiteral("1=1");
+        searchedText_.clear();
         paging_->reset();
         load(PageAction::First);
     });
@@ -132,44 +145,19 @@ void TFrm_Clt_GoodsSel1::start()
         });
 }
 
+bool TFrm_Clt_GoodsSel1::busy() const
+{
+    return pending_ > 0 || list_->busy();
+}
+
 void TFrm_Clt_GoodsSel1::load(PageAction action)
 {
-    lastAction_ = action;
-    ++pending_;
-    const QString filter = baseCondition_ + CategoryCondition(levelCode_) + QStringLiteral(" and a.useflag=0");
-    const QueryMode mode = paging_->isPaged() ? QueryMode::Paged : QueryMode::Plain;
-    const int page = paging_->page();
-    const Database db = App().pagedDatabase(); // read here: settings change on this thread
-    auto loaded = std::make_shared<RowSet>();
-    auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_Clt_GoodsSel1> self(this);
-    RunTask(
-        this, kLoadingText,
-        [=] {
-            *totals = LoadMasterRows(db, *loaded, GoodsSource(), mode, {}, page, filter);
-        },
-        [=] {
-            if (!self)
-                return;
-            self->goods_ = totals->ok ? *loaded : RowSet();
-            self->grid_->reload();
-            self->paging_->applyLoad(action, totals->pageCount, totals->recordCount);
-            --self->pending_;
-            emit self->taskFinished();
-        });
+    list_->load(action);
 }
 
 void TFrm_Clt_GoodsSel1::search()
 {
-    const QString text = search_->text();
-    if (text.isEmpty()) {
-        baseCondition_ = QStringLiteral(" 1=1");
-    } else {
-        const auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-        baseCondition_ = " (" + like("a.tablecode") + " or " + NameOrInitialsCondition(text) + " or "
-            + like("a.goodsmodal") + "  or " + like("a.providerno") + " or " + like("a.barcode") + " or "
-            + like("a.remark") + ")";
-    }
+    searchedText_ = search_->text();
     paging_->reset();
     load(PageAction::First);
 }

@@ -11,6 +11,7 @@
 
 class DataGrid;
 class MasterEditDialog;
+class PagedList;
 class PagingBar;
 class QCheckBox;
 class QLineEdit;
@@ -27,7 +28,7 @@ public:
     QLineEdit* searchText() const { return search_; }
     QCheckBox* keepOpen() const { return keepOpen_; }
     PagingBar* paging() const { return paging_; }
-    bool busy() const { return pending_ > 0; }
+    bool busy() const;
 
     // Runs before the goods dialog is shown (tests); false: it is not shown modally.
     std::function<bool(MasterEditDialog&)> beforeEdit;
@@ -56,10 +57,10 @@ private:
     QLineEdit* search_;
     QCheckBox* keepOpen_;
     PagingBar* paging_;
-    QString baseCondition_ = QStringLiteral("1=1");
+    PagedList* list_;
+    QString searchedText_; // the search in effect ("" for every goods)
     QString levelCode_;
     int categoryId_ = 0;
     QString categoryName_;
     int pending_ = 0;
-    PageAction lastAction_ = PageAction::First;
 };

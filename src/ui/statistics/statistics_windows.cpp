@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/master/paged_list.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
 #include "ui/statistics/statistics_filter_panel.h"
@@ -108,6 +109,7 @@ StatisticsWindow::StatisticsWindow(const StatisticsWindowSetup& setup, QWidget* 
         if (GroupedGridModel* grouped = GroupingOf(grid_))
             grouped->toggleGroupAt(index.row());
     });
+    list_ = makeList();
     filter_ = panel_->filter();
 }
 
@@ -162,6 +164,8 @@ void StatisticsWindow::rebuildAndRun()
     RunTask(
         this, kGridConfigText, [=] { *layout = LoadGridLayout(operatorId, layoutName); },
         [=] {
+            if (!self)
+                return;
             StatisticsWindow& w = *self;
             QVector<GridColumnLayout> columns = *layout;
             GridBuildOptions options{.statusLists = true, .footers = true, .totalRule = true, .readOnly = true};
@@ -195,40 +199,51 @@ void StatisticsWindow::rebuildAndRun()
         });
 }
 
+bool StatisticsWindow::busy() const
+{
+    return pending_ > 0 || list_->busy();
+}
+
+PagedList* StatisticsWindow::makeList()
+{
+    // The statement follows the kind and the filter of the last "统计"; the
+    // title says which, and a failure is told after it.
+    auto* list = new PagedList(
+        this, nullptr,
+        [this]() -> PagedList::Load {
+            const int kind = panel_->kind();
+            const bool byMonth = setup_.summary && panel_->byMonth();
+            // The detail rows carry what the grid shows and groups by, not every column of both tables.
+            const StatisticsStatement statement = setup_.summary
+                ? SummaryStatisticsStatement(kind, byMonth, filter_)
+                : DetailStatisticsStatement(filter_,
+                                            requiredColumns_ + QStringList{StatisticsKinds().value(kind).detailColumn});
+            title_ = setup_.summary ? SummaryStatisticsTitle(kind, byMonth) : StatisticsKinds().value(kind).caption;
+            shownByMonth_ = byMonth;
+            message_->setText(title_);
+            const QStringList required = requiredColumns_;
+            return [statement, required](const Database& db, RowSet& rows, QueryMode, int) {
+                return ListLoad::of(LoadStatistics(db, rows, statement, required));
+            };
+        },
+        [this](RowSet&& rows, const ListLoad&, PageAction) {
+            rows_ = std::move(rows);
+            grid_->reload();
+            if (GroupedGridModel* grouped = GroupingOf(grid_))
+                grouped->setAllCollapsed(false);
+            grid_->view()->clearSelection();
+            if (chart_)
+                chart_->showResult(rows_, shownByMonth_);
+        });
+    list->setLatestOnly(true); // a later run is on its way
+    list->setFailureReport([this](const QString& reason) { message_->setText(title_ + QStringLiteral("　——　") + reason); });
+    connect(list, &PagedList::loadFinished, this, &StatisticsWindow::taskFinished);
+    return list;
+}
+
 void StatisticsWindow::run()
 {
-    beginTask();
-    const int ticket = ++runTicket_;
-    const int kind = panel_->kind();
-    const bool byMonth = setup_.summary && panel_->byMonth();
-    // The detail rows carry what the grid shows and groups by, not every column of both tables.
-    const StatisticsStatement statement = setup_.summary
-        ? SummaryStatisticsStatement(kind, byMonth, filter_)
-        : DetailStatisticsStatement(filter_, requiredColumns_ + QStringList{StatisticsKinds().value(kind).detailColumn});
-    const QString title =
-        setup_.summary ? SummaryStatisticsTitle(kind, byMonth) : StatisticsKinds().value(kind).caption;
-    message_->setText(title);
-    const QStringList required = requiredColumns_;
-    auto loaded = std::make_shared<RowSet>();
-    auto outcome = std::make_shared<Outcome>();
-    QPointer<StatisticsWindow> self(this);
-    RunTask(
-        this, kLoadingText, [=] { *outcome = LoadStatistics(App().database, *loaded, statement, required); },
-        [=] {
-            StatisticsWindow& w = *self;
-            w.endTask();
-            if (ticket != w.runTicket_)
-                return; // a later run is on its way
-            w.rows_ = *loaded;
-            w.grid_->reload();
-            if (GroupedGridModel* grouped = GroupingOf(w.grid_))
-                grouped->setAllCollapsed(false);
-            w.grid_->view()->clearSelection();
-            if (!outcome->isOk())
-                w.message_->setText(title + QStringLiteral("　——　") + outcome->message());
-            if (w.chart_)
-                w.chart_->showResult(w.rows_, byMonth);
-        });
+    list_->load(PageAction::All);
 }
 
 void StatisticsWindow::refresh() { run(); }

@@ -27,6 +27,8 @@ struct StatisticsWindowSetup {
     bool summary = false;
 };
 
+class PagedList;
+
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     SummaryChart* chart() const { return chart_; }
     QSplitter* splitter() const { return splitter_; }
     QAction* menuAction(const QString& text) const;
-    bool busy() const { return pending_ > 0; }
+    bool busy() const;
     // The filter of the last "统计" (or of the opening).
     const StatisticsFilter& filter() const { return filter_; }
 
@@ -63,6 +65,7 @@ protected:
 private:
     void rebuildAndRun();
     void run();
+    PagedList* makeList();
     void beginTask() { ++pending_; }
     void endTask();
 
@@ -77,8 +80,10 @@ private:
     StatisticsFilter filter_;
     QStringList requiredColumns_;
     bool shownOnce_ = false;
+    PagedList* list_;
+    QString title_;             // of the statistic on its way or on show
+    bool shownByMonth_ = false; // its rows are split by month
     int pending_ = 0;
-    int runTicket_ = 0;
 };
 
 class TFrm_SS_SaleDetail1 : public StatisticsWindow {

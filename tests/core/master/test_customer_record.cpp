@@ -21,9 +21,13 @@ RowSet Customers(const QString& filter = QStringLiteral("1=1"))
 
 QStringList Found(int item, const QString& text)
 {
-    const std::optional<QString> condition = CustomerSearchCondition(item, text);
+    const std::optional<SqlCondition> condition = CustomerSearchCondition(item, text);
     EXPECT_TRUE(condition.has_value());
-    const RowSet rows = Customers(condition.value_or("1=1"));
+    RowSet rows;
+    EXPECT_TRUE(LoadRowsWhere(App().pagedDatabase(), rows, QueryMode::Plain, CustomerSource().from,
+                              CustomerSource().columns, QStringLiteral("a.companyid asc"), false, {}, 1,
+                              condition.value_or(SqlCondition{}))
+                    .ok);
     QStringList names;
     for (int r = 0; r < rows.rowCount(); ++r)
         names << rows.text(r, "name");

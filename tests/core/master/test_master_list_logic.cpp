@@ -14,12 +14,13 @@ namespace {
 // Names of the goods a search finds, in key order.
 QStringList FindGoods(int item, const QString& text, const QString& extra = {})
 {
-    const std::optional<QString> condition = GoodsSearchCondition(item, text);
+    const std::optional<SqlCondition> condition = GoodsSearchCondition(item, text);
     EXPECT_TRUE(condition.has_value());
     RowSet rows;
-    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, GoodsSource().from, GoodsSource().columns,
-                                       QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1,
-                                       condition.value_or("1=1") + extra);
+    const LoadTotals totals = LoadRowsWhere(App().pagedDatabase(), rows, QueryMode::Plain, GoodsSource().from,
+                                            GoodsSource().columns, QStringLiteral("goodsid asc"), false,
+                                            QStringLiteral("goodsid"), 1,
+                                            condition.value_or(SqlCondition{}) && SqlCondition::fixed("1=1" + extra));
     EXPECT_TRUE(totals.ok);
     QStringList names;
     for (int r = 0; r < rows.rowCount(); ++r)
@@ -72,7 +73,7 @@ TEST(MasterListLogic, SearchFindsTextLiterallyWhateverItHolds)
     for (const auto& c : cases)
         EXPECT_EQ(FindGoods(c.item, c.text, c.extra), c.expected) << c.item << " " << c.text.toStdString();
     EXPECT_FALSE(GoodsSearchCondition(GoodsSearchItems().size() - 1, "x").has_value()); // 显示全部
-    EXPECT_EQ(GoodsSearchCondition(4, ""), QString(" 1=1"));
+    EXPECT_EQ(GoodsSearchCondition(4, ""), SqlCondition{}); // every row
 }
 
 TEST(MasterListLogic, CategoryConditionTakesTheCategoryAndEverythingBelow)

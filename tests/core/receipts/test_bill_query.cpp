@@ -23,6 +23,19 @@ QStringList Codes(const QString& condition)
     return codes;
 }
 
+QStringList Codes(const SqlCondition& condition)
+{
+    RowSet rows;
+    EXPECT_TRUE(LoadRowsWhere(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "saleid,billcode",
+                              "saleid desc", true, "saleid", 1, condition)
+                    .ok)
+        << condition.text().toStdString();
+    QStringList codes;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        codes << rows.text(r, "billcode");
+    return codes;
+}
+
 class BillQuery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,10 +84,9 @@ TEST_F(BillQuery, SearchItemsLookAtReceiptsAndTheirLines)
     for (const auto& c : cases)
         EXPECT_EQ(Codes(*BillQuerySearchCondition(c.item, c.text)), c.codes) << c.item << c.text.toStdString();
     // A line search still goes with the date node.
-    EXPECT_EQ(Codes(*BillQuerySearchCondition(14, "G001") + " and " + DateRangeCondition("今日", "billdate")),
-              QStringList({"A1"}));
+    EXPECT_EQ(Codes(ReceiptRegisterCondition({*BillQuerySearchCondition(14, "G001"), "今日"})), QStringList({"A1"}));
     EXPECT_FALSE(BillQuerySearchCondition(17, "x").has_value());
-    EXPECT_EQ(BillQuerySearchCondition(3, ""), " 1=1");
+    EXPECT_EQ(BillQuerySearchCondition(3, ""), SqlCondition{}); // every receipt
 }
 
 namespace {
