@@ -358,7 +358,13 @@ QString TranslateJetSql(const QString& jetSql, SqlDialect dialect)
             } else if (t.text == u"&") {
                 out += QStringLiteral("||");
             } else if (server && t.text == u"?") {
-                out += u'$' + QString::number(++parameters);
+                // "?" takes the next place, "?N" (a value bound once, used twice) the Nth.
+                if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Number) {
+                    out += u'$';
+                    out += tokens[++i].text;
+                } else {
+                    out += u'$' + QString::number(++parameters);
+                }
             } else {
                 out += t.text;
             }

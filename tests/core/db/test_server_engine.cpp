@@ -6,6 +6,8 @@
 #include "core/db/jet_sql.h"
 #include "core/db/server_connection.h"
 #include "core/db/server_schema.h"
+#include "core/db/sql_condition.h"
+#include "core/master/master_list_logic.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"
 #include "support/postgres_cluster.h"
@@ -293,6 +295,18 @@ TEST_F(Engines, JetStatementsFindTheSameRowsOnBothEngines)
                    {QStringLiteral("ABC"), QStringLiteral("%0103%")});
 }
 
+TEST_F(Engines, TheListsTypedSearchesFindTheSameRowsOnBothEngines)
+{
+    for (const char* needle : {"客户", "b公司", "%", "_", "C:\\", "o'b", "100%", "a_b", "ABC"}) {
+        const SqlCondition condition =
+            ContainsCondition({QStringLiteral("a.kh_name"), QStringLiteral("a.adr"), QStringLiteral("a.m_remark")},
+                              QString::fromUtf8(needle));
+        ExpectSameRows(QStringLiteral("select saleid from ss_sale a where ") + condition.text()
+                           + QStringLiteral(" order by saleid"),
+                       condition.values());
+    }
+}
+
 TEST_F(Engines, StatisticsStatementsFindTheSameRowsOnBothEngines)
 {
     StatisticsFilter filter = DefaultStatisticsFilter(QDate(2026, 12, 20));
@@ -386,7 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "select x from t where (name like $1 escape '') order by name "},
         ServerTranslationCase{"select x from t where name like '%!_%' escape '!'",
                               "select x from t where name like '%!_%' escape '!'"},
-        ServerTranslationCase{"select \"it\"\"s\" & 'x'", "select 'it\"s' || 'x'"}));
+        ServerTranslationCase{"select \"it\"\"s\" & 'x'", "select 'it\"s' || 'x'"},
+        ServerTranslationCase{"select a from t where (x like ?1 or y like ?1) and z=?2",
+                              "select a from t where (x like $1 escape '' or y like $1 escape '') and z=$2"}));
 
 TEST(ServerConnection, VerifyFullTrustsTheServerOnlyWithItsAuthorityAndName)
 {
