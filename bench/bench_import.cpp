@@ -75,7 +75,8 @@ void ImportFromFile(benchmark::State& state, ImportKind kind, const QString& pat
 void BM_Import_Receipts(benchmark::State& state)
 {
     BenchFolder::get();
-    static int run = 0;
+    // Codes of their own, also beside the receipts of earlier runs on a kept folder.
+    static int run = int(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
