@@ -109,8 +109,11 @@ void TFrm_Clt_LoginUser::buildControls()
     operatorBox_->setObjectName(QStringLiteral("Box_LoginUser"));
     operatorBox_->setToolTip(QStringLiteral("请选择操作员"));
     operatorBox_->setPlaceholderText(QStringLiteral("请选择操作员"));
-    operatorLookup_ = new TFrm_AA_TwoQuery(this);
+    // The operator picker is built when it first drops down, not before the
+    // window shows: it holds a grid of its own.
     connect(operatorBox_, &LookupBox::dropDownRequested, this, [this] {
+        if (!operatorLookup_)
+            operatorLookup_ = new TFrm_AA_TwoQuery(this);
         DropDownLookup(*operatorLookup_,
                        HeaderLookup(operatorBox_, StaffLookup(StaffRole::Operator)),
                        operatorBox_);
