@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -240,8 +241,12 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
         emit prepared();
         return;
     }
-    if (!prepared_ && !preparing_)
-        prepare();
+    // The window paints first, already closed to input; its wait window and
+    // the work follow right after that first paint.
+    if (!prepared_ && !preparing_ && !prepareAfterPaint_) {
+        prepareAfterPaint_ = true;
+        setEnabled(false);
+    }
 }
 
 // Start-up and change of operator: bring the database up to date (start-up
@@ -446,6 +451,13 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
 {
+    if (prepareAfterPaint_) {
+        prepareAfterPaint_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!prepared_ && !preparing_)
+                prepare();
+        });
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Without the shadow the outline runs along the window's edge pixels.
