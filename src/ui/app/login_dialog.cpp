@@ -246,7 +246,18 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
     if (!prepared_ && !preparing_ && !prepareAfterPaint_) {
         prepareAfterPaint_ = true;
         setEnabled(false);
+        // A window the desktop does not expose (minimised at once) still prepares.
+        QTimer::singleShot(250, this, &TFrm_Clt_LoginUser::prepareAfterFirstPaint);
     }
+}
+
+void TFrm_Clt_LoginUser::prepareAfterFirstPaint()
+{
+    if (!prepareAfterPaint_)
+        return;
+    prepareAfterPaint_ = false;
+    if (!prepared_ && !preparing_)
+        prepare();
 }
 
 // Start-up and change of operator: bring the database up to date (start-up
@@ -451,13 +462,8 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
 {
-    if (prepareAfterPaint_) {
-        prepareAfterPaint_ = false;
-        QTimer::singleShot(0, this, [this] {
-            if (!prepared_ && !preparing_)
-                prepare();
-        });
-    }
+    if (prepareAfterPaint_)
+        QTimer::singleShot(0, this, &TFrm_Clt_LoginUser::prepareAfterFirstPaint);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Without the shadow the outline runs along the window's edge pixels.

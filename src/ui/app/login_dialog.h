@@ -71,6 +71,8 @@ protected:
 private:
     void buildControls();
     void prepare();
+    // Prepares once after the first paint (or a while after showing, when none came).
+    void prepareAfterFirstPaint();
     void applyRemembered(const RememberedLogin& remembered);
     void dropRememberedPassword();
     void login();
