@@ -10,6 +10,7 @@
 #include "core/sheets/sheet_export.h"
 #include "core/state/app_state.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -74,7 +75,8 @@ void ImportFromFile(benchmark::State& state, ImportKind kind, const QString& pat
 void BM_Import_Receipts(benchmark::State& state)
 {
     BenchFolder::get();
-    static int run = 0;
+    // Codes of their own, also beside the receipts of earlier runs on a kept folder.
+    static int run = int(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,51 +88,154 @@ void BM_Import_Receipts(benchmark::State& state)
     state.counters["peak_MB"] = double(PeakMegabytes());
 }
 
-// The same receipts and lines as prepared inserts, one transaction per receipt.
+// One stored row as a template: its columns that hold a value (the key left
+// out) and those values, so the raw side writes rows of the same width.
+struct RowTemplate {
+    QStringList columns;
+    QVariantList values;
+    int indexOf(const QString& column) const { return int(columns.indexOf(column)); }
+};
+
+RowTemplate StoredRow(DbConnection& con, const QString& table, const QString& keyColumn, qint64 key)
+{
+    RowTemplate t;
+    const RowSet rows = con.query("select * from " + table + " where " + keyColumn + "=" + QString::number(key));
+    for (int c = 0; c < rows.columns().size(); ++c) {
+        const QString& name = rows.columns()[c].name;
+        if (name.compare(keyColumn, Qt::CaseInsensitive) == 0 || rows.value(0, c).isNull())
+            continue;
+        t.columns << name;
+        t.values << rows.value(0, c);
+    }
+    return t;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    return st;
+}
+
+// "insert into table(columns...,more)values(?,...)".
+sqlite3_stmt* PrepareInsert(sqlite3* db, const QString& table, const QStringList& columns)
+{
+    return Prepare(db, ("insert into " + table + "(" + columns.join(',') + ")values(" + QStringList(columns.size(), "?").join(',')
+                        + ")")
+                           .toUtf8());
+}
+
+void BindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// The program's key allocation, as the best statements: the counter read and
+// advanced by count in the open transaction; the first key of the block.
+qint64 AllocateKeys(sqlite3_stmt* read, sqlite3_stmt* advance, const char* table, int count)
+{
+    sqlite3_bind_text(read, 1, table, -1, SQLITE_STATIC);
+    sqlite3_step(read);
+    const qint64 first = sqlite3_column_int64(read, 0) + 1;
+    sqlite3_reset(read);
+    sqlite3_bind_int(advance, 1, count);
+    sqlite3_bind_text(advance, 2, table, -1, SQLITE_STATIC);
+    sqlite3_step(advance);
+    sqlite3_reset(advance);
+    return first;
+}
+
+// The same receipts and lines written the way the raw engine writes them
+// best: prepared once, values bound, one durable transaction per receipt as
+// the import keeps. Each receipt takes the same writes as an imported one: its
+// keys from the key table (receipt, the block of its lines, the log row), a
+// master row and lines of the same columns as the import's (copied from a
+// receipt imported before the timing) and its operation log row.
 void BM_Import_ReceiptsRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
+    {
+        // One imported receipt gives the columns and values the rows carry.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("template.xlsx"));
+        WriteSheet(path, kReceiptHeadings, ReceiptRows(1, int(QDateTime::currentMSecsSinceEpoch() % 1000000000)));
+        ImportFromFile(state, ImportKind::ReceiptLines, path);
+    }
     PooledConnection con = App().database.data();
+    const qint64 imported = con->scalar("select max(saleid) from ss_sale").toLongLong();
+    const RowTemplate master = StoredRow(*con, "ss_sale", "saleid", imported);
+    const RowTemplate line = StoredRow(
+        *con, "ss_saledetail", "saledetailid",
+        con->scalar("select min(saledetailid) from ss_saledetail where saleid=" + QString::number(imported)).toLongLong());
+    const int codeAt = master.indexOf("billcode"), customerAt = master.indexOf("kh_name");
+    const int saleAt = line.indexOf("saleid"), goodsCodeAt = line.indexOf("tablecode"), goodsNameAt = line.indexOf("name");
     sqlite3* db = con->handle();
-    sqlite3_stmt* master = nullptr;
-    sqlite3_stmt* line = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into ss_sale(saleid,billcode,billdate,op_name,billsource,billtype,billstate,kh_name,"
-                       "totalqty,totalamt,cnamt) values (?,?,'2026-12-13','管理员',0,0,0,?,10,125,'壹佰贰拾伍元整')",
-                       -1, &master, nullptr);
-    sqlite3_prepare_v2(db,
-                       "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt) values"
-                       " (?,?,?,?,2,12.5,25)",
-                       -1, &line, nullptr);
-    qint64 key = con->scalar("select max(saleid) from ss_sale").toLongLong() + 1000000;
-    qint64 lineKey = con->scalar("select max(saledetailid) from ss_saledetail").toLongLong() + 10000000;
+    sqlite3_stmt* readKey = Prepare(db, "select maxkey from xt_tablekey where tablename=?");
+    sqlite3_stmt* advanceKey = Prepare(db, "update xt_tablekey set maxkey=maxkey+? where tablename=?");
+    sqlite3_stmt* insertMaster = PrepareInsert(db, "ss_sale", master.columns + QStringList{"saleid"});
+    sqlite3_stmt* insertLine = PrepareInsert(db, "ss_saledetail", line.columns + QStringList{"saledetailid"});
+    sqlite3_stmt* insertLog =
+        Prepare(db, "insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)");
+    // Codes of their own, also beside the receipts of earlier runs on a kept folder.
+    const qint64 run = QDateTime::currentMSecsSinceEpoch();
     for (auto _ : state) {
         for (int r = 0; r < state.range(0); ++r) {
             sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
-            ++key;
-            const QByteArray code = QByteArray("RAW") + QByteArray::number(key);
-            const QByteArray customer = QStringLiteral("客户%1").arg(1 + r % 2000).toUtf8();
-            sqlite3_bind_int64(master, 1, key);
-            sqlite3_bind_text(master, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(master, 3, customer.constData(), int(customer.size()), SQLITE_TRANSIENT);
-            sqlite3_step(master);
-            sqlite3_reset(master);
+            const qint64 key = AllocateKeys(readKey, advanceKey, "ss_sale", 1);
+            const QString code = QStringLiteral("RAW%1-%2").arg(run).arg(r);
+            for (int c = 0; c < master.values.size(); ++c)
+                BindValue(insertMaster, c + 1,
+                          c == codeAt       ? QVariant(code)
+                              : c == customerAt ? QVariant(QStringLiteral("客户%1").arg(1 + r % 2000))
+                                                : master.values[c]);
+            sqlite3_bind_int64(insertMaster, int(master.values.size()) + 1, key);
+            if (sqlite3_step(insertMaster) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(insertMaster);
+            qint64 lineKey = AllocateKeys(readKey, advanceKey, "ss_saledetail", kLinesPerReceipt);
             for (int l = 0; l < kLinesPerReceipt; ++l) {
                 const int goods = 1 + (r * 7 + l) % 5000;
-                const QByteArray gcode = QStringLiteral("CP%1").arg(goods, 6, 10, QLatin1Char('0')).toUtf8();
-                const QByteArray gname = QStringLiteral("产品%1").arg(goods).toUtf8();
-                sqlite3_bind_int64(line, 1, ++lineKey);
-                sqlite3_bind_int64(line, 2, key);
-                sqlite3_bind_text(line, 3, gcode.constData(), int(gcode.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(line, 4, gname.constData(), int(gname.size()), SQLITE_TRANSIENT);
-                sqlite3_step(line);
-                sqlite3_reset(line);
+                for (int c = 0; c < line.values.size(); ++c)
+                    BindValue(insertLine, c + 1,
+                              c == saleAt          ? QVariant(key)
+                                  : c == goodsCodeAt ? QVariant(QStringLiteral("CP%1").arg(goods, 6, 10, QLatin1Char('0')))
+                                  : c == goodsNameAt ? QVariant(QStringLiteral("产品%1").arg(goods))
+                                                     : line.values[c]);
+                sqlite3_bind_int64(insertLine, int(line.values.size()) + 1, lineKey++);
+                sqlite3_step(insertLine);
+                sqlite3_reset(insertLine);
             }
-            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            const qint64 logKey = AllocateKeys(readKey, advanceKey, "xt_log", 1);
+            const QByteArray now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+            const QByteArray codeText = code.toUtf8();
+            sqlite3_bind_text(insertLog, 1, "管理员", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insertLog, 2, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insertLog, 3, "【新增】单据", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insertLog, 4, codeText.constData(), int(codeText.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insertLog, 5, key);
+            sqlite3_bind_int(insertLog, 6, 0);
+            sqlite3_bind_int64(insertLog, 7, logKey);
+            sqlite3_step(insertLog);
+            sqlite3_reset(insertLog);
+            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                state.SkipWithError(sqlite3_errmsg(db));
         }
     }
-    sqlite3_finalize(master);
-    sqlite3_finalize(line);
+    for (sqlite3_stmt* st : {readKey, advanceKey, insertMaster, insertLine, insertLog})
+        sqlite3_finalize(st);
+    state.SetLabel(QStringLiteral("%1 master columns, %2 line columns").arg(master.columns.size()).arg(line.columns.size()).toStdString());
 }
 
 void BM_Import_Goods(benchmark::State& state)

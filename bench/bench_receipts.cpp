@@ -55,7 +55,10 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
 {
     QList<QByteArray> statements;
     const auto trace = [](unsigned, void* list, void* stmt, void*) -> int {
-        static_cast<QList<QByteArray>*>(list)->append(QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+        // With the bound values written in: the raw side prepares each as it comes.
+        char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        static_cast<QList<QByteArray>*>(list)->append(QByteArray(text));
+        sqlite3_free(text);
         return 0;
     };
     sqlite3* db = nullptr;

@@ -295,11 +295,11 @@ void ReceiptWorker::newReceipt()
 SaveResult ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals& totals)
 {
     const QString customer = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
-    return ExecuteSavePacket(NewReceiptPacket(
-        lines, QString(),
-        "'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + "','" + SqlQuote(operator_) + "',0,0,0,'"
-            + SqlQuote(customer) + "'," + ReceiptNumberText(totals.qty) + "," + ReceiptNumberText(totals.amt) + ",'"
-            + SqlQuote(CapitalAmount(totals.amt)) + "',0"), App().session.acting());
+    return ExecuteSavePacket(
+        NewReceiptPacket(lines, QString(),
+                         ReceiptMasterFields(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), operator_,
+                                             customer, totals.qty, totals.amt, CapitalAmount(totals.amt))),
+        App().session.acting());
 }
 
 SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& totals)

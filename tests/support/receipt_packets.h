@@ -14,26 +14,31 @@ inline RowSet EmptyReceiptLines()
 }
 
 // The packet that saves a new receipt with its lines as the entry screen
-// sends it. masterValues are the quoted values of billdate, op_name,
-// billsource, billtype, billstate, kh_name, totalqty, totalamt, cnamt and
-// printqty; an empty billCode is numbered by rule 4 inside the save.
-inline SavePacket NewReceiptPacket(const RowSet& lines, const QString& billCode, const QString& masterValues)
+// sends it: masterFields are the master row's columns with their values; an
+// empty billCode is numbered by rule 4 inside the save.
+inline SavePacket NewReceiptPacket(const RowSet& lines, const QString& billCode, const SaveFields& masterFields)
 {
     SavePacket p;
-    p.set("modalflag", "1");
-    p.set("billflag", "0");
-    p.set("updateflag", "1");
-    p.set("m_tbname", "ss_sale");
-    p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalqty,totalamt,cnamt,printqty");
-    p.set("m_content", masterValues);
-    p.set("m_pkname", "saleid");
-    p.set("m_pkid", "0");
-    p.set("m_billcodde", billCode);
-    p.set("m_billid", "4");
-    p.set("d_tbcnt", "1");
-    p.set("m_checkfld", "");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+    p.kind = SavePacket::Kind::Document;
+    p.logFlag = 0;
+    p.write = SavePacket::MasterWrite::Insert;
+    p.table = "ss_sale";
+    p.keyColumn = "saleid";
+    p.fields = masterFields;
+    p.code = billCode;
+    p.numberingRule = 4;
+    AddDetailChanges(lines, p, "ss_saledetail", "saledetailid");
     return p;
+}
+
+// billdate, op_name, billsource, billtype, billstate, kh_name, totalqty,
+// totalamt, cnamt and printqty of a new receipt.
+inline SaveFields ReceiptMasterFields(const QString& billDate, const QString& operatorName, const QString& customer,
+                                      double qty, double amount, const QString& capitals)
+{
+    return {{"billdate", billDate}, {"op_name", operatorName}, {"billsource", 0}, {"billtype", 0},
+            {"billstate", 0},       {"kh_name", customer},     {"totalqty", qty}, {"totalamt", amount},
+            {"cnamt", capitals},    {"printqty", 0}};
 }
 
 // Twenty lines of two at 12.50, total 500; goodsName names each line (its
@@ -51,5 +56,6 @@ inline SavePacket TwentyLineReceipt(const RowSet& emptyLines, const QString& bil
         lines.setValue(r, "amt", 25.0);
         lines.setValue(r, "y1", QStringLiteral("5"));
     }
-    return NewReceiptPacket(lines, billCode, "'2026-12-13','管理员',0,0,0,'宏达文具',40,500,'伍佰元整',0");
+    return NewReceiptPacket(lines, billCode,
+                            ReceiptMasterFields("2026-12-13", "管理员", "宏达文具", 40, 500, "伍佰元整"));
 }

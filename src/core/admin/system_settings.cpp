@@ -58,16 +58,10 @@ void PostNumberingRule(RowSet& rules, int row, const QDate& today)
 SavePacket SystemSettingsPacket(const RowSet& settings, const RowSet& rules)
 {
     SavePacket p;
-    p.set("modalflag", "1");
-    p.set("billflag", "100");
-    p.set("updateflag", "0");
-    for (const char* key : {"m_tbname", "m_fldname", "m_content", "m_pkname", "m_billcodde", "m_checkfld"})
-        p.set(QString::fromLatin1(key), QString());
-    p.set("m_pkid", "0");
-    p.set("m_billid", "0");
-    p.set("d_tbcnt", "2");
-    AddDetailChanges(settings, p, 0, "xt_accountset", "accountsetid");
-    AddDetailChanges(rules, p, 1, "xt_billconfig", "billconfigid");
+    p.kind = SavePacket::Kind::Document;
+    p.logFlag = 100;
+    AddDetailChanges(settings, p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"));
+    AddDetailChanges(rules, p, QStringLiteral("xt_billconfig"), QStringLiteral("billconfigid"));
     return p;
 }
 

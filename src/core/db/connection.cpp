@@ -233,7 +233,14 @@ sqlite3_stmt* DbConnection::prepare(const QString& sql) const
 
 int DbConnection::exec(const QString& sql)
 {
+    return exec(sql, {});
+}
+
+int DbConnection::exec(const QString& sql, const QVariantList& values)
+{
     Statement s{prepare(sql)};
+    for (int i = 0; i < values.size(); ++i)
+        Bind(s.st, i + 1, values[i]);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     }

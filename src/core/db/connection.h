@@ -51,6 +51,10 @@ public:
 
     // Runs one statement of the Access dialect; returns the rows it changed.
     int exec(const QString& sql);
+    // The same with values bound to its "?" parameters in order; the statement
+    // stays prepared, so a write repeated with other values skips translation
+    // and preparing.
+    int exec(const QString& sql, const QVariantList& values);
     // Runs one statement of the Access dialect and copies its whole result.
     RowSet query(const QString& sql);
     void query(const QString& sql, RowSet& target);

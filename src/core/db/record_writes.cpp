@@ -23,16 +23,15 @@ int NextTableKeys(const QString& table, int count, DbConnection& connection)
     if (count <= 0)
         return 0;
     try {
-        const QString name = SqlQuote(table);
-        const RowSet rs = connection.query("select maxkey from xt_tablekey where tablename='" + name + "'");
+        // Bound values: one prepared statement serves every table's counter.
+        RowSet rs;
+        connection.query(QStringLiteral("select maxkey from xt_tablekey where tablename=?"), {table}, rs);
         if (rs.rowCount() == 0) {
-            connection.exec("insert into xt_tablekey(tablename,maxkey)values('" + name + "'," + QString::number(count)
-                            + ")");
+            connection.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,?)"), {table, count});
             return 1;
         }
         const int key = rs.value(0, 0).toInt() + 1;
-        connection.exec("update xt_tablekey set maxkey=maxkey+" + QString::number(count) + " where tablename='" + name
-                        + "'");
+        connection.exec(QStringLiteral("update xt_tablekey set maxkey=maxkey+? where tablename=?"), {count, table});
         return key;
     } catch (const std::exception&) {
         // A key whose counter was not advanced would be handed out twice: report no key.

@@ -11,7 +11,7 @@ void WriteDocumentLog(DbConnection& con, const QString& operatorName, const QStr
     if (logId <= 0)
         throw DbError(0, QStringLiteral("no key could be allocated for xt_log"));
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    con.exec("insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)values('"
-             + SqlQuote(operatorName) + "','" + now + "','" + SqlQuote(text) + "','" + SqlQuote(billCode) + "',"
-             + QString::number(billId) + "," + QString::number(logFlag) + "," + QString::number(logId) + ")");
+    con.exec(QStringLiteral("insert into xt_log(op_name,opdate,opcontent,billcode,billid,logflag,logid)"
+                            "values(?,?,?,?,?,?,?)"),
+             {operatorName, now, text, billCode, billId, logFlag, logId});
 }

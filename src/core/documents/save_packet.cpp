@@ -8,23 +8,24 @@
 #include "core/state/app_state.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 namespace {
 
-QString Quoted(const QString& text)
-{
-    return "'" + SqlQuote(text) + "'";
-}
-
-QString NumberText(const QVariant& v)
+// A number as it is bound: doubles stay doubles, flags become 1 or 0, and a
+// text stays the text (the column's type turns a numeric text into a number).
+QVariant NumberValue(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return v.toDouble();
     case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return qlonglong(v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
     default:
         return v.toString();
     }
@@ -52,33 +53,24 @@ bool IsNullableForeignKey(const QString& keyColumn, const QString& column)
         && names.contains(column, Qt::CaseInsensitive);
 }
 
-struct RowTexts {
-    QString columns;
-    QString values;
-    QString assignments;
-};
-
-// The column list, value list and set list of one row, by the encoding rules.
-RowTexts EncodeRow(const RowSet& rows, int row, const QString& keyColumn, bool stored)
+// The columns one row writes, by the encoding rules.
+SaveFields RowFields(const RowSet& rows, int row, const QString& keyColumn, bool stored)
 {
-    QStringList columns, values, assignments;
+    SaveFields fields;
     const auto& cols = rows.columns();
     for (int c = 1; c < cols.size(); ++c) {
         const RowSetColumn& col = cols[c];
         if (col.name.contains(QLatin1String("by_"), Qt::CaseInsensitive))
             continue;
         const QVariant value = rows.value(row, c);
-        std::optional<QString> text = EncodeDetailValue(col, value, IsNullableForeignKey(keyColumn, col.name));
+        std::optional<QVariant> bound = DetailFieldValue(col, value, IsNullableForeignKey(keyColumn, col.name));
         // A field cleared on a stored row is written as null, so the clearing is saved.
-        if (!text && stored && value.isNull() && !rows.storedValue(row, col.name).isNull())
-            text = QStringLiteral("null");
-        if (!text)
-            continue;
-        columns << col.name;
-        values << *text;
-        assignments << col.name + "=" + *text;
+        if (!bound && stored && value.isNull() && !rows.storedValue(row, col.name).isNull())
+            bound = QVariant();
+        if (bound)
+            fields.push_back({col.name, *bound});
     }
-    return {columns.join(u','), values.join(u','), assignments.join(u',')};
+    return fields;
 }
 
 QString CodeTakenText(const QString& code)
@@ -86,89 +78,94 @@ QString CodeTakenText(const QString& code)
     return QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(code);
 }
 
-int Whole(const SavePacket& p, const char* key)
+// "insert into T(a,b,c)values(?,?,?)" for the fields and then the given columns.
+QString InsertStatement(const QString& table, const SaveFields& fields, const QStringList& more, QVariantList& values)
 {
-    return p.text(QLatin1String(key)).trimmed().toInt();
+    QString columns, marks;
+    for (const SaveField& f : fields) {
+        columns += f.column + u',';
+        marks += QLatin1String("?,");
+        values << f.value;
+    }
+    for (const QString& column : more) {
+        columns += column + u',';
+        marks += QLatin1String("?,");
+    }
+    columns.chop(1);
+    marks.chop(1);
+    return "insert into " + table + "(" + columns + ")values(" + marks + ")";
+}
+
+// "update T set a=?,b=? where K=?" with the values in order.
+QString UpdateStatement(const QString& table, const SaveFields& fields, const QString& keyColumn, qint64 key,
+                        QVariantList& values)
+{
+    QString assignments;
+    for (const SaveField& f : fields) {
+        assignments += f.column + QLatin1String("=?,");
+        values << f.value;
+    }
+    assignments.chop(1);
+    values << key;
+    return "update " + table + " set " + assignments + " where " + keyColumn + "=?";
 }
 
 } // namespace
 
-std::optional<QString> EncodeDetailValue(const RowSetColumn& column, const QVariant& value, bool isForeignKey)
+std::optional<QVariant> DetailFieldValue(const RowSetColumn& column, const QVariant& value, bool isForeignKey)
 {
     if (column.type == ColumnType::Blob || value.typeId() == QMetaType::QByteArray)
         return std::nullopt;
     if (column.type == ColumnType::DateTime)
-        return value.isNull() ? QStringLiteral("null") : Quoted(DateText(value));
+        return value.isNull() ? QVariant() : QVariant(DateText(value));
     if (value.isNull())
         return std::nullopt;
     if (isForeignKey)
-        return value.toLongLong() == 0 ? QStringLiteral("null") : NumberText(value);
+        return value.toLongLong() == 0 ? QVariant() : NumberValue(value);
     switch (column.type) {
     case ColumnType::Text:
-        return Quoted(value.toString());
+        return value.toString();
     case ColumnType::Integer:
     case ColumnType::Float:
-        return NumberText(value);
+        return NumberValue(value);
     default:
         break;
     }
     // Columns of expressions carry no declared type: the value decides.
     if (value.typeId() == QMetaType::QString)
-        return Quoted(value.toString());
+        return value.toString();
     if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
-        return Quoted(DateText(value));
-    return NumberText(value);
+        return DateText(value);
+    return NumberValue(value);
 }
 
-void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QString& table, const QString& keyColumn)
+void AddDetailChanges(const RowSet& rows, SavePacket& packet, const QString& table, const QString& keyColumn)
 {
-    const QString n = QString::number(s);
-    QVector<QStringList> inserts, edits, deletes;
+    SaveDetailChanges changes;
+    changes.table = table;
+    changes.keyColumn = keyColumn;
     const int keyIndex = rows.columnIndex(keyColumn);
     for (const QVector<QVariant>& removed : rows.removedRows())
-        deletes.push_back({keyColumn + "=" + removed.value(keyIndex).toString()});
+        changes.deletes.push_back(removed.value(keyIndex).toLongLong());
     for (int r = 0; r < rows.rowCount(); ++r) {
-        if (rows.rowState(r) == RowState::Inserted) {
-            const RowTexts t = EncodeRow(rows, r, keyColumn, false);
-            inserts.push_back({t.columns, t.values, keyColumn + "=0", QString(), keyColumn});
-        } else if (rows.rowState(r) == RowState::Modified) {
-            const RowTexts t = EncodeRow(rows, r, keyColumn, true);
-            const QString key = rows.storedValue(r, keyColumn).toString();
-            edits.push_back({t.assignments, keyColumn + "=" + key, keyColumn + "=0", keyColumn + "=" + key});
-        }
+        if (rows.rowState(r) == RowState::Inserted)
+            changes.inserts.push_back(RowFields(rows, r, keyColumn, false));
+        else if (rows.rowState(r) == RowState::Modified)
+            changes.edits.push_back({rows.storedValue(r, keyColumn).toLongLong(), RowFields(rows, r, keyColumn, true)});
     }
-    packet.set("detailtbname" + n, table);
-    packet.set("insertcnt" + n, QString::number(inserts.size()));
-    packet.set("editcnt" + n, QString::number(edits.size()));
-    packet.set("delcnt" + n, QString::number(deletes.size()));
-    for (const QStringList& e : inserts)
-        packet.setArray("insertdata" + QString::number(packet.nextInsert++), e);
-    for (const QStringList& e : edits)
-        packet.setArray("editdata" + QString::number(packet.nextEdit++), e);
-    for (const QStringList& e : deletes)
-        packet.setArray("deldata" + QString::number(packet.nextDelete++), e);
-}
-
-void ResetDetailChanges(SavePacket& packet)
-{
-    packet.nextInsert = packet.nextEdit = packet.nextDelete = 0;
+    packet.details.push_back(std::move(changes));
 }
 
 SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
 {
-    const int modalFlag = Whole(p, "modalflag");
-    const int billFlag = Whole(p, "billflag");
-    const int updateFlag = Whole(p, "updateflag");
-    const int billRule = Whole(p, "m_billid");
-    const int detailTables = Whole(p, "d_tbcnt");
-    const QString table = p.text("m_tbname");
-    const QString keyColumn = p.text("m_pkname");
-    const QString codeColumn = modalFlag != 0 ? QStringLiteral("billcode") : QStringLiteral("tablecode");
-    qint64 key = p.text("m_pkid").trimmed().toLongLong();
-    QString code = p.text("m_billcodde");
-    const bool proposed = p.text("m_billcodeproposed") == u"1";
+    const bool document = p.kind == SavePacket::Kind::Document;
+    const QString codeColumn = document ? QStringLiteral("billcode") : QStringLiteral("tablecode");
+    qint64 key = p.key;
+    QString code = p.code;
     QString notice;
     Outcome answer;
+    const Outcome duplicateRefused =
+        Outcome::refused(p.logFlag == 201 ? QStringLiteral("员工编号重复！") : QStringLiteral("保存失败！"));
 
     try {
         PooledConnection con = App().database.data();
@@ -176,106 +173,87 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
             QString logText;
             // A code taken by another record of master data refuses the save.
             auto duplicate = [&] {
-                return modalFlag == 0
-                    && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where "
-                                   + p.text("m_checkfld"))
-                               .toInt()
-                    > 0;
+                if (document || !p.checkDuplicateCode)
+                    return false;
+                RowSet found;
+                con->query("select top 1 1 from " + p.table + " where " + codeColumn + "=?", {p.code}, found);
+                return found.rowCount() > 0;
             };
-            const Outcome duplicateRefused =
-                Outcome::refused(billFlag == 201 ? QStringLiteral("员工编号重复！") : QStringLiteral("保存失败！"));
             // A document changed on the screen may have been deleted meanwhile:
             // its lines must not be written without it.
             const Outcome masterMissing = Outcome::refused(kSaveTargetMissing);
-            if (updateFlag == 0 && detailTables > 0 && key > 0
-                && con->scalar("select count(" + keyColumn + ") as iCnt from " + table + " where " + keyColumn + "="
-                               + QString::number(key))
-                           .toInt()
-                    == 0)
+            const auto masterStored = [&] {
+                RowSet found;
+                con->query("select top 1 1 from " + p.table + " where " + p.keyColumn + "=?", {key}, found);
+                return found.rowCount() > 0;
+            };
+            if (p.write == SavePacket::MasterWrite::None && !p.details.isEmpty() && key > 0 && !masterStored())
                 return masterMissing;
 
-            if (updateFlag == 1) {
+            if (p.write == SavePacket::MasterWrite::Insert) {
                 if (duplicate())
                     return duplicateRefused;
                 // The number is decided here, inside the write transaction:
                 // another writer may have stored the proposed one meanwhile.
                 if (code.isEmpty()) {
-                    code = NextFreeBillCode(billRule, *con, actor.department);
-                } else if (modalFlag == 1 && billRule > 0 && BillCodeTaken(billRule, *con, code)) {
-                    if (!proposed)
+                    code = NextFreeBillCode(p.numberingRule, *con, actor.department);
+                } else if (document && p.numberingRule > 0 && BillCodeTaken(p.numberingRule, *con, code)) {
+                    if (!p.codeProposed)
                         return Outcome::refused(CodeTakenText(code));
                     const QString taken = code;
-                    code = NextFreeBillCode(billRule, *con, actor.department);
+                    code = NextFreeBillCode(p.numberingRule, *con, actor.department);
                     if (code.isEmpty())
                         return Outcome::refused(CodeTakenText(taken));
                     notice = QStringLiteral("单据编号 %1 已被使用，本单已保存为 %2。").arg(taken, code);
                 }
-                key = NextTableKey(table, *con);
+                key = NextTableKey(p.table, *con);
                 if (key <= 0)
-                    throw DbError(0, "no key could be allocated for " + table);
-                con->exec("insert into " + table + "(" + p.text("m_fldname") + "," + codeColumn + "," + keyColumn
-                          + ")values(" + p.text("m_content") + "," + Quoted(code) + "," + QString::number(key) + ")");
-            } else if (updateFlag == 2) {
+                    throw DbError(0, "no key could be allocated for " + p.table);
+                QVariantList values;
+                const QString sql = InsertStatement(p.table, p.fields, {codeColumn, p.keyColumn}, values);
+                con->exec(sql, values << code << key);
+            } else if (p.write == SavePacket::MasterWrite::Update) {
                 if (duplicate())
                     return duplicateRefused;
-                if (con->exec("update " + table + " set " + p.text("m_content") + " where " + keyColumn + "="
-                              + QString::number(key))
-                    == 0)
+                QVariantList values;
+                if (p.fields.isEmpty() ? !masterStored()
+                                       : con->exec(UpdateStatement(p.table, p.fields, p.keyColumn, key, values), values)
+                            == 0)
                     return masterMissing;
-                if (modalFlag == 1)
-                    logText = billFlag == 100 ? QStringLiteral("【修改】系统设置、") : QStringLiteral("【修改】主单据、");
+                if (document)
+                    logText = p.logFlag == 100 ? QStringLiteral("【修改】系统设置、") : QStringLiteral("【修改】主单据、");
             }
 
             bool deleted = false, inserted = false, edited = false;
-            int i = 0, j = 0, k = 0;
-            for (int s = 0; s < detailTables; ++s) {
-                const QString n = QString::number(s);
-                const QString detail = p.text("detailtbname" + n);
-                const int deletes = p.text("delcnt" + n).toInt();
-                const int inserts = p.text("insertcnt" + n).toInt();
-                const int edits = p.text("editcnt" + n).toInt();
-                for (int x = 0; x < deletes; ++x, ++k) {
-                    const QString entry = "deldata" + QString::number(k);
-                    if (!p.hasArray(entry))
-                        continue;
-                    con->exec("delete from " + detail + " where " + p.array(entry).value(0));
+            for (const SaveDetailChanges& detail : p.details) {
+                for (const qint64 gone : detail.deletes) {
+                    con->exec("delete from " + detail.table + " where " + detail.keyColumn + "=?", {gone});
                     deleted = true;
                 }
                 // The keys of this table's new rows come in one block, in row order.
-                int writtenInserts = 0;
-                for (int x = 0; x < inserts; ++x)
-                    writtenInserts += p.hasArray("insertdata" + QString::number(i + x)) ? 1 : 0;
-                int detailKey = 0;
-                if (writtenInserts > 0) {
-                    detailKey = NextTableKeys(detail, writtenInserts, *con);
+                qint64 detailKey = 0;
+                if (!detail.inserts.isEmpty()) {
+                    detailKey = NextTableKeys(detail.table, int(detail.inserts.size()), *con);
                     if (detailKey <= 0)
-                        throw DbError(0, "no key could be allocated for " + detail);
+                        throw DbError(0, "no key could be allocated for " + detail.table);
                 }
-                for (int x = 0; x < inserts; ++x, ++i) {
-                    const QString entry = "insertdata" + QString::number(i);
-                    if (!p.hasArray(entry))
-                        continue;
-                    const QStringList e = p.array(entry);
-                    const QString lead = e.value(0).isEmpty() ? QString() : e.value(0) + ",";
-                    const QString leadValues = e.value(1).isEmpty() ? QString() : e.value(1) + ",";
-                    con->exec("insert into " + detail + "(" + lead + keyColumn + "," + e.value(4) + ")values("
-                              + leadValues + QString::number(key) + "," + QString::number(detailKey++) + ")");
+                for (const SaveFields& row : detail.inserts) {
+                    QVariantList values;
+                    const QString sql = InsertStatement(detail.table, row, {p.keyColumn, detail.keyColumn}, values);
+                    con->exec(sql, values << key << detailKey++);
                     inserted = true;
                 }
-                for (int x = 0; x < edits; ++x, ++j) {
-                    const QString entry = "editdata" + QString::number(j);
-                    if (!p.hasArray(entry))
-                        continue;
-                    const QStringList e = p.array(entry);
-                    if (e.value(0).isEmpty())
+                for (const SaveRowEdit& row : detail.edits) {
+                    if (row.fields.isEmpty())
                         continue; // nothing to write on this row
-                    con->exec("update " + detail + " set " + e.value(0) + " where " + e.value(3));
+                    QVariantList values;
+                    con->exec(UpdateStatement(detail.table, row.fields, detail.keyColumn, row.key, values), values);
                     edited = true;
                 }
             }
 
-            if (modalFlag == 1) {
-                if (updateFlag == 1) {
+            if (document) {
+                if (p.write == SavePacket::MasterWrite::Insert) {
                     logText = QStringLiteral("【新增】单据、");
                 } else {
                     if (deleted)
@@ -283,12 +261,12 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
                     if (inserted)
                         logText += QStringLiteral("【新增】明细、");
                     if (edited)
-                        logText += billFlag == 100 ? QStringLiteral("【修改】系统设置、编号设置、")
-                                                   : QStringLiteral("【修改】明细、");
+                        logText += p.logFlag == 100 ? QStringLiteral("【修改】系统设置、编号设置、")
+                                                    : QStringLiteral("【修改】明细、");
                 }
                 if (!logText.isEmpty()) {
                     logText.chop(1);
-                    WriteDocumentLog(*con, actor.name, logText, code, key, billFlag);
+                    WriteDocumentLog(*con, actor.name, logText, code, key, p.logFlag);
                 }
             }
             return Outcome::ok();
@@ -296,10 +274,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
     } catch (const std::exception& e) {
         // A unique index refused the code: another writer stored it first.
         if (IsUniqueViolation(e))
-            return {Outcome::refused(modalFlag == 1   ? CodeTakenText(code)
-                                     : billFlag == 201 ? QStringLiteral("员工编号重复！")
-                                                       : QStringLiteral("保存失败！")),
-                    0, code};
+            return {document ? Outcome::refused(CodeTakenText(code)) : duplicateRefused, 0, code};
         App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
         QString shown = QStringLiteral("保存失败！");
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())

@@ -1,57 +1,83 @@
 #pragma once
 // One document (a master row and rows of its detail tables) written in one
-// transaction. A screen describes the change in a SavePacket; ExecuteSavePacket
-// runs it on a connection of its own, allocates keys, numbers a new master row,
-// checks duplicate codes of master data and writes the operation log entry.
+// transaction. An operation describes the change in a SavePacket: columns with
+// their values, never statement text; ExecuteSavePacket turns it into prepared
+// statements with bound values (the connection keeps them prepared, so the
+// rows of a save and the saves of an import reuse them), allocates keys,
+// numbers a new master row, checks duplicate codes of master data and writes
+// the operation log entry.
 
 #include "core/common/acting_operator.h"
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <optional>
 
-class SavePacket {
-public:
-    // Text values under their keys ("modalflag", "m_tbname", "insertcnt0", ...).
-    void set(const QString& key, const QString& value) { texts_[key] = value; }
-    QString text(const QString& key) const { return texts_.value(key); }
-    bool has(const QString& key) const { return texts_.contains(key); }
-    // Array values of the row entries ("insertdata0", "editdata3", "deldata1").
-    void setArray(const QString& key, const QStringList& value) { arrays_[key] = value; }
-    QStringList array(const QString& key) const { return arrays_.value(key); }
-    bool hasArray(const QString& key) const { return arrays_.contains(key); }
+// A column and the value bound to it; a null value writes null.
+struct SaveField {
+    QString column;
+    QVariant value;
+    bool operator==(const SaveField&) const = default;
+};
+using SaveFields = QVector<SaveField>;
 
-    // Running numbers of the insert, edit and delete entries across the detail
-    // tables of this packet. Each packet counts for itself.
-    int nextInsert = 0;
-    int nextEdit = 0;
-    int nextDelete = 0;
+// A stored detail row to change: its key and the columns it takes.
+struct SaveRowEdit {
+    qint64 key = 0;
+    SaveFields fields;
+    bool operator==(const SaveRowEdit&) const = default;
+};
 
-private:
-    QHash<QString, QString> texts_;
-    QHash<QString, QStringList> arrays_;
+// The pending changes of one detail table. New rows get their keys from the
+// save, in row order, and the master row's key in its key column.
+struct SaveDetailChanges {
+    QString table;
+    QString keyColumn;
+    QVector<SaveFields> inserts;
+    QVector<SaveRowEdit> edits;
+    QVector<qint64> deletes;
+};
+
+struct SavePacket {
+    // A document (receipts, the system settings) is numbered by billcode and
+    // logged; master data (staff) has a tablecode checked for duplicates.
+    enum class Kind { Document, MasterRecord };
+    // What happens to the master row itself.
+    enum class MasterWrite { None, Insert, Update };
+
+    Kind kind = Kind::Document;
+    int logFlag = 0;          // the log's kind of entry (0 receipts, 100 settings, 201 staff)
+    MasterWrite write = MasterWrite::None;
+    QString table;            // the master table and its key column
+    QString keyColumn;
+    qint64 key = 0;           // the stored master row (0 for a new one)
+    QString code;             // empty: numbered by numberingRule inside the save
+    // The code is the screen's proposal: when another writer stored it
+    // meanwhile the document takes the next free code of its rule and the ok
+    // outcome says so ("单据编号 X 已被使用，本单已保存为 Y。"). A code typed
+    // by hand that is taken is refused.
+    bool codeProposed = false;
+    int numberingRule = 0;
+    SaveFields fields;        // the master row's columns: inserted, or assigned on update
+    // Master data only: another row holding code refuses the save.
+    bool checkDuplicateCode = false;
+    QVector<SaveDetailChanges> details;
 };
 
 // What a save did: ok, refused (a duplicate code, a document deleted
 // meanwhile) or failed, with the message for the user; the master row's key
 // (0 unless it was saved) and the code used for it.
-//
-// A new document's code is decided inside the save's transaction. Its packet
-// may carry "m_billcodeproposed" = "1": the code is the screen's proposal,
-// and when another writer stored it meanwhile the document takes the next
-// free code of its rule and the ok outcome says so ("单据编号 X 已被使用，
-// 本单已保存为 Y。"). A code typed by hand that is taken is refused.
 struct SaveResult {
     Outcome outcome;
     qint64 key = 0;
     QString billCode;
 };
 
-// Adds the pending changes of rows as detail table s (name, key column) to the packet.
-void AddDetailChanges(const RowSet& rows, SavePacket& packet, int s, const QString& table, const QString& keyColumn);
+// The pending changes of rows as a detail table (name, key column), appended to the packet.
+void AddDetailChanges(const RowSet& rows, SavePacket& packet, const QString& table, const QString& keyColumn);
 
 // The answer when the master row to change is no longer stored.
 inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已被删除或不存在，保存失败！");
@@ -60,9 +86,7 @@ inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已�
 // mark of actor's department when the rule asks for it; the log names actor.
 SaveResult ExecuteSavePacket(const SavePacket& packet, const ActingOperator& actor);
 
-// Sets the running entry numbers back to 0; called after every save.
-void ResetDetailChanges(SavePacket& packet);
-
-// The text a field of a detail row takes in a value list ("'a''b'", "12.5",
-// "null", "'2024-03-15'"); an empty optional when the field is left out.
-std::optional<QString> EncodeDetailValue(const RowSetColumn& column, const QVariant& value, bool isForeignKey);
+// The value a field of a detail row is written with (a null value writes
+// null; dates as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss"); an empty optional
+// when the field is left out.
+std::optional<QVariant> DetailFieldValue(const RowSetColumn& column, const QVariant& value, bool isForeignKey);

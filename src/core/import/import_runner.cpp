@@ -1,5 +1,6 @@
 #include "core/import/import_runner.h"
 
+#include "core/db/connection_pool.h"
 #include "core/db/database.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
@@ -375,6 +376,11 @@ private:
     {
         const QString code = t.value(QStringLiteral("tablecode"));
         const QString lineName = t.value(QStringLiteral("name"));
+        // A stored record is read with the columns the line copies, in one
+        // statement and without the write lock; only a record to make goes
+        // through the insert, which looks again inside its transaction.
+        if (std::optional<QHash<QString, QString>> stored = storedGoods(code, lineName))
+            return stored;
         const QString name = lineName.isEmpty() ? code : lineName;
         QStringList values{Quoted(name), Quoted(NameCode(name))};
         for (const char* column : {"goodsmodal", "texture_name", "parea_name", "unit_name", "brand_name",
@@ -417,6 +423,32 @@ private:
             copied[QStringLiteral("tablecode")] = stored.text(0, QStringLiteral("tablecode"));
             draft_.createdGoods << copied.value(QStringLiteral("tablecode"));
         }
+        return copied;
+    }
+
+    // The columns a line copies from the first goods record (by key) with the
+    // line's code or name; nothing when there is none.
+    std::optional<QHash<QString, QString>> storedGoods(const QString& code, const QString& name)
+    {
+        static const QString statement = [] {
+            QStringList columns;
+            for (const char* column : kGoodsCopiedColumns)
+                columns << QString::fromLatin1(column);
+            return "select top 1 " + columns.join(u',')
+                + " from aa_goods where (tablecode=? or name=?) order by goodsid asc";
+        }();
+        RowSet found;
+        try {
+            PooledConnection con = settings_.database.data();
+            con->query(statement, {code, name}, found);
+        } catch (const std::exception&) {
+            return std::nullopt; // the insert tries again and reports what fails
+        }
+        if (found.rowCount() == 0)
+            return std::nullopt;
+        QHash<QString, QString> copied;
+        for (const char* column : kGoodsCopiedColumns)
+            copied.insert(QString::fromLatin1(column), found.text(0, QString::fromLatin1(column)));
         return copied;
     }
 

@@ -16,9 +16,9 @@ QDate DateOf(const RowSet& rows, int row, const char* column)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-QString DateValue(const QDate& date)
+QString DateText(const QDate& date)
 {
-    return QuotedText(date.toString(QStringLiteral("yyyy-MM-dd")));
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // The text and date columns of a staff record in their order (code excluded).
@@ -62,22 +62,6 @@ const StaffFlag kFlags[] = {
     {"sk_flag", &StaffRecord::payee},       {"ywy_flag", &StaffRecord::salesperson},
     {"gly_flag", &StaffRecord::administrator},
 };
-
-// The insert lists: texts and dates when given, then every flag and the stamp.
-InsertLists StaffLists(const StaffRecord& r, const QDateTime& now, const QString& operatorName)
-{
-    InsertLists lists;
-    for (const StaffField& f : kFields) {
-        if (f.text)
-            lists.text(f.column, r.*f.text);
-        else if ((r.*f.date).isValid())
-            lists.bare(f.column, DateValue(r.*f.date));
-    }
-    for (const StaffFlag& f : kFlags)
-        lists.bare(f.column, r.*f.flag ? "1" : "0");
-    lists.stamp(now, operatorName);
-    return lists;
-}
 
 } // namespace
 
@@ -132,34 +116,45 @@ std::optional<QDate> BirthDateFromIdCard(const QString& number)
     return date;
 }
 
-QString StaffInsertColumns(const StaffRecord& record)
+SaveFields StaffInsertFields(const StaffRecord& r, const QDateTime& now, const QString& operatorName)
 {
-    return StaffLists(record, QDateTime(), QString()).columns().chopped(1);
-}
-
-QString StaffInsertValues(const StaffRecord& record, const QDateTime& now, const QString& operatorName)
-{
-    return StaffLists(record, now, operatorName).values().chopped(1);
-}
-
-QString StaffUpdateAssignments(const StaffRecord& e, const StaffRecord& l, const QDateTime& now,
-                               const QString& operatorName)
-{
-    AssignmentList list;
+    // Texts and dates when given, then every flag and the stamp.
+    SaveFields fields;
     for (const StaffField& f : kFields) {
+        if (f.text && !(r.*f.text).isEmpty())
+            fields.push_back({QString::fromLatin1(f.column), r.*f.text});
+        else if (f.date && (r.*f.date).isValid())
+            fields.push_back({QString::fromLatin1(f.column), DateText(r.*f.date)});
+    }
+    for (const StaffFlag& f : kFlags)
+        fields.push_back({QString::fromLatin1(f.column), r.*f.flag ? 1 : 0});
+    fields.push_back({QStringLiteral("startdate"), RecordDateText(now)});
+    fields.push_back({QStringLiteral("updatetime"), RecordDateTimeText(now)});
+    fields.push_back({QStringLiteral("updateop"), operatorName});
+    return fields;
+}
+
+SaveFields StaffUpdateFields(const StaffRecord& e, const StaffRecord& l, const QDateTime& now,
+                             const QString& operatorName)
+{
+    SaveFields fields;
+    for (const StaffField& f : kFields) {
+        const QString column = QString::fromLatin1(f.column);
         if (f.text) {
-            list.text(f.column, e.*f.text, l.*f.text);
+            if (e.*f.text != l.*f.text)
+                fields.push_back({column, e.*f.text});
         } else if (e.*f.date != l.*f.date) {
-            list.raw(QString::fromLatin1(f.column) + "="
-                     + ((e.*f.date).isValid() ? DateValue(e.*f.date) : QStringLiteral("null")));
+            fields.push_back({column, (e.*f.date).isValid() ? QVariant(DateText(e.*f.date)) : QVariant()});
         }
-        if (QLatin1String(f.column) == QLatin1String("namecode"))
-            list.text("tablecode", e.tablecode, l.tablecode);
+        if (column == u"namecode" && e.tablecode != l.tablecode)
+            fields.push_back({QStringLiteral("tablecode"), e.tablecode});
     }
     for (const StaffFlag& f : kFlags)
         if (e.*f.flag != l.*f.flag)
-            list.raw(QString::fromLatin1(f.column) + (e.*f.flag ? "=1" : "=0"));
-    return list.withStamp(now, operatorName);
+            fields.push_back({QString::fromLatin1(f.column), e.*f.flag ? 1 : 0});
+    fields.push_back({QStringLiteral("updatetime"), RecordDateTimeText(now)});
+    fields.push_back({QStringLiteral("updateop"), operatorName});
+    return fields;
 }
 
 SavePacket StaffSavePacket(int key, const StaffRecord& edited, const StaffRecord& loaded, const RowSet& authorities,
@@ -167,21 +162,17 @@ SavePacket StaffSavePacket(int key, const StaffRecord& edited, const StaffRecord
 {
     const bool isNew = key <= 0;
     SavePacket p;
-    p.set("modalflag", "0");
-    p.set("billflag", "201");
-    p.set("updateflag", isNew ? "1" : "2");
-    p.set("m_tbname", "aa_staff");
-    p.set("m_fldname", isNew ? StaffInsertColumns(edited) : QString());
-    p.set("m_content", isNew ? StaffInsertValues(edited, now, operatorName)
-                             : StaffUpdateAssignments(edited, loaded, now, operatorName));
-    p.set("m_pkname", "staffid");
-    p.set("m_pkid", QString::number(isNew ? 0 : key));
-    p.set("m_billcodde", edited.tablecode);
-    p.set("m_billid", "3");
-    p.set("d_tbcnt", "1");
-    p.set("m_checkfld", isNew || edited.tablecode != loaded.tablecode ? "tablecode=" + QuotedText(edited.tablecode)
-                                                                      : QStringLiteral("staffid<0"));
-    AddDetailChanges(authorities, p, 0, "xt_authoritydetail", "authoritydetailid");
+    p.kind = SavePacket::Kind::MasterRecord;
+    p.logFlag = 201;
+    p.write = isNew ? SavePacket::MasterWrite::Insert : SavePacket::MasterWrite::Update;
+    p.table = QStringLiteral("aa_staff");
+    p.fields = isNew ? StaffInsertFields(edited, now, operatorName) : StaffUpdateFields(edited, loaded, now, operatorName);
+    p.keyColumn = QStringLiteral("staffid");
+    p.key = isNew ? 0 : key;
+    p.code = edited.tablecode;
+    p.numberingRule = 3;
+    p.checkDuplicateCode = isNew || edited.tablecode != loaded.tablecode;
+    AddDetailChanges(authorities, p, QStringLiteral("xt_authoritydetail"), QStringLiteral("authoritydetailid"));
     return p;
 }
 

@@ -56,12 +56,11 @@ const QStringList& EducationChoices();
 // from position 7; 18 characters: YYYYMMDD from position 7); nothing otherwise.
 std::optional<QDate> BirthDateFromIdCard(const QString& number);
 
-// The column and value lists of a new staff member (the code travels apart).
-QString StaffInsertColumns(const StaffRecord& record);
-QString StaffInsertValues(const StaffRecord& record, const QDateTime& now, const QString& operatorName);
+// The columns and values of a new staff member (the code travels apart).
+SaveFields StaffInsertFields(const StaffRecord& record, const QDateTime& now, const QString& operatorName);
 // The changed fields in their order, then always the update stamp.
-QString StaffUpdateAssignments(const StaffRecord& edited, const StaffRecord& loaded, const QDateTime& now,
-                               const QString& operatorName);
+SaveFields StaffUpdateFields(const StaffRecord& edited, const StaffRecord& loaded, const QDateTime& now,
+                             const QString& operatorName);
 
 // The document that saves a staff member (key 0: a new one) with the pending
 // changes of his authority rows (xt_authoritydetail rows, column tablecode).

@@ -15,9 +15,10 @@ namespace {
 constexpr std::array<const char*, 14> kDigitBoxColumns = {
     "f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1", "yy1", "sy1", "by1", "qy1"};
 
-QString Quoted(const QString& text)
+// A total as it is stored: at fifteen significant digits, as it is shown.
+double StoredNumber(double value)
 {
-    return "'" + SqlQuote(text) + "'";
+    return ReceiptNumberText(value).toDouble();
 }
 
 QString DateText(const QDate& date)
@@ -106,79 +107,62 @@ QString ReceiptAmounts::capitalText() const
 
 namespace {
 
-// The fourteen digit columns of an amount: "f1,…" and "'x',…".
-QString DigitColumns()
+// The fourteen digit boxes of an amount.
+void AddDigitFields(SaveFields& fields, double amount, const QString& unit)
 {
-    QStringList columns;
-    for (const char* column : kDigitBoxColumns)
-        columns << QString::fromLatin1(column);
-    return columns.join(u',');
-}
-
-QString DigitValues(double amount, const QString& unit)
-{
-    QStringList digits;
     for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
-        digits << Quoted(DigitBox(p, amount, unit));
-    return digits.join(u',');
-}
-
-QString DigitAssignments(double amount, const QString& unit)
-{
-    QString list;
-    for (int p = 0; p < int(kDigitBoxColumns.size()); ++p)
-        list += QString::fromLatin1(kDigitBoxColumns[p]) + "=" + Quoted(DigitBox(p, amount, unit)) + ",";
-    return list;
+        fields.push_back({QString::fromLatin1(kDigitBoxColumns[p]), DigitBox(p, amount, unit)});
 }
 
 } // namespace
 
-ReceiptMasterLists NewReceiptLists(const ReceiptHeader& h, const ReceiptAmounts& amounts, const QString& operatorName)
+SaveFields NewReceiptFields(const ReceiptHeader& h, const ReceiptAmounts& amounts, const QString& operatorName)
 {
     const bool withLines = amounts.kind == ReceiptKind::WithLines;
-    ReceiptMasterLists l;
-    l.columns = QStringLiteral("billsource,billdate,op_name,billtype,");
-    l.values = "0," + Quoted(DateText(h.billdate)) + "," + Quoted(operatorName) + (withLines ? ",0," : ",1,");
-    for (const auto& [column, text] : HeaderTexts(h)) {
-        if (text.isEmpty())
-            continue;
-        l.columns += column + ",";
-        l.values += Quoted(text) + ",";
-    }
-    l.columns += QStringLiteral("totalqty,totalamt,cnamt,") + DigitColumns();
-    l.values += (withLines ? ReceiptNumberText(amounts.totals.qty) : QStringLiteral("1")) + ","
-        + ReceiptNumberText(amounts.totals.amt) + "," + Quoted(amounts.capitalText()) + ","
-        + DigitValues(amounts.totals.amt, amounts.format.unit);
-    return l;
+    SaveFields f{{QStringLiteral("billsource"), 0},
+                 {QStringLiteral("billdate"), DateText(h.billdate)},
+                 {QStringLiteral("op_name"), operatorName},
+                 {QStringLiteral("billtype"), withLines ? 0 : 1}};
+    for (const auto& [column, text] : HeaderTexts(h))
+        if (!text.isEmpty())
+            f.push_back({column, text});
+    f.push_back({QStringLiteral("totalqty"), withLines ? QVariant(StoredNumber(amounts.totals.qty)) : QVariant(1)});
+    f.push_back({QStringLiteral("totalamt"), StoredNumber(amounts.totals.amt)});
+    f.push_back({QStringLiteral("cnamt"), amounts.capitalText()});
+    AddDigitFields(f, amounts.totals.amt, amounts.format.unit);
+    return f;
 }
 
-QString ChangedReceiptAssignments(const ReceiptHeader& h, const ReceiptAmounts& amounts, const RowSet& stored)
+SaveFields ChangedReceiptFields(const ReceiptHeader& h, const ReceiptAmounts& amounts, const RowSet& stored)
 {
-    QString list;
+    SaveFields f;
     const auto storedText = [&](const QString& column) { return stored.text(0, column); };
     if (DateText(h.billdate) != storedText(QStringLiteral("billdate")).left(10))
-        list += "billdate=" + Quoted(DateText(h.billdate)) + ",";
+        f.push_back({QStringLiteral("billdate"), DateText(h.billdate)});
     if (h.billcode != storedText(QStringLiteral("billcode")))
-        list += "billcode=" + Quoted(h.billcode) + ",";
+        f.push_back({QStringLiteral("billcode"), h.billcode});
     for (const auto& [column, text] : HeaderTexts(h))
         if (text != storedText(column))
-            list += column + "=" + Quoted(text) + ",";
+            f.push_back({column, text});
     const ReceiptTotals& totals = amounts.totals;
     const bool amountChanged = totals.amt != stored.number(0, QStringLiteral("totalamt"));
     if (amounts.kind == ReceiptKind::WithLines) {
         if (totals.qty != stored.number(0, QStringLiteral("totalqty")))
-            list += "totalqty=" + ReceiptNumberText(totals.qty) + ",";
-        if (amountChanged)
-            list += "totalamt=" + ReceiptNumberText(totals.amt) + ",cnamt=" + Quoted(amounts.capitalText()) + ","
-                + DigitAssignments(totals.amt, amounts.format.unit);
+            f.push_back({QStringLiteral("totalqty"), StoredNumber(totals.qty)});
+        if (amountChanged) {
+            f.push_back({QStringLiteral("totalamt"), StoredNumber(totals.amt)});
+            f.push_back({QStringLiteral("cnamt"), amounts.capitalText()});
+            AddDigitFields(f, totals.amt, amounts.format.unit);
+        }
     } else {
-        if (amountChanged)
-            list += "totalamt=" + ReceiptNumberText(totals.amt) + "," + DigitAssignments(totals.amt, amounts.format.unit);
+        if (amountChanged) {
+            f.push_back({QStringLiteral("totalamt"), StoredNumber(totals.amt)});
+            AddDigitFields(f, totals.amt, amounts.format.unit);
+        }
         if (amounts.capitalText() != storedText(QStringLiteral("cnamt")))
-            list += "cnamt=" + Quoted(amounts.capitalText()) + ",";
+            f.push_back({QStringLiteral("cnamt"), amounts.capitalText()});
     }
-    list.chop(list.isEmpty() ? 0 : 1);
-    return list;
+    return f;
 }
 
 QString AmountRangeProblem(const RowSet& lines, double total)
@@ -205,29 +189,24 @@ Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
     try {
         const bool isNew = key <= 0;
         SavePacket p;
-        p.set("modalflag", "1");
-        p.set("billflag", "0");
+        p.kind = SavePacket::Kind::Document;
+        p.logFlag = 0;
         if (isNew) {
-            const ReceiptMasterLists lists = NewReceiptLists(header, amounts, actor.name);
-            p.set("updateflag", "1");
-            p.set("m_fldname", lists.columns);
-            p.set("m_content", lists.values);
+            p.write = SavePacket::MasterWrite::Insert;
+            p.fields = NewReceiptFields(header, amounts, actor.name);
         } else {
-            const QString assignments = ChangedReceiptAssignments(header, amounts, stored);
-            if (assignments.isEmpty() && !lines.hasChanges())
+            p.fields = ChangedReceiptFields(header, amounts, stored);
+            if (p.fields.isEmpty() && !lines.hasChanges())
                 return Outcome::nothingToDo();
-            p.set("updateflag", assignments.isEmpty() ? "0" : "2");
-            p.set("m_content", assignments);
+            p.write = p.fields.isEmpty() ? SavePacket::MasterWrite::None : SavePacket::MasterWrite::Update;
         }
-        p.set("m_tbname", "ss_sale");
-        p.set("m_pkname", "saleid");
-        p.set("m_pkid", QString::number(isNew ? 0 : key));
-        p.set("m_billcodde", header.billcode);
-        p.set("m_billcodeproposed", header.billcodeProposed ? "1" : "0");
-        p.set("m_billid", amounts.kind == ReceiptKind::WithLines ? "4" : "5");
-        p.set("d_tbcnt", "1");
-        p.set("m_checkfld", QString());
-        AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+        p.table = QStringLiteral("ss_sale");
+        p.keyColumn = QStringLiteral("saleid");
+        p.key = isNew ? 0 : key;
+        p.code = header.billcode;
+        p.codeProposed = header.billcodeProposed;
+        p.numberingRule = amounts.kind == ReceiptKind::WithLines ? 4 : 5;
+        AddDetailChanges(lines, p, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"));
         const SaveResult saved = ExecuteSavePacket(p, actor);
         if (saved.outcome.isOk() && isNew)
             key = int(saved.key);

@@ -72,16 +72,11 @@ struct ReceiptAmounts {
     QString capitalText() const;
 };
 
-// The master column and value lists of a new receipt.
-struct ReceiptMasterLists {
-    QString columns;
-    QString values;
-};
-ReceiptMasterLists NewReceiptLists(const ReceiptHeader& header, const ReceiptAmounts& amounts,
-                                   const QString& operatorName);
-// The assignments of the changed fields of a stored receipt (row 0 of stored);
-// empty when nothing changed.
-QString ChangedReceiptAssignments(const ReceiptHeader& header, const ReceiptAmounts& amounts, const RowSet& stored);
+// The master columns and values of a new receipt.
+SaveFields NewReceiptFields(const ReceiptHeader& header, const ReceiptAmounts& amounts, const QString& operatorName);
+// The changed fields of a stored receipt (row 0 of stored) with their new
+// values; empty when nothing changed.
+SaveFields ChangedReceiptFields(const ReceiptHeader& header, const ReceiptAmounts& amounts, const RowSet& stored);
 
 // Saves the receipt (key 0: new) with the pending changes of its lines: ok
 // (key then holds the receipt's key), nothing to do when a stored receipt had

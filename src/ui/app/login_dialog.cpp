@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,8 +110,11 @@ void TFrm_Clt_LoginUser::buildControls()
     operatorBox_->setObjectName(QStringLiteral("Box_LoginUser"));
     operatorBox_->setToolTip(QStringLiteral("请选择操作员"));
     operatorBox_->setPlaceholderText(QStringLiteral("请选择操作员"));
-    operatorLookup_ = new TFrm_AA_TwoQuery(this);
+    // The operator picker is built when it first drops down, not before the
+    // window shows: it holds a grid of its own.
     connect(operatorBox_, &LookupBox::dropDownRequested, this, [this] {
+        if (!operatorLookup_)
+            operatorLookup_ = new TFrm_AA_TwoQuery(this);
         DropDownLookup(*operatorLookup_,
                        HeaderLookup(operatorBox_, StaffLookup(StaffRole::Operator)),
                        operatorBox_);
@@ -237,6 +241,21 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
         emit prepared();
         return;
     }
+    // The window paints first, already closed to input; its wait window and
+    // the work follow right after that first paint.
+    if (!prepared_ && !preparing_ && !prepareAfterPaint_) {
+        prepareAfterPaint_ = true;
+        setEnabled(false);
+        // A window the desktop does not expose (minimised at once) still prepares.
+        QTimer::singleShot(250, this, &TFrm_Clt_LoginUser::prepareAfterFirstPaint);
+    }
+}
+
+void TFrm_Clt_LoginUser::prepareAfterFirstPaint()
+{
+    if (!prepareAfterPaint_)
+        return;
+    prepareAfterPaint_ = false;
     if (!prepared_ && !preparing_)
         prepare();
 }
@@ -443,6 +462,8 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
 {
+    if (prepareAfterPaint_)
+        QTimer::singleShot(0, this, &TFrm_Clt_LoginUser::prepareAfterFirstPaint);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Without the shadow the outline runs along the window's edge pixels.

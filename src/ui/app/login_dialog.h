@@ -71,6 +71,8 @@ protected:
 private:
     void buildControls();
     void prepare();
+    // Prepares once after the first paint (or a while after showing, when none came).
+    void prepareAfterFirstPaint();
     void applyRemembered(const RememberedLogin& remembered);
     void dropRememberedPassword();
     void login();
@@ -84,6 +86,7 @@ private:
     bool exitRequested_ = false;
     bool prepared_ = false;
     bool preparing_ = false;
+    bool prepareAfterPaint_ = false; // shown, waiting for its first paint to prepare
     // A remembered login fills the password box with a stand-in; the token
     // is used instead until the operator edits the password or the name.
     RememberedLogin remembered_;

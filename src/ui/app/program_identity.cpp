@@ -3,7 +3,30 @@
 #include "ui/app/command_icons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// Gives the application its window icon once a window has painted, then goes.
+class WindowIconAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(ProgramWindowIcon()); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 QIcon ProgramWindowIcon()
 {
@@ -16,7 +39,10 @@ void ApplyProgramIdentity(const QString& title)
     QApplication::setApplicationName(QString::fromLatin1(kDesktopId));
     QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setApplicationDisplayName(title);
-    // The icon theme is searched once the event loop runs, after the login
-    // window is on the screen: the search reads the theme's folders.
-    QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(ProgramWindowIcon()); });
+    GiveWindowIconAfterFirstPaint();
+}
+
+void GiveWindowIconAfterFirstPaint()
+{
+    qApp->installEventFilter(new WindowIconAfterFirstPaint(qApp));
 }

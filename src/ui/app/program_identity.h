@@ -15,3 +15,7 @@ QIcon ProgramWindowIcon();
 // Names the application after the desktop entry, titles its windows with
 // title and gives them the window icon. Before the first window is made.
 void ApplyProgramIdentity(const QString& title);
+
+// Sets the window icon once the first window (the login) has painted: the
+// search reads the icon theme's folders, which the window need not wait for.
+void GiveWindowIconAfterFirstPaint();

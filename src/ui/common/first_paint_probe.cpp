@@ -18,7 +18,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!fired_ && event->type() == QEvent::Paint && widget && widget->isWindow()) {
+        if (!fired_ && event->type() == QEvent::Paint && widget && widget->isWindow()
+            && widget->windowTitle().startsWith(title_)) {
             fired_ = true;
             // Queued: the window has been painted and flushed when this runs.
             const QByteArray title = (widget->windowTitle() + " [" + widget->metaObject()->className() + "]").toUtf8();

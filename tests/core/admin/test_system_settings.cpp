@@ -75,5 +75,6 @@ TEST(SystemSettings, LoadedRulesShowTodaysExampleWithoutAChange)
     EXPECT_EQ(rules.text(row, "example"), "SK-" + QDate::currentDate().toString("yyyyMMdd") + "-0001");
     EXPECT_FALSE(rules.hasChanges());
     const SavePacket unchanged = SystemSettingsPacket(settings, rules);
-    EXPECT_EQ(unchanged.text("editcnt1"), "0");
+    ASSERT_EQ(unchanged.details.size(), 2);
+    EXPECT_TRUE(unchanged.details[1].edits.isEmpty());
 }

@@ -6,6 +6,8 @@
 #include "support/test_databases.h"
 
 #include <QDate>
+#include <algorithm>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -34,27 +36,34 @@ void AddLine(RowSet& lines, const QString& name, double qty, double price)
     lines.setValue(r, "amt", qty * price);
 }
 
-SavePacket ReceiptPacket(int updateFlag, qint64 saleId, const QString& code, const QString& customer)
+// A receipt's packet: a new one (Insert), its header changed (Update) or only
+// its lines (None).
+SavePacket ReceiptPacket(SavePacket::MasterWrite write, qint64 saleId, const QString& code, const QString& customer)
 {
     SavePacket p;
-    p.set("modalflag", "1");
-    p.set("billflag", "0");
-    p.set("updateflag", QString::number(updateFlag));
-    p.set("m_tbname", "ss_sale");
-    p.set("m_pkname", "saleid");
-    p.set("m_pkid", QString::number(saleId));
-    p.set("m_billcodde", code);
-    p.set("m_billid", "4");
-    p.set("m_checkfld", "");
-    if (updateFlag == 1) {
-        p.set("m_fldname", "billdate,op_name,billsource,billtype,billstate,kh_name,totalamt,printqty");
-        p.set("m_content", "'2024-03-15','管理员',0,0,0,'" + customer + "',0,0");
-    } else {
-        p.set("m_fldname", "");
-        p.set("m_content", "kh_name='" + customer + "'");
-    }
-    p.set("d_tbcnt", "1");
+    p.kind = SavePacket::Kind::Document;
+    p.logFlag = 0;
+    p.write = write;
+    p.table = "ss_sale";
+    p.keyColumn = "saleid";
+    p.key = saleId;
+    p.code = code;
+    p.numberingRule = 4;
+    if (write == SavePacket::MasterWrite::Insert)
+        p.fields = {{"billdate", "2024-03-15"}, {"op_name", "管理员"}, {"billsource", 0}, {"billtype", 0},
+                    {"billstate", 0},           {"kh_name", customer}, {"totalamt", 0},   {"printqty", 0}};
+    else if (write == SavePacket::MasterWrite::Update)
+        p.fields = {{"kh_name", customer}};
     return p;
+}
+
+constexpr auto kInsert = SavePacket::MasterWrite::Insert;
+constexpr auto kUpdate = SavePacket::MasterWrite::Update;
+constexpr auto kLinesOnly = SavePacket::MasterWrite::None;
+
+void AddLines(const RowSet& lines, SavePacket& p)
+{
+    AddDetailChanges(lines, p, "ss_saledetail", "saledetailid");
 }
 
 QStringList LogTexts(qint64 saleId)
@@ -80,11 +89,9 @@ protected:
         AddLine(lines, "钢笔", 2, 10);
         AddLine(lines, "铅笔", 3, 1.5);
         AddLine(lines, "橡皮", 1, 2);
-        SavePacket p = ReceiptPacket(1, 0, code, "宏达");
-        AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-        const SaveResult a = ExecuteSavePacket(p, App().session.acting());
-        ResetDetailChanges(p);
-        return a;
+        SavePacket p = ReceiptPacket(kInsert, 0, code, "宏达");
+        AddLines(lines, p);
+        return ExecuteSavePacket(p, App().session.acting());
     }
 };
 
@@ -113,16 +120,17 @@ TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
     saveNewReceipt();
     RowSet lines = Lines(1);
     lines.setValue(0, "qty", 5.0);
-    SavePacket p = ReceiptPacket(0, 1, Scalar("select billcode from ss_sale where saleid=1").toString(), "宏达");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    EXPECT_EQ(p.text("editcnt0"), QStringLiteral("1"));
-    EXPECT_EQ(p.text("insertcnt0"), QStringLiteral("0"));
-    const QStringList edit = p.array("editdata0");
-    ASSERT_EQ(edit.size(), 4);
-    EXPECT_EQ(edit[0], QStringLiteral("saleid=1,name='钢笔',qty=5,price=10,amt=20"));
-    EXPECT_EQ(edit[1], QStringLiteral("saledetailid=1"));
-    EXPECT_EQ(edit[2], QStringLiteral("saledetailid=0"));
-    EXPECT_EQ(edit[3], QStringLiteral("saledetailid=1"));
+    SavePacket p = ReceiptPacket(kLinesOnly, 1, Scalar("select billcode from ss_sale where saleid=1").toString(), "宏达");
+    AddLines(lines, p);
+    ASSERT_EQ(p.details.size(), 1);
+    const SaveDetailChanges& changes = p.details[0];
+    EXPECT_TRUE(changes.inserts.isEmpty());
+    EXPECT_TRUE(changes.deletes.isEmpty());
+    ASSERT_EQ(changes.edits.size(), 1);
+    EXPECT_EQ(changes.edits[0].key, 1);
+    const SaveFields expected{{"saleid", qlonglong(1)}, {"name", QString("钢笔")}, {"qty", 5.0}, {"price", 10.0},
+                              {"amt", 20.0}};
+    EXPECT_EQ(changes.edits[0].fields, expected);
     EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
     EXPECT_DOUBLE_EQ(Lines(1).number(0, "qty"), 5);
     EXPECT_EQ(LogTexts(1).last(), QStringLiteral("【修改】明细"));
@@ -137,10 +145,10 @@ TEST_F(SavePacketTest, HeaderAndEveryKindOfLineChangeInOneLogText)
     AddLine(lines, "尺子", 1, 3);
     const int unsaved = lines.appendRow();
     lines.removeRow(unsaved); // added and dropped again: no entry at all
-    SavePacket p = ReceiptPacket(2, 1, "X", "新客户");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    EXPECT_EQ(p.text("delcnt0"), QStringLiteral("1"));
-    EXPECT_EQ(p.array("deldata0"), QStringList{"saledetailid=3"});
+    SavePacket p = ReceiptPacket(kUpdate, 1, "X", "新客户");
+    AddLines(lines, p);
+    EXPECT_EQ(p.details.value(0).deletes, QVector<qint64>{3});
+    EXPECT_EQ(p.details.value(0).inserts.size(), 1);
     EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select kh_name from ss_sale where saleid=1").toString(), QStringLiteral("新客户"));
     const RowSet after = Lines(1);
@@ -154,8 +162,8 @@ TEST_F(SavePacketTest, QuotesInTextsAndInTheGivenNumberStayIntact)
 {
     RowSet lines = Lines(-1);
     AddLine(lines, "O'Neil's 笔", 1, 1);
-    SavePacket p = ReceiptPacket(1, 0, "SK'01", "宏达");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+    SavePacket p = ReceiptPacket(kInsert, 0, "SK'01", "宏达");
+    AddLines(lines, p);
     const SaveResult a = ExecuteSavePacket(p, App().session.acting());
     ASSERT_TRUE(a.outcome.isOk());
     EXPECT_EQ(a.billCode, QStringLiteral("SK'01"));
@@ -169,15 +177,18 @@ TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
     saveNewReceipt();
     RowSet lines = Lines(1);
     lines.setValue(1, "d_remark", QString("说明"));
-    SavePacket p = ReceiptPacket(0, 1, "X", "宏达");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+    SavePacket p = ReceiptPacket(kLinesOnly, 1, "X", "宏达");
+    AddLines(lines, p);
     ASSERT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
 
     lines = Lines(1);
     lines.setValue(1, "d_remark", QVariant());
-    SavePacket clear = ReceiptPacket(0, 1, "X", "宏达");
-    AddDetailChanges(lines, clear, 0, "ss_saledetail", "saledetailid");
-    EXPECT_TRUE(clear.array("editdata0").value(0).contains(QStringLiteral("d_remark=null")));
+    SavePacket clear = ReceiptPacket(kLinesOnly, 1, "X", "宏达");
+    AddLines(lines, clear);
+    const SaveFields cleared = clear.details.value(0).edits.value(0).fields;
+    EXPECT_TRUE(std::any_of(cleared.begin(), cleared.end(), [](const SaveField& f) {
+        return f.column == u"d_remark" && f.value.isNull();
+    }));
     ASSERT_TRUE(ExecuteSavePacket(clear, App().session.acting()).outcome.isOk());
     EXPECT_TRUE(Lines(1).value(1, "d_remark").isNull());
 }
@@ -185,30 +196,26 @@ TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
 TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
 {
     SavePacket p;
-    p.set("modalflag", "0");
-    p.set("billflag", "201");
-    p.set("updateflag", "1");
-    p.set("m_tbname", "aa_staff");
-    p.set("m_pkname", "staffid");
-    p.set("m_pkid", "0");
-    p.set("m_billcodde", "YG0001");
-    p.set("m_billid", "3");
-    p.set("m_fldname", "name,loginflag");
-    p.set("m_content", "'李四',1");
-    p.set("m_checkfld", "tablecode='YG0001'");
-    p.set("d_tbcnt", "0");
+    p.kind = SavePacket::Kind::MasterRecord;
+    p.logFlag = 201;
+    p.write = kInsert;
+    p.table = "aa_staff";
+    p.keyColumn = "staffid";
+    p.code = "YG0001";
+    p.numberingRule = 3;
+    p.fields = {{"name", "李四"}, {"loginflag", 1}};
+    p.checkDuplicateCode = true;
     const SaveResult a = ExecuteSavePacket(p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("员工编号重复！"));
     EXPECT_EQ(a.key, 0);
     EXPECT_EQ(Scalar("select count(*) from aa_staff").toInt(), 1);
     EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_staff'").toInt(), 1);
 
-    p.set("billflag", "999");
+    p.logFlag = 999;
     EXPECT_EQ(ExecuteSavePacket(p, App().session.acting()).outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate())).isEmpty());
 
-    p.set("m_billcodde", "YG0002");
-    p.set("m_checkfld", "tablecode='YG0002'");
+    p.code = "YG0002";
     const SaveResult ok = ExecuteSavePacket(p, App().session.acting());
     EXPECT_TRUE(ok.outcome.isOk());
     EXPECT_EQ(ok.key, 2);
@@ -221,12 +228,11 @@ TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
     LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
     LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
     SavePacket p;
-    for (const auto& [k, v] : {std::pair{"modalflag", "1"}, {"billflag", "100"}, {"updateflag", "0"}, {"m_tbname", ""},
-                               {"m_fldname", ""}, {"m_content", ""}, {"m_pkname", ""}, {"m_pkid", "0"},
-                               {"m_billcodde", ""}, {"m_billid", "0"}, {"d_tbcnt", "2"}, {"m_checkfld", ""}})
-        p.set(k, v);
-    AddDetailChanges(settings, p, 0, "xt_accountset", "accountsetid");
-    AddDetailChanges(rules, p, 1, "xt_billconfig", "billconfigid");
+    p.kind = SavePacket::Kind::Document;
+    p.logFlag = 100;
+    SavePacket changed = p;
+    AddDetailChanges(settings, p, "xt_accountset", "accountsetid");
+    AddDetailChanges(rules, p, "xt_billconfig", "billconfigid");
     EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
 
@@ -239,11 +245,9 @@ TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
     }();
     settings.setValue(pageRow, "cfgvalues", QString("50"));
     rules.setValue(3, "billmark", QString("RC"));
-    SavePacket changed = p;
-    ResetDetailChanges(changed);
-    AddDetailChanges(settings, changed, 0, "xt_accountset", "accountsetid");
-    AddDetailChanges(rules, changed, 1, "xt_billconfig", "billconfigid");
-    EXPECT_TRUE(changed.hasArray("editdata1"));
+    AddDetailChanges(settings, changed, "xt_accountset", "accountsetid");
+    AddDetailChanges(rules, changed, "xt_billconfig", "billconfigid");
+    EXPECT_EQ(changed.details.value(1).edits.size(), 1);
     EXPECT_TRUE(ExecuteSavePacket(changed, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select cfgvalues from xt_accountset where cfgkey='pagesize'").toString(), QStringLiteral("50"));
     EXPECT_EQ(Scalar("select billmark from xt_billconfig where billconfigid=4").toString(), QStringLiteral("RC"));
@@ -255,9 +259,9 @@ TEST_F(SavePacketTest, FailingLineRollsBackTheWholeReceipt)
 {
     RowSet lines = Lines(-1);
     AddLine(lines, "钢笔", 1, 1);
-    SavePacket p = ReceiptPacket(1, 0, {}, "宏达");
-    AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    p.setArray("insertdata0", {"nosuchcolumn", "1", "saledetailid=0", "", "saledetailid"});
+    SavePacket p = ReceiptPacket(kInsert, 0, {}, "宏达");
+    AddLines(lines, p);
+    p.details[0].inserts[0] = {{"nosuchcolumn", 1}};
     const SaveResult a = ExecuteSavePacket(p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(a.key, 0);
@@ -276,51 +280,57 @@ TEST_F(SavePacketTest, PacketsBuiltAtTheSameTimeKeepTheirOwnEntries)
         AddLine(a, "A" + QString::number(i), 1, 1);
         AddLine(b, "B" + QString::number(i), 1, 1);
     }
-    SavePacket pa = ReceiptPacket(1, 0, "A", "甲"), pb = ReceiptPacket(1, 0, "B", "乙");
-    std::thread ta([&] { AddDetailChanges(a, pa, 0, "ss_saledetail", "saledetailid"); });
-    std::thread tb([&] { AddDetailChanges(b, pb, 0, "ss_saledetail", "saledetailid"); });
+    SavePacket pa = ReceiptPacket(kInsert, 0, "A", "甲"), pb = ReceiptPacket(kInsert, 0, "B", "乙");
+    std::thread ta([&] { AddLines(a, pa); });
+    std::thread tb([&] { AddLines(b, pb); });
     ta.join();
     tb.join();
-    EXPECT_TRUE(pa.hasArray("insertdata0"));
-    EXPECT_TRUE(pa.hasArray("insertdata49"));
-    EXPECT_FALSE(pa.hasArray("insertdata50"));
-    EXPECT_TRUE(pb.array("insertdata0").value(1).startsWith(QStringLiteral("'B0'")));
+    ASSERT_EQ(pa.details.size(), 1);
+    EXPECT_EQ(pa.details[0].inserts.size(), 50);
+    EXPECT_EQ(pb.details.value(0).inserts.value(0).value(0), (SaveField{"name", QString("B0")}));
 }
 
-TEST(EncodeDetailValue, FollowsTheFieldKind)
+TEST(DetailFieldValue, FollowsTheFieldKind)
 {
     struct Case {
         ColumnType type;
         QVariant value;
         bool foreignKey;
-        std::optional<QString> expected;
+        std::optional<QVariant> expected; // a null QVariant: written as null
     };
     const Case cases[] = {
-        {ColumnType::Text, QString("a'b"), false, QString("'a''b'")},
+        {ColumnType::Text, QString("a'b"), false, QString("a'b")},
         {ColumnType::Text, QVariant(), false, std::nullopt},
-        {ColumnType::Float, 12.5, false, QString("12.5")},
-        {ColumnType::Float, 0.1 + 0.2, false, QString("0.30000000000000004")},
-        {ColumnType::Integer, 7, false, QString("7")},
-        {ColumnType::Integer, true, false, QString("1")},
-        {ColumnType::DateTime, QVariant(), false, QString("null")},
-        {ColumnType::DateTime, QString("2024-03-15"), false, QString("'2024-03-15'")},
-        {ColumnType::DateTime, QString("2024-03-15 08:30:00"), false, QString("'2024-03-15 08:30:00'")},
-        {ColumnType::DateTime, QDate(2024, 3, 5), false, QString("'2024-03-05'")},
+        {ColumnType::Float, 12.5, false, 12.5},
+        {ColumnType::Float, 0.1 + 0.2, false, 0.1 + 0.2},
+        {ColumnType::Integer, 7, false, qlonglong(7)},
+        {ColumnType::Integer, true, false, qlonglong(1)},
+        {ColumnType::DateTime, QVariant(), false, QVariant()},
+        {ColumnType::DateTime, QString("2024-03-15"), false, QString("2024-03-15")},
+        {ColumnType::DateTime, QString("2024-03-15 08:30:00"), false, QString("2024-03-15 08:30:00")},
+        {ColumnType::DateTime, QDate(2024, 3, 5), false, QString("2024-03-05")},
         {ColumnType::Blob, QByteArray("x"), false, std::nullopt},
-        {ColumnType::Integer, 0, true, QString("null")},
-        {ColumnType::Integer, 4, true, QString("4")},
-        {ColumnType::Unknown, QString("x"), false, QString("'x'")},
-        {ColumnType::Unknown, 3, false, QString("3")},
+        {ColumnType::Integer, 0, true, QVariant()},
+        {ColumnType::Integer, 4, true, qlonglong(4)},
+        {ColumnType::Unknown, QString("x"), false, QString("x")},
+        {ColumnType::Unknown, 3, false, qlonglong(3)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EncodeDetailValue({"f", c.type}, c.value, c.foreignKey), c.expected) << c.value.toString().toStdString();
+    for (const Case& c : cases) {
+        const std::optional<QVariant> got = DetailFieldValue({"f", c.type}, c.value, c.foreignKey);
+        SCOPED_TRACE(c.value.toString().toStdString());
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ(got->typeId(), c.expected->typeId());
+            EXPECT_EQ(*got, *c.expected);
+        }
+    }
 }
 
 TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
 {
     // The header changed (an update) or only the lines (no update of the master row).
-    for (const int updateFlag : {2, 0}) {
-        SCOPED_TRACE(updateFlag);
+    for (const SavePacket::MasterWrite write : {kUpdate, kLinesOnly}) {
+        SCOPED_TRACE(int(write));
         const SaveResult stored = saveNewReceipt();
         ASSERT_TRUE(stored.outcome.isOk());
         const qint64 key = stored.key;
@@ -332,8 +342,8 @@ TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
         Scalar("delete from ss_sale where saleid=" + QString::number(key));
         const int logRows = Scalar("select count(*) from xt_log").toInt();
 
-        SavePacket p = ReceiptPacket(updateFlag, key, stored.billCode, "改过的客户");
-        AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
+        SavePacket p = ReceiptPacket(write, key, stored.billCode, "改过的客户");
+        AddLines(lines, p);
         const SaveResult a = ExecuteSavePacket(p, App().session.acting());
         EXPECT_EQ(a.outcome.message(), kSaveTargetMissing);
         EXPECT_EQ(a.key, 0);
@@ -353,8 +363,8 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
                  + "0004',0,'x'),(102,'" + prefix + "0005',0,'x')");
     dbs.execData("update xt_tablekey set maxkey=200 where tablename='ss_sale'");
 
-    SavePacket proposed = ReceiptPacket(1, 0, prefix + "0004", "宏达");
-    proposed.set("m_billcodeproposed", "1");
+    SavePacket proposed = ReceiptPacket(kInsert, 0, prefix + "0004", "宏达");
+    proposed.codeProposed = true;
     const SaveResult taken = ExecuteSavePacket(proposed, App().session.acting());
     ASSERT_TRUE(taken.outcome.isOk()) << taken.outcome.message();
     EXPECT_EQ(taken.billCode, prefix + "0006");
@@ -364,7 +374,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
               prefix + "0006");
     EXPECT_EQ(LogTexts(taken.key), QStringList{"【新增】单据"});
 
-    SavePacket typed = ReceiptPacket(1, 0, prefix + "0005", "宏达");
+    SavePacket typed = ReceiptPacket(kInsert, 0, prefix + "0005", "宏达");
     const SaveResult refused = ExecuteSavePacket(typed, App().session.acting());
     EXPECT_EQ(refused.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(refused.outcome.message(), QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(prefix + "0005"));
@@ -372,8 +382,8 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
     EXPECT_EQ(Scalar("select count(*) from ss_sale").toInt(), 3);
 
     // A free number, proposed or typed, is stored as it is, without a note.
-    SavePacket free = ReceiptPacket(1, 0, prefix + "0042", "宏达");
-    free.set("m_billcodeproposed", "1");
+    SavePacket free = ReceiptPacket(kInsert, 0, prefix + "0042", "宏达");
+    free.codeProposed = true;
     const SaveResult kept = ExecuteSavePacket(free, App().session.acting());
     EXPECT_TRUE(kept.outcome.isOk());
     EXPECT_EQ(kept.billCode, prefix + "0042");
@@ -387,11 +397,44 @@ TEST_F(SavePacketTest, ChangingANumberToATakenOneIsRefused)
     const SaveResult first = saveNewReceipt("A-1");
     const SaveResult second = saveNewReceipt("A-2");
     ASSERT_TRUE(first.outcome.isOk() && second.outcome.isOk());
-    SavePacket p = ReceiptPacket(2, second.key, "A-1", "宏达");
-    p.set("m_content", "billcode='A-1'");
-    p.set("d_tbcnt", "0");
+    SavePacket p = ReceiptPacket(kUpdate, second.key, "A-1", "宏达");
+    p.fields = {{"billcode", "A-1"}};
     const SaveResult answer = ExecuteSavePacket(p, App().session.acting());
     EXPECT_EQ(answer.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(answer.outcome.message(), QStringLiteral("单据编号 A-1 已被使用，请换一个编号！"));
     EXPECT_EQ(Scalar("select billcode from ss_sale where saleid=" + QString::number(second.key)).toString(), "A-2");
+}
+
+// The values of a save travel bound to its statements, never in their text:
+// a second receipt with other texts and numbers runs the statements the first
+// one prepared.
+TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
+{
+    ASSERT_TRUE(saveNewReceipt().outcome.isOk()); // the key counters exist from here on
+    QStringList texts;
+    const auto trace = [](unsigned, void* list, void* stmt, void*) -> int {
+        static_cast<QStringList*>(list)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+        return 0;
+    };
+    const auto saveTraced = [&](const QString& code, const QString& customer, const QString& goods) {
+        texts.clear();
+        sqlite3* db = App().database.data()->handle(); // the save takes the connection given back last
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &texts);
+        RowSet lines = Lines(-1);
+        AddLine(lines, goods, 2, 3.25);
+        AddLine(lines, goods + "'2", 1, 7);
+        SavePacket p = ReceiptPacket(kInsert, 0, code, customer);
+        AddLines(lines, p);
+        const SaveResult saved = ExecuteSavePacket(p, App().session.acting());
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        EXPECT_TRUE(saved.outcome.isOk()) << saved.outcome.message().toStdString();
+        return texts;
+    };
+    const QStringList first = saveTraced("R-1", "宏达", "钢笔");
+    const QStringList second = saveTraced("R-2", "O'Neil", "铅笔");
+    ASSERT_GE(first.size(), 5);
+    EXPECT_EQ(second, first);
+    for (const QString& text : second)
+        for (const QString& value : {"R-2", "O''Neil", "铅笔", "3.25"})
+            EXPECT_FALSE(text.contains(value)) << text.toStdString();
 }

@@ -68,11 +68,14 @@ TEST(StaffRecords, UpdateListsChangedFieldsWithTheCodeAfterTheInitials)
     edited.leavedate = QDate();
     edited.birthday = QDate(1990, 3, 7);
     edited.supervisor = true;
-    EXPECT_EQ(StaffUpdateAssignments(edited, loaded, kNow, "管理员"),
-              "namecode='ZS',tablecode='YG0009',birthday='1990-03-07',leavedate=null,zg_flag=1,"
-              "updatetime='2026-12-13 08:00:00',updateop='管理员'");
+    const SaveFields expected{{"namecode", QString("ZS")},        {"tablecode", QString("YG0009")},
+                              {"birthday", QString("1990-03-07")}, {"leavedate", QVariant()},
+                              {"zg_flag", 1},                      {"updatetime", QString("2026-12-13 08:00:00")},
+                              {"updateop", QString("管理员")}};
+    EXPECT_EQ(StaffUpdateFields(edited, loaded, kNow, "管理员"), expected);
     // Always the stamp, so a change is sent even when nothing else changed.
-    EXPECT_EQ(StaffUpdateAssignments(loaded, loaded, kNow, "x"), "updatetime='2026-12-13 08:00:00',updateop='x'");
+    const SaveFields stampOnly{{"updatetime", QString("2026-12-13 08:00:00")}, {"updateop", QString("x")}};
+    EXPECT_EQ(StaffUpdateFields(loaded, loaded, kNow, "x"), stampOnly);
 }
 
 TEST(StaffRecords, AuthorityMarksFollowTheirRows)

@@ -122,7 +122,7 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
               Outcome::Kind::NothingToDo);
 
     header.remark = "改了备注";
-    EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
+    EXPECT_EQ(ChangedReceiptFields(header, Amounts(loadedLines), stored), (SaveFields{{"m_remark", QString("改了备注")}}));
     ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
     RowSet log;
     LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
@@ -133,8 +133,11 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     // A changed line changes the totals and the capitals.
     loadedLines.setValue(0, "qty", 4);
     PostReceiptLine(loadedLines, 0, App().settings.amountFormat());
-    const QString assignments = ChangedReceiptAssignments(header, Amounts(loadedLines), Stored(key));
-    EXPECT_TRUE(assignments.startsWith("totalqty=4,totalamt=42,cnamt=")) << assignments.toStdString();
+    const SaveFields changed = ChangedReceiptFields(header, Amounts(loadedLines), Stored(key));
+    ASSERT_GE(changed.size(), 3);
+    EXPECT_EQ(changed[0], (SaveField{"totalqty", 4.0}));
+    EXPECT_EQ(changed[1], (SaveField{"totalamt", 42.0}));
+    EXPECT_EQ(changed[2].column, "cnamt");
 }
 
 TEST_F(ReceiptEntry, CollectionTextListsTheLines)

@@ -68,6 +68,32 @@ private:
     QTemporaryDir home_;
 };
 
+// What the dialog's own wait window said when it first showed, and whether
+// the dialog was closed to input then.
+class OwnWaitWatch : public QObject {
+public:
+    explicit OwnWaitWatch(QWidget* dialog) : dialog_(dialog) { qApp->installEventFilter(this); }
+    ~OwnWaitWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+    QString text;
+    bool dialogEnabled = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* wait = qobject_cast<TFrm_WaitLoading1*>(watched);
+        if (!seen && event->type() == QEvent::Show && wait && wait->parent() == dialog_) {
+            seen = true;
+            text = wait->contentText();
+            dialogEnabled = dialog_->isEnabled();
+        }
+        return false;
+    }
+
+private:
+    QWidget* dialog_;
+};
+
 class LoginDialogTest : public ::testing::Test {
 protected:
     TestDatabases dbs;
@@ -127,11 +153,13 @@ TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
         SCOPED_TRACE(c.mode);
         dbs.execData("update xt_accountset set cfgvalues='1' where typeflag=1 and cfgkey='dbver'");
         TFrm_Clt_LoginUser dialog(c.mode);
+        OwnWaitWatch watch(&dialog);
         dialog.show();
-        TFrm_WaitLoading1* wait = ownWait(dialog);
-        ASSERT_NE(wait, nullptr) << "the dialog works behind a wait window of its own";
-        EXPECT_EQ(wait->contentText(), c.firstWaitText);
-        EXPECT_FALSE(dialog.isEnabled());
+        EXPECT_FALSE(dialog.isEnabled()) << "closed to input from its first paint";
+        // The wait window follows the dialog's first paint.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.seen; }, 10000)) << "the dialog works behind a wait window of its own";
+        EXPECT_EQ(watch.text, c.firstWaitText);
+        EXPECT_FALSE(watch.dialogEnabled);
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isPrepared(); }, 10000));
         EXPECT_TRUE(dialog.isEnabled());
         EXPECT_EQ(ownWait(dialog), nullptr) << "the own wait window is freed when hidden";

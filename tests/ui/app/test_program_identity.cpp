@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,9 +74,18 @@ TEST(ProgramIdentity, TheApplicationIsNamedAfterTheDesktopEntry)
     EXPECT_EQ(QApplication::applicationName(), QString::fromLatin1(kDesktopId));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopId));
     EXPECT_EQ(QApplication::applicationDisplayName(), "Veltrim通用收据打印软件8.1");
-    // The icon follows once the event loop runs.
+    // The icon follows once the first window has painted (its theme search
+    // does not hold up the login window), not before.
+    QApplication::setWindowIcon(QIcon());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    {
+        QWidget window;
+        window.resize(120, 80);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }, 5000));
+    }
     QApplication::setApplicationName(name);
     QApplication::setApplicationDisplayName(displayName);
     QGuiApplication::setDesktopFileName(desktop);
