@@ -435,6 +435,6 @@ TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
     ASSERT_GE(first.size(), 5);
     EXPECT_EQ(second, first);
     for (const QString& text : second)
-        for (const QString& value : {"R-2", "O''Neil", "铅笔", "3.25"})
-            EXPECT_FALSE(text.contains(value)) << text.toStdString();
+        for (const char* value : {"R-2", "O''Neil", "铅笔", "3.25"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(value))) << text.toStdString();
 }
