@@ -10,7 +10,6 @@
 #include "core/state/startup_checks.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
