@@ -129,7 +129,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile, const Q
 
 int CheckCommand(const CliContext& context)
 {
-    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, App().database.password());
+    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, App().database.password(), App().facts.sharedDir);
     for (const QString& line : report.lines) {
         if (report.healthy)
             context.out << line << Qt::endl;

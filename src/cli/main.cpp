@@ -9,6 +9,7 @@
 #include "core/admin/backup.h"
 
 #include "core/admin/unique_codes.h"
+#include "core/admin/upgrade_database.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
@@ -258,7 +259,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     // A restore may bring back a lost data file; everything else needs all three.
-    if (const Outcome present = CheckDatabaseFiles(dataFolder); !present.isOk() && command != QLatin1String("restore")) {
+    if (const Outcome present = CheckDatabaseFiles(dataFolder, SharedFolder(programDir)); !present.isOk() && command != QLatin1String("restore")) {
         WriteCliError(err, present.message() + QStringLiteral(" 数据文件夹：") + QDir::toNativeSeparators(dataFolder));
         return kExitFailed;
     }
@@ -298,6 +299,7 @@ int main(int argc, char** argv)
         }
     }
     InitAppState(dataFolder, password.password);
+    App().facts.sharedDir = SharedFolder(programDir);
     RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     if (!tightened.isEmpty())
         App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
@@ -317,6 +319,8 @@ int main(int argc, char** argv)
         WriteCliError(err, trusted.message());
         return kExitFailed;
     }
+    // The upgrade scripts of the installed package reach the database here as at the program's login.
+    UpgradeDatabase();
     if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
         WriteCliError(err, QStringLiteral("读取系统设置失败：") + loaded.message());
         return kExitFailed;

@@ -3,6 +3,7 @@
 #include "report/page_setup_dialog.h"
 #include "report/report_render.h"
 #include "report/file_dialogs.h"
+#include "report/print_dialog_paper.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -349,6 +350,7 @@ void ReportPreviewWidget::print()
     printer.setCopyCount(std::max(1, report().copies));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
+    ShowPaperInPrintDialog(dialog, printer.pageLayout());
     dialog.setMinMax(1, pageCount());
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -142,9 +142,16 @@ QImage RenderPageImage(const PreparedPage& page, double dpi)
 QPageLayout PageLayoutOf(const PreparedPage& page)
 {
     const double w = page.widthMm, h = page.heightMm;
-    if (w > h)
-        return QPageLayout(QPageSize(QSizeF(h, w), QPageSize::Millimeter), QPageLayout::Landscape, QMarginsF());
-    return QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    // A standard size (to the millimetre) goes into the printer upright and is
+    // turned for a page wider than tall, as office printers take it.
+    const QPageSize standard(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
+                             QPageSize::ExactMatch);
+    if (standard.id() != QPageSize::Custom)
+        return QPageLayout(standard, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    // Receipt forms are fed as the template lies (a 241 × 93 mm form is 241 mm
+    // across the printer): the paper is exactly the template's, never turned.
+    return QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF());
 }
 
 namespace {

@@ -25,7 +25,9 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QRectF& target
 // The page as an image at dpi dots per inch.
 QImage RenderPageImage(const PreparedPage& page, double dpi = 96.0);
 
-// The paper of a page as printers and PDF files take it.
+// The paper of a page as printers and PDF files take it: a standard size
+// upright, turned to landscape for a page wider than tall; any other size
+// exactly as the template lies (width across the printer), not turned.
 QPageLayout PageLayoutOf(const PreparedPage& page);
 
 // Writes all pages into one PDF file. Ok, or failed with the reason.

@@ -7,7 +7,8 @@
   2. An ordinary user (nobody, when the test runs as root) starts the
      program the way the desktop entry says, under a virtual X server: the
      first start creates ~/.local/share/Veltrim with the delivered databases
-     and folders and shows the login window; the next start logs in.
+     and print styles (the rest stays in the installation) and shows the
+     login window; the next start logs in.
   3. veltrim-cli, as the same user and without --data-dir, imports receipts
      into that folder, checks it and prints a date range to one PDF, whose
      text pdftotext reads back.
@@ -34,6 +35,8 @@ APP_ID = "cn.veltrim.ReceiptPrinter"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 DELIVERED = ["TP_datacfg8.1.db", "TP_gridcfg8.1.db", "TP_updatecfg8.1.db", "Print", "Print_bak", "Navigator",
              "Template", "TP_updatelog8.1.txt"]
+# What becomes the user's own at the first start; the rest is read from the installation.
+COPIED = ["TP_datacfg8.1.db", "TP_gridcfg8.1.db", "Print"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECEIPTS_FIXTURE = os.path.join(HERE, "..", "data", "import", "receipts.xlsx")
 
@@ -188,9 +191,12 @@ def run(build_dir):
         # First start: the data folder appears, filled, and the login window shows.
         program = s.start_from_desktop_entry(exec_line)
         s.wait_caption(program.pid, e2e.LOGIN_CAPTION, 60)
-        absent = [d for d in DELIVERED if not os.path.exists(os.path.join(s.app_dir, d))]
+        absent = [d for d in COPIED if not os.path.exists(os.path.join(s.app_dir, d))]
         if absent:
             raise Failure("the data folder %s lacks %s" % (s.app_dir, ", ".join(absent)))
+        copied = [d for d in DELIVERED if d not in COPIED and os.path.exists(os.path.join(s.app_dir, d))]
+        if copied:
+            raise Failure("the data folder %s holds copies of the installation's %s" % (s.app_dir, ", ".join(copied)))
         leftovers = [n for n in os.listdir(s.app_dir) if ".part-" in n]
         if leftovers:
             raise Failure("work copies left in the data folder: %s" % leftovers)

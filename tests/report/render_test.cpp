@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -480,5 +481,34 @@ TEST(Render, APricePrintsWithTheDecimalsItHas)
             EXPECT_TRUE(words.contains("3.337")) << words.join(' ').toStdString();
             EXPECT_FALSE(words.contains("3.34"));
         }
+    }
+}
+
+TEST(PageLayoutOf, FormsLieAsDesignedAndStandardSizesAreTurned)
+{
+    struct Case {
+        double widthMm, heightMm;
+        QPageSize::PageSizeId id;
+        QPageLayout::Orientation orientation;
+    } cases[] = {
+        {241, 93, QPageSize::Custom, QPageLayout::Portrait},
+        {241, 140, QPageSize::Custom, QPageLayout::Portrait},
+        {93, 241, QPageSize::Custom, QPageLayout::Portrait},
+        {210, 297, QPageSize::A4, QPageLayout::Portrait},
+        {297, 210, QPageSize::A4, QPageLayout::Landscape},
+        {148, 210, QPageSize::A5, QPageLayout::Portrait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.widthMm) + " x " + std::to_string(c.heightMm));
+        report::PreparedPage page;
+        page.widthMm = c.widthMm;
+        page.heightMm = c.heightMm;
+        const QPageLayout layout = report::PageLayoutOf(page);
+        EXPECT_EQ(layout.pageSize().id(), c.id);
+        EXPECT_EQ(layout.orientation(), c.orientation);
+        // Whatever the paper is called, the page is the template's, width across.
+        const QSizeF full = layout.fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(full.width(), c.widthMm, 0.01);
+        EXPECT_NEAR(full.height(), c.heightMm, 0.01);
     }
 }

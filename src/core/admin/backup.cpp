@@ -242,6 +242,7 @@ QString BackupKindText(BackupKind kind)
     case BackupKind::PreRestore: return QStringLiteral("恢复前备份");
     case BackupKind::PreCompact: return QStringLiteral("压缩前备份");
     case BackupKind::PrePasswordChange: return QStringLiteral("改密前备份");
+    case BackupKind::PreUpgrade: return QStringLiteral("升级前备份");
     }
     return {};
 }

@@ -50,8 +50,8 @@ inline const QString kBackupFileFilter = QStringLiteral("*.bak (*.bak *.BAK)");
 QString BackupFolder(const QString& appDir);
 
 // The kinds of backup, each kept to its own count.
-enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact, PrePasswordChange };
-// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份", "改密前备份".
+enum class BackupKind { Exit, Manual, Scheduled, PreRestore, PreCompact, PrePasswordChange, PreUpgrade };
+// "退出备份", "手动备份", "自动备份", "恢复前备份", "压缩前备份", "改密前备份", "升级前备份".
 QString BackupKindText(BackupKind kind);
 // versionText + "_" + operator + "_" + kind + "_" + yyyyMMdd_HHmmss + "_data.bak".
 QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment);

@@ -2,7 +2,9 @@
 
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
+#include "core/db/database_password.h"
 #include "core/db/known_schema.h"
+#include "core/state/startup_checks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +45,7 @@ TableColumns ExpectedTableColumns(const QString& resource)
 }
 
 void CheckOne(const QString& path, const QString& schemaResource, DatabaseKind kind, const QString& password,
-              DatabaseCheckReport& report)
+              DatabaseCheckReport& report, DbConnection::OpenMode mode = DbConnection::OpenMode::Existing)
 {
     const QString name = QFileInfo(path).fileName();
     auto problem = [&](const QString& text) {
@@ -55,7 +57,7 @@ void CheckOne(const QString& path, const QString& schemaResource, DatabaseKind k
         return;
     }
     try {
-        auto connection = DbConnection::open(path, password);
+        auto connection = DbConnection::open(path, password, mode);
         const RowSet integrity = connection->query(QStringLiteral("pragma integrity_check"));
         const QString verdict = integrity.rowCount() > 0 ? integrity.value(0, 0).toString() : QString();
         if (verdict != QLatin1String("ok")) {
@@ -91,11 +93,15 @@ void CheckOne(const QString& path, const QString& schemaResource, DatabaseKind k
 
 } // namespace
 
-DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password)
+DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password, const QString& sharedDir)
 {
     DatabaseCheckReport report;
     CheckOne(DataDatabasePath(dataFolder), QStringLiteral(":/schema/datacfg_schema.sql"), DatabaseKind::Data, password, report);
     CheckOne(GridDatabasePath(dataFolder), QStringLiteral(":/schema/gridcfg_schema.sql"), DatabaseKind::Grid, password, report);
-    CheckOne(UpdateDatabasePath(dataFolder), QStringLiteral(":/schema/updatecfg_schema.sql"), DatabaseKind::Update, password, report);
+    const QString scripts = UpgradeScriptsPath(dataFolder, sharedDir);
+    const bool shipped = QFileInfo(scripts).absoluteFilePath() != QFileInfo(UpdateDatabasePath(dataFolder)).absoluteFilePath();
+    CheckOne(scripts, QStringLiteral(":/schema/updatecfg_schema.sql"), DatabaseKind::Update,
+             shipped ? DeliveredDatabasePassword() : password, report,
+             shipped ? DbConnection::OpenMode::Installed : DbConnection::OpenMode::Existing);
     return report;
 }

@@ -14,4 +14,7 @@ struct DatabaseCheckReport {
     bool healthy = true; // false when any database has a problem
 };
 
-DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password);
+// The upgrade scripts are checked where they are read from: the installation
+// (sharedDir, keyed with the delivered password) or, in a folder of an earlier
+// release, beside the databases. sharedDir empty: the data folder only.
+DatabaseCheckReport CheckDatabases(const QString& dataFolder, const QString& password, const QString& sharedDir = {});

@@ -3,6 +3,7 @@
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <vector>
@@ -55,7 +56,11 @@ PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& n
         return result;
     }
     const QString folder = db.programFolder();
-    const QString files[] = {DataDatabasePath(folder), GridDatabasePath(folder), UpdateDatabasePath(folder)};
+    // The upgrade scripts are the folder's own only in folders of earlier
+    // releases; the installation's copy is no user's and keeps its password.
+    std::vector<QString> files{DataDatabasePath(folder), GridDatabasePath(folder)};
+    if (QFileInfo(UpdateDatabasePath(folder)).isFile())
+        files.push_back(UpdateDatabasePath(folder));
     try {
         result.backupFile = BackupIntoFolder(BackupKind::PrePasswordChange, operatorName, moment, keep);
     } catch (const std::exception& e) {

@@ -1,10 +1,20 @@
 #include "core/admin/upgrade_database.h"
 
+#include "core/admin/backup.h"
 #include "core/db/connection_pool.h"
+#include "core/db/database_files.h"
+#include "core/db/database_password.h"
 #include "core/db/error_log.h"
+#include "core/db/record_writes.h"
 #include "core/state/app_state.h"
+#include "core/state/startup_checks.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -46,17 +56,47 @@ void RunPass(DbConnection& data, DbConnection& scripts, bool firstPass, int from
     }
 }
 
+// The scripts' database: the data folder's own through the pool, else the
+// installation's, which is keyed with the delivered password unless it was
+// given the folder's.
+struct ScriptSource {
+    std::optional<PooledConnection> pooled;
+    std::unique_ptr<DbConnection> shipped;
+    DbConnection& connection() { return pooled ? **pooled : *shipped; }
+};
+
+void OpenScripts(const AppState& app, ScriptSource& source)
+{
+    const QString path = UpgradeScriptsPath(app.facts.appDir, app.facts.sharedDir);
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(UpdateDatabasePath(app.facts.appDir)).absoluteFilePath()) {
+        source.pooled.emplace(app.database.update());
+        return;
+    }
+    try {
+        source.shipped = DbConnection::open(path, DeliveredDatabasePassword(), DbConnection::OpenMode::Installed);
+    } catch (const DbError&) {
+        source.shipped = DbConnection::open(path, app.database.password(), DbConnection::OpenMode::Installed);
+    }
+}
+
+// The highest revision a shipped script brings the database to (0 without scripts).
+int HighestScriptRevision(DbConnection& scripts)
+{
+    return scripts.scalar(QStringLiteral("select max(versionno) from detaildb")).toInt();
+}
+
 } // namespace
 
 void UpgradeDatabase()
 {
     const AppState& app = App();
-    const int target = app.facts.dbRevision;
+    int target = app.facts.dbRevision;
 
     std::optional<PooledConnection> data;
-    std::optional<PooledConnection> scripts;
+    ScriptSource scripts;
     int revisionRow = 0;
     int stored = 0;
+    QString storedText;
     try {
         data.emplace(app.database.data());
         const RowSet revision = (*data)->query(
@@ -67,20 +107,25 @@ void UpgradeDatabase()
         // A revision that is no whole number is a broken settings row, not
         // revision 0: upgrading it would run every script ever shipped.
         bool ok = false;
-        stored = revision.text(0, QStringLiteral("cfgvalues")).trimmed().toInt(&ok);
+        storedText = revision.text(0, QStringLiteral("cfgvalues"));
+        stored = storedText.trimmed().toInt(&ok);
         if (!ok)
             throw std::runtime_error("dbver is no whole number: '"
                                      + revision.text(0, QStringLiteral("cfgvalues")).toStdString() + "'");
+        OpenScripts(app, scripts);
+        target = std::max(target, HighestScriptRevision(scripts.connection()));
         if (stored >= target)
             return;
-        scripts.emplace(app.database.update());
+        // What the scripts change can be undone from this copy.
+        BackupIntoFolder(BackupKind::PreUpgrade, QStringLiteral("系统"), QDateTime::currentDateTime(),
+                         kDefaultBackupsKept);
     } catch (...) {
         App().database.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
         return;
     }
 
     DbConnection& dataDb = **data;
-    DbConnection& scriptDb = **scripts;
+    DbConnection& scriptDb = scripts.connection();
     int runningScript = kNoScript;
 
     try {
@@ -95,8 +140,11 @@ void UpgradeDatabase()
             RunPass(dataDb, scriptDb, false, stored, target, runningScript);
             // A second-pass script may have removed the row; then the revision
             // is not stored and the pass must not count as done.
+            // Only from the revision read at the start: a program or command
+            // that upgraded meanwhile has run the scripts already.
             if (dataDb.exec("update xt_accountset set cfgvalues='" + QString::number(target)
-                            + "' where accountsetid=" + QString::number(revisionRow))
+                            + "' where accountsetid=" + QString::number(revisionRow) + " and cfgvalues='"
+                            + SqlQuote(storedText) + "'")
                 != 1)
                 throw std::runtime_error("the dbver row was not updated");
         });

@@ -1,7 +1,13 @@
 #pragma once
 // Brings a data database written by an older release to the revision this
-// program expects (AppState::dbRevision), with the SQL scripts of the
-// update-script database. The data database keeps its revision in the
+// program expects, with the SQL scripts of the update-script database the
+// installation ships (AppState::sharedDir; a folder of an earlier release may
+// hold its own copy beside the databases). The expected revision is
+// AppState::dbRevision or the highest revision the shipped scripts bring the
+// database to, whichever is higher: a package that ships scripts of a new
+// revision applies them at the next start, once. Before the first script runs
+// the data database is copied into the backup folder ("升级前备份"); when
+// that copy cannot be made nothing is run. The data database keeps its revision in the
 // xt_accountset row with typeflag 1 and cfgkey "dbver"; a database without that
 // row is never upgraded.
 //

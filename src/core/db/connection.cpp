@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <QUrl>
 #include <sqlite3.h>
 #include <string>
 #include <cctype>
@@ -123,9 +124,12 @@ struct DbConnection::Statement {
 std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
 {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
-        | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
-    const QByteArray path = file.toUtf8();
+    const bool installed = mode == OpenMode::Installed;
+    const int flags = (installed ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray path = installed
+        ? "file:" + QUrl::toPercentEncoding(file, "/") + "?immutable=1"
+        : file.toUtf8();
     int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");

@@ -39,7 +39,10 @@ bool IsUniqueViolation(const std::exception& failure);
 
 class DbConnection {
 public:
-    enum class OpenMode { Existing, Create };
+    // Installed: a file of the installation, which the user may not write and
+    // nobody changes while it is open: read only, without the lock and
+    // shared-memory files a database in WAL mode otherwise needs beside it.
+    enum class OpenMode { Existing, Create, Installed };
 
     // Opens the file and checks that the password reads it; throws DbError
     // (a wrong password or a file that is no database fails with SQLITE_NOTADB).

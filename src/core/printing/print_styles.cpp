@@ -19,7 +19,7 @@ QString StyleKindName(int kind)
 
 QString SampleTemplatePath(int kind)
 {
-    return App().facts.appDir
+    return App().facts.sharedDir
         + (kind == 1 ? QStringLiteral("/Print_bak/Sample_Receipt_N.fr3") : QStringLiteral("/Print_bak/Sample_Receipt_Y.fr3"));
 }
 

@@ -12,7 +12,8 @@ namespace printing {
 // "有明细收据" for kind 0, "无明细收据" for kind 1.
 QString StyleKindName(int kind);
 
-// The shipped sample of a kind: appDir + "/Print_bak/Sample_Receipt_Y.fr3" (0) or "..._N.fr3" (1).
+// The shipped sample of a kind, read from the installation:
+// sharedDir + "/Print_bak/Sample_Receipt_Y.fr3" (0) or "..._N.fr3" (1).
 QString SampleTemplatePath(int kind);
 
 // "ss_receipt_y" / "ss_receipt_n" + number + ".fr3".

@@ -81,6 +81,7 @@ void InitAppState(const QString& appDir, const QString& databasePassword)
 {
     AppState& s = App();
     s.facts.appDir = QDir::cleanPath(appDir);
+    s.facts.sharedDir = s.facts.appDir;
     s.facts.updaterPath = s.facts.appDir + "/VltUpgrader";
     s.facts.updateVersionNo = 2;
     s.facts.billMasterAliases = MasterAliases();

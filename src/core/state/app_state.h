@@ -15,7 +15,12 @@
 
 // Fixed by InitAppState before any window opens.
 struct ProgramFacts {
+    // The data folder: the databases, the styles, backups, logs.
     QString appDir;
+    // Where the delivered files are read from (templates, samples, welcome
+    // page, readme, change log, upgrade scripts): the installation's
+    // share/veltrim, or appDir for a program that keeps them beside itself.
+    QString sharedDir;
     QString productTitle = QStringLiteral("Veltrim通用收据打印软件");
     double version = kProgramVersion;
     QString releaseVersion = ReleaseVersionText();

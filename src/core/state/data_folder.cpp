@@ -1,6 +1,7 @@
 #include "core/state/data_folder.h"
 
 #include "core/db/database_files.h"
+#include "core/state/delivered_styles.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,18 @@ QString DeliveredFolder(const QString& programDir)
     return QDir::cleanPath(programDir + QStringLiteral("/../share/veltrim"));
 }
 
+QString SharedFolder(const QString& programDir)
+{
+    const QString delivered = DeliveredFolder(programDir);
+    return QFileInfo(delivered).isDir() ? delivered : QDir::cleanPath(programDir);
+}
+
+QStringList CopiedDeliveredEntries()
+{
+    return {QFileInfo(DataDatabasePath(QString())).fileName(), QFileInfo(GridDatabasePath(QString())).fileName(),
+            QStringLiteral("Print")};
+}
+
 Outcome PrepareDataFolder(const QString& dataFolder, const QString& deliveredFolder)
 {
     const QFileInfo folderInfo(dataFolder);
@@ -129,10 +142,11 @@ Outcome PrepareDataFolder(const QString& dataFolder, const QString& deliveredFol
         return Outcome::ok();
 
     const QDir delivered(deliveredFolder);
-    const QFileInfoList entries =
-        delivered.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     int copied = 0;
-    for (const QFileInfo& entry : entries) {
+    for (const QString& name : CopiedDeliveredEntries()) {
+        const QFileInfo entry(delivered.filePath(name));
+        if (!entry.exists())
+            continue;
         const QString target = QDir(dataFolder).filePath(entry.fileName());
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
@@ -148,7 +162,10 @@ Outcome PrepareDataFolder(const QString& dataFolder, const QString& deliveredFol
         }
         ++copied;
     }
-    return copied > 0 ? Outcome::ok() : Outcome::nothingToDo();
+    // A style that cannot follow now keeps the user's copy and follows at a later start.
+    const Outcome followed =
+        FollowDeliveredStyles(QDir(dataFolder).filePath(QStringLiteral("Print")), delivered.filePath(QStringLiteral("Print")));
+    return copied > 0 || followed.isOk() ? Outcome::ok() : Outcome::nothingToDo();
 }
 
 std::unique_ptr<QLockFile> LockDataFolder(const QString& dataFolder)

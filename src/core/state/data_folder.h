@@ -5,13 +5,17 @@
 // A program whose databases lie beside its executable (the development build,
 // a copy carried on a stick) works in its own folder as it always has. An
 // installed program finds its executable in a folder it may not write and
-// works in a folder of the user's instead, which the first start fills with
-// a copy of the delivered files. A folder named on the command line or in
-// VELTRIM_DATA_DIR comes before both.
+// works in a folder of the user's instead. The first start copies into it what
+// becomes the user's own: the data and grid-layout databases and the print
+// styles. Everything else the package delivers (templates, samples, welcome
+// page, readme, change log, upgrade scripts) is read from the installation,
+// so a newer package reaches every user. A folder named on the command line
+// or in VELTRIM_DATA_DIR comes before both.
 
 #include "core/common/outcome.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The environment variable that names a data folder.
@@ -29,12 +33,22 @@ QString UserDataFolder();
 // templates, welcome page): programDir/../share/veltrim.
 QString DeliveredFolder(const QString& programDir);
 
-// Makes dataFolder ready to work in: creates it when missing, copies every
-// file and folder of deliveredFolder that it lacks (never overwriting what
-// exists; each entry is copied under a work name and renamed when complete,
-// so a failed copy leaves nothing under the final name) and proves the folder
-// writable. deliveredFolder may be empty or missing when there is nothing to
-// copy. Failed carries the message for the user, naming the folder.
+// Where the delivered files are read from: DeliveredFolder(programDir) when
+// the program is installed, else programDir itself.
+QString SharedFolder(const QString& programDir);
+
+// The entries of the delivered folder that become the user's own and are
+// copied into the data folder: the data and grid-layout databases, "Print".
+QStringList CopiedDeliveredEntries();
+
+// Makes dataFolder ready to work in: creates it when missing, proves it
+// writable, copies the entries of CopiedDeliveredEntries() that it lacks from
+// deliveredFolder (never overwriting what exists; each entry is copied under a
+// work name and renamed when complete, so a failed copy leaves nothing under
+// the final name), then lets the unedited print styles follow the delivered
+// ones (FollowDeliveredStyles). deliveredFolder may be empty or missing when
+// there is nothing to copy. Failed carries the message for the user, naming
+// the folder.
 Outcome PrepareDataFolder(const QString& dataFolder, const QString& deliveredFolder);
 
 class QLockFile;

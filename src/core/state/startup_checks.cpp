@@ -24,13 +24,19 @@ bool LooksLikeWrongPassword(const std::exception& failure, const QString& file)
 
 } // namespace
 
-Outcome CheckDatabaseFiles(const QString& appDir)
+QString UpgradeScriptsPath(const QString& appDir, const QString& sharedDir)
+{
+    const QString shipped = UpdateDatabasePath(sharedDir.isEmpty() ? appDir : sharedDir);
+    return QFileInfo(shipped).isFile() ? shipped : UpdateDatabasePath(appDir);
+}
+
+Outcome CheckDatabaseFiles(const QString& appDir, const QString& sharedDir)
 {
     if (!QFileInfo(DataDatabasePath(appDir)).isFile())
         return Outcome::failed(QStringLiteral("数据文件丢失！"));
     if (!QFileInfo(GridDatabasePath(appDir)).isFile())
         return Outcome::failed(QStringLiteral("表格文件丢失！"));
-    if (!QFileInfo(UpdateDatabasePath(appDir)).isFile())
+    if (!QFileInfo(UpgradeScriptsPath(appDir, sharedDir)).isFile())
         return Outcome::failed(QStringLiteral("更新文件丢失！"));
     return Outcome::ok();
 }

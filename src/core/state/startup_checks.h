@@ -10,7 +10,13 @@
 class Database;
 
 // "数据文件丢失！", "表格文件丢失！" or "更新文件丢失！" for the first missing file.
-Outcome CheckDatabaseFiles(const QString& appDir);
+// The upgrade scripts come with the installation (sharedDir) or, in a folder
+// of an earlier release, lie beside the databases.
+Outcome CheckDatabaseFiles(const QString& appDir, const QString& sharedDir = {});
+
+// The upgrade-script database to read: the one in sharedDir when it is there,
+// else the one in appDir.
+QString UpgradeScriptsPath(const QString& appDir, const QString& sharedDir);
 
 // Opens a connection on db's data database, reads the settings table and closes it. On failure
 // "当前操作系统未安装数据库引擎！" followed by the cause on a second line; refused

@@ -359,7 +359,7 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget* parent) : QWidget(parent)
     text_ = Browser("RichEdit1", this);
     layout->addWidget(text_);
     connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OpenOnDesktop(openUrlHook, url); });
-    QFile file(App().facts.appDir + "/TP_updatelog" + App().facts.versionText() + ".txt");
+    QFile file(App().facts.sharedDir + "/TP_updatelog" + App().facts.versionText() + ".txt");
     if (file.open(QIODevice::ReadOnly))
         text_->setPlainText(QString::fromUtf8(file.readAll()));
 }

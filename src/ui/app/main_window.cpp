@@ -167,7 +167,7 @@ void TFrm_Main::registerShellCommands()
         QDir().mkpath(folder);
         open(folder);
     });
-    registerHandler("B_M_Zswj", [open] { open(App().facts.appDir + QStringLiteral("/自述文件.txt")); });
+    registerHandler("B_M_Zswj", [open] { open(App().facts.sharedDir + QStringLiteral("/自述文件.txt")); });
     registerHandler("B_M_URL", [this] { openOnDesktop(QUrl(App().settings.webSite), App().settings.webSite); });
     registerHandler("B_C_Cd", [this] { documents_->cascade(); });
     registerHandler("B_C_Pp", [this] { documents_->tile(); });

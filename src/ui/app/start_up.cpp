@@ -106,6 +106,7 @@ int StartUp(int argc, char** argv)
     ChosenPassword password;
     (void)ChooseDatabasePassword(dataFolder, {}, DesktopKeyring().get(), password);
     InitAppState(dataFolder, password.password);
+    App().facts.sharedDir = SharedFolder(programDir);
     if (!tightened.isEmpty())
         App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     const QString title = App().facts.productTitle + App().facts.versionText();
@@ -140,7 +141,7 @@ int StartUp(int argc, char** argv)
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
 
-    if (const Outcome checked = CheckDatabaseFiles(App().facts.appDir); !checked.isOk()) {
+    if (const Outcome checked = CheckDatabaseFiles(App().facts.appDir, App().facts.sharedDir); !checked.isOk()) {
         ShowInfo(checked.message());
         return 0;
     }

@@ -83,7 +83,7 @@ QString TFrm_XT_Welcome::CommandForLink(const QUrl& url)
 
 QString TFrm_XT_Welcome::PagePath()
 {
-    return App().facts.appDir + QStringLiteral("/Navigator/index.html");
+    return App().facts.sharedDir + QStringLiteral("/Navigator/index.html");
 }
 
 void TFrm_XT_Welcome::openLink(const QUrl& url)

@@ -1,6 +1,6 @@
 #pragma once
 // The welcome page "导航窗口": a document window showing the local navigation
-// page Navigator/index.html of the program folder. Its links name main-window
+// page Navigator/index.html of the installation. Its links name main-window
 // commands; a click on one asks the main window to run that command. The page
 // never navigates anywhere.
 
@@ -25,7 +25,7 @@ public:
     static const QVector<LinkCommand>& LinkCommands();
     // The command caption a link runs, empty when it runs nothing.
     static QString CommandForLink(const QUrl& url);
-    // appDir + "/Navigator/index.html".
+    // sharedDir + "/Navigator/index.html".
     static QString PagePath();
 
     // True once the page (or, when it is missing, the empty page) is shown.

@@ -219,7 +219,7 @@ void TFrm_AA_InputData1::openFile(const QString& path)
 
 void TFrm_AA_InputData1::showTemplate()
 {
-    const QString path = QDir(App().facts.appDir).filePath(ImportTemplatePath(kind()));
+    const QString path = QDir(App().facts.sharedDir).filePath(ImportTemplatePath(kind()));
     if (!QFileInfo::exists(path))
         MasterInfo(QStringLiteral("导入模板不存在！"), this);
     else if (!openOnDesktop(QUrl::fromLocalFile(path)))

@@ -1,4 +1,5 @@
 #include "core/admin/upgrade_database.h"
+#include "core/admin/backup.h"
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,7 +110,7 @@ protected:
 
     // Repeatable scripts of revisions 1 and 2 in both passes, with recids that
     // follow neither the insertion order nor the revision order, plus scripts
-    // of revisions 0 and 3 that an upgrade from 0 to 2 must never run.
+    // of revision 0 that an upgrade from 0 must never run.
     void addDeliveredScripts() const
     {
         const auto mark = [](const QString& step) {
@@ -127,8 +129,6 @@ protected:
             {50, 2, false, "   "},
             {1, 0, true, mark("v0 first 1")},
             {2, 0, false, mark("v0 second 2")},
-            {90, 3, true, mark("v3 first 90")},
-            {91, 3, false, mark("v3 second 91")},
         });
     }
     const QStringList fullRun{"v1 first 31", "v1 first 40", "v2 first 5", "v2 first 35",
@@ -251,4 +251,40 @@ TEST_F(UpgradeDatabaseTest, FailuresBeforeThePassesChangeNothing)
         expectOneLogEntry("U_10002", 0, c.messagePart);
         QDir(dbs.appDir() + "/ErrorLog").removeRecursively();
     }
+}
+
+TEST_F(UpgradeDatabaseTest, ScriptsOfANewRevisionInTheInstallationRunOnceAfterABackup)
+{
+    // The installation ships scripts of revision 3; the folder's own copy
+    // (left by an earlier release) holds another script that must not run.
+    QTemporaryDir share;
+    ASSERT_TRUE(QFile::copy(UpdateDatabasePath(dbs.appDir()), UpdateDatabasePath(share.path())));
+    addScripts({{92, 3, true, "insert into upgrade_trace(step) values ('folder copy')"}});
+    {
+        auto con = DbConnection::open(UpdateDatabasePath(share.path()), DeliveredDatabasePassword());
+        con->execScript("insert into detaildb(recid,versionno,flag,content) values "
+                        "(90,3,1,'insert into upgrade_trace(step) values (''v3 first 90'')'),"
+                        "(91,3,0,'insert into upgrade_trace(step) values (''v3 second 91'')')");
+    }
+    App().facts.sharedDir = share.path();
+    setRevision("2");
+
+    UpgradeDatabase();
+    EXPECT_EQ(trace(), (QStringList{"v3 first 90", "v3 second 91"}));
+    EXPECT_EQ(revision(), "3");
+    EXPECT_TRUE(errorLog().isEmpty());
+    const QStringList backups = QDir(BackupFolder(dbs.appDir())).entryList({"*_升级前备份_*_data.bak"}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    // The copy is the database as it was before the scripts ran.
+    {
+        auto before = DbConnection::open(BackupFolder(dbs.appDir()) + "/" + backups.first(), DatabasePassword());
+        EXPECT_EQ(before->scalar("select count(*) from upgrade_trace").toInt(), 0);
+        EXPECT_EQ(before->scalar("select cfgvalues from xt_accountset where cfgkey='dbver'").toString(), "2");
+    }
+
+    // The next start finds the database at the shipped revision: nothing runs, nothing is copied.
+    UpgradeDatabase();
+    EXPECT_EQ(trace(), (QStringList{"v3 first 90", "v3 second 91"}));
+    EXPECT_EQ(QDir(BackupFolder(dbs.appDir())).entryList({"*_升级前备份_*_data.bak"}, QDir::Files).size(), 1);
+    App().facts.sharedDir = App().facts.appDir;
 }

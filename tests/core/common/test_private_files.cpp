@@ -83,7 +83,7 @@ TEST_F(PrivateFiles, AFirstStartMakesTheFolderAndEveryFileItWritesPrivate)
     EXPECT_EQ(ModeOf(data), 0700u);
     const QString log = ErrorLog(data).pathOf(QDate::currentDate());
     EXPECT_EQ(ModesBelow(data), (QStringList{"ErrorLog 700", QDir(data).relativeFilePath(log) + " 600", "Print 700",
-                                             "Print/ss_receipt_y1.fr3 600",
+                                             "Print/.delivered.sha256 600", "Print/ss_receipt_y1.fr3 600",
                                              QFileInfo(DataDatabasePath(data)).fileName() + " 600", "new.db 600"}));
     EXPECT_EQ(NewFilePermissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     {

@@ -78,7 +78,15 @@ TEST(DeliveredFolder, IsShareVeltrimBesideBin)
     EXPECT_EQ(DeliveredFolder("/opt/veltrim/bin/"), "/opt/veltrim/share/veltrim");
 }
 
-TEST(PrepareDataFolder, FirstStartCopiesEverythingDeliveredIntoANewFolder)
+// What a first start leaves in the user's folder: the databases and styles
+// become the user's; the rest is read from the installation.
+QStringList CopiedFiles()
+{
+    return {"Print/.delivered.sha256", "Print/more/extra.fr3", "Print/ss_receipt_y1.fr3", "TP_datacfg8.1.db",
+            "TP_gridcfg8.1.db"};
+}
+
+TEST(PrepareDataFolder, FirstStartCopiesTheUsersOwnFilesAndLeavesTheRestInTheInstallation)
 {
     QTemporaryDir delivered, home;
     MakeDelivered(delivered.path());
@@ -86,7 +94,7 @@ TEST(PrepareDataFolder, FirstStartCopiesEverythingDeliveredIntoANewFolder)
 
     const Outcome first = PrepareDataFolder(data, delivered.path());
     EXPECT_EQ(first.kind(), Outcome::Kind::Ok) << first.message();
-    EXPECT_EQ(FilesBelow(data), FilesBelow(delivered.path()));
+    EXPECT_EQ(FilesBelow(data), CopiedFiles());
     QFile copied(data + "/Print/more/extra.fr3");
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "<extra/>");
@@ -98,22 +106,50 @@ TEST(PrepareDataFolder, LaterStartsNeverOverwriteAndOnlyFillWhatIsMissing)
     MakeDelivered(delivered.path());
     ASSERT_TRUE(PrepareDataFolder(data.path(), delivered.path()).isOk());
 
-    // The user's work: a receipt saved, a style edited, the log deleted.
+    // The user's work: a receipt saved, a style edited, the grid layouts lost.
     WriteFile(DataDatabasePath(data.path()), "the shop's receipts");
     WriteFile(data.path() + "/Print/ss_receipt_y1.fr3", "<edited/>");
-    QFile::remove(data.path() + "/TP_updatelog8.1.txt");
+    QFile::remove(GridDatabasePath(data.path()));
     QDir(data.path() + "/Print/more").removeRecursively();
 
     const Outcome again = PrepareDataFolder(data.path(), delivered.path());
     EXPECT_EQ(again.kind(), Outcome::Kind::Ok);
     EXPECT_EQ(ReadFileBytes(DataDatabasePath(data.path())), "the shop's receipts");
     EXPECT_EQ(ReadFileBytes(data.path() + "/Print/ss_receipt_y1.fr3"), "<edited/>");
-    // A file missing from the data folder comes back; a folder that exists
+    // A database missing from the data folder comes back; a folder that exists
     // is the user's and is not filled from the delivered one.
-    EXPECT_TRUE(QFile::exists(data.path() + "/TP_updatelog8.1.txt"));
+    EXPECT_TRUE(QFile::exists(GridDatabasePath(data.path())));
     EXPECT_FALSE(QFile::exists(data.path() + "/Print/more/extra.fr3"));
 
     EXPECT_EQ(PrepareDataFolder(data.path(), delivered.path()).kind(), Outcome::Kind::NothingToDo);
+}
+
+TEST(PrepareDataFolder, AFolderOfAnEarlierReleaseKeepsItsFullCopyAndGainsNothing)
+{
+    QTemporaryDir delivered, data;
+    MakeDelivered(delivered.path());
+    // Earlier releases copied everything: the upgrade scripts and the log too.
+    for (const QString& db : {DataDatabasePath(data.path()), GridDatabasePath(data.path()), UpdateDatabasePath(data.path())})
+        WriteFile(db, "old copy");
+    WriteFile(data.path() + "/TP_updatelog8.1.txt", "old log");
+    WriteFile(data.path() + "/Print/ss_receipt_y1.fr3", "<style/>");
+
+    const Outcome prepared = PrepareDataFolder(data.path(), delivered.path());
+    EXPECT_NE(prepared.kind(), Outcome::Kind::Failed) << prepared.message();
+    for (const QString& db : {DataDatabasePath(data.path()), GridDatabasePath(data.path()), UpdateDatabasePath(data.path())})
+        EXPECT_EQ(ReadFileBytes(db), "old copy") << db;
+    EXPECT_EQ(ReadFileBytes(data.path() + "/TP_updatelog8.1.txt"), "old log");
+    // The style equal to the delivered one is recorded as unedited.
+    EXPECT_TRUE(ReadFileBytes(data.path() + "/Print/.delivered.sha256").contains("ss_receipt_y1.fr3"));
+}
+
+TEST(SharedFolder, IsTheInstallationsShareFolderElseTheProgramFolder)
+{
+    QTemporaryDir installed, bare;
+    ASSERT_TRUE(QDir().mkpath(installed.path() + "/share/veltrim"));
+    ASSERT_TRUE(QDir().mkpath(installed.path() + "/bin"));
+    EXPECT_EQ(SharedFolder(installed.path() + "/bin"), installed.path() + "/share/veltrim");
+    EXPECT_EQ(SharedFolder(bare.path()), bare.path());
 }
 
 TEST(PrepareDataFolder, AFileInPlaceOfTheFolderIsRefusedNamingIt)
@@ -148,8 +184,8 @@ TEST(PrepareDataFolder, AFullDiskLeavesNothingUnderAFinalName)
     if (!small.available())
         GTEST_SKIP() << small.problem().toStdString();
     QTemporaryDir delivered;
-    // Databases of 100 KB each: the first fits, the second and third do not.
-    MakeDelivered(delivered.path(), 100 * 1024);
+    // Databases of 150 KB each: the first fits, the second does not.
+    MakeDelivered(delivered.path(), 150 * 1024);
     const QString data = small.path() + "/Veltrim";
 
     const Outcome outcome = PrepareDataFolder(data, delivered.path());
@@ -158,14 +194,16 @@ TEST(PrepareDataFolder, AFullDiskLeavesNothingUnderAFinalName)
     // What was copied is whole; nothing half-copied or left over under a work name.
     for (const QString& file : FilesBelow(data)) {
         EXPECT_FALSE(file.contains(".part-")) << file;
+        if (file.endsWith(".delivered.sha256"))
+            continue;
         EXPECT_EQ(QFileInfo(data + "/" + file).size(), QFileInfo(delivered.path() + "/" + file).size()) << file;
     }
-    EXPECT_LT(FilesBelow(data).size(), FilesBelow(delivered.path()).size());
+    EXPECT_LT(FilesBelow(data).size(), CopiedFiles().size());
 
     // Once there is room the next start completes the copy.
     ASSERT_TRUE(small.resize(4 << 20));
     EXPECT_TRUE(PrepareDataFolder(data, delivered.path()).isOk());
-    EXPECT_EQ(FilesBelow(data), FilesBelow(delivered.path()));
+    EXPECT_EQ(FilesBelow(data), CopiedFiles());
 }
 
 TEST(LockDataFolder, OneHolderPerFolder)

@@ -47,14 +47,15 @@ bool CopyFolder(const QString& from, const QString& to)
 }
 
 // Points the program folder somewhere else for one test.
+// The folder the delivered files are read from (the installation's).
 class ProgramFolder {
 public:
     explicit ProgramFolder(const QString& dir)
-        : saved_(App().facts.appDir)
+        : saved_(App().facts.sharedDir)
     {
-        App().facts.appDir = dir;
+        App().facts.sharedDir = dir;
     }
-    ~ProgramFolder() { App().facts.appDir = saved_; }
+    ~ProgramFolder() { App().facts.sharedDir = saved_; }
 
 private:
     QString saved_;
