@@ -8,6 +8,7 @@
 #include "core/admin/backup.h"
 
 #include "core/admin/unique_codes.h"
+#include "core/common/program_version.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = printing ? std::make_unique<QGuiApplication>(argc, argv)
                                                               : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrim-cli"));
-    QCoreApplication::setApplicationVersion(App().facts.releaseVersion);
+    QCoreApplication::setApplicationVersion(ReleaseVersionText());
 
     Arguments a;
     if (!a.parser.parse(arguments))
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (a.parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << "veltrim-cli " << App().facts.releaseVersion << '\n';
+        QTextStream(stdout) << "veltrim-cli " << ReleaseVersionText() << '\n';
         return kExitOk;
     }
 
@@ -270,12 +271,12 @@ int main(int argc, char** argv)
             return kExitFailed;
         }
     }
-    InitAppState(dataFolder, password.password);
+    AppState state = StartingAppState(dataFolder, password.password);
     RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     if (!tightened.isEmpty())
-        App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
-    App().session.operatorName = a.parser.value(a.operatorName);
-    const CliContext context{dataFolder, App().session.operatorName, out, err};
+        state.database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
+    state.session.operatorName = a.parser.value(a.operatorName);
+    CliContext context{dataFolder, state.session.operatorName, out, err, state.database, state.settings};
 
     // Checking, backing up and restoring need no settings: they work on a
     // damaged database too.
@@ -286,17 +287,18 @@ int main(int argc, char** argv)
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0), backupPassword);
     // The rest reads and writes receipts: never on a database with objects of unknown origin.
-    if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
+    if (const Outcome trusted = CheckDataDatabaseSchema(state.database); !trusted.isOk()) {
         WriteCliError(err, trusted.message());
         return kExitFailed;
     }
-    if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
+    if (const Outcome loaded = ReadSettings(state.database, state.facts.versionText(), state.settings); !loaded.isOk()) {
         WriteCliError(err, QStringLiteral("读取系统设置失败：") + loaded.message());
         return kExitFailed;
     }
+    context.settings = state.settings;
     if (command == QLatin1String("import") || command == QLatin1String("print")) {
         // Commands that write need the database's guards of unique codes.
-        const UniqueCodesReport unique = EnsureUniqueCodes(App().database, context.operatorName);
+        const UniqueCodesReport unique = EnsureUniqueCodes(state.database, context.operatorName);
         if (unique.outcome.kind() == Outcome::Kind::Failed) {
             WriteCliError(err, unique.outcome.message());
             return kExitFailed;

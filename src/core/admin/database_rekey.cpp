@@ -57,7 +57,7 @@ PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& n
     const QString folder = db.programFolder();
     const QString files[] = {DataDatabasePath(folder), GridDatabasePath(folder), UpdateDatabasePath(folder)};
     try {
-        result.backupFile = BackupIntoFolder(BackupKind::PrePasswordChange, operatorName, moment, keep);
+        result.backupFile = BackupIntoFolder(db, BackupKind::PrePasswordChange, operatorName, moment, keep);
     } catch (const std::exception& e) {
         result.outcome = Outcome::failed(kDatabasePasswordNotChanged);
         result.detail = "backup: " + QString::fromUtf8(e.what());

@@ -2,7 +2,7 @@
 
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
-#include "core/state/app_state.h"
+#include "core/db/database.h"
 
 #include <exception>
 #include <optional>
@@ -48,17 +48,15 @@ void RunPass(DbConnection& data, DbConnection& scripts, bool firstPass, int from
 
 } // namespace
 
-void UpgradeDatabase()
+void UpgradeDatabase(const Database& db, int target)
 {
-    const AppState& app = App();
-    const int target = app.facts.dbRevision;
 
     std::optional<PooledConnection> data;
     std::optional<PooledConnection> scripts;
     int revisionRow = 0;
     int stored = 0;
     try {
-        data.emplace(app.database.data());
+        data.emplace(db.data());
         const RowSet revision = (*data)->query(
             "select accountsetid,cfgvalues from xt_accountset where typeflag=1 and cfgkey='dbver'");
         if (revision.isEmpty())
@@ -73,9 +71,9 @@ void UpgradeDatabase()
                                      + revision.text(0, QStringLiteral("cfgvalues")).toStdString() + "'");
         if (stored >= target)
             return;
-        scripts.emplace(app.database.update());
+        scripts.emplace(db.update());
     } catch (...) {
-        App().database.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -86,7 +84,7 @@ void UpgradeDatabase()
     try {
         dataDb.inTransactionDo([&] { RunPass(dataDb, scriptDb, true, stored, target, runningScript); });
     } catch (...) {
-        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -101,6 +99,6 @@ void UpgradeDatabase()
                 throw std::runtime_error("the dbver row was not updated");
         });
     } catch (...) {
-        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Brings a data database written by an older release to the revision this
-// program expects (AppState::dbRevision), with the SQL scripts of the
+// program expects (the revision target), with the SQL scripts of the
 // update-script database. The data database keeps its revision in the
 // xt_accountset row with typeflag 1 and cfgkey "dbver"; a database without that
 // row is never upgraded.
@@ -15,4 +15,6 @@
 
 // No result: failures go to the error log only. Runs at login, before any
 // other database work.
-void UpgradeDatabase();
+#include "core/db/database.h"
+
+void UpgradeDatabase(const Database& db, int target);

@@ -5,7 +5,6 @@
 #include "core/db/record_writes.h"
 #include "core/documents/document_log.h"
 #include "core/documents/numbering.h"
-#include "core/state/app_state.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -154,7 +153,7 @@ void ResetDetailChanges(SavePacket& packet)
     packet.nextInsert = packet.nextEdit = packet.nextDelete = 0;
 }
 
-SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
+SaveResult ExecuteSavePacket(const Database& db, const SavePacket& p, const ActingOperator& actor)
 {
     const int modalFlag = Whole(p, "modalflag");
     const int billFlag = Whole(p, "billflag");
@@ -171,7 +170,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
     Outcome answer;
 
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         answer = con->inTransactionUnlessRefused([&]() -> Outcome {
             QString logText;
             // A code taken by another record of master data refuses the save.
@@ -300,7 +299,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
                                      : billFlag == 201 ? QStringLiteral("员工编号重复！")
                                                        : QStringLiteral("保存失败！")),
                     0, code};
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
         QString shown = QStringLiteral("保存失败！");
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             shown += QLatin1Char('\n') + fault;

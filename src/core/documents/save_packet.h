@@ -6,6 +6,7 @@
 
 #include "core/common/acting_operator.h"
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 
 #include <QHash>
@@ -58,7 +59,7 @@ inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已�
 
 // Runs the packet for actor: a new master row numbered by its rule takes the
 // mark of actor's department when the rule asks for it; the log names actor.
-SaveResult ExecuteSavePacket(const SavePacket& packet, const ActingOperator& actor);
+SaveResult ExecuteSavePacket(const Database& db, const SavePacket& packet, const ActingOperator& actor);
 
 // Sets the running entry numbers back to 0; called after every save.
 void ResetDetailChanges(SavePacket& packet);

@@ -478,7 +478,7 @@ private:
         if (message.isEmpty()) {
             int key = 0;
             const Outcome saved =
-                SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines,
+                SaveReceiptDocument(settings_.database, key, draft_.header, amounts, RowSet(), draft_.lines,
                                     ActingOperator{0, draft_.header.opName, settings_.operatorDepartment});
             message = saved.isOk() ? QString() : saved.message();
             if (message == u"导入失败！")

@@ -116,18 +116,3 @@ ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorN
     }
     return s;
 }
-
-Outcome LoadSettings()
-{
-    AppState& app = App();
-    Settings loaded = app.settings;
-    const Outcome read = ReadSettings(app.database, app.facts.versionText(), loaded);
-    app.settings = loaded;
-    return read;
-}
-
-void LoadReceiptDefaults()
-{
-    AppState& app = App();
-    app.receiptDefaults = ReadReceiptDefaults(app.database, app.session.operatorName);
-}

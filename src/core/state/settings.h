@@ -1,8 +1,8 @@
 #pragma once
-// Reading the stored settings, the company row and the receipt defaults, and
-// loading them into the application state.
+// Reading the stored settings, the company row and the receipt defaults.
 
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/state/app_state.h"
 
 // Reads the settings (xt_accountset, typeflag 0) and the company row into
@@ -16,6 +16,3 @@ Outcome ReadSettings(const Database& db, const QString& versionText, Settings& s
 // the fields read so far. Safe on any thread.
 ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorName);
 
-// The same into the application state, on the user-interface thread.
-Outcome LoadSettings();
-void LoadReceiptDefaults();

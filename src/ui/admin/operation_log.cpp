@@ -3,7 +3,7 @@
 #include "core/admin/operation_log.h"
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
@@ -247,8 +247,8 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
     QPointer<TFrm_Clt_OpLog> self(this);
     RunTask(
         this, kLoadingText,
-        [loaded, billId, logFlag] {
-            LoadDocumentLog(App().database, *loaded, billId, logFlag);
+        [db = App().database, loaded, billId, logFlag] {
+            LoadDocumentLog(db, *loaded, billId, logFlag);
         },
         [self, loaded] {
             if (!self)

@@ -4,7 +4,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/password_keyring.h"
 #include "ui/admin/database_password_change.h"
 #include "ui/app/main_window.h"
@@ -97,8 +97,8 @@ void TFrm_Clt_SysCfg::load()
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
         this, kLoadingText,
-        [settings, rules] {
-            LoadSystemSettings(App().database, *settings, *rules);
+        [db = App().database, settings, rules] {
+            LoadSystemSettings(db, *settings, *rules);
         },
         [self, settings, rules] {
             if (!self)
@@ -132,7 +132,7 @@ void TFrm_Clt_SysCfg::save()
     const ActingOperator actor = App().session.acting();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, kSavingText, [packet, actor, answer] { *answer = ExecuteSavePacket(packet, actor).outcome; },
+        this, kSavingText, [db = App().database, packet, actor, answer] { *answer = ExecuteSavePacket(db, packet, actor).outcome; },
         [self, answer] {
             if (!self)
                 return;

@@ -3,7 +3,7 @@
 #include "core/admin/company_info.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
@@ -169,7 +169,7 @@ void TFrm_Clt_UserInfo::load()
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, kLoadingText,
-        [rows] { LoadCompanyInfo(App().database, *rows); },
+        [db = App().database, rows] { LoadCompanyInfo(db, *rows); },
         [self, rows] {
             if (self)
                 self->fill(*rows);
@@ -215,7 +215,7 @@ void TFrm_Clt_UserInfo::save()
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, kSavingText,
-        [=] { *result = SaveCompanyInfo(App().database, info, key); },
+        [=, db = App().database] { *result = SaveCompanyInfo(db, info, key); },
         [self, result] {
             if (self)
                 self->saveFinished(*result);

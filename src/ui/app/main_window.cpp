@@ -1,7 +1,7 @@
 #include "ui/app/main_window.h"
 
 #include "core/common/private_files.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "ui/app/command_icons.h"
 #include "ui/app/command_table.h"
@@ -124,7 +124,7 @@ void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
     const Command* command = FindCommandByName(name);
     if (!command)
         return;
-    const Outcome allowed = CheckCommand(*command, OperatorRights::current());
+    const Outcome allowed = CheckCommand(*command, CurrentRights());
     if (!allowed.isOk()) {
         showInfo(allowed.message());
         return;

@@ -5,7 +5,7 @@
 #include "core/admin/company_info.h"
 #include "core/common/private_files.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"

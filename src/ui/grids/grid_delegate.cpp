@@ -1,6 +1,6 @@
 #include "ui/grids/grid_delegate.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QAbstractItemView>
 #include <QAction>

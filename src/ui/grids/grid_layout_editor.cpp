@@ -2,7 +2,7 @@
 
 #include "core/auth/authority.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/grids/grid_view.h"
@@ -95,7 +95,7 @@ void TFrm_Clt_GridCfg::load()
     const QString name = layoutName_;
     const int operatorId = App().session.operatorId;
     RunTask(
-        this, kLoadingText, [loaded, name, operatorId] { *loaded = LoadGridLayoutRows(operatorId, name, false); },
+        this, kLoadingText, [db = App().database, loaded, name, operatorId] { *loaded = LoadGridLayoutRows(db, operatorId, name, false); },
         [this, loaded] {
             rows_ = std::move(loaded->rows);
             showRows();
@@ -115,7 +115,7 @@ void TFrm_Clt_GridCfg::save()
     const QString name = layoutName_;
     const int operatorId = App().session.operatorId;
     RunTask(
-        this, kSavingText, [snapshot, saved, name, operatorId] { *saved = SaveOperatorLayout(operatorId, name, *snapshot); },
+        this, kSavingText, [db = App().database, snapshot, saved, name, operatorId] { *saved = SaveOperatorLayout(db, operatorId, name, *snapshot); },
         [this, saved] {
             if (saved->isOk())
                 rows_.acceptChanges();
@@ -141,7 +141,7 @@ void TFrm_Clt_GridCfg::restoreDefaults()
     const int operatorId = App().session.operatorId;
     RunTask(
         this, QStringLiteral("正在恢复默认列配置，请稍候......"),
-        [reset, name, operatorId] { *reset = ResetOperatorLayout(operatorId, name); },
+        [db = App().database, reset, name, operatorId] { *reset = ResetOperatorLayout(db, operatorId, name); },
         [this, reset] {
             if (!reset->isOk()) {
                 busy_ = false;

@@ -1,6 +1,6 @@
 #include "ui/master/category_drop_down.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/db/load_rows.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
@@ -60,8 +60,8 @@ void CategoryDropDown::load()
     auto rows = std::make_shared<RowSet>();
     const CategoryKind kind = kind_;
     QPointer<CategoryDropDown> self(this);
-    RunInBackground([rows, kind, self] {
-        LoadCategoryRows(App().database, *rows, kind);
+    RunInBackground([db = App().database, rows, kind, self] {
+        LoadCategoryRows(db, *rows, kind);
         RunOnUiThread([rows, self] {
             if (!self)
                 return;

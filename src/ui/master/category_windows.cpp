@@ -2,7 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
@@ -127,7 +127,7 @@ bool TFrm_Clt_TreeEdit1::saveCategory()
     save.lastCode = lastCode_;
     if (mode_ == Change && !CategoryChanged(save))
         return true;
-    const Outcome saved = SaveCategoryRecord(save);
+    const Outcome saved = SaveCategoryRecord(App().database, save);
     if (saved.isFailure()) {
         MasterInfo(saved.message(), this);
         return false;
@@ -313,8 +313,8 @@ void TFrm_Clt_TreeList::reload()
     QPointer<TFrm_Clt_TreeList> self(this);
     RunTask(
         this, kLoadingText,
-        [rows, &kind] {
-            LoadCategoryRows(App().database, *rows, kind);
+        [db = App().database, rows, &kind] {
+            LoadCategoryRows(db, *rows, kind);
         },
         [self, rows] {
             if (!self)

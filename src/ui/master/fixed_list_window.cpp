@@ -1,7 +1,7 @@
 #include "ui/master/fixed_list_window.h"
 
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -90,8 +90,8 @@ void FixedListWindow::reload()
     QPointer<FixedListWindow> self(this);
     RunTask(
         this, kLoadingText,
-        [loaded, source] {
-            LoadMasterRows(App().database, *loaded, source, QueryMode::Plain);
+        [db = App().database, loaded, source] {
+            LoadMasterRows(db, *loaded, source, QueryMode::Plain);
         },
         [self, loaded] {
             if (!self)

@@ -1,6 +1,6 @@
 #include "ui/master/lookup_frames.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/db/load_rows.h"
 #include "ui/common/background.h"
 #include "ui/grids/column_fit.h"

@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/master_list_logic.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/common/wait_window.h"
@@ -63,12 +63,13 @@ void MasterEditDialog::start()
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<MasterEditDialog> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
         this, kLoadingText,
         [=] {
-            *labels = LoadLabelLayout(operatorId, config.layoutName);
+            *labels = LoadLabelLayout(db, operatorId, config.layoutName);
             if (loadRecord)
-                LoadMasterRecord(App().database, *loaded, config.source, key);
+                LoadMasterRecord(db, *loaded, config.source, key);
         },
         [self, loaded, labels, loadRecord] {
             // A field the operator's layout hides loses its label text.

@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -225,13 +225,13 @@ void MasterListWindow::start()
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [layout, categories, config, operatorId] {
-            *layout = LoadGridLayout(operatorId, config.layoutName);
+        [db = App().database, layout, categories, config, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
-                LoadDepartmentTree(App().database, *categories);
+                LoadDepartmentTree(db, *categories);
             else if (config.source.categories)
-                LoadCategoryRows(App().database, *categories, *config.source.categories);
+                LoadCategoryRows(db, *categories, *config.source.categories);
         },
         [self, layout, categories] {
             if (!self)

@@ -2,7 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/authority_grid.h"
@@ -211,12 +211,12 @@ std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
     }
     const ActingOperator actor = App().session.acting();
     const SavePacket packet = StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), actor.name);
-    return [packet, actor, key, target] {
-        const SaveResult result = ExecuteSavePacket(packet, actor);
+    return [db = App().database, packet, actor, key, target] {
+        const SaveResult result = ExecuteSavePacket(db, packet, actor);
         if (!result.outcome.isOk())
             return result.outcome;
         const int saved = key > 0 ? key : int(result.key);
-        LoadMasterRecord(App().database, *target, StaffSource(), saved);
+        LoadMasterRecord(db, *target, StaffSource(), saved);
         return Outcome::ok();
     };
 }
@@ -271,8 +271,8 @@ void TFrm_AA_StaffEdit1::startExtraLoads()
     auto rows = std::make_shared<RowSet>();
     const int key = recordKey();
     QPointer<TFrm_AA_StaffEdit1> self(this);
-    RunInBackground([rows, key, self] {
-        LoadAuthorityRows(App().database, *rows, key);
+    RunInBackground([db = App().database, rows, key, self] {
+        LoadAuthorityRows(db, *rows, key);
         RunOnUiThread([rows, self] {
             if (!self)
                 return;

@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/admin/operation_log.h"
 #include "ui/common/background.h"
@@ -208,13 +208,14 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
         this, kGridConfigText,
         [=] {
             if (mode != 2)
-                *masterLayout = LoadGridLayout(operatorId, kMasterLayout);
+                *masterLayout = LoadGridLayout(db, operatorId, kMasterLayout);
             if (mode != 1)
-                *detailLayout = LoadGridLayout(operatorId, kDetailLayout);
+                *detailLayout = LoadGridLayout(db, operatorId, kDetailLayout);
         },
         [=] {
             if (!self)
@@ -314,8 +315,8 @@ void TFrm_SS_SaleQuery1::loadDetails()
     const QString columns = detailColumns_;
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
-    RunInBackground([=] {
-        LoadReceiptLines(App().database, *loaded, key, columns);
+    RunInBackground([=, db = App().database] {
+        LoadReceiptLines(db, *loaded, key, columns);
         RunOnUiThread([&] {
             if (!self)
                 return;
@@ -440,9 +441,9 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
+        [=, db = App().database] {
             for (int i = 0; i < keys.size(); ++i)
-                LoadStoredReceipt(App().database, (*fresh)[i], keys[i], columns);
+                LoadStoredReceipt(db, (*fresh)[i], keys[i], columns);
         },
         [=] {
             TFrm_SS_SaleQuery1& w = *self;
@@ -479,6 +480,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
     auto report = std::make_shared<QString>();
     auto changed = std::make_shared<QVector<qint64>>();
     const QString operatorName = App().session.operatorName;
+    const Database db = App().database;
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kSavingText,
@@ -487,7 +489,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
                 rows, QStringLiteral("saleid"),
                 // The walk names each row by "saleid=<key>".
                 [&](const QString& condition) {
-                    return ChangeReceiptState(change, condition.section(u'=', 1).toLongLong(), operatorName);
+                    return ChangeReceiptState(db, change, condition.section(u'=', 1).toLongLong(), operatorName);
                 },
                 [&](int position) {
                     RunOnUiThread([&] {
@@ -543,8 +545,8 @@ void TFrm_SS_SaleQuery1::editReceipt()
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
-            LoadStoredReceipt(App().database, *stored, key);
+        [=, db = App().database] {
+            LoadStoredReceipt(db, *stored, key);
         },
         [=] {
             self->endTask();

@@ -3,7 +3,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
 #include "core/receipts/receipt_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -103,8 +103,8 @@ void TFrm_Clt_ScanBarcode1::enter()
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
     RunTask(
         this, kLoadingText,
-        [goods, s] {
-            LoadGoodsByCodeOrBarcode(App().database, *goods, s);
+        [db = App().database, goods, s] {
+            LoadGoodsByCodeOrBarcode(db, *goods, s);
         },
         [self, goods, qty] {
             if (!self)
@@ -184,9 +184,9 @@ void TFrm_Clt_HistoryPrice1::reload()
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,
-        [layout, rows, everyLine, customer, goodsCode, operatorId] {
-            *layout = LoadGridLayout(operatorId, GridLayoutName::PriceHistory);
-            LoadPriceHistory(App().database, *rows, everyLine, customer, goodsCode);
+        [db = App().database, layout, rows, everyLine, customer, goodsCode, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, GridLayoutName::PriceHistory);
+            LoadPriceHistory(db, *rows, everyLine, customer, goodsCode);
         },
         [self, layout, rows] {
             if (!self)

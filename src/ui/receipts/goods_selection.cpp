@@ -3,7 +3,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -114,9 +114,9 @@ void TFrm_Clt_GoodsSel1::start()
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [layout, categories, operatorId] {
-            *layout = LoadGridLayout(operatorId, GridLayoutName::GoodsPicking);
-            LoadCategoryRows(App().database, *categories, GoodsCategories());
+        [db = App().database, layout, categories, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, GridLayoutName::GoodsPicking);
+            LoadCategoryRows(db, *categories, GoodsCategories());
         },
         [self, layout, categories] {
             if (!self)

@@ -2,7 +2,7 @@
 
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -136,11 +136,11 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
     QPointer<TFrm_SS_SaleInfo2> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
-            LoadReceiptLines(App().database, *lines, key);
+        [=, db = App().database] {
+            LoadReceiptLines(db, *lines, key);
             if (copyLinesFrom > 0)
-                LoadReceiptLines(App().database, *copied, copyLinesFrom);
-            LoadRemarkNames(App().database, *remarks, false);
+                LoadReceiptLines(db, *copied, copyLinesFrom);
+            LoadRemarkNames(db, *remarks, false);
         },
         [=] {
             TFrm_SS_SaleInfo2& f = *self;
@@ -214,7 +214,7 @@ void TFrm_SS_SaleInfo2::setBodyEditable(bool editable)
 
 QString TFrm_SS_SaleInfo2::collectionText() const
 {
-    return ReceiptCollectionText(header(), goodsBox_->text(), total());
+    return ReceiptCollectionText(App().settings, header(), goodsBox_->text(), total());
 }
 
 void TFrm_SS_SaleInfo2::editLayout()

@@ -4,7 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/dictionaries.h"
 #include "core/master/lookup_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -112,15 +112,16 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto headerRemarks = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleInfo1> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
         this, kGridConfigText,
         [=] {
-            *layout = LoadGridLayout(operatorId, kLinesLayout);
-            LoadRemarkNames(App().database, *lineRemarks, true);
-            LoadRemarkNames(App().database, *headerRemarks, false);
-            LoadReceiptLines(App().database, *lines, key);
+            *layout = LoadGridLayout(db, operatorId, kLinesLayout);
+            LoadRemarkNames(db, *lineRemarks, true);
+            LoadRemarkNames(db, *headerRemarks, false);
+            LoadReceiptLines(db, *lines, key);
             if (copyLinesFrom > 0)
-                LoadReceiptLines(App().database, *copied, copyLinesFrom);
+                LoadReceiptLines(db, *copied, copyLinesFrom);
         },
         [=] {
             TFrm_SS_SaleInfo1& f = *self;
@@ -181,7 +182,7 @@ bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
 
 QString TFrm_SS_SaleInfo1::collectionText() const
 {
-    return ReceiptCollectionText(header(), lines_);
+    return ReceiptCollectionText(App().settings, header(), lines_);
 }
 
 void TFrm_SS_SaleInfo1::postLine(int row)

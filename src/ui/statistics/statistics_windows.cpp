@@ -1,7 +1,7 @@
 #include "ui/statistics/statistics_windows.h"
 
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/statistics/statistics_queries.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
@@ -159,8 +159,9 @@ void StatisticsWindow::rebuildAndRun()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<StatisticsWindow> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
-        this, kGridConfigText, [=] { *layout = LoadGridLayout(operatorId, layoutName); },
+        this, kGridConfigText, [=] { *layout = LoadGridLayout(db, operatorId, layoutName); },
         [=] {
             StatisticsWindow& w = *self;
             QVector<GridColumnLayout> columns = *layout;
@@ -213,7 +214,7 @@ void StatisticsWindow::run()
     auto outcome = std::make_shared<Outcome>();
     QPointer<StatisticsWindow> self(this);
     RunTask(
-        this, kLoadingText, [=] { *outcome = LoadStatistics(App().database, *loaded, statement, required); },
+        this, kLoadingText, [=, db = App().database] { *outcome = LoadStatistics(db, *loaded, statement, required); },
         [=] {
             StatisticsWindow& w = *self;
             w.endTask();

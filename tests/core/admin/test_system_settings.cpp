@@ -1,6 +1,6 @@
 #include "core/admin/system_settings.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/test_databases.h"
 
@@ -49,7 +49,7 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     settings.setValue(pageSizeRow, "cfgvalues", "50");
     rules.setValue(0, "billmark", "HP");
     PostNumberingRule(rules, 0);
-    ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
     ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading

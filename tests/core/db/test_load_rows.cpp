@@ -1,7 +1,7 @@
 #include "core/db/database.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 

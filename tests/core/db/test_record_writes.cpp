@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/master/record_statements.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 

@@ -2,7 +2,7 @@
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/documents/save_packet.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -82,7 +82,7 @@ protected:
         AddLine(lines, "橡皮", 1, 2);
         SavePacket p = ReceiptPacket(1, 0, code, "宏达");
         AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-        const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+        const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
         ResetDetailChanges(p);
         return a;
     }
@@ -123,7 +123,7 @@ TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
     EXPECT_EQ(edit[1], QStringLiteral("saledetailid=1"));
     EXPECT_EQ(edit[2], QStringLiteral("saledetailid=0"));
     EXPECT_EQ(edit[3], QStringLiteral("saledetailid=1"));
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_DOUBLE_EQ(Lines(1).number(0, "qty"), 5);
     EXPECT_EQ(LogTexts(1).last(), QStringLiteral("【修改】明细"));
 }
@@ -141,7 +141,7 @@ TEST_F(SavePacketTest, HeaderAndEveryKindOfLineChangeInOneLogText)
     AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
     EXPECT_EQ(p.text("delcnt0"), QStringLiteral("1"));
     EXPECT_EQ(p.array("deldata0"), QStringList{"saledetailid=3"});
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select kh_name from ss_sale where saleid=1").toString(), QStringLiteral("新客户"));
     const RowSet after = Lines(1);
     ASSERT_EQ(after.rowCount(), 3);
@@ -156,7 +156,7 @@ TEST_F(SavePacketTest, QuotesInTextsAndInTheGivenNumberStayIntact)
     AddLine(lines, "O'Neil's 笔", 1, 1);
     SavePacket p = ReceiptPacket(1, 0, "SK'01", "宏达");
     AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     ASSERT_TRUE(a.outcome.isOk());
     EXPECT_EQ(a.billCode, QStringLiteral("SK'01"));
     EXPECT_EQ(Scalar("select billcode from ss_sale").toString(), QStringLiteral("SK'01"));
@@ -171,14 +171,14 @@ TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
     lines.setValue(1, "d_remark", QString("说明"));
     SavePacket p = ReceiptPacket(0, 1, "X", "宏达");
     AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-    ASSERT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
 
     lines = Lines(1);
     lines.setValue(1, "d_remark", QVariant());
     SavePacket clear = ReceiptPacket(0, 1, "X", "宏达");
     AddDetailChanges(lines, clear, 0, "ss_saledetail", "saledetailid");
     EXPECT_TRUE(clear.array("editdata0").value(0).contains(QStringLiteral("d_remark=null")));
-    ASSERT_TRUE(ExecuteSavePacket(clear, App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, clear, App().session.acting()).outcome.isOk());
     EXPECT_TRUE(Lines(1).value(1, "d_remark").isNull());
 }
 
@@ -197,19 +197,19 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
     p.set("m_content", "'李四',1");
     p.set("m_checkfld", "tablecode='YG0001'");
     p.set("d_tbcnt", "0");
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("员工编号重复！"));
     EXPECT_EQ(a.key, 0);
     EXPECT_EQ(Scalar("select count(*) from aa_staff").toInt(), 1);
     EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_staff'").toInt(), 1);
 
     p.set("billflag", "999");
-    EXPECT_EQ(ExecuteSavePacket(p, App().session.acting()).outcome.message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate())).isEmpty());
 
     p.set("m_billcodde", "YG0002");
     p.set("m_checkfld", "tablecode='YG0002'");
-    const SaveResult ok = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult ok = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_TRUE(ok.outcome.isOk());
     EXPECT_EQ(ok.key, 2);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0); // master data writes no log entry
@@ -227,7 +227,7 @@ TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
         p.set(k, v);
     AddDetailChanges(settings, p, 0, "xt_accountset", "accountsetid");
     AddDetailChanges(rules, p, 1, "xt_billconfig", "billconfigid");
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
 
     // One setting and one rule changed: one log entry for both tables.
@@ -244,7 +244,7 @@ TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
     AddDetailChanges(settings, changed, 0, "xt_accountset", "accountsetid");
     AddDetailChanges(rules, changed, 1, "xt_billconfig", "billconfigid");
     EXPECT_TRUE(changed.hasArray("editdata1"));
-    EXPECT_TRUE(ExecuteSavePacket(changed, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, changed, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select cfgvalues from xt_accountset where cfgkey='pagesize'").toString(), QStringLiteral("50"));
     EXPECT_EQ(Scalar("select billmark from xt_billconfig where billconfigid=4").toString(), QStringLiteral("RC"));
     EXPECT_EQ(Scalar("select opcontent from xt_log where logflag=100").toString(),
@@ -258,7 +258,7 @@ TEST_F(SavePacketTest, FailingLineRollsBackTheWholeReceipt)
     SavePacket p = ReceiptPacket(1, 0, {}, "宏达");
     AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
     p.setArray("insertdata0", {"nosuchcolumn", "1", "saledetailid=0", "", "saledetailid"});
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(a.key, 0);
     EXPECT_EQ(Scalar("select count(*) from ss_sale").toInt(), 0);
@@ -334,7 +334,7 @@ TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
 
         SavePacket p = ReceiptPacket(updateFlag, key, stored.billCode, "改过的客户");
         AddDetailChanges(lines, p, 0, "ss_saledetail", "saledetailid");
-        const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+        const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
         EXPECT_EQ(a.outcome.message(), kSaveTargetMissing);
         EXPECT_EQ(a.key, 0);
         EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=" + QString::number(key)).toInt(), 0);
@@ -355,7 +355,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
 
     SavePacket proposed = ReceiptPacket(1, 0, prefix + "0004", "宏达");
     proposed.set("m_billcodeproposed", "1");
-    const SaveResult taken = ExecuteSavePacket(proposed, App().session.acting());
+    const SaveResult taken = ExecuteSavePacket(App().database, proposed, App().session.acting());
     ASSERT_TRUE(taken.outcome.isOk()) << taken.outcome.message();
     EXPECT_EQ(taken.billCode, prefix + "0006");
     EXPECT_EQ(taken.outcome.message(),
@@ -365,7 +365,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
     EXPECT_EQ(LogTexts(taken.key), QStringList{"【新增】单据"});
 
     SavePacket typed = ReceiptPacket(1, 0, prefix + "0005", "宏达");
-    const SaveResult refused = ExecuteSavePacket(typed, App().session.acting());
+    const SaveResult refused = ExecuteSavePacket(App().database, typed, App().session.acting());
     EXPECT_EQ(refused.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(refused.outcome.message(), QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(prefix + "0005"));
     EXPECT_EQ(refused.key, 0);
@@ -374,7 +374,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
     // A free number, proposed or typed, is stored as it is, without a note.
     SavePacket free = ReceiptPacket(1, 0, prefix + "0042", "宏达");
     free.set("m_billcodeproposed", "1");
-    const SaveResult kept = ExecuteSavePacket(free, App().session.acting());
+    const SaveResult kept = ExecuteSavePacket(App().database, free, App().session.acting());
     EXPECT_TRUE(kept.outcome.isOk());
     EXPECT_EQ(kept.billCode, prefix + "0042");
     EXPECT_TRUE(kept.outcome.message().isEmpty());
@@ -390,7 +390,7 @@ TEST_F(SavePacketTest, ChangingANumberToATakenOneIsRefused)
     SavePacket p = ReceiptPacket(2, second.key, "A-1", "宏达");
     p.set("m_content", "billcode='A-1'");
     p.set("d_tbcnt", "0");
-    const SaveResult answer = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult answer = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(answer.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(answer.outcome.message(), QStringLiteral("单据编号 A-1 已被使用，请换一个编号！"));
     EXPECT_EQ(Scalar("select billcode from ss_sale where saleid=" + QString::number(second.key)).toString(), "A-2");

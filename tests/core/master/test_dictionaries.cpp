@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/master/dictionaries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>

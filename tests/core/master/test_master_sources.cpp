@@ -3,7 +3,7 @@
 #include "core/db/database.h"
 #include "core/master/lookup_queries.h"
 #include "core/master/master_sources.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>

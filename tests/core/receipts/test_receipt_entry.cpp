@@ -1,7 +1,7 @@
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
 #include "core/receipts/receipt_entry.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <cmath>
@@ -79,7 +79,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     AddLine(lines, "螺丝", 2, 10.5);
     AddLine(lines, "螺母", 1, 3);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     ASSERT_GT(key, 0);
     const RowSet stored = Stored(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -102,7 +102,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     RowSet more = EmptyLines();
     AddLine(more, "x", 1, 1);
     int second = 0;
-    ASSERT_TRUE(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, second, Header(), Amounts(more), RowSet(), more, ActingOperator{0, "管理员", {}}).isOk());
     EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
 }
 
@@ -111,19 +111,19 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     const RowSet stored = Stored(key);
     RowSet loadedLines;
     LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
              "saleid=" + QString::number(key));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
-    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
+    EXPECT_EQ(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
               Outcome::Kind::NothingToDo);
 
     header.remark = "改了备注";
     EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
-    ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
     RowSet log;
     LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
     ASSERT_EQ(log.rowCount(), 2);
@@ -143,7 +143,7 @@ TEST_F(ReceiptEntry, CollectionTextListsTheLines)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     lines.setValue(0, "unit_name", "个");
-    const QString text = ReceiptCollectionText(Header(), lines);
+    const QString text = ReceiptCollectionText(App().settings, Header(), lines);
     EXPECT_TRUE(text.startsWith(QString(50, '-') + "\r\n" + QString(50, '*') + "\r\n【收款单位】:Veltrim\r\n"));
     EXPECT_TRUE(text.contains("      #1、螺丝  X 2个 ￥21.00;\r\n"));
     EXPECT_TRUE(text.contains("【收款金额】：￥21.00\r\n\r\n"));

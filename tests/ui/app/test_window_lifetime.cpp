@@ -4,7 +4,7 @@
 #include "core/auth/authority.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/operation_log.h"

@@ -2,7 +2,7 @@
 #include "core/db/load_rows.h"
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/workbook_reader.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"

@@ -1,7 +1,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/app/document_area.h"
