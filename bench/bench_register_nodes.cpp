@@ -94,7 +94,7 @@ void BM_RegisterNode(benchmark::State& state)
     const Run run = Prepare(state);
     static int round = 0; // across cases and repetitions: every round counts anew
     for (auto _ : state)
-        Load(state, QStringLiteral("%1=%1 and ").arg(++round) + run.c.filter, run.page);
+        static_cast<void>(Load(state, QStringLiteral("%1=%1 and ").arg(++round) + run.c.filter, run.page));
 }
 
 // The page's rows by the plans the engine may take.

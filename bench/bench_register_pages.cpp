@@ -82,7 +82,7 @@ void BM_List_Open(benchmark::State& state)
     static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, QStringLiteral("%1=%1 and ").arg(++round) + c.filter, 1, rs);
+        static_cast<void>(Load(state, c, QStringLiteral("%1=%1 and ").arg(++round) + c.filter, 1, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -109,7 +109,7 @@ void BM_List_LastPage(benchmark::State& state)
     const int last = std::max(1, Totals(state, c).pageCount);
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, c.filter, last, rs);
+        static_cast<void>(Load(state, c, c.filter, last, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -134,10 +134,10 @@ void BM_List_NextPage(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     RowSet first;
-    Load(state, c, c.filter, 1, first);
+    static_cast<void>(Load(state, c, c.filter, 1, first));
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, c.filter, 2, rs);
+        static_cast<void>(Load(state, c, c.filter, 2, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -147,7 +147,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     RowSet first;
-    Load(state, c, c.filter, 1, first);
+    static_cast<void>(Load(state, c, c.filter, 1, first));
     const qint64 boundary = first.rowCount() ? first.value(first.rowCount() - 1, c.key).toLongLong() : 0;
     const QByteArray page =
         RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().settings.pageSize);

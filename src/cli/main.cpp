@@ -292,7 +292,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     if (const Outcome loaded = ReadSettings(state.database, state.facts.versionText(), state.settings); !loaded.isOk()) {
-        WriteCliError(err, QStringLiteral("读取系统设置失败：") + loaded.message());
+        WriteCliError(err, kSettingsUnreadableText + loaded.message());
         return kExitFailed;
     }
     context.settings = state.settings;

@@ -14,7 +14,7 @@
 // The style and its template, ready for filling. Empty text when loaded.
 Outcome LoadStyleTemplate(const Database& db, int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
 
-struct BatchPrintResult {
+struct [[nodiscard]] BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
     QString error;                          // empty when the job was prepared (and, once recorded, counted)
     QString styleName;                      // what the log rows name

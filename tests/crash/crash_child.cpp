@@ -133,8 +133,8 @@ private:
 ReceiptWorker::ReceiptWorker(quint64 seed, int lane, JournalWriter& journal)
     : rng_(seed), seed_(seed), lane_(lane), operator_(LaneOperator(lane)), journal_(journal)
 {
-    LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+             QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1")));
     if (!emptyLines_.isOpen())
         throw std::runtime_error("the columns of ss_saledetail could not be read");
     PooledConnection con = App().database.data();
@@ -344,10 +344,10 @@ void ReceiptWorker::editReceipt(const Target& target)
 {
     const QString condition = "saleid=" + QString::number(target.key);
     RowSet stored, lines;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
-             false, {}, 1, condition);
-    LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, condition);
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
+             false, {}, 1, condition));
+    static_cast<void>(LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+             QStringLiteral("saledetailid asc"), false, {}, 1, condition));
     // Only this child writes its receipts: one it just picked is there.
     if (stored.rowCount() != 1 || !lines.isOpen() || lines.rowCount() == 0)
         throw std::runtime_error("receipt " + std::to_string(target.key) + " could not be loaded for an edit");

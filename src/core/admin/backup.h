@@ -110,7 +110,7 @@ Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateT
 // with kManualBackupFailed when not, nothing to do without a file.
 Outcome ManualBackup(const Database& db, const QString& target, int keep = kDefaultBackupsKept);
 
-struct RestoreResult {
+struct [[nodiscard]] RestoreResult {
     // True when the data database was replaced: show message, then restart the program.
     bool restored = false;
     // What to show: kRestoreSucceeded, kRestoreNotABackup, RestoreForeignObjectsText, kRestoreFailed, or

@@ -62,9 +62,10 @@ void TakeOperator(const Database& db, const RowSet& rows, int r, Session& sessio
     s.authorityCodes.clear();
     if (!IsAdministrator(s.rightsClass)) {
         RowSet codes;
-        LoadRows(db, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"),
-                 QStringLiteral("tablecode"), QStringLiteral("tablecode asc"), false, {}, 1,
-                 "staffid=" + QString::number(s.operatorId));
+        // Codes that cannot be read (logged) leave the operator without them: he may do less, never more.
+        static_cast<void>(LoadRows(db, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"),
+                                   QStringLiteral("tablecode"), QStringLiteral("tablecode asc"), false, {}, 1,
+                                   "staffid=" + QString::number(s.operatorId)));
         QStringList list;
         for (int i = 0; i < codes.rowCount(); ++i)
             list << codes.text(i, QStringLiteral("tablecode"));
@@ -179,7 +180,9 @@ Outcome ChangePassword(const Database& db, int mode, const QString& oldPwd, cons
 RememberedLogin ReadRememberedLogin(const Database& db, const QString& configFolder)
 {
     RowSet rows;
-    LoadRows(db, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
+    // Unreadable (logged): nobody is remembered, the operator types his name.
+    if (!LoadRows(db, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc")).ok)
+        return {};
     bool clearText = false;
     for (int r = 0; r < rows.rowCount(); ++r)
         clearText = clearText || !rows.text(r, QStringLiteral("pwd")).isEmpty();

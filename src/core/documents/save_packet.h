@@ -45,7 +45,7 @@ private:
 // and when another writer stored it meanwhile the document takes the next
 // free code of its rule and the ok outcome says so ("单据编号 X 已被使用，
 // 本单已保存为 Y。"). A code typed by hand that is taken is refused.
-struct SaveResult {
+struct [[nodiscard]] SaveResult {
     Outcome outcome;
     qint64 key = 0;
     QString billCode;

@@ -126,8 +126,8 @@ LoadedLayout LoadGridLayoutRows(const Database& db, int operatorId, const QStrin
     if (visibleOnly)
         filter += QStringLiteral(" and m_showflag=1");
     // A failing read is logged by LoadRows and counts as "no own layout".
-    LoadRows(db, loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), order, false, {}, 1,
-             filter);
+    static_cast<void>(LoadRows(db, loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"),
+                               order, false, {}, 1, filter));
     if (loaded.rows.isOpen() && loaded.rows.rowCount() > 0) {
         loaded.operatorOwn = true;
         return loaded;

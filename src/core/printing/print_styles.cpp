@@ -65,9 +65,10 @@ bool LoadStyle(const Database& db, RowSet& row, int key)
 int NextStyleNumber(const Database& db, int kind)
 {
     RowSet rows;
-    LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
-             QStringLiteral("curno desc"), false, {}, 1,
-             "DefaultName='" + SqlQuote(StyleKindName(kind)) + "' and flag=" + QString::number(kind));
+    // Unreadable (logged): the closed rows propose number 1, as for the first style.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
+                               QStringLiteral("curno desc"), false, {}, 1,
+                               "DefaultName='" + SqlQuote(StyleKindName(kind)) + "' and flag=" + QString::number(kind)));
     if (!rows.isOpen() || rows.rowCount() == 0)
         return 1;
     return rows.integer(0, QStringLiteral("curno")) + 1;

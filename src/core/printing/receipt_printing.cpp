@@ -16,9 +16,11 @@ PrintStyle LoadPrintStyle(const Database& db, int styleKey)
     PrintStyle style;
     style.key = styleKey;
     RowSet rows;
-    LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
-             QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"), QStringLiteral("defaultstyle,curno asc"),
-             false, {}, 1, "printcfgid=" + QString::number(styleKey));
+    // Unreadable (logged): the style counts as not found.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+                               QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"),
+                               QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                               "printcfgid=" + QString::number(styleKey)));
     if (rows.isOpen() && rows.rowCount() > 0) {
         style.found = true;
         style.printFile = rows.text(0, QStringLiteral("PrintFile"));
@@ -31,8 +33,10 @@ PrintStyle LoadPrintStyle(const Database& db, int styleKey)
 int FindPrintStyleKey(const Database& db, const QString& styleName)
 {
     RowSet rows;
-    LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
-             QStringLiteral("defaultstyle,curno asc"), false, {}, 1, "stylename='" + SqlQuote(styleName) + "'");
+    // Unreadable (logged): no style of that name.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
+                               QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                               "stylename='" + SqlQuote(styleName) + "'"));
     return rows.isOpen() && rows.rowCount() > 0 ? rows.integer(0, QStringLiteral("printcfgid")) : 0;
 }
 

@@ -44,7 +44,7 @@ bool IsPlainFileName(const QString& fileName);
 
 // The two data sets of one receipt. A key below 1 gives both sets empty
 // (with their columns when the database could be read).
-struct ReceiptPrintData {
+struct [[nodiscard]] ReceiptPrintData {
     RowSet master;      // frxDBDataset1: one row of ss_sale under billMasterAliases
     RowSet lines;       // frxDBDataset2: ss_saledetail in saledetailid order under billDetailAliases
     QString billCode;   // the field 单据编号, empty without a row

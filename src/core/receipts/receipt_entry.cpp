@@ -297,8 +297,9 @@ QString ReceiptCollectionText(const Settings& company, const ReceiptHeader& h, c
 QString StoredReceiptCode(const Database& db, int key)
 {
     RowSet rows;
-    LoadRows(db, rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"), QStringLiteral("saleid asc"),
-             false, {}, 1, "saleid=" + QString::number(key));
+    // Unreadable (logged): no code to show.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"),
+                               QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key)));
     return rows.rowCount() > 0 ? rows.text(0, QStringLiteral("billcode")) : QString();
 }
 

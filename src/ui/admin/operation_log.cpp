@@ -14,6 +14,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -38,9 +39,10 @@ DataGrid* LogGrid(QWidget* parent, RowSet* rows)
     auto* grid = new DataGrid(parent);
     grid->setObjectName(QStringLiteral("cxGDBTV_M"));
     grid->setRows(rows);
-    grid->build(FixedLayout({{"op_name", "操作员", 90}, {"opdate", "操作时间", 150}, {"billcode", "单据编号", 160},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(grid->build(FixedLayout({{"op_name", "操作员", 90}, {"opdate", "操作时间", 150}, {"billcode", "单据编号", 160},
                              {"opcontent", "事件", 360}}),
-                GridBuildOptions{.readOnly = true});
+                GridBuildOptions{.readOnly = true}));
     grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return grid;
@@ -188,6 +190,7 @@ void TFrm_Clt_SysLog::load(PageAction action)
             if (self->rows_.rowCount() > 0)
                 self->grid_->view()->selectRow(0);
             --self->pending_;
+            ReportLoadFailure(*totals, self);
             emit self->taskFinished();
         });
 }
@@ -244,18 +247,20 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
 
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_Clt_OpLog> self(this);
     RunTask(
         this, kLoadingText,
-        [db = App().database, loaded, billId, logFlag] {
-            LoadDocumentLog(db, *loaded, billId, logFlag);
+        [db = App().database, loaded, failures, billId, logFlag] {
+            failures->note(LoadDocumentLog(db, *loaded, billId, logFlag));
         },
-        [self, loaded] {
+        [self, loaded, failures] {
             if (!self)
                 return;
             self->rows_ = *loaded;
             self->grid_->reload();
             self->busy_ = false;
+            ReportLoadFailures(*failures, self);
         });
 }
 

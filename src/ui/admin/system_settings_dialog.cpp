@@ -32,16 +32,18 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     settingsGrid_ = new DataGrid(tabs);
     settingsGrid_->setObjectName(QStringLiteral("cxGDBTV_M1"));
     settingsGrid_->setRows(&settings_);
-    settingsGrid_->build(FixedLayout({{"name", "功能名称", 180},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(settingsGrid_->build(FixedLayout({{"name", "功能名称", 180},
                                       {"cfgvalues", "值", 120, 0, false},
-                                      {"remark", "说明", 420}}));
+                                      {"remark", "说明", 420}})));
     tabs->addTab(settingsGrid_, QStringLiteral("功能设置"));
     rulesGrid_ = new DataGrid(tabs);
     rulesGrid_->setObjectName(QStringLiteral("cxGDBTV_M2"));
     rulesGrid_->setRows(&rules_);
     const int combo = int(EditorKind::Combo);
     const int check = int(EditorKind::CheckBox);
-    rulesGrid_->build(FixedLayout({{"billtype", "单据类型", 100},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(rulesGrid_->build(FixedLayout({{"billtype", "单据类型", 100},
                                    {"billmark", "单据单号", 80, 0, false},
                                    {"codetype", "编号方式", 90, combo, false},
                                    {"separator", "分隔符", 60, combo, false},
@@ -49,7 +51,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
                                    {"dateseparator", "日期包含分隔符", 100, check, false},
                                    {"notype", "当日日期连续流水", 110, check, false},
                                    {"departmentlimit", "按部门生成编号", 100, check, false},
-                                   {"example", "示例", 180}}));
+                                   {"example", "示例", 180}})));
     rulesGrid_->delegate()->setProposals(QStringLiteral("codetype"), NumberingDateParts());
     rulesGrid_->delegate()->setProposals(QStringLiteral("separator"), NumberingSeparators());
     rulesGrid_->delegate()->setProposals(QStringLiteral("startno"), NumberingStartNumbers());

@@ -8,6 +8,7 @@
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,13 +167,16 @@ void TFrm_Clt_UserInfo::showEvent(QShowEvent* event)
 void TFrm_Clt_UserInfo::load()
 {
     auto rows = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, kLoadingText,
-        [db = App().database, rows] { LoadCompanyInfo(db, *rows); },
-        [self, rows] {
-            if (self)
-                self->fill(*rows);
+        [db = App().database, rows, failures] { failures->note(LoadCompanyInfo(db, *rows)); },
+        [self, rows, failures] {
+            if (!self)
+                return;
+            self->fill(*rows);
+            ReportLoadFailures(*failures, self);
         });
 }
 

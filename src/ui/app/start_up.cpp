@@ -49,7 +49,9 @@ void PromptForCompany()
     if (!App().session.rightsClass.contains(QStringLiteral("管理员权限")))
         return;
     RowSet company;
-    LoadCompanyInfo(App().database, company);
+    // A company row that cannot be read (the load logged why) asks nothing now; the next start asks again.
+    if (!LoadCompanyInfo(App().database, company).ok)
+        return;
     if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
         return;
     TFrm_Clt_UserInfo dialog(0);

@@ -44,7 +44,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("表格：") + layoutName, this);
     title->setObjectName(QStringLiteral("LB_Fixed1"));
     grid_ = new DataGrid(this);
-    grid_->build(EditorLayout());
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(grid_->build(EditorLayout()));
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->view()->horizontalHeader()->setSectionsMovable(false);
     grid_->setRows(&rows_);

@@ -63,7 +63,8 @@ void TFrm_AA_PatchEdit1::start()
     RunTask(
         this, kLoadingText,
         [db = App().database, rows, kind] {
-            LoadDictionaryChoices(db, *rows, kind.dictionaryTable, kind.dictionaryKey);
+            // A failed load leaves the list closed, which the step below reports.
+            static_cast<void>(LoadDictionaryChoices(db, *rows, kind.dictionaryTable, kind.dictionaryKey));
         },
         [self, rows] {
             self->busy_ = false;

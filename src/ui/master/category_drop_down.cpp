@@ -5,6 +5,7 @@
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
+#include "ui/master/load_failures.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,12 +62,14 @@ void CategoryDropDown::load()
     const CategoryKind kind = kind_;
     QPointer<CategoryDropDown> self(this);
     RunInBackground([db = App().database, rows, kind, self] {
-        LoadCategoryRows(db, *rows, kind);
-        RunOnUiThread([rows, self] {
+        LoadFailures failures;
+        failures.note(LoadCategoryRows(db, *rows, kind));
+        RunOnUiThread([rows, self, &failures] {
             if (!self)
                 return;
             BuildCategoryTree(*rows, 1, self->tree_, self->kind_.keyColumn);
             self->busy_ = false;
+            ReportLoadFailures(failures, self);
         });
     });
 }

@@ -9,6 +9,7 @@
 #include "ui/master/category_tree.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -309,19 +310,21 @@ void TFrm_Clt_TreeList::reload()
         return;
     busy_ = true;
     auto rows = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     const CategoryKind& kind = kind_;
     QPointer<TFrm_Clt_TreeList> self(this);
     RunTask(
         this, kLoadingText,
-        [db = App().database, rows, &kind] {
-            LoadCategoryRows(db, *rows, kind);
+        [db = App().database, rows, failures, &kind] {
+            failures->note(LoadCategoryRows(db, *rows, kind));
         },
-        [self, rows] {
+        [self, rows, failures] {
             if (!self)
                 return;
             BuildCategoryTree(*rows, self->selectionMode_ == 1 ? 1 : 0, self->tree_, self->kind_.keyColumn);
             self->busy_ = false;
             self->tree_->setFocus();
+            ReportLoadFailures(*failures, self);
             emit self->taskFinished();
         });
 }

@@ -10,6 +10,7 @@
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,14 +65,15 @@ void MasterEditDialog::start()
     QPointer<MasterEditDialog> self(this);
     const int operatorId = App().session.operatorId;
     const Database db = App().database;
+    auto failures = std::make_shared<LoadFailures>();
     RunTask(
         this, kLoadingText,
         [=] {
             *labels = LoadLabelLayout(db, operatorId, config.layoutName);
             if (loadRecord)
-                LoadMasterRecord(db, *loaded, config.source, key);
+                failures->note(LoadMasterRecord(db, *loaded, config.source, key));
         },
-        [self, loaded, labels, loadRecord] {
+        [self, loaded, labels, loadRecord, failures] {
             // A field the operator's layout hides loses its label text.
             ApplyLabelCaptions(self->labelContainer(), *labels);
             if (loadRecord) {
@@ -82,6 +84,7 @@ void MasterEditDialog::start()
             self->busy_ = false;
             if (QWidget* first = self->firstField())
                 first->setFocus();
+            ReportLoadFailures(*failures, self);
             emit self->taskFinished();
         });
     startExtraLoads();

@@ -16,6 +16,7 @@
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -223,17 +224,18 @@ void MasterListWindow::start()
     const MasterListConfig config = config_;
     QPointer<MasterListWindow> self(this);
     const int operatorId = App().session.operatorId;
+    auto failures = std::make_shared<LoadFailures>();
     RunTask(
         this, kGridConfigText,
-        [db = App().database, layout, categories, config, operatorId] {
+        [db = App().database, layout, categories, failures, config, operatorId] {
             *layout = LoadGridLayout(db, operatorId, config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
-                LoadDepartmentTree(db, *categories);
+                failures->note(LoadDepartmentTree(db, *categories));
             else if (config.source.categories)
-                LoadCategoryRows(db, *categories, *config.source.categories);
+                failures->note(LoadCategoryRows(db, *categories, *config.source.categories));
         },
-        [self, layout, categories] {
+        [self, layout, categories, failures] {
             if (!self)
                 return;
             const GridBuildResult built = self->grid_->build(*layout, GridBuildOptions{.readOnly = true});
@@ -246,6 +248,7 @@ void MasterListWindow::start()
             self->busy_ = false;
             if (!built.message.isEmpty())
                 MasterInfo(built.message, self);
+            ReportLoadFailures(*failures, self);
             self->load(PageAction::First);
         });
 }
@@ -408,6 +411,7 @@ void MasterListWindow::load(PageAction action)
                     view->selectRow(0);
                 }
             }
+            ReportLoadFailure(*totals, self);
             emit w.taskFinished();
         });
 }

@@ -8,6 +8,7 @@
 #include "ui/master/authority_grid.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/record_form.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +217,8 @@ std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
         if (!result.outcome.isOk())
             return result.outcome;
         const int saved = key > 0 ? key : int(result.key);
-        LoadMasterRecord(db, *target, StaffSource(), saved);
+        // The save stands; a reload that failed (logged) leaves the dialog's rows as they were.
+        static_cast<void>(LoadMasterRecord(db, *target, StaffSource(), saved));
         return Outcome::ok();
     };
 }
@@ -272,10 +274,12 @@ void TFrm_AA_StaffEdit1::startExtraLoads()
     const int key = recordKey();
     QPointer<TFrm_AA_StaffEdit1> self(this);
     RunInBackground([db = App().database, rows, key, self] {
-        LoadAuthorityRows(db, *rows, key);
-        RunOnUiThread([rows, self] {
+        LoadFailures failures;
+        failures.note(LoadAuthorityRows(db, *rows, key));
+        RunOnUiThread([rows, self, &failures] {
             if (!self)
                 return;
+            ReportLoadFailures(failures, self);
             self->authorityRows_ = *rows;
             QStringList codes;
             for (int r = 0; r < rows->rowCount(); ++r)

@@ -173,7 +173,8 @@ void TFrm_PR_PrintCfgList::loadList()
                     GridBuildOptions options;
                     options.checkColumn = true;
                     options.readOnly = true;
-                    grid_->build(StyleListLayout(), options);
+                    // A fixed layout: its columns are known, nothing to tell.
+                    static_cast<void>(grid_->build(StyleListLayout(), options));
                     grid_->view()->horizontalHeader()->setStretchLastSection(true);
                     gridBuilt_ = true;
                 }

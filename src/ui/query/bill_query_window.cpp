@@ -16,6 +16,7 @@
 #include "ui/printing/receipt_print.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -222,9 +223,12 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
                 return;
             TFrm_SS_SaleQuery1& w = *self;
             if (mode != 2) {
-                w.master_->build(*masterLayout,
-                                 GridBuildOptions{.statusLists = true, .footers = true, .totalRule = true,
-                                                  .checkColumn = true, .readOnly = true});
+                if (const GridBuildResult built =
+                        w.master_->build(*masterLayout, GridBuildOptions{.statusLists = true, .footers = true,
+                                                                         .totalRule = true, .checkColumn = true,
+                                                                         .readOnly = true});
+                    !built.message.isEmpty())
+                    MasterInfo(built.message, &w);
                 w.master_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
                 w.master_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
                 // The lines follow the focused receipt (one connection to the current selection model).
@@ -237,7 +241,10 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
                 w.masterColumns_ = GridSelectList(QStringLiteral("saleid,billtype"), *masterLayout);
             }
             if (mode != 1) {
-                w.detail_->build(*detailLayout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = true});
+                if (const GridBuildResult built = w.detail_->build(
+                        *detailLayout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = true});
+                    !built.message.isEmpty())
+                    MasterInfo(built.message, &w);
                 w.detailColumns_ = GridSelectList(QStringLiteral("saleid,saledetailid"), *detailLayout);
             }
             w.endTask();
@@ -292,6 +299,7 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
                 w.loadDetails();
             }
             w.endTask();
+            ReportLoadFailure(*totals, self);
         });
 }
 
@@ -316,10 +324,12 @@ void TFrm_SS_SaleQuery1::loadDetails()
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunInBackground([=, db = App().database] {
-        LoadReceiptLines(db, *loaded, key, columns);
+        LoadFailures failures;
+        failures.note(LoadReceiptLines(db, *loaded, key, columns));
         RunOnUiThread([&] {
             if (!self)
                 return;
+            ReportLoadFailures(failures, self);
             // Only the last chosen receipt's lines are shown.
             if (ticket == self->detailTicket_) {
                 self->lines_ = *loaded;
@@ -438,15 +448,17 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
     beginTask();
     const QString columns = masterColumns_;
     auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
         [=, db = App().database] {
             for (int i = 0; i < keys.size(); ++i)
-                LoadStoredReceipt(db, (*fresh)[i], keys[i], columns);
+                failures->note(LoadStoredReceipt(db, (*fresh)[i], keys[i], columns));
         },
         [=] {
             TFrm_SS_SaleQuery1& w = *self;
+            ReportLoadFailures(*failures, self);
             for (int i = 0; i < keys.size(); ++i) {
                 const RowSet& row = (*fresh)[i];
                 if (row.rowCount() == 0)
@@ -542,14 +554,16 @@ void TFrm_SS_SaleQuery1::editReceipt()
         return;
     beginTask();
     auto stored = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
         [=, db = App().database] {
-            LoadStoredReceipt(db, *stored, key);
+            failures->note(LoadStoredReceipt(db, *stored, key));
         },
         [=] {
             self->endTask();
+            ReportLoadFailures(*failures, self);
             self->openEditor(key, *stored);
         });
 }

@@ -12,6 +12,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -101,15 +102,20 @@ void TFrm_Clt_ScanBarcode1::enter()
     busy_ = true;
     auto goods = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_ScanBarcode1> self(this);
+    auto failures = std::make_shared<LoadFailures>();
     RunTask(
         this, kLoadingText,
-        [db = App().database, goods, s] {
-            LoadGoodsByCodeOrBarcode(db, *goods, s);
+        [db = App().database, goods, failures, s] {
+            failures->note(LoadGoodsByCodeOrBarcode(db, *goods, s));
         },
-        [self, goods, qty] {
+        [self, goods, qty, failures] {
             if (!self)
                 return;
             self->busy_ = false;
+            if (failures->any()) {
+                ReportLoadFailures(*failures, self);
+                return;
+            }
             if (goods->rowCount() == 0) {
                 MasterInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"), self);
                 self->code_->setFocus();
@@ -181,18 +187,23 @@ void TFrm_Clt_HistoryPrice1::reload()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_HistoryPrice1> self(this);
+    auto failures = std::make_shared<LoadFailures>();
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,
-        [db = App().database, layout, rows, everyLine, customer, goodsCode, operatorId] {
+        [db = App().database, layout, rows, failures, everyLine, customer, goodsCode, operatorId] {
             *layout = LoadGridLayout(db, operatorId, GridLayoutName::PriceHistory);
-            LoadPriceHistory(db, *rows, everyLine, customer, goodsCode);
+            failures->note(LoadPriceHistory(db, *rows, everyLine, customer, goodsCode));
         },
-        [self, layout, rows] {
+        [self, layout, rows, failures] {
             if (!self)
                 return;
             self->rows_ = *rows;
-            self->grid_->build(*layout, GridBuildOptions{.statusLists = true, .readOnly = true});
+            if (const GridBuildResult built =
+                    self->grid_->build(*layout, GridBuildOptions{.statusLists = true, .readOnly = true});
+                !built.message.isEmpty())
+                MasterInfo(built.message, self);
             self->busy_ = false;
+            ReportLoadFailures(*failures, self);
         });
 }

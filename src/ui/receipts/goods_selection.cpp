@@ -16,6 +16,7 @@
 #include "ui/receipts/goods_picking.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -111,17 +112,22 @@ void TFrm_Clt_GoodsSel1::start()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto categories = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
+    auto failures = std::make_shared<LoadFailures>();
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [db = App().database, layout, categories, operatorId] {
+        [db = App().database, layout, categories, failures, operatorId] {
             *layout = LoadGridLayout(db, operatorId, GridLayoutName::GoodsPicking);
-            LoadCategoryRows(db, *categories, GoodsCategories());
+            failures->note(LoadCategoryRows(db, *categories, GoodsCategories()));
         },
-        [self, layout, categories] {
+        [self, layout, categories, failures] {
             if (!self)
                 return;
-            self->grid_->build(*layout, GridBuildOptions{.comboAsText = true, .readOnly = true});
+            if (const GridBuildResult built =
+                    self->grid_->build(*layout, GridBuildOptions{.comboAsText = true, .readOnly = true});
+                !built.message.isEmpty())
+                MasterInfo(built.message, self);
+            ReportLoadFailures(*failures, self);
             self->grid_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
             self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
             BuildCategoryTree(*categories, 1, self->tree_, QStringLiteral("goodstypeid"));
@@ -155,6 +161,7 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
             self->grid_->reload();
             self->paging_->applyLoad(action, totals->pageCount, totals->recordCount);
             --self->pending_;
+            ReportLoadFailure(*totals, self);
             emit self->taskFinished();
         });
 }

@@ -11,6 +11,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -133,14 +134,16 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
     auto lines = std::make_shared<RowSet>();
     auto copied = std::make_shared<RowSet>();
     auto remarks = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleInfo2> self(this);
     RunTask(
         this, kLoadingText,
         [=, db = App().database] {
-            LoadReceiptLines(db, *lines, key);
+            // Lines that failed to load stay closed: the step below keeps the receipt from being saved.
+            static_cast<void>(LoadReceiptLines(db, *lines, key));
             if (copyLinesFrom > 0)
-                LoadReceiptLines(db, *copied, copyLinesFrom);
-            LoadRemarkNames(db, *remarks, false);
+                static_cast<void>(LoadReceiptLines(db, *copied, copyLinesFrom));
+            failures->note(LoadRemarkNames(db, *remarks, false));
         },
         [=] {
             TFrm_SS_SaleInfo2& f = *self;
@@ -163,6 +166,7 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
             f.showLineItem();
             f.customerBox()->setFocus();
             f.endTask();
+            ReportLoadFailures(*failures, &f);
         });
 }
 

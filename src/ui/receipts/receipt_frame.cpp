@@ -14,6 +14,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,11 +374,13 @@ void ReceiptFrame::prepare(int copyOf)
             const QString code = ProposeBillCode(db, withLines ? 4 : 5, department);
             RowSet styles, copied;
             printing::LoadStyleList(db, styles, withLines ? 0 : 1);
+            LoadFailures failures;
             if (copyOf > 0)
-                LoadStoredReceipt(db, copied, copyOf);
+                failures.note(LoadStoredReceipt(db, copied, copyOf));
             RunOnUiThread([&] {
                 if (!self)
                     return;
+                ReportLoadFailures(failures, self);
                 ReceiptFrame& f = *self;
                 ReceiptHeader h;
                 h.billdate = QDate::currentDate();
@@ -407,10 +410,12 @@ void ReceiptFrame::prepare(int copyOf)
         const int key = key_;
         RunInBackground([db = App().database, self, key] {
             RowSet stored;
-            LoadStoredReceipt(db, stored, key);
+            LoadFailures failures;
+            failures.note(LoadStoredReceipt(db, stored, key));
             RunOnUiThread([&] {
                 if (!self)
                     return;
+                ReportLoadFailures(failures, self);
                 ReceiptFrame& f = *self;
                 f.stored_ = stored;
                 if (stored.rowCount() == 0) {

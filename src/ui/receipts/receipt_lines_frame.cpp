@@ -16,6 +16,7 @@
 #include "ui/receipts/goods_picking.h"
 #include "ui/receipts/goods_selection.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,6 +111,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto copied = std::make_shared<RowSet>();
     auto lineRemarks = std::make_shared<RowSet>();
     auto headerRemarks = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleInfo1> self(this);
     const int operatorId = App().session.operatorId;
     const Database db = App().database;
@@ -117,16 +119,19 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
         this, kGridConfigText,
         [=] {
             *layout = LoadGridLayout(db, operatorId, kLinesLayout);
-            LoadRemarkNames(db, *lineRemarks, true);
-            LoadRemarkNames(db, *headerRemarks, false);
-            LoadReceiptLines(db, *lines, key);
+            failures->note(LoadRemarkNames(db, *lineRemarks, true));
+            failures->note(LoadRemarkNames(db, *headerRemarks, false));
+            // Lines that failed to load stay closed: the step below keeps the receipt from being saved.
+            static_cast<void>(LoadReceiptLines(db, *lines, key));
             if (copyLinesFrom > 0)
-                LoadReceiptLines(db, *copied, copyLinesFrom);
+                static_cast<void>(LoadReceiptLines(db, *copied, copyLinesFrom));
         },
         [=] {
             TFrm_SS_SaleInfo1& f = *self;
-            f.grid_->build(*layout,
-                           GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
+            if (const GridBuildResult built = f.grid_->build(
+                    *layout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
+                !built.message.isEmpty())
+                MasterInfo(built.message, &f);
             f.grid_->delegate()->setProposals(QStringLiteral("d_remark"), Names(*lineRemarks));
             f.grid_->delegate()->setPopupHook([self](const GridPopupRequest& request) {
                 if (!self)
@@ -163,6 +168,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
             f.customerBox()->setFocus();
             f.customerBox()->end(false);
             f.endTask();
+            ReportLoadFailures(*failures, &f);
         });
 }
 
@@ -209,7 +215,8 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
     QPointer<TFrm_SS_SaleInfo1> self(this);
     beginTask();
     RunInBackground([=] {
-        LoadGoodsByCodeOrBarcode(db, *goods, code);
+        LoadFailures failures;
+        failures.note(LoadGoodsByCodeOrBarcode(db, *goods, code));
         RunOnUiThread([=] {
             const int row = line->isValid() ? line->row() : -1;
             *line = QPersistentModelIndex();
@@ -222,6 +229,7 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
                     self->grid_->model()->setCellValue(row, column, value);
             }
             self->endTask();
+            ReportLoadFailures(failures, self);
         });
     });
 }

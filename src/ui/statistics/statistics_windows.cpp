@@ -184,7 +184,8 @@ void StatisticsWindow::rebuildAndRun()
                 options.groupColumn = StatisticsKinds().value(kind).detailColumn;
                 options.groupSummaries = true;
             }
-            w.grid_->build(columns, options);
+            if (const GridBuildResult built = w.grid_->build(columns, options); !built.message.isEmpty())
+                MasterInfo(built.message, &w);
             // The month column may come and go with F5; the others must be there.
             w.requiredColumns_.clear();
             for (const GridColumnLayout& c : columns)

@@ -39,8 +39,8 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
 {
     TestDatabases dbs;
     RowSet settings, rules;
-    LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
-    LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     int pageSizeRow = -1;
     for (int r = 0; r < settings.rowCount(); ++r)
         if (settings.text(r, "cfgkey") == "pagesize")
@@ -54,11 +54,11 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     EXPECT_EQ(stored.text(0, "billmark"), "HP");
     EXPECT_TRUE(stored.text(0, "example").startsWith("HP"));
     RowSet log;
-    LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "logflag=100");
+    static_cast<void>(LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "logflag=100"));
     ASSERT_EQ(log.rowCount(), 1);
     EXPECT_TRUE(log.text(0, "opcontent").startsWith("【修改】系统设置、")) << log.text(0, "opcontent").toStdString();
 }

@@ -20,8 +20,8 @@ QVariant Scalar(const QString& sql)
 RowSet Lines(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(saleId));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(saleId)));
     return rs;
 }
 
@@ -60,8 +60,8 @@ SavePacket ReceiptPacket(int updateFlag, qint64 saleId, const QString& code, con
 QStringList LogTexts(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
-             "billid=" + QString::number(saleId) + " and logflag=0");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
+             "billid=" + QString::number(saleId) + " and logflag=0"));
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
         out << rs.text(r, "opcontent");
@@ -110,7 +110,7 @@ TEST_F(SavePacketTest, NewReceiptWithThreeLines)
 
 TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.setValue(0, "qty", 5.0);
     SavePacket p = ReceiptPacket(0, 1, Scalar("select billcode from ss_sale where saleid=1").toString(), "宏达");
@@ -130,7 +130,7 @@ TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
 
 TEST_F(SavePacketTest, HeaderAndEveryKindOfLineChangeInOneLogText)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.removeRow(2);
     lines.setValue(0, "d_remark", QString("加急"));
@@ -166,7 +166,7 @@ TEST_F(SavePacketTest, QuotesInTextsAndInTheGivenNumberStayIntact)
 
 TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.setValue(1, "d_remark", QString("说明"));
     SavePacket p = ReceiptPacket(0, 1, "X", "宏达");
@@ -218,8 +218,8 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
 TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
 {
     RowSet settings, rules;
-    LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
-    LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     SavePacket p;
     for (const auto& [k, v] : {std::pair{"modalflag", "1"}, {"billflag", "100"}, {"updateflag", "0"}, {"m_tbname", ""},
                                {"m_fldname", ""}, {"m_content", ""}, {"m_pkname", ""}, {"m_pkid", "0"},

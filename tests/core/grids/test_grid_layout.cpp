@@ -51,8 +51,8 @@ QStringList Captions(const QVector<GridColumnLayout>& columns)
 int OperatorRowCount(const QString& layout, int staffId)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
-             "staffid=" + QString::number(staffId) + " and gridname='" + layout + "'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
+             "staffid=" + QString::number(staffId) + " and gridname='" + layout + "'"));
     return rows.rowCount();
 }
 

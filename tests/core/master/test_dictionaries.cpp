@@ -71,7 +71,7 @@ TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
     TestDatabases dbs;
     const DictionaryKind& units = Kind("计量单位");
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2"));
     const DictionaryEntry loaded = DictionaryEntry::FromRow(rows, 0);
     EXPECT_EQ(loaded.name, "件");
     EXPECT_FALSE(DictionaryUpdateArgs(units, 2, loaded, loaded, &rows).has_value());

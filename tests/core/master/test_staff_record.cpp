@@ -30,8 +30,8 @@ QStringList Codes(const RowSet& rows)
 RowSet StaffRow(int staffId)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
-             "staffid=" + QString::number(staffId));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
+             "staffid=" + QString::number(staffId)));
     return rows;
 }
 
@@ -160,8 +160,8 @@ TEST(StaffRecords, SearchItemsLookAtTheirColumns)
                  " (5,'张三','ZS','YG0005','139','中山路','夜班'),(6,'李四','LS','YG0006','136','北京路','');");
     const auto names = [](int item, const QString& text) {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "staffid,name", "staffid asc", false, {}, 1,
-                 StaffSearchCondition(item, text).value_or("1=1") + " and a.staffid>1");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "staffid,name", "staffid asc", false, {}, 1,
+                 StaffSearchCondition(item, text).value_or("1=1") + " and a.staffid>1"));
         QStringList out;
         for (int r = 0; r < rows.rowCount(); ++r)
             out << rows.text(r, "name");

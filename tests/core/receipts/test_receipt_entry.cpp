@@ -34,7 +34,7 @@ ReceiptAmounts Amounts(const RowSet& lines)
 RowSet Stored(int key)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key)));
     return rows;
 }
 
@@ -93,8 +93,8 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     const QString firstCode = stored.text(0, "billcode");
     EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
     RowSet storedLines;
-    LoadRows(App().pagedDatabase(), storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key)));
     ASSERT_EQ(storedLines.rowCount(), 2);
     EXPECT_DOUBLE_EQ(storedLines.number(0, "amt"), 21);
 
@@ -114,8 +114,8 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     ASSERT_TRUE(SaveReceiptDocument(App().database, key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     const RowSet stored = Stored(key);
     RowSet loadedLines;
-    LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key)));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
     EXPECT_EQ(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
@@ -125,7 +125,7 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     EXPECT_EQ(ChangedReceiptAssignments(header, Amounts(loadedLines), stored), "m_remark='改了备注'");
     ASSERT_TRUE(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
     RowSet log;
-    LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key)));
     ASSERT_EQ(log.rowCount(), 2);
     EXPECT_EQ(log.text(0, "opcontent"), "【新增】单据");
     EXPECT_EQ(log.text(1, "opcontent"), "【修改】主单据");

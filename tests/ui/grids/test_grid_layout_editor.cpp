@@ -82,7 +82,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
 
     // A grid built afterwards follows the operator's layout.
     DataGrid grid;
-    grid.build(visible);
+    static_cast<void>(grid.build(visible));
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("单价'元"));
     EXPECT_EQ(grid.view()->columnWidth(0), 133);
 

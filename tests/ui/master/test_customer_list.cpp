@@ -122,7 +122,7 @@ TEST_F(CustomerList, AddAndChangeThroughTheDialog)
     });
     EXPECT_EQ(list->rows().text(row, "tablecode"), "VIP-1");
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_company", "*", "companyid asc", false, {}, 1, "tablecode='VIP-1'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_company", "*", "companyid asc", false, {}, 1, "tablecode='VIP-1'"));
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_TRUE(stored.value(0, "companytypeid").isNull());
     EXPECT_EQ(stored.text(0, "adr"), "长安街1号");

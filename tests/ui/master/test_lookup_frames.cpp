@@ -106,7 +106,7 @@ protected:
         explicit LineGrid(QWidget* parent, int count = 0) : grid(parent)
         {
             grid.setRows(&lines);
-            grid.build(LineLayout());
+            static_cast<void>(grid.build(LineLayout()));
             for (int i = 0; i < count; ++i)
                 grid.model()->appendRow();
         }

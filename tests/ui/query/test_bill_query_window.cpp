@@ -102,8 +102,8 @@ protected:
     static int Stored(const QString& column, int key)
     {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
-                 "saleid=" + QString::number(key));
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
+                 "saleid=" + QString::number(key)));
         return rows.rowCount() == 0 ? -1 : rows.integer(0, column);
     }
 
@@ -345,8 +345,8 @@ TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
     const auto expectPage = [&](const char* step) {
         Wait(*w);
         RowSet all;
-        LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
-                 "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'");
+        static_cast<void>(LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
+                 "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'"));
         QStringList codes;
         for (int r = 0; r < all.rowCount(); ++r)
             codes << all.text(r, "billcode");
@@ -415,4 +415,19 @@ TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
     const int after = int(Codes(*w).indexOf("SK1"));
     ASSERT_GE(after, 0);
     EXPECT_EQ(w->receipts().text(after, "linkman"), "新联系人");
+}
+
+// A register the load cannot read: the window tells the cause instead of an
+// empty grid in silence.
+TEST_F(BillQueryWindow, ARegisterLoadThatFailsShowsItsCause)
+{
+    dbs.execData("drop table ss_sale; create table ss_sale(saleid integer primary key, billcode text, billdate text);");
+    TFrm_SS_SaleQuery1 w;
+    w.resize(1100, 700);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return !w.busy() && !messages.isEmpty(); }));
+    EXPECT_FALSE(w.receipts().isOpen() && w.receipts().rowCount() > 0);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("数据加载失败："))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains("no such column")) << messages.first().toStdString();
 }

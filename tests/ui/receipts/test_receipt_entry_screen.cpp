@@ -82,7 +82,7 @@ protected:
     static RowSet Receipts()
     {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc"));
         return rows;
     }
 
@@ -339,8 +339,8 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
     const int key = stored.integer(0, "saleid");
     const auto lineOf = [&] {
         RowSet lines;
-        LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-                 "saleid=" + QString::number(key));
+        static_cast<void>(LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+                 "saleid=" + QString::number(key)));
         return lines;
     };
     ASSERT_EQ(lineOf().rowCount(), 1);
@@ -693,7 +693,7 @@ TEST_F(ReceiptScreen, InsertedLinesGoBeforeTheCurrentOneAndKeepTheirPlace)
     f.saveReceipt();
     Wait(f);
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc"));
     ASSERT_EQ(stored.rowCount(), 3);
     EXPECT_DOUBLE_EQ(stored.number(1, "price"), 2);
 }
