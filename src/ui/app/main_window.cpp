@@ -261,8 +261,8 @@ void TFrm_Main::reload()
         },
         [self, unreadable] {
             emit self->reloaded();
-            if (!unreadable->isEmpty())
-                ShowInfo(kSettingsUnreadableText + *unreadable, self.data());
+            if (self && !unreadable->isEmpty())
+                self->showInfo(kSettingsUnreadableText + *unreadable);
         });
 }
 
