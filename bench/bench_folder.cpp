@@ -1,7 +1,7 @@
 #include "bench_folder.h"
 
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QProcess>
 #include <cstdlib>

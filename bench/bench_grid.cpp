@@ -8,7 +8,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ void BM_GoodsGridLayoutAndFirstPage(benchmark::State& state)
     BenchFolder::get();
     App().session.operatorId = 1;
     for (auto _ : state) {
-        const QVector<GridColumnLayout> layout = LoadGridLayout(App().session.operatorId, GridLayoutName::Goods, true);
+        const QVector<GridColumnLayout> layout = LoadGridLayout(App().database, App().session.operatorId, GridLayoutName::Goods, true);
         const QString list = GridSelectList(QStringLiteral("goodsid"), layout);
         RowSet rows;
         const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, GoodsSource().from, GoodsSource().columns,
@@ -40,7 +40,7 @@ void BM_BillQueryGridLayoutAndFirstPage(benchmark::State& state)
     BenchFolder::get();
     App().session.operatorId = 1;
     for (auto _ : state) {
-        const QVector<GridColumnLayout> layout = LoadGridLayout(App().session.operatorId, GridLayoutName::BillMaster, true);
+        const QVector<GridColumnLayout> layout = LoadGridLayout(App().database, App().session.operatorId, GridLayoutName::BillMaster, true);
         const QString list = GridSelectList(QStringLiteral("saleid,billtype"), layout);
         RowSet rows;
         const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, QStringLiteral("ss_sale a"), list,

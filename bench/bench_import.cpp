@@ -8,7 +8,7 @@
 #include "core/db/connection_pool.h"
 #include "core/import/import_runner.h"
 #include "core/sheets/sheet_export.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "core/db/connection_pool.h"
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_state.h"
 #include "core/documents/save_packet.h"
 #include "support/receipt_packets.h"
@@ -41,7 +41,7 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
         state.PauseTiming();
         const SavePacket p = TwentyLineReceipt(empty, QStringLiteral("BENCH-%1").arg(++serial));
         state.ResumeTiming();
-        const SaveResult saved = ExecuteSavePacket(p, App().session.acting());
+        const SaveResult saved = ExecuteSavePacket(App().database, p, App().session.acting());
         state.PauseTiming();
         if (!saved.outcome.isOk())
             state.SkipWithError("save failed");
@@ -68,7 +68,7 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
-    sale = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW")), App().session.acting()).key;
+    sale = ExecuteSavePacket(App().database, TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW")), App().session.acting()).key;
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     return statements;
 }
@@ -98,11 +98,11 @@ void BM_Receipts_VoidAndRestore(benchmark::State& state)
     BenchFolder::get();
     // A number of its own: a kept benchmark folder holds the receipts of earlier runs.
     const QString code = QStringLiteral("BENCH-VOID-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    const SaveResult saved = ExecuteSavePacket(TwentyLineReceipt(EmptyReceiptLines(), code), App().session.acting());
+    const SaveResult saved = ExecuteSavePacket(App().database, TwentyLineReceipt(EmptyReceiptLines(), code), App().session.acting());
     const qint64 id = saved.key;
     for (auto _ : state) {
-        if (!ChangeReceiptState(ReceiptStateChange::Void, id, App().session.operatorName).isOk()
-            || !ChangeReceiptState(ReceiptStateChange::Restore, id, App().session.operatorName).isOk())
+        if (!ChangeReceiptState(App().database, ReceiptStateChange::Void, id, App().session.operatorName).isOk()
+            || !ChangeReceiptState(App().database, ReceiptStateChange::Restore, id, App().session.operatorName).isOk())
             state.SkipWithError("state change failed");
     }
 }

@@ -8,7 +8,7 @@
 #include "core/db/jet_sql.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "bench_folder.h"
 #include "raw_engine.h"
 

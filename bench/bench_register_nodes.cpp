@@ -9,7 +9,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "bench_folder.h"
 #include "raw_engine.h"
 
@@ -94,7 +94,7 @@ void BM_RegisterNode(benchmark::State& state)
     const Run run = Prepare(state);
     static int round = 0; // across cases and repetitions: every round counts anew
     for (auto _ : state)
-        Load(state, QStringLiteral("%1=%1 and ").arg(++round) + run.c.filter, run.page);
+        static_cast<void>(Load(state, QStringLiteral("%1=%1 and ").arg(++round) + run.c.filter, run.page));
 }
 
 // The page's rows by the plans the engine may take.

@@ -6,7 +6,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "bench_folder.h"
 #include "raw_engine.h"
 
@@ -84,7 +84,7 @@ void BM_List_Open(benchmark::State& state)
     static int round = 0; // across repetitions too: every round counts anew
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, SqlCondition::fixed(QStringLiteral("%1=%1").arg(++round)) && c.filter, 1, rs);
+        static_cast<void>(Load(state, c, SqlCondition::fixed(QStringLiteral("%1=%1").arg(++round)) && c.filter, 1, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -111,7 +111,7 @@ void BM_List_LastPage(benchmark::State& state)
     const int last = std::max(1, Totals(state, c).pageCount);
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, c.filter, last, rs);
+        static_cast<void>(Load(state, c, c.filter, last, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -136,10 +136,10 @@ void BM_List_NextPage(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     RowSet first;
-    Load(state, c, c.filter, 1, first);
+    static_cast<void>(Load(state, c, c.filter, 1, first));
     for (auto _ : state) {
         RowSet rs;
-        Load(state, c, c.filter, 2, rs);
+        static_cast<void>(Load(state, c, c.filter, 2, rs));
         benchmark::DoNotOptimize(rs);
     }
 }
@@ -149,7 +149,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
     BenchFolder::get();
     const ListCase& c = CaseOf(state);
     RowSet first;
-    Load(state, c, c.filter, 1, first);
+    static_cast<void>(Load(state, c, c.filter, 1, first));
     const qint64 boundary = first.rowCount() ? first.value(first.rowCount() - 1, c.key).toLongLong() : 0;
     const QByteArray page =
         RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().settings.pageSize);

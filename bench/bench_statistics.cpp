@@ -8,7 +8,7 @@
 #include "core/db/jet_sql.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"
 #include "bench_folder.h"
@@ -40,7 +40,7 @@ StatisticsStatement StatementOf(int which)
     default: {
         // The columns the window's grid shows on the delivered layout.
         QStringList shown;
-        for (const GridColumnLayout& c : LoadGridLayout(0, QStringLiteral("单据明细统计")))
+        for (const GridColumnLayout& c : LoadGridLayout(App().database, 0, QStringLiteral("单据明细统计")))
             shown << c.trueColumn;
         shown << StatisticsKinds().value(0).detailColumn;
         return DetailStatisticsStatement(filter, shown);

@@ -8,7 +8,7 @@
 #include "core/db/record_writes.h"
 #include "core/master/record_statements.h"
 #include "core/documents/numbering.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "bench_folder.h"
 
 #include <QDate>

@@ -8,7 +8,6 @@
 #include "core/printing/receipt_printing.h"
 #include "core/receipts/receipt_range.h"
 #include "core/sheets/sheet_export.h"
-#include "core/state/app_state.h"
 #include "core/state/data_folder.h"
 #include "report/receipt_batch.h"
 #include "report/report_render.h"
@@ -97,7 +96,7 @@ int BackupCommand(const CliContext& context, const QString& targetFolder, int ke
     const QString target = FreeBackupPath(
         folder, BackupFileName(BackupKind::Scheduled, context.operatorName, QDateTime::currentDateTime()));
     try {
-        BackupDataDatabase(target);
+        BackupDataDatabase(context.database, target);
         PruneBackups(folder, BackupKind::Scheduled, keep);
     } catch (const std::exception& e) {
         return Fail(context, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
@@ -111,7 +110,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile, const Q
     if (!QFileInfo(backupFile).isFile())
         return Fail(context, QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(backupFile));
     // No other process works on the folder: main() holds its access lock exclusively.
-    const RestoreResult result = RestoreDataDatabase(backupFile, context.operatorName, QDateTime::currentDateTime(),
+    const RestoreResult result = RestoreDataDatabase(context.database, backupFile, context.operatorName, QDateTime::currentDateTime(),
                                                      kDefaultBackupsKept, backupPassword);
     if (!result.restored) {
         QString message = result.message.isEmpty() ? kRestoreFailed : result.message;
@@ -129,7 +128,7 @@ int RestoreCommand(const CliContext& context, const QString& backupFile, const Q
 
 int CheckCommand(const CliContext& context)
 {
-    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, App().database.password(), App().facts.sharedDir);
+    const DatabaseCheckReport report = CheckDatabases(context.dataFolder, context.database.password(), context.sharedDir);
     for (const QString& line : report.lines) {
         if (report.healthy)
             context.out << line << Qt::endl;
@@ -146,7 +145,7 @@ int ExportReceiptsCommand(const CliContext& context, const QDate& first, const Q
                           const QString& file)
 {
     SheetTable table;
-    const Outcome loaded = LoadReceiptRangeTable(first, last, table);
+    const Outcome loaded = LoadReceiptRangeTable(context.database, first, last, table);
     if (loaded.kind() == Outcome::Kind::Failed)
         return Fail(context, loaded.message());
     const OutputFile output(file);
@@ -170,11 +169,11 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
         if (printerInfo.isNull())
             return Fail(context, problem);
     }
-    const int styleKey = printing::FindPrintStyleKey(styleName);
+    const int styleKey = printing::FindPrintStyleKey(context.database, styleName);
     if (styleKey == 0)
         return Fail(context, QStringLiteral("没有名为“%1”的打印样式。").arg(styleName));
     QVector<qint64> keys;
-    const Outcome found = LoadPrintableReceiptKeys(first, last, keys);
+    const Outcome found = LoadPrintableReceiptKeys(context.database, first, last, keys);
     if (found.kind() != Outcome::Kind::Ok)
         return Report(context, found, {});
     // The batch walks its keys from the last to the first: hand them over
@@ -186,7 +185,7 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
     if (!target.toPrinter)
         pdf = std::make_unique<report::StreamedPdf>(output.path(), QStringLiteral("收据"));
     BatchPrintResult batch =
-        PrintReceiptBatch(keys, styleKey, App().settings.companyName, pdf ? pdf->sink() : report::ReportJob::PageSink{});
+        PrintReceiptBatch(context.database, keys, styleKey, context.settings.companyName, pdf ? pdf->sink() : report::ReportJob::PageSink{});
     if (!batch.problems.isEmpty()) {
         // Nothing was counted, and the file is not written: the blank objects
         // must not pass for a printout.
@@ -214,7 +213,7 @@ int PrintCommand(const CliContext& context, const QDate& first, const QDate& las
             return Fail(context, printed.message());
         destination = QStringLiteral("打印机 %1（作业 %2）").arg(printerInfo.printerName(), jobName);
     }
-    if (const Outcome recorded = RecordBatchPrints(batch, context.operatorName); !recorded.isOk())
+    if (const Outcome recorded = RecordBatchPrints(context.database, batch, context.operatorName); !recorded.isOk())
         return Fail(context, (pdf ? QStringLiteral("PDF 已生成") : QStringLiteral("已打印"))
                                  + QStringLiteral("，但打印次数未能记录：") + recorded.message());
     output.tell(context, QStringLiteral("打印 %1 张收据，共 %2 页，到：%3")
@@ -247,11 +246,11 @@ int ImportCommand(const CliContext& context, const QString& kindName, const QStr
 
     ImportSettings settings;
 
-    settings.database = App().database;
+    settings.database = context.database;
     settings.operatorName = context.operatorName;
-    settings.lower2Upper = App().settings.lower2Upper;
-    settings.amtMinus = App().settings.amtMinus;
-    settings.amountFormat = App().settings.amountFormat();
+    settings.lower2Upper = context.settings.lower2Upper;
+    settings.amtMinus = context.settings.amtMinus;
+    settings.amountFormat = context.settings.amountFormat();
     const ImportResult result = RunImport(kind, sheet, mapping, settings);
     for (const QString& line : result.failures)
         WriteCliError(context.err, line);

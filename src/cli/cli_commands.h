@@ -3,6 +3,9 @@
 // printing) and returns the process's exit status: 0 done, 1 failed or
 // refused (the reason on standard error), 2 wrong arguments.
 
+#include "core/db/database.h"
+#include "core/state/app_state.h"
+
 #include <QDate>
 #include <QString>
 #include <QTextStream>
@@ -17,6 +20,12 @@ struct CliContext {
     QString operatorName;
     QTextStream& out;
     QTextStream& err;
+    // The data folder's databases and the settings read from them (the
+    // delivered ones for the commands that run before reading them).
+    Database database;
+    Settings settings;
+    // The installation's shared files (upgrade scripts, templates).
+    QString sharedDir;
 };
 
 // A scheduled backup (named 自动备份) into targetFolder (default: the backup

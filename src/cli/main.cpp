@@ -10,6 +10,7 @@
 
 #include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
+#include "core/common/program_version.h"
 #include "core/state/app_state.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
@@ -204,7 +205,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = printing ? std::make_unique<QGuiApplication>(argc, argv)
                                                               : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrim-cli"));
-    QCoreApplication::setApplicationVersion(App().facts.releaseVersion);
+    QCoreApplication::setApplicationVersion(ReleaseVersionText());
 
     Arguments a;
     if (!a.parser.parse(arguments))
@@ -214,7 +215,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (a.parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << "veltrim-cli " << App().facts.releaseVersion << '\n';
+        QTextStream(stdout) << "veltrim-cli " << ReleaseVersionText() << '\n';
         return kExitOk;
     }
 
@@ -298,13 +299,14 @@ int main(int argc, char** argv)
             return kExitFailed;
         }
     }
-    InitAppState(dataFolder, password.password);
-    App().facts.sharedDir = SharedFolder(programDir);
+    AppState state = StartingAppState(dataFolder, password.password);
+    state.facts.sharedDir = SharedFolder(programDir);
     RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     if (!tightened.isEmpty())
-        App().database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
-    App().session.operatorName = a.parser.value(a.operatorName);
-    const CliContext context{dataFolder, App().session.operatorName, out, err};
+        state.database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
+    state.session.operatorName = a.parser.value(a.operatorName);
+    CliContext context{dataFolder, state.session.operatorName, out, err, state.database, state.settings,
+                       state.facts.sharedDir};
 
     // Checking, backing up and restoring need no settings: they work on a
     // damaged database too.
@@ -315,19 +317,20 @@ int main(int argc, char** argv)
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0), backupPassword);
     // The rest reads and writes receipts: never on a database with objects of unknown origin.
-    if (const Outcome trusted = CheckDataDatabaseSchema(App().database); !trusted.isOk()) {
+    if (const Outcome trusted = CheckDataDatabaseSchema(state.database); !trusted.isOk()) {
         WriteCliError(err, trusted.message());
         return kExitFailed;
     }
     // The upgrade scripts of the installed package reach the database here as at the program's login.
-    UpgradeDatabase();
-    if (const Outcome loaded = LoadSettings(); !loaded.isOk()) {
-        WriteCliError(err, QStringLiteral("读取系统设置失败：") + loaded.message());
+    UpgradeDatabase(state.database, state.facts);
+    if (const Outcome loaded = ReadSettings(state.database, state.facts.versionText(), state.settings); !loaded.isOk()) {
+        WriteCliError(err, kSettingsUnreadableText + loaded.message());
         return kExitFailed;
     }
+    context.settings = state.settings;
     if (command == QLatin1String("import") || command == QLatin1String("print")) {
         // Commands that write need the database's guards of unique codes.
-        const UniqueCodesReport unique = EnsureUniqueCodes(App().database, context.operatorName);
+        const UniqueCodesReport unique = EnsureUniqueCodes(state.database, context.operatorName);
         if (unique.outcome.kind() == Outcome::Kind::Failed) {
             WriteCliError(err, unique.outcome.message());
             return kExitFailed;

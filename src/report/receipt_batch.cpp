@@ -4,12 +4,12 @@
 
 using namespace printing;
 
-Outcome LoadStyleTemplate(int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
+Outcome LoadStyleTemplate(const Database& db, int styleKey, PrintStyle& style, QString& path, report::Template& tmpl)
 {
-    style = LoadPrintStyle(styleKey);
+    style = LoadPrintStyle(db, styleKey);
     if (!style.found)
         return Outcome::failed(QStringLiteral("print style not found"));
-    path = StyleFilePath(style.printFile);
+    path = StyleFilePath(db.programFolder(), style.printFile);
     if (path.isEmpty())
         return Outcome::failed(QStringLiteral("print style has no usable file name"));
     return report::LoadTemplate(path, tmpl);
@@ -30,7 +30,7 @@ bool RefusedForProblems(const report::ReportJob& job, BatchPrintResult& result)
 
 } // namespace
 
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
+BatchPrintResult PrintReceiptBatch(const Database& db, const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
                                    report::ReportJob::PageSink sink)
 {
     BatchPrintResult result;
@@ -38,7 +38,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
         PrintStyle style;
         QString path;
         report::Template tmpl;
-        if (const Outcome loaded = LoadStyleTemplate(styleKey, style, path, tmpl); !loaded.isOk()) {
+        if (const Outcome loaded = LoadStyleTemplate(db, styleKey, style, path, tmpl); !loaded.isOk()) {
             result.error = loaded.message();
             return result;
         }
@@ -49,7 +49,7 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
             return result;
         job->streamTo(std::move(sink));
         for (auto it = selectedKeys.crbegin(); it != selectedKeys.crend(); ++it) {
-            const ReceiptPrintData data = LoadReceiptPrintData(int(*it));
+            const ReceiptPrintData data = LoadReceiptPrintData(db, int(*it));
             if (!data.ok) {
                 result.error = QStringLiteral("receipt could not be read");
                 result.receipts.clear();
@@ -75,11 +75,11 @@ BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styl
     return result;
 }
 
-Outcome RecordBatchPrints(BatchPrintResult& batch, const QString& operatorName)
+Outcome RecordBatchPrints(const Database& db, BatchPrintResult& batch, const QString& operatorName)
 {
     if (batch.receipts.isEmpty())
         return Outcome::ok();
-    const Outcome recorded = RecordPrints(batch.receipts, batch.styleName, operatorName);
+    const Outcome recorded = RecordPrints(db, batch.receipts, batch.styleName, operatorName);
     if (recorded.isFailure()) {
         batch.error = recorded.message();
         return recorded;

@@ -12,9 +12,9 @@
 #include <memory>
 
 // The style and its template, ready for filling. Empty text when loaded.
-Outcome LoadStyleTemplate(int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
+Outcome LoadStyleTemplate(const Database& db, int styleKey, printing::PrintStyle& style, QString& path, report::Template& tmpl);
 
-struct BatchPrintResult {
+struct [[nodiscard]] BatchPrintResult {
     std::shared_ptr<report::ReportJob> job; // null when nothing could be prepared
     QString error;                          // empty when the job was prepared (and, once recorded, counted)
     QString styleName;                      // what the log rows name
@@ -32,11 +32,11 @@ struct BatchPrintResult {
 // nothing and touches no window. The title names companyName. With a sink, the
 // pages of each receipt go there as they are laid out instead of staying in the
 // job.
-BatchPrintResult PrintReceiptBatch(const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
+BatchPrintResult PrintReceiptBatch(const Database& db, const QVector<qint64>& selectedKeys, int styleKey, const QString& companyName,
                                    report::ReportJob::PageSink sink = {});
 
 // Writes the log rows (in the name of operatorName) and counters of the
 // receipts of a prepared job in one transaction, and names them in `counted`
 // for the caller to count the rows of its list. Failed with the reason when
 // nothing could be written.
-Outcome RecordBatchPrints(BatchPrintResult& batch, const QString& operatorName);
+Outcome RecordBatchPrints(const Database& db, BatchPrintResult& batch, const QString& operatorName);

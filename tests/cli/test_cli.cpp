@@ -8,7 +8,7 @@
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/data_folder.h"
 #include "core/state/folder_access.h"
 #include "support/print_qstring.h"

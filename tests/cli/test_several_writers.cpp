@@ -14,6 +14,7 @@
 #include "core/state/folder_access.h"
 #include "support/receipt_packets.h"
 #include "support/test_databases.h"
+#include "ui/state/app.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,17 +76,17 @@ protected:
 
     // One receipt through the entry screen's save: its proposed number, taken
     // by another writer or not meanwhile.
-    Outcome saveAsTheProgramDoes(int n) const
+    Outcome saveAsTheProgramDoes(const Database& db, int n) const
     {
         ReceiptHeader h;
         h.billdate = QDate::currentDate();
-        h.billcode = ProposeBillCode(4, {});
+        h.billcode = ProposeBillCode(db, 4, {});
         h.billcodeProposed = true;
         // The operator types the receipt while the imports go on.
         std::this_thread::sleep_for(30ms);
         h.opName = h.skrName = QStringLiteral("管理员");
         h.khName = QStringLiteral("门店客户%1").arg(n);
-        RowSet lines = EmptyReceiptLines();
+        RowSet lines = EmptyReceiptLines(db);
         const int r = lines.appendRow();
         lines.setValue(r, "name", QStringLiteral("门店产品"));
         lines.setValue(r, "qty", 1.0);
@@ -96,7 +97,7 @@ protected:
         amounts.totals = SumReceiptLines(lines, format);
         amounts.format = format;
         int key = 0;
-        return SaveReceiptDocument(key, h, amounts, RowSet(), lines, ActingOperator{1, "管理员", {}});
+        return SaveReceiptDocument(db, key, h, amounts, RowSet(), lines, ActingOperator{1, "管理员", {}});
     }
 
     TestDatabases dbs_;
@@ -130,10 +131,11 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     int programSaved = 0, renamed = 0;
     std::chrono::steady_clock::duration longestSave{};
     QStringList programFailures;
+    const Database db = App().pagedDatabase();
     std::thread program_saves([&] {
         for (int n = 0; n < kProgramSaves; ++n) {
             const auto started = std::chrono::steady_clock::now();
-            const Outcome saved = saveAsTheProgramDoes(n);
+            const Outcome saved = saveAsTheProgramDoes(db, n);
             longestSave = std::max(longestSave, std::chrono::steady_clock::now() - started - 30ms);
             if (saved.isOk()) {
                 ++programSaved;

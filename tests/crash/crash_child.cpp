@@ -11,7 +11,7 @@
 #include "core/receipts/receipt_entry.h"
 #include "core/receipts/receipt_state.h"
 #include "core/documents/save_packet.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/receipt_packets.h"
 
@@ -133,8 +133,8 @@ private:
 ReceiptWorker::ReceiptWorker(quint64 seed, int lane, JournalWriter& journal)
     : rng_(seed), seed_(seed), lane_(lane), operator_(LaneOperator(lane)), journal_(journal)
 {
-    LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+             QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=-1")));
     if (!emptyLines_.isOpen())
         throw std::runtime_error("the columns of ss_saledetail could not be read");
     PooledConnection con = App().database.data();
@@ -296,6 +296,7 @@ SaveResult ReceiptWorker::saveAsPacket(const RowSet& lines, const ReceiptTotals&
 {
     const QString customer = QString::fromUtf8(kCustomers[size_t(uniform(0, int(kCustomers.size()) - 1))]);
     return ExecuteSavePacket(
+        App().database,
         NewReceiptPacket(lines, QString(),
                          ReceiptMasterFields(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), operator_,
                                              customer, totals.qty, totals.amt, CapitalAmount(totals.amt))),
@@ -306,7 +307,7 @@ SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& 
 {
     ReceiptHeader header;
     header.billdate = QDate::currentDate();
-    header.billcode = ProposeBillCode(4, App().session.operatorDept);
+    header.billcode = ProposeBillCode(App().database, 4, App().session.operatorDept);
     // Another writer may store the proposed number first: the save then takes the next free one.
     header.billcodeProposed = true;
     header.opName = operator_;
@@ -315,11 +316,11 @@ SaveResult ReceiptWorker::saveAsEntry(const RowSet& lines, const ReceiptTotals& 
     header.remark = chance(0.3) ? QStringLiteral("崩溃测试") : QString();
     const ReceiptAmounts amounts{ReceiptKind::WithLines, totals, {}, App().settings.amountFormat()};
     int key = 0;
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, RowSet(), lines, ActingOperator{0, operator_, {}});
+    const Outcome saved = SaveReceiptDocument(App().database, key, header, amounts, RowSet(), lines, ActingOperator{0, operator_, {}});
     if (!saved.isOk())
         return {saved, 0, header.billcode};
     // The number the save decided on (the proposal, or the next free one).
-    const QString code = header.billcode.isEmpty() || !saved.message().isEmpty() ? StoredReceiptCode(key)
+    const QString code = header.billcode.isEmpty() || !saved.message().isEmpty() ? StoredReceiptCode(App().database, key)
                                                                                  : header.billcode;
     return {saved, key, code};
 }
@@ -344,10 +345,10 @@ void ReceiptWorker::editReceipt(const Target& target)
 {
     const QString condition = "saleid=" + QString::number(target.key);
     RowSet stored, lines;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
-             false, {}, 1, condition);
-    LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-             QStringLiteral("saledetailid asc"), false, {}, 1, condition);
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("*"), QStringLiteral("saleid asc"),
+             false, {}, 1, condition));
+    static_cast<void>(LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
+             QStringLiteral("saledetailid asc"), false, {}, 1, condition));
     // Only this child writes its receipts: one it just picked is there.
     if (stored.rowCount() != 1 || !lines.isOpen() || lines.rowCount() == 0)
         throw std::runtime_error("receipt " + std::to_string(target.key) + " could not be loaded for an edit");
@@ -359,14 +360,14 @@ void ReceiptWorker::editReceipt(const Target& target)
     const ReceiptContent content = ContentOf(lines, amounts.totals);
     const QString opId = beginOp(OpKind::Edit, {target.key}, content);
     int key = int(target.key);
-    const Outcome saved = SaveReceiptDocument(key, header, amounts, stored, lines, ActingOperator{0, operator_, {}});
+    const Outcome saved = SaveReceiptDocument(App().database, key, header, amounts, stored, lines, ActingOperator{0, operator_, {}});
     finishOp(OpKind::Edit, opId, {target}, FailureText(saved), content);
 }
 
 void ReceiptWorker::changeState(OpKind kind, const Target& target)
 {
     const QString opId = beginOp(kind, {target.key});
-    const Outcome changedState = ChangeReceiptState(StateChangeOf(kind), target.key, App().session.operatorName);
+    const Outcome changedState = ChangeReceiptState(App().database, StateChangeOf(kind), target.key, App().session.operatorName);
     Target changed = target;
     changed.state = kind == OpKind::Void ? 2 : kind == OpKind::Restore ? 0 : kDeletedState;
     finishOp(kind, opId, {changed}, FailureText(changedState));
@@ -390,7 +391,7 @@ void ReceiptWorker::printReceipts(const Target& first)
         printed.push_back({t.key, t.billCode});
     }
     const QString opId = beginOp(OpKind::Print, keys);
-    finishOp(OpKind::Print, opId, targets, FailureText(printing::RecordPrints(printed, styleName_, App().session.operatorName)));
+    finishOp(OpKind::Print, opId, targets, FailureText(printing::RecordPrints(App().database, printed, styleName_, App().session.operatorName)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // that a test left running ends before the next test starts, so one test's
 // task never holds the input of the next.
 #include "ui/common/guarded_application.h"
+#include "support/test_databases.h"
 #include "ui/common/wait_window.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    FailTestsOffUiThread();
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainTasks);
     return RUN_ALL_TESTS();
 }

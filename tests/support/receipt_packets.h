@@ -4,14 +4,18 @@
 // same receipt as the tests.
 #include "core/db/load_rows.h"
 #include "core/documents/save_packet.h"
+#include "ui/state/app.h"
 
 // The structure of the receipt lines, without rows.
-inline RowSet EmptyReceiptLines()
+inline RowSet EmptyReceiptLines(const Database& db)
 {
     RowSet lines;
-    LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1, "saleid=-1");
+    static_cast<void>(
+        LoadRows(db, lines, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1, "saleid=-1"));
     return lines;
 }
+
+inline RowSet EmptyReceiptLines() { return EmptyReceiptLines(App().pagedDatabase()); }
 
 // The packet that saves a new receipt with its lines as the entry screen
 // sends it: masterFields are the master row's columns with their values; an

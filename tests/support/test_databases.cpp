@@ -5,7 +5,9 @@
 #include "core/db/database_builder.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +31,14 @@ void BuildDeliveredDatabases(const QString& dir)
     BuildDatabase(UpdateDatabasePath(dir), pw, {Script("updatecfg_schema.sql"), Script("updatecfg_rows.sql")});
 }
 
+void FailTestsOffUiThread()
+{
+    SetOffUiThreadHandler([](const char* report) { ADD_FAILURE() << report; });
+}
+
 TestDatabases::TestDatabases()
 {
+    FailTestsOffUiThread();
     const QString dir = dir_.path();
     BuildDeliveredDatabases(dir);
     ResetLoadedState();

@@ -21,6 +21,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// Makes every later App() call off the user-interface thread fail the running
+// test (the program's state belongs to that thread; work elsewhere gets copies).
+void FailTestsOffUiThread();
+
 // Builds the three delivered databases into folder (replacing what is there).
 void BuildDeliveredDatabases(const QString& folder);
 

@@ -7,7 +7,8 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/known_schema.h"
-#include "core/state/app_state.h"
+#include "core/common/program_version.h"
+#include "core/db/database.h"
 #include "core/state/folder_access.h"
 
 #include <sqlite3.h>
@@ -28,7 +29,7 @@ namespace {
 constexpr int kBusyRetries = 200;     // backup steps retried while the source is busy
 constexpr int kBusyRetryDelayMs = 50;
 
-QString DataFile() { return DataDatabasePath(App().facts.appDir); }
+QString DataFile(const Database& db) { return DataDatabasePath(db.programFolder()); }
 
 std::filesystem::path FsPath(const QString& file)
 {
@@ -74,9 +75,9 @@ bool CopyPrivately(const QString& from, const QString& to)
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void CloseIdleConnections()
+void CloseIdleConnections(const Database& db)
 {
-    App().database.closeIdle();
+    db.closeIdle();
 }
 
 // Runs a native statement and returns the first column of every row.
@@ -110,13 +111,13 @@ bool CheckpointTruncate(DbConnection& con)
 
 // Copies the database open on source into target with the online backup API:
 // the copy is one snapshot of the source, keyed with the database password.
-void OnlineCopy(DbConnection& source, const QString& target)
+void OnlineCopy(DbConnection& source, const QString& target, const QString& password)
 {
     const QString work = target + QStringLiteral(".writing");
     RemoveDatabaseFiles(work);
     try {
         {
-            auto dest = DbConnection::open(work, App().database.password(), DbConnection::OpenMode::Create);
+            auto dest = DbConnection::open(work, password, DbConnection::OpenMode::Create);
             sqlite3_backup* backup = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
             if (!backup)
                 throw DbError(sqlite3_errcode(dest->handle()), QString::fromUtf8(sqlite3_errmsg(dest->handle())));
@@ -150,9 +151,9 @@ bool IsContention(const DbError& e)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-QDir EnsureBackupFolder()
+QDir EnsureBackupFolder(const QString& appDir)
 {
-    const QString folder = BackupFolder(App().facts.appDir);
+    const QString folder = BackupFolder(appDir);
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create the backup folder " + folder.toStdString());
     return QDir(folder);
@@ -168,9 +169,9 @@ struct ForeignObjectsFound : std::runtime_error {
 // Checks that file is a data database that opens with the password and holds
 // only what the program's scripts make, and leaves it in WAL mode as the live
 // database is.
-void CheckDataDatabase(const QString& file)
+void CheckDataDatabase(const QString& file, const QString& password)
 {
-    auto con = DbConnection::open(file, App().database.password());
+    auto con = DbConnection::open(file, password);
     const QStringList problems = PragmaRows(*con, "PRAGMA integrity_check");
     if (problems != QStringList{QStringLiteral("ok")})
         throw DbError(SQLITE_CORRUPT, "integrity check: " + problems.join(QStringLiteral("; ")));
@@ -184,17 +185,17 @@ void CheckDataDatabase(const QString& file)
 // path. A live database the online backup cannot read (a damaged file is the
 // usual reason to restore) is kept as its raw bytes with its WAL, if any:
 // that is all there is to keep of it, and the pool's connections are closed.
-QString KeepReplacedDatabase(const QString& data, const QString& operatorName, const QDateTime& now)
+QString KeepReplacedDatabase(const Database& db, const QString& data, const QString& operatorName, const QDateTime& now)
 {
     if (!QFileInfo::exists(data))
         return {};
-    const QString keep = FreeBackupPath(EnsureBackupFolder().path(), ReplacedDatabaseFileName(operatorName, now));
+    const QString keep = FreeBackupPath(EnsureBackupFolder(db.programFolder()).path(), ReplacedDatabaseFileName(operatorName, now));
     try {
-        auto con = DbConnection::open(data, App().database.password());
+        auto con = DbConnection::open(data, db.password());
         // With the WAL emptied nothing is lost when its file is removed below.
         if (!CheckpointTruncate(*con))
             throw DbError(SQLITE_BUSY, QStringLiteral("the data database is in use"));
-        OnlineCopy(*con, keep);
+        OnlineCopy(*con, keep, db.password());
     } catch (const DbError& e) {
         if (IsContention(e))
             throw;
@@ -249,7 +250,7 @@ QString BackupKindText(BackupKind kind)
 
 QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment)
 {
-    return App().facts.versionText() + "_" + FileNamePart(operatorName) + "_" + BackupKindText(kind) + "_"
+    return ProgramVersionText(kProgramVersion) + "_" + FileNamePart(operatorName) + "_" + BackupKindText(kind) + "_"
         + moment.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1String(kBackupEnding);
 }
 
@@ -340,32 +341,32 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir)
         static_cast<void>(lock.change(was, std::chrono::seconds(10)));
 }
 
-void BackupDataDatabase(const QString& target)
+void BackupDataDatabase(const Database& db, const QString& target)
 {
     // The program's own database files are never a backup target: replacing one
     // under its open connections would lose it.
     const QString chosen = QFileInfo(target).absoluteFilePath();
-    const QString appDir = App().facts.appDir;
+    const QString appDir = db.programFolder();
     for (const QString& own : {DataDatabasePath(appDir), GridDatabasePath(appDir), UpdateDatabasePath(appDir)})
         if (chosen.compare(QFileInfo(own).absoluteFilePath(), Qt::CaseInsensitive) == 0)
             throw std::runtime_error("a database file of the program cannot be a backup target");
-    PooledConnection source = App().database.data();
-    OnlineCopy(*source, target);
+    PooledConnection source = db.data();
+    OnlineCopy(*source, target, db.password());
 }
 
-QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep)
+QString BackupIntoFolder(const Database& db, BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep)
 {
-    const QDir folder = EnsureBackupFolder();
+    const QDir folder = EnsureBackupFolder(db.programFolder());
     const QString target = FreeBackupPath(folder.path(), BackupFileName(kind, operatorName, moment));
-    BackupDataDatabase(target);
+    BackupDataDatabase(db, target);
     PruneBackups(folder.path(), kind, keep);
     return target;
 }
 
-Outcome AutoBackup(const QString& operatorName, const QDateTime& moment, QString* written, int keep)
+Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateTime& moment, QString* written, int keep)
 {
     try {
-        const QString target = BackupIntoFolder(BackupKind::Exit, operatorName, moment, keep);
+        const QString target = BackupIntoFolder(db, BackupKind::Exit, operatorName, moment, keep);
         if (written)
             *written = target;
         return Outcome::ok();
@@ -376,12 +377,12 @@ Outcome AutoBackup(const QString& operatorName, const QDateTime& moment, QString
     }
 }
 
-Outcome ManualBackup(const QString& target, int keep)
+Outcome ManualBackup(const Database& db, const QString& target, int keep)
 {
     try {
         if (target.isEmpty())
             return Outcome::nothingToDo();
-        BackupDataDatabase(target);
+        BackupDataDatabase(db, target);
         PruneBackups(QFileInfo(target).path(), BackupKind::Manual, keep);
         return Outcome::ok(kBackupSucceeded);
     } catch (...) {
@@ -389,13 +390,13 @@ Outcome ManualBackup(const QString& target, int keep)
     }
 }
 
-RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName, const QDateTime& now,
+RestoreResult RestoreDataDatabase(const Database& db, const QString& backupFile, const QString& operatorName, const QDateTime& now,
                                   int keep, const QString& backupPassword)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
         return result;
-    const QString data = DataFile();
+    const QString data = DataFile(db);
     const QString work = data + QStringLiteral(".restoring");
 
     // 1. The chosen file is copied beside the data database and checked there;
@@ -410,10 +411,10 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
             RemoveDatabaseFiles(work);
             return result;
         }
-        const QString current = App().database.password();
+        const QString current = db.password();
         if (!backupPassword.isEmpty() && backupPassword != current)
             RekeyDatabaseFile(work, backupPassword, current);
-        CheckDataDatabase(work);
+        CheckDataDatabase(work, current);
         RemoveSidecars(work);
     } catch (const ForeignObjectsFound& e) {
         RemoveDatabaseFiles(work);
@@ -431,12 +432,12 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
 
     // 2. Keep the live database, then put the checked file in its place.
     try {
-        CloseIdleConnections();
-        result.replacedCopy = KeepReplacedDatabase(data, operatorName, now);
+        CloseIdleConnections(db);
+        result.replacedCopy = KeepReplacedDatabase(db, data, operatorName, now);
         // Connections given back to the pool meanwhile would still read the old file.
-        CloseIdleConnections();
+        CloseIdleConnections(db);
         ReplaceFile(work, data);
-        CloseIdleConnections();
+        CloseIdleConnections(db);
     } catch (const std::exception& e) {
         RemoveDatabaseFiles(work);
         result.message = kRestoreFailed;
@@ -450,15 +451,15 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
     return result;
 }
 
-Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment, int keep)
+Outcome CompactDataDatabase(const Database& db, const QString& operatorName, const QDateTime& moment, int keep)
 {
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
-        CloseIdleConnections();
-        auto con = DbConnection::open(DataFile(), App().database.password());
-        const QDir folder = EnsureBackupFolder();
+        CloseIdleConnections(db);
+        auto con = DbConnection::open(DataFile(db), db.password());
+        const QDir folder = EnsureBackupFolder(db.programFolder());
         const QString backup = FreeBackupPath(folder.path(), CompactBackupFileName(operatorName, moment));
-        OnlineCopy(*con, backup);
+        OnlineCopy(*con, backup, db.password());
         PruneBackups(folder.path(), BackupKind::PreCompact, keep);
         con->execScript(QStringLiteral("VACUUM"));
         // VACUUM wrote the new pages into the WAL; the checkpoint moves them into

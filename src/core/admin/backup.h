@@ -20,6 +20,7 @@
 // All functions here run without windows and return what the caller shows.
 
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -89,27 +90,27 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir);
 // Writes a consistent copy of the live data database to target, replacing a
 // file of that name. Throws DbError or std::runtime_error; on failure target is
 // left as it was.
-void BackupDataDatabase(const QString& target);
+void BackupDataDatabase(const Database& db, const QString& target);
 
 // A new backup of kind for the operator and that moment in the backup folder,
 // then the folder keeps the newest `keep` of that kind; returns the file
 // written. Throws DbError or std::runtime_error.
-QString BackupIntoFolder(BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep);
+QString BackupIntoFolder(const Database& db, BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep);
 
 // The backup of every exit (run by the shutdown on its background thread):
 // a new exit file of the operator and that moment, then the folder keeps the
 // newest `keep` exit backups. Never throws; ok with the file written put in
 // *written (when given), or failed with the technical cause (nothing is shown
 // to the operator).
-Outcome AutoBackup(const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
+Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
                    QString* written = nullptr, int keep = kDefaultBackupsKept);
 
 // Backup to the file the operator chose: ok with kBackupSucceeded when the copy
 // was made (then that folder keeps the newest `keep` manual backups), failed
 // with kManualBackupFailed when not, nothing to do without a file.
-Outcome ManualBackup(const QString& target, int keep = kDefaultBackupsKept);
+Outcome ManualBackup(const Database& db, const QString& target, int keep = kDefaultBackupsKept);
 
-struct RestoreResult {
+struct [[nodiscard]] RestoreResult {
     // True when the data database was replaced: show message, then restart the program.
     bool restored = false;
     // What to show: kRestoreSucceeded, kRestoreNotABackup, RestoreForeignObjectsText, kRestoreFailed, or
@@ -138,7 +139,7 @@ struct RestoreResult {
 // one than the current: the work file is then opened with it and rekeyed to
 // the current password before it is checked, so the restored database opens
 // as the other two files do. Empty: the backup has the current password.
-RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& operatorName,
+RestoreResult RestoreDataDatabase(const Database& db, const QString& backupFile, const QString& operatorName,
                                   const QDateTime& now = QDateTime::currentDateTime(),
                                   int keep = kDefaultBackupsKept, const QString& backupPassword = {});
 
@@ -147,5 +148,5 @@ RestoreResult RestoreDataDatabase(const QString& backupFile, const QString& oper
 // which rebuilds the file through a temporary copy inside one transaction, and
 // a checkpoint that hands the freed space back. Ok with kCompactSucceeded or
 // failed with kCompactFailed; when the backup cannot be made nothing is compacted.
-Outcome CompactDataDatabase(const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
+Outcome CompactDataDatabase(const Database& db, const QString& operatorName, const QDateTime& moment = QDateTime::currentDateTime(),
                             int keep = kDefaultBackupsKept);

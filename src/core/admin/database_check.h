@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-struct DatabaseCheckReport {
+struct [[nodiscard]] DatabaseCheckReport {
     QStringList lines;   // one line per database and one per problem found, for people
     bool healthy = true; // false when any database has a problem
 };

@@ -62,7 +62,7 @@ PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& n
     if (QFileInfo(UpdateDatabasePath(folder)).isFile())
         files.push_back(UpdateDatabasePath(folder));
     try {
-        result.backupFile = BackupIntoFolder(BackupKind::PrePasswordChange, operatorName, moment, keep);
+        result.backupFile = BackupIntoFolder(db, BackupKind::PrePasswordChange, operatorName, moment, keep);
     } catch (const std::exception& e) {
         result.outcome = Outcome::failed(kDatabasePasswordNotChanged);
         result.detail = "backup: " + QString::fromUtf8(e.what());

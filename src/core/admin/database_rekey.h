@@ -25,7 +25,7 @@ inline const QString kDatabasePasswordNotChanged =
 // What a password change did. backupFile is the copy made first (empty when
 // none could be made); detail is the technical cause of a failure (it never
 // holds a password).
-struct PasswordChangeResult {
+struct [[nodiscard]] PasswordChangeResult {
     Outcome outcome;
     QString backupFile;
     QString detail;

@@ -3,16 +3,15 @@
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
 
 namespace {
 const QString kMarker = QStringLiteral("typeflag=1 and cfgkey='isodates'");
 }
 
-int NormaliseStoredDates()
+int NormaliseStoredDates(const Database& db)
 {
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         if (con->scalar("select count(*) from xt_accountset where " + kMarker).toInt() > 0)
             return 0;
         int changed = 0;
@@ -28,7 +27,7 @@ int NormaliseStoredDates()
         });
         return changed;
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, 0, -1, QStringLiteral("U_10002"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, 0, -1, QStringLiteral("U_10002"), QString::fromUtf8(e.what()));
         return -1;
     }
 }

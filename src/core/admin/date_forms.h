@@ -5,6 +5,8 @@
 // rewritten once into "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss". The run is
 // remembered in xt_accountset (typeflag 1, cfgkey "isodates") and not repeated.
 
+#include "core/db/database.h"
+
 #include <QString>
 
 // The columns rewritten: receipt and voiding dates, operation-log dates.
@@ -17,4 +19,4 @@ inline constexpr DateColumn kFilteredDateColumns[] = {
 
 // Rewrites the dates in one transaction; returns the number of rows changed,
 // or -1 when it failed (logged as "U_10002"; tried again at the next start).
-int NormaliseStoredDates();
+int NormaliseStoredDates(const Database& db);

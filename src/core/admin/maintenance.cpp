@@ -69,10 +69,10 @@ void RefreshInitials(DbConnection& con, const QString& table, const QString& key
 
 } // namespace
 
-Outcome RefreshTables(RefreshMode mode)
+Outcome RefreshTables(const Database& db, RefreshMode mode)
 {
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         con->inTransactionDo([&] {
             for (const QString& table : UserTables(*con)) {
                 const QString family = table.left(3).toLower();

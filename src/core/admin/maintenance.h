@@ -9,6 +9,8 @@
 
 #include "core/common/outcome.h"
 
+#include "core/db/database.h"
+
 #include <QString>
 
 inline const QString kRefreshWaitText = QStringLiteral("正在刷新，请稍候......");
@@ -26,4 +28,4 @@ enum class RefreshMode {
 // (aa_goods -> goodsid), and for the initials also name and namecode columns.
 // Ok with kRefreshSucceeded, or failed with kRefreshFailed after rolling
 // everything back. Nothing is logged.
-Outcome RefreshTables(RefreshMode mode);
+Outcome RefreshTables(const Database& db, RefreshMode mode);

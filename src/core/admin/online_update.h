@@ -35,7 +35,7 @@ struct HttpSettings {
 HttpSettings TextDownloadSettings();
 HttpSettings UpdaterDownloadSettings();
 
-struct HttpResult {
+struct [[nodiscard]] HttpResult {
     bool ok = false;
     QByteArray body;
     QString error; // why it failed

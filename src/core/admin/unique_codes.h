@@ -14,7 +14,7 @@
 
 class Database;
 
-struct UniqueCodesReport {
+struct [[nodiscard]] UniqueCodesReport {
     Outcome outcome;   // ok (indexes made), nothing to do (all there), or failed
     int renamed = 0;   // records renamed on the way
 };

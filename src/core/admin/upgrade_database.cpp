@@ -5,6 +5,7 @@
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 #include "core/db/error_log.h"
+#include "core/db/database.h"
 #include "core/db/record_writes.h"
 #include "core/state/app_state.h"
 #include "core/state/startup_checks.h"
@@ -65,17 +66,17 @@ struct ScriptSource {
     DbConnection& connection() { return pooled ? **pooled : *shipped; }
 };
 
-void OpenScripts(const AppState& app, ScriptSource& source)
+void OpenScripts(const Database& db, const ProgramFacts& facts, ScriptSource& source)
 {
-    const QString path = UpgradeScriptsPath(app.facts.appDir, app.facts.sharedDir);
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(UpdateDatabasePath(app.facts.appDir)).absoluteFilePath()) {
-        source.pooled.emplace(app.database.update());
+    const QString path = UpgradeScriptsPath(facts.appDir, facts.sharedDir);
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(UpdateDatabasePath(facts.appDir)).absoluteFilePath()) {
+        source.pooled.emplace(db.update());
         return;
     }
     try {
         source.shipped = DbConnection::open(path, DeliveredDatabasePassword(), DbConnection::OpenMode::Installed);
     } catch (const DbError&) {
-        source.shipped = DbConnection::open(path, app.database.password(), DbConnection::OpenMode::Installed);
+        source.shipped = DbConnection::open(path, db.password(), DbConnection::OpenMode::Installed);
     }
 }
 
@@ -87,10 +88,9 @@ int HighestScriptRevision(DbConnection& scripts)
 
 } // namespace
 
-void UpgradeDatabase()
+void UpgradeDatabase(const Database& db, const ProgramFacts& facts)
 {
-    const AppState& app = App();
-    int target = app.facts.dbRevision;
+    int target = facts.dbRevision;
 
     std::optional<PooledConnection> data;
     ScriptSource scripts;
@@ -98,7 +98,7 @@ void UpgradeDatabase()
     int stored = 0;
     QString storedText;
     try {
-        data.emplace(app.database.data());
+        data.emplace(db.data());
         const RowSet revision = (*data)->query(
             "select accountsetid,cfgvalues from xt_accountset where typeflag=1 and cfgkey='dbver'");
         if (revision.isEmpty())
@@ -112,15 +112,15 @@ void UpgradeDatabase()
         if (!ok)
             throw std::runtime_error("dbver is no whole number: '"
                                      + revision.text(0, QStringLiteral("cfgvalues")).toStdString() + "'");
-        OpenScripts(app, scripts);
+        OpenScripts(db, facts, scripts);
         target = std::max(target, HighestScriptRevision(scripts.connection()));
         if (stored >= target)
             return;
         // What the scripts change can be undone from this copy.
-        BackupIntoFolder(BackupKind::PreUpgrade, QStringLiteral("系统"), QDateTime::currentDateTime(),
+        BackupIntoFolder(db, BackupKind::PreUpgrade, QStringLiteral("系统"), QDateTime::currentDateTime(),
                          kDefaultBackupsKept);
     } catch (...) {
-        App().database.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, kNoScript, kOpid, QStringLiteral("U_10002"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -131,7 +131,7 @@ void UpgradeDatabase()
     try {
         dataDb.inTransactionDo([&] { RunPass(dataDb, scriptDb, true, stored, target, runningScript); });
     } catch (...) {
-        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10000"), MessageOf(std::current_exception()));
         return;
     }
 
@@ -149,6 +149,6 @@ void UpgradeDatabase()
                 throw std::runtime_error("the dbver row was not updated");
         });
     } catch (...) {
-        App().database.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
+        db.errorLog().write(kOpflag, runningScript, kOpid, QStringLiteral("U_10001"), MessageOf(std::current_exception()));
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Brings a data database written by an older release to the revision this
 // program expects, with the SQL scripts of the update-script database the
-// installation ships (AppState::sharedDir; a folder of an earlier release may
+// installation ships (ProgramFacts::sharedDir; a folder of an earlier release may
 // hold its own copy beside the databases). The expected revision is
-// AppState::dbRevision or the highest revision the shipped scripts bring the
+// ProgramFacts::dbRevision or the highest revision the shipped scripts bring the
 // database to, whichever is higher: a package that ships scripts of a new
 // revision applies them at the next start, once. Before the first script runs
 // the data database is copied into the backup folder ("升级前备份"); when
@@ -19,6 +19,10 @@
 // only written at the end of the second pass, so a failed upgrade is tried
 // again at the next start and first-pass scripts must be repeatable.
 
+#include "core/state/app_state.h"
+
+class Database;
+
 // No result: failures go to the error log only. Runs at login, before any
 // other database work.
-void UpgradeDatabase();
+void UpgradeDatabase(const Database& db, const ProgramFacts& facts);

@@ -1,6 +1,5 @@
 #include "core/auth/authority.h"
 
-#include "core/state/app_state.h"
 
 #include <QStringList>
 
@@ -108,20 +107,9 @@ std::optional<AuthorityCodeParts> SplitAuthorityCode(const QString& code)
     return parts;
 }
 
-OperatorRights OperatorRights::current()
-{
-    const AppState& app = App();
-    return {app.session.rightsClass, app.session.authorityCodes};
-}
-
 bool IsAdministrator(const QString& rightsClass)
 {
     return rightsClass.contains(kAdministratorRights);
-}
-
-bool IsAdministrator()
-{
-    return IsAdministrator(App().session.rightsClass);
 }
 
 bool HasAuthority(const OperatorRights& rights, const QString& code)
@@ -133,11 +121,6 @@ bool HasAuthority(const OperatorRights& rights, const QString& code)
         return false;
     const QStringList held = rights.authorityCodes.split(u'-', Qt::SkipEmptyParts);
     return held.contains(code);
-}
-
-bool HasAuthority(const QString& code)
-{
-    return HasAuthority(OperatorRights::current(), code);
 }
 
 QString AuthorityRefusalText(RefusalPath path, AuthModule module, AuthOp operation)
@@ -161,17 +144,8 @@ Outcome CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModul
     return Outcome::refused(AuthorityRefusalText(path, module, operation));
 }
 
-Outcome CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation)
-{
-    return CheckAuthority(OperatorRights::current(), path, module, operation);
-}
-
 Outcome CheckAdministrator(const QString& rightsClass)
 {
     return IsAdministrator(rightsClass) ? Outcome::ok() : Outcome::refused(AdministratorRefusalText());
 }
 
-Outcome CheckAdministrator()
-{
-    return CheckAdministrator(App().session.rightsClass);
-}

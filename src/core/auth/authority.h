@@ -88,17 +88,13 @@ inline const QString kOtherRights = QStringLiteral("其他权限");
 struct OperatorRights {
     QString rightsClass;
     QString authorityCodes;
-    // The logged-in operator's rights from the application state.
-    static OperatorRights current();
 };
 
 bool IsAdministrator(const QString& rightsClass);
-bool IsAdministrator();
 
 // True for an administrator, or when the code is a well-formed seven-digit
 // code and one of the held codes is exactly that code.
 bool HasAuthority(const OperatorRights& rights, const QString& code);
-bool HasAuthority(const QString& code);
 
 // Where the refusal text sends the operator: commands inside the master-data
 // windows (lists of dictionaries, departments, customers, goods and staff, the
@@ -114,7 +110,5 @@ QString AdministratorRefusalText();
 
 // Ok when the operator may run the command, otherwise refused with its refusal text.
 Outcome CheckAuthority(const OperatorRights& rights, RefusalPath path, AuthModule module, AuthOp operation);
-Outcome CheckAuthority(RefusalPath path, AuthModule module, AuthOp operation);
 // Ok for an administrator, otherwise refused with the administrator refusal.
 Outcome CheckAdministrator(const QString& rightsClass);
-Outcome CheckAdministrator();

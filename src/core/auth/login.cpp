@@ -37,10 +37,10 @@ bool Flag(const QVariant& value)
 }
 
 // Candidates for a login under name; empty when the query failed (already logged).
-RowSet LoginCandidates(const QString& name)
+RowSet LoginCandidates(const Database& db, const QString& name)
 {
     RowSet rows;
-    if (!LoadRows(App().database, rows, QueryMode::Plain, kStaffTable, QStringLiteral("*"), QStringLiteral("name asc"), false, {}, 1,
+    if (!LoadRows(db, rows, QueryMode::Plain, kStaffTable, QStringLiteral("*"), QStringLiteral("name asc"), false, {}, 1,
                   LoginCondition(name))
              .ok)
         rows.close();
@@ -49,7 +49,7 @@ RowSet LoginCandidates(const QString& name)
 
 // The operator fields of the session from row r, then the authority codes of
 // an operator who is no administrator.
-void TakeOperator(const RowSet& rows, int r, Session& session)
+void TakeOperator(const Database& db, const RowSet& rows, int r, Session& session)
 {
     Session s = session;
     s.operatorName = rows.text(r, QStringLiteral("name"));
@@ -62,9 +62,10 @@ void TakeOperator(const RowSet& rows, int r, Session& session)
     s.authorityCodes.clear();
     if (!IsAdministrator(s.rightsClass)) {
         RowSet codes;
-        LoadRows(App().database, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"),
-                 QStringLiteral("tablecode"), QStringLiteral("tablecode asc"), false, {}, 1,
-                 "staffid=" + QString::number(s.operatorId));
+        // Codes that cannot be read (logged) leave the operator without them: he may do less, never more.
+        static_cast<void>(LoadRows(db, codes, QueryMode::Plain, QStringLiteral("xt_authoritydetail"),
+                                   QStringLiteral("tablecode"), QStringLiteral("tablecode asc"), false, {}, 1,
+                                   "staffid=" + QString::number(s.operatorId)));
         QStringList list;
         for (int i = 0; i < codes.rowCount(); ++i)
             list << codes.text(i, QStringLiteral("tablecode"));
@@ -74,7 +75,7 @@ void TakeOperator(const RowSet& rows, int r, Session& session)
 }
 
 // Refused only when no staff row matches condition.
-Outcome UpdateStaff(const QString& assignments, const QString& condition)
+Outcome UpdateStaff(const Database& db, const QString& assignments, const QString& condition)
 {
     UpdateRecordArgs a;
     a.table = kStaffTable;
@@ -83,29 +84,29 @@ Outcome UpdateStaff(const QString& assignments, const QString& condition)
     a.duplicateCondition = QStringLiteral("staffid<0");
     a.updateCondition = condition;
     a.keyColumn = QStringLiteral("staffid");
-    return UpdateRecord(App().database, a);
+    return UpdateRecord(db, a);
 }
 
 // Replaces the stored password of a staff row with a fresh hash of password.
-void StoreHash(int staffId, const QString& password)
+void StoreHash(const Database& db, int staffId, const QString& password)
 {
     const QString hash = HashPassword(password);
     // A hash that could not be replaced (the write logs why) still lets the
     // operator in: the older one stays valid and is replaced next time.
     if (!hash.isEmpty())
-        static_cast<void>(UpdateStaff("loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId)));
+        static_cast<void>(UpdateStaff(db, "loginpwd='" + SqlQuote(hash) + "'", "staffid=" + QString::number(staffId)));
 }
 
 // Runs statements on the data database in one transaction; failed with
 // "保存失败！" (logged) when it fails.
 template <typename Work>
-Outcome InDataTransaction(Work&& work)
+Outcome InDataTransaction(const Database& db, Work&& work)
 {
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         con->inTransactionDo([&] { work(*con); });
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10002"), QString::fromUtf8(e.what()));
         return Outcome::failed(kSaveFailed);
     }
     return Outcome::ok();
@@ -115,42 +116,42 @@ const QString kClearTokens = QStringLiteral("update aa_staff set logintoken=null
 
 } // namespace
 
-Outcome CheckLogin(const QString& name, const QString& password, Session& session)
+Outcome CheckLogin(const Database& db, const QString& name, const QString& password, Session& session)
 {
-    const RowSet rows = LoginCandidates(name);
+    const RowSet rows = LoginCandidates(db, name);
     for (int r = 0; r < rows.rowCount(); ++r) {
         switch (CheckStoredPassword(rows.value(r, QStringLiteral("loginpwd")), password)) {
         case PasswordMatch::Rejected:
             continue;
         case PasswordMatch::AcceptedRehash:
-            StoreHash(rows.integer(r, QStringLiteral("staffid")), password);
+            StoreHash(db, rows.integer(r, QStringLiteral("staffid")), password);
             [[fallthrough]];
         case PasswordMatch::Accepted:
-            TakeOperator(rows, r, session);
+            TakeOperator(db, rows, r, session);
             return Outcome::ok();
         }
     }
     return Outcome::refused(kLoginFailedMessage);
 }
 
-Outcome LoginWithRememberedToken(const QString& name, const QString& token, Session& session)
+Outcome LoginWithRememberedToken(const Database& db, const QString& name, const QString& token, Session& session)
 {
     if (!IsLoginTokenFormat(token))
         return Outcome::refused(kLoginFailedMessage);
-    const RowSet rows = LoginCandidates(name);
+    const RowSet rows = LoginCandidates(db, name);
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (VerifyLoginToken(token, rows.text(r, QStringLiteral("logintoken")))) {
-            TakeOperator(rows, r, session);
+            TakeOperator(db, rows, r, session);
             return Outcome::ok();
         }
     }
     return Outcome::refused(kLoginFailedMessage);
 }
 
-Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name)
+Outcome ChangePassword(const Database& db, int mode, const QString& oldPwd, const QString& newPwd, const QString& name)
 {
     if (mode == kClearPassword) {
-        const Outcome result = UpdateStaff(QStringLiteral("loginpwd='',logintoken=null"), NameCondition(name));
+        const Outcome result = UpdateStaff(db, QStringLiteral("loginpwd='',logintoken=null"), NameCondition(name));
         return result.kind() == Outcome::Kind::Refused ? Outcome::refused(QStringLiteral("操作员不存在！")) : result;
     }
     if (mode != kSetPassword)
@@ -158,7 +159,7 @@ Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
 
     const Outcome wrongOld = Outcome::refused(QStringLiteral("旧密码错误！"));
     RowSet rows;
-    if (!LoadRows(App().database, rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
+    if (!LoadRows(db, rows, QueryMode::Plain, kStaffTable, QStringLiteral("staffid,loginpwd"), QStringLiteral("staffid asc"),
                   false, {}, 1, NameCondition(name))
              .ok)
         return Outcome::failed(kSaveFailed);
@@ -172,14 +173,16 @@ Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, c
     if (hash.isEmpty())
         return Outcome::failed(kSaveFailed);
     const Outcome result
-        = UpdateStaff("loginpwd='" + SqlQuote(hash) + "',logintoken=null", "staffid=" + QString::number(staffId));
+        = UpdateStaff(db, "loginpwd='" + SqlQuote(hash) + "',logintoken=null", "staffid=" + QString::number(staffId));
     return result.kind() == Outcome::Kind::Refused ? wrongOld : result;
 }
 
-RememberedLogin ReadRememberedLogin(const QString& configFolder)
+RememberedLogin ReadRememberedLogin(const Database& db, const QString& configFolder)
 {
     RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc"));
+    // Unreadable (logged): nobody is remembered, the operator types his name.
+    if (!LoadRows(db, rows, QueryMode::Plain, kRememberTable, QStringLiteral("*"), QStringLiteral("name asc")).ok)
+        return {};
     bool clearText = false;
     for (int r = 0; r < rows.rowCount(); ++r)
         clearText = clearText || !rows.text(r, QStringLiteral("pwd")).isEmpty();
@@ -188,7 +191,7 @@ RememberedLogin ReadRememberedLogin(const QString& configFolder)
         // database, where every backup carries it: it is wiped, and a token
         // that was there stops working, so the copies already made are no key.
         // A wipe that failed is logged, and tried again at the next login.
-        static_cast<void>(InDataTransaction([](DbConnection& con) {
+        static_cast<void>(InDataTransaction(db, [](DbConnection& con) {
             con.exec(kClearTokens);
             con.exec(QStringLiteral("update xt_userloginpwd set pwd=''"));
         }));
@@ -198,19 +201,19 @@ RememberedLogin ReadRememberedLogin(const QString& configFolder)
     RememberedLogin login{rows.text(0, QStringLiteral("name")), {}};
     if (login.name.isEmpty() || clearText)
         return login;
-    const WorkstationToken kept = WorkstationTokenFile(configFolder, App().database.programFolder()).read();
+    const WorkstationToken kept = WorkstationTokenFile(configFolder, db.programFolder()).read();
     if (kept.name == login.name)
         login.token = kept.token;
     return login;
 }
 
-Outcome RememberLogin(const QString& name, const QString& configFolder)
+Outcome RememberLogin(const Database& db, const QString& name, const QString& configFolder)
 {
     const QString token = NewLoginToken();
     const QString hash = LoginTokenHash(token);
     if (token.isEmpty() || hash.isEmpty())
         return Outcome::failed(kSaveFailed);
-    const Outcome stored = InDataTransaction([&](DbConnection& con) {
+    const Outcome stored = InDataTransaction(db, [&](DbConnection& con) {
         con.exec(kClearTokens);
         if (con.exec("update aa_staff set logintoken='" + hash + "' where " + LoginCondition(name)) == 0)
             throw std::runtime_error("no operator to remember under this name");
@@ -218,21 +221,21 @@ Outcome RememberLogin(const QString& name, const QString& configFolder)
     });
     if (!stored.isOk())
         return stored;
-    const WorkstationTokenFile file(configFolder, App().database.programFolder());
+    const WorkstationTokenFile file(configFolder, db.programFolder());
     if (!file.write({name, token})) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10002"),
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10002"),
                                         QStringLiteral("The remembered login cannot be written to ") + file.path());
         return Outcome::failed(kSaveFailed);
     }
     return Outcome::ok();
 }
 
-Outcome ForgetRememberedLogin(const QString& configFolder)
+Outcome ForgetRememberedLogin(const Database& db, const QString& configFolder)
 {
-    const Outcome cleared = InDataTransaction([](DbConnection& con) {
+    const Outcome cleared = InDataTransaction(db, [](DbConnection& con) {
         con.exec(kClearTokens);
         con.exec(QStringLiteral("update xt_userloginpwd set name='',pwd=''"));
     });
-    WorkstationTokenFile(configFolder, App().database.programFolder()).remove();
+    WorkstationTokenFile(configFolder, db.programFolder()).remove();
     return cleared;
 }

@@ -19,10 +19,10 @@ inline const QString kLoginFailedMessage = QStringLiteral("操作员或密码有
 // administrators) and answers ok; loggedIn is left to the caller. A plain
 // password stored by an older release is replaced by its hash. Otherwise it is
 // refused with kLoginFailedMessage and session is unchanged.
-Outcome CheckLogin(const QString& name, const QString& password, Session& session);
+Outcome CheckLogin(const Database& db, const QString& name, const QString& password, Session& session);
 
 // The same with the token of a remembered login instead of the password.
-Outcome LoginWithRememberedToken(const QString& name, const QString& token, Session& session);
+Outcome LoginWithRememberedToken(const Database& db, const QString& name, const QString& token, Session& session);
 
 enum ChangePasswordMode {
     kClearPassword = 0, // the password becomes empty; the old one is not asked for
@@ -34,7 +34,7 @@ enum ChangePasswordMode {
 // is missing, with "操作员不存在！" when the operator is missing in mode 0;
 // failed with "保存失败！" when the database fails. Any remembered login of the
 // operator stops working.
-Outcome ChangePassword(int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
+Outcome ChangePassword(const Database& db, int mode, const QString& oldPwd, const QString& newPwd, const QString& name);
 
 // The login remembered by "记住密码": the operator name and the token that
 // stands in for his password. Both empty when nothing is remembered; the
@@ -56,14 +56,14 @@ struct RememberedLogin {
 // operator of this data folder. A row written by an older release may hold a
 // plain password or token in its pwd column: it is wiped from the table, the
 // operator's token stops working, and only the name is returned.
-RememberedLogin ReadRememberedLogin(const QString& configFolder);
+RememberedLogin ReadRememberedLogin(const Database& db, const QString& configFolder);
 
 // Remembers a login of the operator name with a new token, kept in
 // configFolder; earlier tokens stop working; failed with "保存失败！" (logged)
 // when the database or the token file cannot be written. The table keeps its
 // one row: it is updated, never added to, so an empty table remembers nothing.
-Outcome RememberLogin(const QString& name, const QString& configFolder);
+Outcome RememberLogin(const Database& db, const QString& name, const QString& configFolder);
 
 // Forgets the remembered login: the table row is emptied, its token stops
 // working and the token file of this data folder in configFolder is removed.
-Outcome ForgetRememberedLogin(const QString& configFolder);
+Outcome ForgetRememberedLogin(const Database& db, const QString& configFolder);

@@ -383,7 +383,8 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
         totals.ok = true;
     } catch (const std::exception& e) {
         target.close();
-        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + statement + ")");
+        totals.error = QString::fromUtf8(e.what());
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), totals.error + "(" + statement + ")");
     }
     return totals;
 }

@@ -5,16 +5,19 @@
 #include "core/db/row_set.h"
 #include "core/db/sql_condition.h"
 
-class Database;
-
 #include <QString>
+
+class Database;
 
 enum class QueryMode { PlainUncounted = -1, Plain = 0, Paged = 1, Unordered = 2 };
 
-struct LoadTotals {
+// What a load found; when it failed, ok is false and error holds the cause
+// (also written to the error log).
+struct [[nodiscard]] LoadTotals {
     int recordCount = 0;
     int pageCount = 0;
     bool ok = false;
+    QString error;
 };
 
 // The statement LoadRows runs for these pieces ("" for an unknown mode). A

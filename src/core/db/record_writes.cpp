@@ -147,8 +147,9 @@ Outcome UpdateRecord(const Database& db, const UpdateRecordArgs& a)
         return Outcome::failed(QStringLiteral("保存失败！"));
     }
     if (a.reloadFlag > 0 && a.reloadTarget)
-        LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns, a.keyColumn + " asc", false, {},
-                 1, a.updateCondition);
+        // The update stands; a reload that failed leaves the target closed and is logged.
+        static_cast<void>(LoadRows(db, *a.reloadTarget, QueryMode::Plain, a.reloadTable, a.reloadColumns,
+                                   a.keyColumn + " asc", false, {}, 1, a.updateCondition));
     return Outcome::ok();
 }
 

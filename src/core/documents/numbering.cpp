@@ -3,7 +3,6 @@
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
 #include "core/db/sql_names.h"
-#include "core/state/app_state.h"
 
 #include <algorithm>
 #include <optional>
@@ -238,10 +237,10 @@ bool BillCodeTaken(int ruleId, DbConnection& con, const QString& code)
     return CodeTaken(con, state, code);
 }
 
-QString ProposeBillCode(int ruleId, const QString& operatorDepartment)
+QString ProposeBillCode(const Database& db, int ruleId, const QString& operatorDepartment)
 {
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         return NextBillCode(ruleId, *con, operatorDepartment);
     } catch (const std::exception&) {
         return {};

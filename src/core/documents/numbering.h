@@ -2,6 +2,8 @@
 // Codes of receipts and master records from the numbering rules of xt_billconfig.
 // Rules: 1 goods, 2 customers, 3 staff, 4 receipts with lines, 5 receipts without lines.
 
+#include "core/db/database.h"
+
 #include <QDate>
 #include <QString>
 
@@ -25,4 +27,4 @@ QString NextFreeBillCode(int ruleId, DbConnection& connection, const QString& op
 bool BillCodeTaken(int ruleId, DbConnection& connection, const QString& code);
 
 // The same on a connection of its own: the number an entry screen proposes.
-QString ProposeBillCode(int ruleId, const QString& operatorDepartment);
+QString ProposeBillCode(const Database& db, int ruleId, const QString& operatorDepartment);

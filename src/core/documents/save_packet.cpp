@@ -5,7 +5,6 @@
 #include "core/db/record_writes.h"
 #include "core/documents/document_log.h"
 #include "core/documents/numbering.h"
-#include "core/state/app_state.h"
 
 #include <QDateTime>
 
@@ -156,7 +155,7 @@ void AddDetailChanges(const RowSet& rows, SavePacket& packet, const QString& tab
     packet.details.push_back(std::move(changes));
 }
 
-SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
+SaveResult ExecuteSavePacket(const Database& db, const SavePacket& p, const ActingOperator& actor)
 {
     const bool document = p.kind == SavePacket::Kind::Document;
     const QString codeColumn = document ? QStringLiteral("billcode") : QStringLiteral("tablecode");
@@ -168,7 +167,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
         Outcome::refused(p.logFlag == 201 ? QStringLiteral("员工编号重复！") : QStringLiteral("保存失败！"));
 
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         answer = con->inTransactionUnlessRefused([&]() -> Outcome {
             QString logText;
             // A code taken by another record of master data refuses the save.
@@ -275,7 +274,7 @@ SaveResult ExecuteSavePacket(const SavePacket& p, const ActingOperator& actor)
         // A unique index refused the code: another writer stored it first.
         if (IsUniqueViolation(e))
             return {document ? Outcome::refused(CodeTakenText(code)) : duplicateRefused, 0, code};
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("B_10000"), QString::fromUtf8(e.what()));
         QString shown = QStringLiteral("保存失败！");
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             shown += QLatin1Char('\n') + fault;

@@ -9,6 +9,7 @@
 
 #include "core/common/acting_operator.h"
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -70,7 +71,7 @@ struct SavePacket {
 // What a save did: ok, refused (a duplicate code, a document deleted
 // meanwhile) or failed, with the message for the user; the master row's key
 // (0 unless it was saved) and the code used for it.
-struct SaveResult {
+struct [[nodiscard]] SaveResult {
     Outcome outcome;
     qint64 key = 0;
     QString billCode;
@@ -84,7 +85,7 @@ inline const QString kSaveTargetMissing = QStringLiteral("要保存的单据已�
 
 // Runs the packet for actor: a new master row numbered by its rule takes the
 // mark of actor's department when the rule asks for it; the log names actor.
-SaveResult ExecuteSavePacket(const SavePacket& packet, const ActingOperator& actor);
+SaveResult ExecuteSavePacket(const Database& db, const SavePacket& packet, const ActingOperator& actor);
 
 // The value a field of a detail row is written with (a null value writes
 // null; dates as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss"); an empty optional

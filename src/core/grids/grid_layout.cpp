@@ -4,7 +4,6 @@
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
 
 #include <QSet>
 #include <array>
@@ -119,17 +118,16 @@ QVector<GridColumnLayout> LayoutColumns(const RowSet& rows)
     return result;
 }
 
-LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool visibleOnly)
+LoadedLayout LoadGridLayoutRows(const Database& db, int operatorId, const QString& layoutName, bool visibleOnly)
 {
-    const AppState& app = App();
     LoadedLayout loaded;
     const QString order = visibleOnly ? QStringLiteral("m_colno asc") : QStringLiteral("m_showflag asc,m_colno asc");
     QString filter = "staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName);
     if (visibleOnly)
         filter += QStringLiteral(" and m_showflag=1");
     // A failing read is logged by LoadRows and counts as "no own layout".
-    LoadRows(App().database, loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"), order, false, {}, 1,
-             filter);
+    static_cast<void>(LoadRows(db, loaded.rows, QueryMode::Plain, QStringLiteral("aa_stafflvcfg"), QStringLiteral("*"),
+                               order, false, {}, 1, filter));
     if (loaded.rows.isOpen() && loaded.rows.rowCount() > 0) {
         loaded.operatorOwn = true;
         return loaded;
@@ -139,26 +137,26 @@ LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool 
     sql += visibleOnly ? QStringLiteral(" and m_showflag=1 order by m_colno asc")
                        : QStringLiteral(" order by m_showflag asc,m_colno asc");
     try {
-        PooledConnection connection = app.database.grid();
+        PooledConnection connection = db.grid();
         connection->query(sql, loaded.rows);
     } catch (const std::exception& e) {
         // The grid gets no columns; the cause is kept in the error log.
         loaded.rows.close();
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + sql + ")");
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()) + "(" + sql + ")");
     }
     return loaded;
 }
 
-QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutName, bool visibleOnly)
+QVector<GridColumnLayout> LoadGridLayout(const Database& db, int operatorId, const QString& layoutName, bool visibleOnly)
 {
-    return LayoutColumns(LoadGridLayoutRows(operatorId, layoutName, visibleOnly).rows);
+    return LayoutColumns(LoadGridLayoutRows(db, operatorId, layoutName, visibleOnly).rows);
 }
 
-QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName)
+QVector<GridColumnLayout> LoadLabelLayout(const Database& db, int operatorId, const QString& layoutName)
 {
     // Hidden rows too: a hidden field hides its label, a field the layout
     // does not name keeps it.
-    return LayoutColumns(LoadGridLayoutRows(operatorId, layoutName, false).rows);
+    return LayoutColumns(LoadGridLayoutRows(db, operatorId, layoutName, false).rows);
 }
 
 bool LabelKeepsCaption(const QString& labelName)
@@ -198,14 +196,14 @@ QString GridSelectList(const QString& initialList, const QVector<GridColumnLayou
     return parts.join(QLatin1Char(','));
 }
 
-QStringList QueryColumnNames(const QString& table, const QString& columns)
+QStringList QueryColumnNames(const Database& db, const QString& table, const QString& columns)
 {
     RowSet rows;
     try {
-        PooledConnection connection = App().database.data();
+        PooledConnection connection = db.data();
         connection->query("select " + columns + " from " + table + " where 1=0", rows);
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), QString::fromUtf8(e.what()));
         return {};
     }
     QStringList names;
@@ -253,7 +251,7 @@ QString SqlValue(const QVariant& value, ColumnType type)
 
 } // namespace
 
-Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowSet& rows)
+Outcome SaveOperatorLayout(const Database& db, int operatorId, const QString& layoutName, const RowSet& rows)
 {
     const QString staffId = QString::number(operatorId);
     static const QStringList skipped{QStringLiteral("gridcfgid"), QStringLiteral("stafflvcfgid"),
@@ -268,7 +266,7 @@ Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowS
         columnList += "," + name;
     }
     try {
-        PooledConnection connection = App().database.data();
+        PooledConnection connection = db.data();
         connection->inTransactionDo([&] {
             connection->exec("delete from aa_stafflvcfg where staffid=" + staffId + " and "
                              + LayoutFilterName(layoutName));
@@ -280,15 +278,15 @@ Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowS
             }
         });
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return Outcome::failed(QStringLiteral("保存失败！"));
     }
     return Outcome::ok();
 }
 
-Outcome ResetOperatorLayout(int operatorId, const QString& layoutName)
+Outcome ResetOperatorLayout(const Database& db, int operatorId, const QString& layoutName)
 {
-    return DeleteRecord(App().database, QStringLiteral("aa_stafflvcfg"),
+    return DeleteRecord(db, QStringLiteral("aa_stafflvcfg"),
                         " staffid=" + QString::number(operatorId) + " and " + LayoutFilterName(layoutName));
 }
 

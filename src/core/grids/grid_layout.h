@@ -5,6 +5,7 @@
 // written by the column layout editor. The operator's rows win when he has any.
 
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -102,12 +103,12 @@ struct LoadedLayout {
     RowSet rows;
     bool operatorOwn = false; // the rows are the operator's
 };
-LoadedLayout LoadGridLayoutRows(int operatorId, const QString& layoutName, bool visibleOnly);
-QVector<GridColumnLayout> LoadGridLayout(int operatorId, const QString& layoutName, bool visibleOnly = true);
+LoadedLayout LoadGridLayoutRows(const Database& db, int operatorId, const QString& layoutName, bool visibleOnly);
+QVector<GridColumnLayout> LoadGridLayout(const Database& db, int operatorId, const QString& layoutName, bool visibleOnly = true);
 
 // The rows that rename the labels of edit dialogs: the operator's rows, else
 // the delivered rows, shown or hidden.
-QVector<GridColumnLayout> LoadLabelLayout(int operatorId, const QString& layoutName);
+QVector<GridColumnLayout> LoadLabelLayout(const Database& db, int operatorId, const QString& layoutName);
 // Labels that keep their text whatever the layout says.
 bool LabelKeepsCaption(const QString& labelName);
 // The new caption of a label: the first row whose system caption + "：" equals
@@ -124,10 +125,10 @@ QString GridSelectList(const QString& initialList, const QVector<GridColumnLayou
 
 // The result column names of "select columns from table" (no row is read);
 // empty when the statement fails.
-QStringList QueryColumnNames(const QString& table, const QString& columns);
+QStringList QueryColumnNames(const Database& db, const QString& table, const QString& columns);
 
 // Replaces the operator's layout of a name by rows (in their order), in one
 // transaction on the data database; failed: "保存失败！".
-Outcome SaveOperatorLayout(int operatorId, const QString& layoutName, const RowSet& rows);
+Outcome SaveOperatorLayout(const Database& db, int operatorId, const QString& layoutName, const RowSet& rows);
 // Deletes the operator's layout of a name, so the defaults apply again.
-Outcome ResetOperatorLayout(int operatorId, const QString& layoutName);
+Outcome ResetOperatorLayout(const Database& db, int operatorId, const QString& layoutName);

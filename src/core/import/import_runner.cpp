@@ -114,7 +114,9 @@ public:
         if (auto it = known_.find(name); it != known_.end())
             return *it;
         RowSet rows;
-        LoadRows(db_, rows, QueryMode::Plain, table_, key_, "name asc", false, {}, 1, "name=" + Quoted(name));
+        // Unreadable (logged): unknown this time, and looked up again the next time.
+        if (!LoadRows(db_, rows, QueryMode::Plain, table_, key_, "name asc", false, {}, 1, "name=" + Quoted(name)).ok)
+            return 0;
         const int key = rows.rowCount() > 0 ? rows.integer(0, key_) : 0;
         known_.insert(name, key);
         return key;
@@ -229,8 +231,10 @@ public:
     ReceiptImport(ImportKind kind, MappedRow& row, const ImportSettings& settings, ImportResult& result)
         : kind_(kind), row_(row), settings_(settings), result_(result)
     {
-        LoadRows(settings_.database, emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"), QStringLiteral("*"),
-                 QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=0"));
+        // Unreadable (logged): the closed lines make each receipt's save fail with its reason.
+        static_cast<void>(LoadRows(settings_.database, emptyLines_, QueryMode::Plain, QStringLiteral("ss_saledetail a"),
+                                   QStringLiteral("*"), QStringLiteral("saledetailid asc"), false, {}, 1,
+                                   QStringLiteral("saleid=0")));
     }
 
     void run(const SheetData& sheet, const std::function<void(int)>& progress)
@@ -510,7 +514,7 @@ private:
         if (message.isEmpty()) {
             int key = 0;
             const Outcome saved =
-                SaveReceiptDocument(key, draft_.header, amounts, RowSet(), draft_.lines,
+                SaveReceiptDocument(settings_.database, key, draft_.header, amounts, RowSet(), draft_.lines,
                                     ActingOperator{0, draft_.header.opName, settings_.operatorDepartment});
             message = saved.isOk() ? QString() : saved.message();
             if (message == u"导入失败！")

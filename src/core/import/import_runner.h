@@ -26,7 +26,7 @@ struct ImportSettings {
     QDateTime now = QDateTime::currentDateTime();
 };
 
-struct ImportResult {
+struct [[nodiscard]] ImportResult {
     QStringList successes;  // a success line says which defaults it took for unreadable cells
     QStringList withDefaults; // those success lines again
     QStringList failures;

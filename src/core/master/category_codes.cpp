@@ -5,7 +5,6 @@
 #include "core/db/error_log.h"
 #include "core/db/record_writes.h"
 #include "core/master/name_code.h"
-#include "core/state/app_state.h"
 
 #include <QHash>
 
@@ -74,12 +73,12 @@ std::optional<QString> NextLevelCode(const QString& parentCode, const QString& l
     return parentCode + high + low;
 }
 
-Outcome InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
+Outcome InsertCategory(const Database& db, const QString& table, const QString& values, const QString& duplicateCondition,
                        const QString& keyColumn, int parentId, const QString& tableCode)
 {
     QString code;
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         QString parentCode;
         QString largest;
         if (parentId == -1) {
@@ -106,7 +105,7 @@ Outcome InsertCategory(const QString& table, const QString& values, const QStrin
                 == 0)
             return Outcome::refused(kCategoryParentGone);
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10001"), QString::fromUtf8(e.what()));
         return Outcome::failed(QStringLiteral("保存失败！"));
     }
     InsertRecordArgs insert;
@@ -115,7 +114,7 @@ Outcome InsertCategory(const QString& table, const QString& values, const QStrin
     insert.values = values + ",'" + code + "','" + (tableCode.isEmpty() ? code : SqlQuote(tableCode)) + "'";
     insert.duplicateCondition = duplicateCondition;
     insert.keyColumn = keyColumn;
-    return InsertRecord(App().database, insert);
+    return InsertRecord(db, insert);
 }
 
 bool CategoryChanged(const CategorySave& save)
@@ -123,7 +122,7 @@ bool CategoryChanged(const CategorySave& save)
     return save.name != save.lastName || save.code != save.lastCode;
 }
 
-Outcome SaveCategoryRecord(const CategorySave& save)
+Outcome SaveCategoryRecord(const Database& db, const CategorySave& save)
 {
     const QString nameCode = NameCode(save.name);
     if (save.mode != 2) {
@@ -131,7 +130,7 @@ Outcome SaveCategoryRecord(const CategorySave& save)
             + QString::number(save.parentId);
         const QString duplicate =
             "tablecode='" + SqlQuote(save.code.isEmpty() ? kNoCodeSentinel : save.code) + "'";
-        return InsertCategory(save.table, values, duplicate, save.keyColumn, save.parentId, save.code);
+        return InsertCategory(db, save.table, values, duplicate, save.keyColumn, save.parentId, save.code);
     }
     if (!CategoryChanged(save))
         return Outcome::nothingToDo();
@@ -148,7 +147,7 @@ Outcome SaveCategoryRecord(const CategorySave& save)
         save.code != save.lastCode ? "tablecode='" + SqlQuote(save.code) + "'" : save.keyColumn + "<0";
     update.updateCondition = keyCondition;
     update.keyColumn = save.keyColumn;
-    return UpdateRecord(App().database, update);
+    return UpdateRecord(db, update);
 }
 
 CategoryForest ArrangeCategories(const RowSet& rows, bool withRoot, const QString& keyColumn)

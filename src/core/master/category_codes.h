@@ -7,6 +7,7 @@
 
 #include "core/common/outcome.h"
 #include "core/auth/authority.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 
 #include <QString>
@@ -50,7 +51,7 @@ std::optional<QString> NextLevelCode(const QString& parentCode, const QString& l
 // category: values are the quoted "name,namecode,parentid" values, the column
 // list gets levelcode and tablecode (the typed code, or the level code when
 // none was typed).
-Outcome InsertCategory(const QString& table, const QString& values, const QString& duplicateCondition,
+Outcome InsertCategory(const Database& db, const QString& table, const QString& values, const QString& duplicateCondition,
                        const QString& keyColumn, int parentId, const QString& tableCode);
 
 // One save of the category edit dialog.
@@ -71,7 +72,7 @@ bool CategoryChanged(const CategorySave& save);
 
 // Adds or changes the category (the name must not be empty); nothing to do
 // when a change changed nothing.
-Outcome SaveCategoryRecord(const CategorySave& save);
+Outcome SaveCategoryRecord(const Database& db, const CategorySave& save);
 
 // The tree shape of category rows: each row's node and the index of its
 // parent among the nodes (-1 at top level). With a root it is node 0, and a

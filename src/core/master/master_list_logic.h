@@ -63,7 +63,7 @@ struct PagingButtons {
     bool all = false;
 };
 
-struct PagingResult {
+struct [[nodiscard]] PagingResult {
     int page = 1;         // the current page after the load
     int totalPages = 0;
     int totalRecords = 0;

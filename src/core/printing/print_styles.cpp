@@ -17,9 +17,9 @@ QString StyleKindName(int kind)
     return kind == 1 ? QStringLiteral("无明细收据") : QStringLiteral("有明细收据");
 }
 
-QString SampleTemplatePath(int kind)
+QString SampleTemplatePath(const QString& sharedFolder, int kind)
 {
-    return App().facts.sharedDir
+    return sharedFolder
         + (kind == 1 ? QStringLiteral("/Print_bak/Sample_Receipt_N.fr3") : QStringLiteral("/Print_bak/Sample_Receipt_Y.fr3"));
 }
 
@@ -40,34 +40,35 @@ QString StyleListOrder()
     return QStringLiteral("defaultstyle desc,curno asc");
 }
 
-bool LoadStyleList(RowSet& rows, int kind)
+bool LoadStyleList(const Database& db, RowSet& rows, int kind)
 {
-    return LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"), StyleListOrder(),
+    return LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"), StyleListOrder(),
                     false, {}, 1, StyleListFilter(kind))
         .ok;
 }
 
-bool LoadPrintMenuStyles(RowSet& rows)
+bool LoadPrintMenuStyles(const Database& db, RowSet& rows)
 {
-    return LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+    return LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
                     QStringLiteral("printcfgid,stylename"), QStringLiteral("defaultstyle desc,flag,curno asc"), false,
                     {}, 1, {})
         .ok;
 }
 
-bool LoadStyle(RowSet& row, int key)
+bool LoadStyle(const Database& db, RowSet& row, int key)
 {
-    return LoadRows(App().database, row, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"),
+    return LoadRows(db, row, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("*"),
                     QStringLiteral("printcfgid asc"), false, {}, 1, "printcfgid=" + QString::number(key))
         .ok;
 }
 
-int NextStyleNumber(int kind)
+int NextStyleNumber(const Database& db, int kind)
 {
     RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
-             QStringLiteral("curno desc"), false, {}, 1,
-             "DefaultName='" + SqlQuote(StyleKindName(kind)) + "' and flag=" + QString::number(kind));
+    // Unreadable (logged): the closed rows propose number 1, as for the first style.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("top 1 curno"),
+                               QStringLiteral("curno desc"), false, {}, 1,
+                               "DefaultName='" + SqlQuote(StyleKindName(kind)) + "' and flag=" + QString::number(kind)));
     if (!rows.isOpen() || rows.rowCount() == 0)
         return 1;
     return rows.integer(0, QStringLiteral("curno")) + 1;
@@ -96,18 +97,18 @@ static QString DuplicateCondition(const QString& name, int kind)
     return "stylename='" + SqlQuote(name) + "' and flag=" + QString::number(kind);
 }
 
-Outcome AddStyle(int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName, int number,
+Outcome AddStyle(const Database& db, const QString& sharedFolder, int kind, const QString& sourcePath, const StyleFields& fields, const QString& fileName, int number,
                  RowSet* reload)
 {
-    const QString source = sourcePath.isEmpty() ? SampleTemplatePath(kind) : sourcePath;
+    const QString source = sourcePath.isEmpty() ? SampleTemplatePath(sharedFolder, kind) : sourcePath;
     if (!QFileInfo(source).isFile())
         return Outcome::refused(QStringLiteral("模板报表文件不存在或丢失！"));
     if (fields.name.isEmpty())
         return Outcome::refused(QStringLiteral("样式名称不能为空，请重新输入！"));
-    const QString target = StyleFilePath(fileName);
+    const QString target = StyleFilePath(db.programFolder(), fileName);
     if (target.isEmpty())
         return Outcome::failed(QStringLiteral("保存失败！"));
-    QDir().mkpath(PrintFolder());
+    QDir().mkpath(PrintFolder(db.programFolder()));
     if (!ReplaceFile(source, target))
         return Outcome::failed(QStringLiteral("保存失败！"));
 
@@ -124,10 +125,10 @@ Outcome AddStyle(int kind, const QString& sourcePath, const StyleFields& fields,
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.reloadColumns = QStringLiteral("*");
-    return InsertRecord(App().database, a);
+    return InsertRecord(db, a);
 }
 
-Outcome EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
+Outcome EditStyle(const Database& db, int key, int kind, const RowSet& stored, const StyleFields& fields, RowSet* reload)
 {
     if (fields.name.isEmpty())
         return Outcome::refused(QStringLiteral("样式名称不能为空，请重新输入！"));
@@ -161,35 +162,35 @@ Outcome EditStyle(int key, int kind, const RowSet& stored, const StyleFields& fi
     a.reloadTable = QStringLiteral("pr_printcfg");
     a.keyColumn = QStringLiteral("printcfgid");
     a.reloadColumns = QStringLiteral("*");
-    return UpdateRecord(App().database, a);
+    return UpdateRecord(db, a);
 }
 
-Outcome DeleteStyle(int key, const QString& printFile)
+Outcome DeleteStyle(const Database& db, int key, const QString& printFile)
 {
-    const Outcome deleted = DeleteRecord(App().database, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
+    const Outcome deleted = DeleteRecord(db, QStringLiteral("pr_printcfg"), "printcfgid=" + QString::number(key));
     if (!deleted.isOk())
         return deleted;
-    const QString path = StyleFilePath(printFile);
+    const QString path = StyleFilePath(db.programFolder(), printFile);
     if (!path.isEmpty() && QFileInfo::exists(path))
         QFile::remove(path);
     return Outcome::ok();
 }
 
-Outcome RestoreStyle(int kind, const QString& printFile)
+Outcome RestoreStyle(const QString& programFolder, const QString& sharedFolder, int kind, const QString& printFile)
 {
-    const QString target = StyleFilePath(printFile);
+    const QString target = StyleFilePath(programFolder, printFile);
     if (printFile.trimmed().isEmpty())
         return Outcome::refused(QStringLiteral("请选择您要恢复的样式！"));
-    const QString sample = SampleTemplatePath(kind);
+    const QString sample = SampleTemplatePath(sharedFolder, kind);
     if (target.isEmpty() || !QFileInfo(sample).isFile())
         return Outcome::refused(QStringLiteral("样式文件不存在或丢失！"));
-    QDir().mkpath(PrintFolder());
+    QDir().mkpath(PrintFolder(programFolder));
     return ReplaceFile(sample, target) ? Outcome::ok() : Outcome::failed(QStringLiteral("恢复失败！"));
 }
 
-Outcome ExportStyle(const QString& printFile, const QString& target)
+Outcome ExportStyle(const QString& programFolder, const QString& printFile, const QString& target)
 {
-    const QString source = StyleFilePath(printFile);
+    const QString source = StyleFilePath(programFolder, printFile);
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return Outcome::refused(QStringLiteral("样式文件不存在或丢失！"));
     if (target.isEmpty() || !ReplaceFile(source, target))

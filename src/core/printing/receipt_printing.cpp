@@ -11,14 +11,16 @@
 
 namespace printing {
 
-PrintStyle LoadPrintStyle(int styleKey)
+PrintStyle LoadPrintStyle(const Database& db, int styleKey)
 {
     PrintStyle style;
     style.key = styleKey;
     RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
-             QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"), QStringLiteral("defaultstyle,curno asc"),
-             false, {}, 1, "printcfgid=" + QString::number(styleKey));
+    // Unreadable (logged): the style counts as not found.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"),
+                               QStringLiteral("printcfgid,PrintFile,MydefineName,stylename"),
+                               QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                               "printcfgid=" + QString::number(styleKey)));
     if (rows.isOpen() && rows.rowCount() > 0) {
         style.found = true;
         style.printFile = rows.text(0, QStringLiteral("PrintFile"));
@@ -28,17 +30,19 @@ PrintStyle LoadPrintStyle(int styleKey)
     return style;
 }
 
-int FindPrintStyleKey(const QString& styleName)
+int FindPrintStyleKey(const Database& db, const QString& styleName)
 {
     RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
-             QStringLiteral("defaultstyle,curno asc"), false, {}, 1, "stylename='" + SqlQuote(styleName) + "'");
+    // Unreadable (logged): no style of that name.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("pr_printcfg"), QStringLiteral("printcfgid"),
+                               QStringLiteral("defaultstyle,curno asc"), false, {}, 1,
+                               "stylename='" + SqlQuote(styleName) + "'"));
     return rows.isOpen() && rows.rowCount() > 0 ? rows.integer(0, QStringLiteral("printcfgid")) : 0;
 }
 
-QString PrintFolder()
+QString PrintFolder(const QString& programFolder)
 {
-    return App().facts.appDir + QStringLiteral("/Print");
+    return programFolder + QStringLiteral("/Print");
 }
 
 bool IsPlainFileName(const QString& fileName)
@@ -51,26 +55,25 @@ bool IsPlainFileName(const QString& fileName)
     return true;
 }
 
-QString StyleFilePath(const QString& printFile)
+QString StyleFilePath(const QString& programFolder, const QString& printFile)
 {
     if (!IsPlainFileName(printFile))
         return {};
-    return PrintFolder() + '/' + printFile.trimmed();
+    return PrintFolder(programFolder) + '/' + printFile.trimmed();
 }
 
-ReceiptPrintData LoadReceiptPrintData(int receiptKey)
+ReceiptPrintData LoadReceiptPrintData(const Database& db, int receiptKey)
 {
     ReceiptPrintData data;
-    const Database& db = App().database;
     // Statements with the key bound: a batch prepares them once.
     QString statement;
     try {
         PooledConnection con = db.data();
-        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_sale"), App().facts.billMasterAliases,
+        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_sale"), MasterAliases(),
                                       QStringLiteral("saleid asc"), false, {}, 1, QStringLiteral("saleid=?"),
                                       db.pageSize());
         con->query(statement, {receiptKey}, data.master);
-        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_saledetail"), App().facts.billDetailAliases,
+        statement = LoadRowsStatement(QueryMode::Plain, QStringLiteral("ss_saledetail"), DetailAliases(),
                                       QStringLiteral("saledetailid asc"), false, {}, 1, QStringLiteral("saleid=?"),
                                       db.pageSize());
         con->query(statement, {receiptKey}, data.lines);
@@ -120,12 +123,12 @@ void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const 
     connection.exec(PrintCountStatement(receipt.receiptKey));
 }
 
-Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName)
+Outcome RecordPrints(const Database& db, const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName)
 {
     if (receipts.isEmpty())
         return Outcome::nothingToDo();
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         con->inTransactionDo([&] {
             const QDateTime now = QDateTime::currentDateTime();
             for (const PrintedReceipt& r : receipts)

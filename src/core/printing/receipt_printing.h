@@ -5,6 +5,7 @@
 // print writes to the database: one xt_log row and printqty + 1 per receipt.
 // Nothing here shows anything; the windows live in ui/printing.
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 
 #include <QDateTime>
@@ -25,31 +26,31 @@ struct PrintStyle {
 };
 
 // Loads printcfgid, PrintFile, MydefineName and stylename of a style.
-PrintStyle LoadPrintStyle(int styleKey);
+PrintStyle LoadPrintStyle(const Database& db, int styleKey);
 
 // The key of the style named styleName (the first of that name in the list's
 // order); 0 when no style has that name.
-int FindPrintStyleKey(const QString& styleName);
+int FindPrintStyleKey(const Database& db, const QString& styleName);
 
 // The print folder: appDir + "/Print".
-QString PrintFolder();
+QString PrintFolder(const QString& programFolder);
 
 // The template file of a style, or empty when the stored name is empty or is
 // not a plain file name (a name reaching outside the print folder is never used).
-QString StyleFilePath(const QString& printFile);
+QString StyleFilePath(const QString& programFolder, const QString& printFile);
 
 // True when the stored name is a plain file name of the print folder.
 bool IsPlainFileName(const QString& fileName);
 
 // The two data sets of one receipt. A key below 1 gives both sets empty
 // (with their columns when the database could be read).
-struct ReceiptPrintData {
+struct [[nodiscard]] ReceiptPrintData {
     RowSet master;      // frxDBDataset1: one row of ss_sale under billMasterAliases
     RowSet lines;       // frxDBDataset2: ss_saledetail in saledetailid order under billDetailAliases
     QString billCode;   // the field 单据编号, empty without a row
     bool ok = false;    // both loads succeeded
 };
-ReceiptPrintData LoadReceiptPrintData(int receiptKey);
+ReceiptPrintData LoadReceiptPrintData(const Database& db, int receiptKey);
 
 // The text of the title object: the company name directly followed by the header text.
 QString TitleText(const QString& companyName, const QString& headerText);
@@ -82,7 +83,7 @@ void RecordPrint(DbConnection& connection, const PrintedReceipt& receipt, const 
 // Records the prints of all receipts in one transaction on a pooled
 // connection: all rows and counters are committed together or none. A failure
 // carries the technical reason (already logged).
-Outcome RecordPrints(const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName);
+Outcome RecordPrints(const Database& db, const QVector<PrintedReceipt>& receipts, const QString& styleName, const QString& operatorName);
 
 // Adds one to printqty of the row of table whose saleid is receiptKey. False
 // when there is no such row or the table has no printqty column.

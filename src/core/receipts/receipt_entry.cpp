@@ -183,7 +183,7 @@ QString AmountRangeProblem(const RowSet& lines, double total)
     return {};
 }
 
-Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+Outcome SaveReceiptDocument(const Database& db, int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const ActingOperator& actor)
 {
     try {
@@ -207,7 +207,7 @@ Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const Receipt
         p.codeProposed = header.billcodeProposed;
         p.numberingRule = amounts.kind == ReceiptKind::WithLines ? 4 : 5;
         AddDetailChanges(lines, p, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"));
-        const SaveResult saved = ExecuteSavePacket(p, actor);
+        const SaveResult saved = ExecuteSavePacket(db, p, actor);
         if (saved.outcome.isOk() && isNew)
             key = int(saved.key);
         return saved.outcome;
@@ -221,15 +221,14 @@ namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
 
 // D, S, the payee and payer lines and S.
-QString CollectionHead(const ReceiptHeader& h)
+QString CollectionHead(const Settings& company, const ReceiptHeader& h)
 {
     const QString stars(50, u'*');
-    const AppState& app = App();
     QString t = QString(50, u'-') + kLineEnd + stars + kLineEnd;
-    t += QStringLiteral("【收款单位】:") + app.settings.companyName + kLineEnd;
+    t += QStringLiteral("【收款单位】:") + company.companyName + kLineEnd;
     t += QStringLiteral("【收款人姓名】:") + h.skrName + kLineEnd;
-    t += QStringLiteral("【收款人电话】:") + app.settings.phone + kLineEnd;
-    t += QStringLiteral("【收款人地址】:") + app.settings.adr + kLineEnd;
+    t += QStringLiteral("【收款人电话】:") + company.phone + kLineEnd;
+    t += QStringLiteral("【收款人地址】:") + company.adr + kLineEnd;
     t += stars + kLineEnd;
     t += QStringLiteral("【付款单位】：") + h.khName + kLineEnd;
     t += QStringLiteral("【付款人姓名】：") + h.linkman + kLineEnd;
@@ -252,9 +251,9 @@ QString CollectionTail(const ReceiptHeader& h, double total)
 
 } // namespace
 
-QString ReceiptCollectionText(const ReceiptHeader& h, const RowSet& lines)
+QString ReceiptCollectionText(const Settings& company, const ReceiptHeader& h, const RowSet& lines)
 {
-    QString t = CollectionHead(h) + QString(50, u'*') + kLineEnd + QStringLiteral("【收款明细】：") + kLineEnd + "{"
+    QString t = CollectionHead(company, h) + QString(50, u'*') + kLineEnd + QStringLiteral("【收款明细】：") + kLineEnd + "{"
         + kLineEnd;
     double total = 0;
     for (int r = 0; r < lines.rowCount(); ++r) {
@@ -268,17 +267,18 @@ QString ReceiptCollectionText(const ReceiptHeader& h, const RowSet& lines)
     return t + CollectionTail(h, total);
 }
 
-QString ReceiptCollectionText(const ReceiptHeader& h, const QString& item, double total)
+QString ReceiptCollectionText(const Settings& company, const ReceiptHeader& h, const QString& item, double total)
 {
-    return CollectionHead(h) + QString(50, u'*') + kLineEnd + kLineEnd + QStringLiteral("【收款项目】：") + item
+    return CollectionHead(company, h) + QString(50, u'*') + kLineEnd + kLineEnd + QStringLiteral("【收款项目】：") + item
         + kLineEnd + kLineEnd + CollectionTail(h, total);
 }
 
-QString StoredReceiptCode(int key)
+QString StoredReceiptCode(const Database& db, int key)
 {
     RowSet rows;
-    LoadRows(App().database, rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"), QStringLiteral("saleid asc"),
-             false, {}, 1, "saleid=" + QString::number(key));
+    // Unreadable (logged): no code to show.
+    static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("ss_sale a"), QStringLiteral("billcode"),
+                               QStringLiteral("saleid asc"), false, {}, 1, "saleid=" + QString::number(key)));
     return rows.rowCount() > 0 ? rows.text(0, QStringLiteral("billcode")) : QString();
 }
 

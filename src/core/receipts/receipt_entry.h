@@ -6,7 +6,9 @@
 
 #include "core/common/amounts.h"
 #include "core/common/outcome.h"
+#include "core/db/database.h"
 #include "core/db/row_set.h"
+#include "core/state/app_state.h"
 #include "core/documents/save_packet.h"
 
 #include <QDate>
@@ -81,11 +83,11 @@ SaveFields ChangedReceiptFields(const ReceiptHeader& header, const ReceiptAmount
 // Saves the receipt (key 0: new) with the pending changes of its lines: ok
 // (key then holds the receipt's key), nothing to do when a stored receipt had
 // no change, else refused or failed with the message to show.
-Outcome SaveReceiptDocument(int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
+Outcome SaveReceiptDocument(const Database& db, int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const ActingOperator& actor);
 
 // The stored number of receipt key (empty when it is not there).
-QString StoredReceiptCode(int key);
+QString StoredReceiptCode(const Database& db, int key);
 
 // What the entry screen says about a receipt: a stored receipt in a state that
 // cannot be changed, one that is not there (any more), lines that could not
@@ -99,5 +101,5 @@ QString ReceiptSavedNotice(const QString& billcode);
 
 // The text of "导出收款信息到粘贴板": a receipt with its lines, or a receipt
 // without lines with its item and total.
-QString ReceiptCollectionText(const ReceiptHeader& header, const RowSet& lines);
-QString ReceiptCollectionText(const ReceiptHeader& header, const QString& item, double total);
+QString ReceiptCollectionText(const Settings& company, const ReceiptHeader& header, const RowSet& lines);
+QString ReceiptCollectionText(const Settings& company, const ReceiptHeader& header, const QString& item, double total);

@@ -25,10 +25,10 @@ QString ReceiptDayRangeFilter(const QDate& first, const QDate& last)
     return QStringLiteral("billdate>=%1 and billdate<%2").arg(DateLiteral(first), DateLiteral(last.addDays(1)));
 }
 
-Outcome LoadReceiptRangeTable(const QDate& first, const QDate& last, SheetTable& table)
+Outcome LoadReceiptRangeTable(const Database& db, const QDate& first, const QDate& last, SheetTable& table)
 {
     RowSet rows;
-    const LoadTotals totals = LoadRows(App().database, rows, QueryMode::PlainUncounted, kReceiptTable, MasterAliases(), kRangeOrder,
+    const LoadTotals totals = LoadRows(db, rows, QueryMode::PlainUncounted, kReceiptTable, MasterAliases(), kRangeOrder,
                                        false, {}, 1, ReceiptDayRangeFilter(first, last));
     if (!totals.ok)
         return Outcome::failed(RangeFailure());
@@ -41,11 +41,11 @@ Outcome LoadReceiptRangeTable(const QDate& first, const QDate& last, SheetTable&
     return rows.rowCount() > 0 ? Outcome::ok() : Outcome::nothingToDo(QStringLiteral("该日期范围内没有收据。"));
 }
 
-Outcome LoadPrintableReceiptKeys(const QDate& first, const QDate& last, QVector<qint64>& keys)
+Outcome LoadPrintableReceiptKeys(const Database& db, const QDate& first, const QDate& last, QVector<qint64>& keys)
 {
     RowSet rows;
     const LoadTotals totals =
-        LoadRows(App().database, rows, QueryMode::PlainUncounted, kReceiptTable, QStringLiteral("saleid"), kRangeOrder, false, {}, 1,
+        LoadRows(db, rows, QueryMode::PlainUncounted, kReceiptTable, QStringLiteral("saleid"), kRangeOrder, false, {}, 1,
                  ReceiptDayRangeFilter(first, last) + QStringLiteral(" and billstate<>2"));
     if (!totals.ok)
         return Outcome::failed(RangeFailure());

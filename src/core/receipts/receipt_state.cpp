@@ -4,11 +4,11 @@
 #include "core/db/error_log.h"
 #include "core/db/record_writes.h"
 #include "core/documents/document_log.h"
-#include "core/state/app_state.h"
+#include "core/db/database.h"
 
 #include <QDateTime>
 
-Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId, const QString& operatorName)
+Outcome ChangeReceiptState(const Database& db, ReceiptStateChange operation, qint64 saleId, const QString& operatorName)
 {
     const QString id = QString::number(saleId);
     QString message;
@@ -18,7 +18,7 @@ Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId, const QS
     case ReceiptStateChange::Delete: message = QStringLiteral("删除失败！"); break;
     }
     try {
-        PooledConnection con = App().database.data();
+        PooledConnection con = db.data();
         return con->inTransactionUnlessRefused([&] {
             const QString billCode = con->scalar("select billcode from ss_sale where saleid=" + id).toString();
             const int requiredState = operation == ReceiptStateChange::Restore ? 2 : 0;
@@ -50,7 +50,7 @@ Outcome ChangeReceiptState(ReceiptStateChange operation, qint64 saleId, const QS
             return Outcome::ok();
         });
     } catch (const std::exception& e) {
-        App().database.errorLog().write(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
+        db.errorLog().write(0, -1, 0, QStringLiteral("B_10001"), QString::fromUtf8(e.what()));
         if (const QString fault = StorageFaultText(e); !fault.isEmpty())
             return Outcome::failed(message + QLatin1Char('\n') + fault);
         return Outcome::failed(message);

@@ -1,8 +1,5 @@
 #include "core/state/app_state.h"
 
-#include "core/db/database_password.h"
-
-
 #include <QDir>
 
 namespace {
@@ -51,12 +48,6 @@ QString ProgramFacts::versionLabel() const
         + QString::number(softRevision) + "]";
 }
 
-AppState& App()
-{
-    static AppState state;
-    return state;
-}
-
 void SetWebSite(Settings& settings, const QString& versionText, const QString& site)
 {
     settings.webSite = site;
@@ -75,11 +66,9 @@ Settings DeliveredSettings(const QString& versionText)
 
 } // namespace
 
-void InitAppState(const QString& appDir) { InitAppState(appDir, DatabasePassword()); }
-
-void InitAppState(const QString& appDir, const QString& databasePassword)
+AppState StartingAppState(const QString& appDir, const QString& databasePassword)
 {
-    AppState& s = App();
+    AppState s;
     s.facts.appDir = QDir::cleanPath(appDir);
     s.facts.sharedDir = s.facts.appDir;
     s.facts.updaterPath = s.facts.appDir + "/VltUpgrader";
@@ -90,11 +79,11 @@ void InitAppState(const QString& appDir, const QString& databasePassword)
     s.settings = DeliveredSettings(s.facts.versionText());
     s.session = Session{};
     s.database = Database(s.facts.appDir, databasePassword);
+    return s;
 }
 
-void ResetLoadedState()
+void ResetLoadedState(AppState& s)
 {
-    AppState& s = App();
     // The site and the time server are settings too, but they keep what was loaded.
     Settings fresh = DeliveredSettings(s.facts.versionText());
     fresh.webSite = s.settings.webSite;

@@ -1,9 +1,10 @@
 #pragma once
-// The process-wide record of the running program, in four parts by lifetime:
-// facts fixed at start-up, the settings loaded from the database (reloaded after
-// 系统设置), the session of the logged-in operator, and the receipt defaults.
-// Only the user-interface thread reads or writes it. Work on another thread gets
-// copies: the database handle, a Settings value, the operator's name.
+// The record of a running program, in four parts by lifetime: facts fixed at
+// start-up, the settings loaded from the database (reloaded after 系统设置),
+// the session of the logged-in operator, and the receipt defaults. Core takes
+// what it needs of it as arguments (the database handle, a Settings value, the
+// acting operator); the program's one instance lives in the user interface
+// (ui/state/app.h), the command line keeps its own.
 
 #include "core/common/acting_operator.h"
 #include "core/common/amounts.h"
@@ -13,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-// Fixed by InitAppState before any window opens.
+// Fixed by StartingAppState before any work starts.
 struct ProgramFacts {
     // The data folder: the databases, the styles, backups, logs.
     QString appDir;
@@ -110,22 +111,18 @@ struct AppState {
     bool noUpdatePending = true;
 
     // The three database files of the program folder and their connection
-    // pool. Set by InitAppState before any work starts and not changed while
-    // the program runs, so a worker may copy it.
+    // pool. Set by StartingAppState before any work starts and not changed
+    // while the program runs, so a worker may copy it.
     Database database;
 
     // The database handle with the page size of the settings, for a worker.
     Database pagedDatabase() const { return database.withPageSize(settings.pageSize); }
 };
 
-// The running program's state. Created on first use, lives until the process ends.
-AppState& App();
-
-// Fills the facts for a program living in appDir, the database handle with a
-// new connection pool opening with databasePassword (DatabasePassword() when
-// not given) and the web addresses. Settings keep their defaults.
-void InitAppState(const QString& appDir);
-void InitAppState(const QString& appDir, const QString& databasePassword);
+// The state of a program living in appDir before anything is loaded: the
+// facts, the database handle with a new connection pool opening with
+// databasePassword, and the delivered settings with the web addresses.
+AppState StartingAppState(const QString& appDir, const QString& databasePassword);
 // The site and the addresses of the version description and the updater below it.
 void SetWebSite(Settings& settings, const QString& versionText, const QString& site);
 
@@ -134,5 +131,6 @@ void SetWebSite(Settings& settings, const QString& versionText, const QString& s
 QString MasterAliases();
 QString DetailAliases();
 
-// Clears the settings, the session and the receipt defaults, back to the values before loading.
-void ResetLoadedState();
+// Clears the settings, the session and the receipt defaults of state, back to
+// the values before loading.
+void ResetLoadedState(AppState& state);

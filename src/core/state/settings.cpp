@@ -25,12 +25,17 @@ int WholeOrThrow(const QString& key, const QString& text)
     return v;
 }
 
-// The rows of xt_accountset (typeflag 0) into s; throws at a number that is not whole.
+// The rows of xt_accountset (typeflag 0) into s; throws at a number that is not
+// whole, and with the cause when the rows cannot be read.
 void ReadSettingRows(const Database& db, const QString& versionText, Settings& s)
 {
     RowSet settings;
-    LoadRows(db, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"), QStringLiteral("cfgkey,cfgvalues"),
-             QStringLiteral("accountsetid desc"), false, {}, 1, QStringLiteral("typeflag=0"));
+    if (const LoadTotals loaded =
+            LoadRows(db, settings, QueryMode::Plain, QStringLiteral("xt_accountset a"),
+                     QStringLiteral("cfgkey,cfgvalues"), QStringLiteral("accountsetid desc"), false, {}, 1,
+                     QStringLiteral("typeflag=0"));
+        !loaded.ok)
+        throw std::runtime_error(loaded.error.toStdString());
     // Rows come from the highest key down and every match overwrites, so a key
     // stored twice ends with the value of its row with the lowest key.
     for (int r = 0; r < settings.rowCount(); ++r) {
@@ -74,13 +79,15 @@ Outcome ReadSettings(const Database& db, const QString& versionText, Settings& s
 {
     try {
         ReadSettingRows(db, versionText, s);
-    } catch (const std::invalid_argument& unreadable) {
+    } catch (const std::exception& unreadable) {
         return Outcome::failed(QString::fromUtf8(unreadable.what()));
     }
 
     RowSet company;
-    LoadRows(db, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"), QStringLiteral("*"),
-             QStringLiteral("userinfoid desc"));
+    if (const LoadTotals loaded = LoadRows(db, company, QueryMode::Plain, QStringLiteral("xt_userinfo a"),
+                                           QStringLiteral("*"), QStringLiteral("userinfoid desc"));
+        !loaded.ok)
+        return Outcome::failed(loaded.error);
     const bool found = company.rowCount() > 0;
     auto field = [&](const char* column) { return found ? company.text(0, QLatin1String(column)) : QString(); };
     s.companyName = field("username");
@@ -97,15 +104,17 @@ ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorN
     ReceiptDefaults s;
     try {
         RowSet rows;
-        LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"), QStringLiteral("top 1 name"),
-                 QStringLiteral("defaultflag asc,name asc"), false, {}, 1,
-                 QStringLiteral("defaultflag=1 and useflag=0"));
+        // Each default that cannot be read (logged) stays empty; the others are still read.
+        static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_chargetype a"),
+                                   QStringLiteral("top 1 name"), QStringLiteral("defaultflag asc,name asc"), false, {},
+                                   1, QStringLiteral("defaultflag=1 and useflag=0")));
         s.payMethod = rows.rowCount() > 0 ? rows.text(0, QStringLiteral("name")) : QString();
 
         // A role is filled in only when exactly one active staff member holds it.
         auto onlyOne = [&](const char* flag, const QString& fallback) {
-            LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
-                     QStringLiteral("name asc"), false, {}, 1, QLatin1String(flag) + QStringLiteral("=1 and useflag=0"));
+            static_cast<void>(LoadRows(db, rows, QueryMode::Plain, QStringLiteral("aa_staff a"), QStringLiteral("name"),
+                                       QStringLiteral("name asc"), false, {}, 1,
+                                       QLatin1String(flag) + QStringLiteral("=1 and useflag=0")));
             return rows.rowCount() == 1 ? rows.text(0, QStringLiteral("name")) : fallback;
         };
         s.supervisor = onlyOne("zg_flag", {});
@@ -115,19 +124,4 @@ ReceiptDefaults ReadReceiptDefaults(const Database& db, const QString& operatorN
     } catch (...) {
     }
     return s;
-}
-
-Outcome LoadSettings()
-{
-    AppState& app = App();
-    Settings loaded = app.settings;
-    const Outcome read = ReadSettings(app.database, app.facts.versionText(), loaded);
-    app.settings = loaded;
-    return read;
-}
-
-void LoadReceiptDefaults()
-{
-    AppState& app = App();
-    app.receiptDefaults = ReadReceiptDefaults(app.database, app.session.operatorName);
 }

@@ -1,7 +1,7 @@
 #include "ui/admin/database_password_change.h"
 
 #include "core/admin/database_rekey.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/password_keyring.h"
 #include "ui/admin/exclusive_folder_use.h"
 #include "ui/common/background.h"

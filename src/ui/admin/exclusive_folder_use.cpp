@@ -1,6 +1,6 @@
 #include "ui/admin/exclusive_folder_use.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 namespace {
 

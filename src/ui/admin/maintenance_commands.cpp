@@ -3,7 +3,7 @@
 #include "core/admin/backup.h"
 #include "core/admin/clock_sync.h"
 #include "core/admin/maintenance.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/admin/exclusive_folder_use.h"
 #include "ui/app/database_password_prompt.h"
 #include "ui/app/main_window.h"
@@ -31,7 +31,7 @@ void ManualBackupCommand(TFrm_Main& window)
         kBackupFileFilter);
     if (target.isEmpty())
         return;
-    ShowInfo(ManualBackup(target, s.settings.backupsKept).message(), &window);
+    ShowInfo(ManualBackup(s.database, target, s.settings.backupsKept).message(), &window);
 }
 
 void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
@@ -51,7 +51,7 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
         ShowInfo(taken.message(), &window);
         return;
     }
-    RestoreResult result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
+    RestoreResult result = RestoreDataDatabase(App().database, file, App().session.operatorName, QDateTime::currentDateTime(),
                                                App().settings.backupsKept);
     if (result.passwordMayDiffer) {
         // A backup from before a change of the database password: the others
@@ -64,7 +64,7 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
             ShowInfo(taken.message(), &window);
             return;
         }
-        result = RestoreDataDatabase(file, App().session.operatorName, QDateTime::currentDateTime(),
+        result = RestoreDataDatabase(App().database, file, App().session.operatorName, QDateTime::currentDateTime(),
                                      App().settings.backupsKept, *backupPassword);
     }
     if (!result.message.isEmpty())
@@ -109,16 +109,16 @@ void RegisterMaintenanceCommands(TFrm_Main& window, FolderLock* folderLock)
         }
         RunMaintenance(
             window, kCompactWaitText,
-            [operatorName = App().session.operatorName, keep = App().settings.backupsKept] {
-                return CompactDataDatabase(operatorName, QDateTime::currentDateTime(), keep);
+            [db = App().database, operatorName = App().session.operatorName, keep = App().settings.backupsKept] {
+                return CompactDataDatabase(db, operatorName, QDateTime::currentDateTime(), keep);
             },
             [exclusive] { exclusive->giveBack(); });
     });
     window.registerHandler("B_T_Sxzjz", [&window] {
-        RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Keys); });
+        RunMaintenance(window, kRefreshWaitText, [db = App().database] { return RefreshTables(db, RefreshMode::Keys); });
     });
     window.registerHandler("B_T_Sxspm", [&window] {
-        RunMaintenance(window, kRefreshWaitText, [] { return RefreshTables(RefreshMode::Initials); });
+        RunMaintenance(window, kRefreshWaitText, [db = App().database] { return RefreshTables(db, RefreshMode::Initials); });
     });
     window.registerHandler("B_T_Sxdnsj", [&window] {
         const QString host = App().settings.timeServer;

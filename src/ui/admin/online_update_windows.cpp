@@ -1,6 +1,6 @@
 #include "ui/admin/online_update_windows.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"

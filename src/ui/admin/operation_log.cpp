@@ -2,7 +2,7 @@
 
 #include "core/admin/operation_log.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
@@ -14,6 +14,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -38,9 +39,10 @@ DataGrid* LogGrid(QWidget* parent, RowSet* rows)
     auto* grid = new DataGrid(parent);
     grid->setObjectName(QStringLiteral("cxGDBTV_M"));
     grid->setRows(rows);
-    grid->build(FixedLayout({{"op_name", "操作员", 90}, {"opdate", "操作时间", 150}, {"billcode", "单据编号", 160},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(grid->build(FixedLayout({{"op_name", "操作员", 90}, {"opdate", "操作时间", 150}, {"billcode", "单据编号", 160},
                              {"opcontent", "事件", 360}}),
-                GridBuildOptions{.readOnly = true});
+                GridBuildOptions{.readOnly = true}));
     grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return grid;
@@ -229,18 +231,20 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
 
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_Clt_OpLog> self(this);
     RunTask(
         this, kLoadingText,
-        [loaded, billId, logFlag] {
-            LoadDocumentLog(App().database, *loaded, billId, logFlag);
+        [db = App().database, loaded, failures, billId, logFlag] {
+            failures->note(LoadDocumentLog(db, *loaded, billId, logFlag));
         },
-        [self, loaded] {
+        [self, loaded, failures] {
             if (!self)
                 return;
             self->rows_ = *loaded;
             self->grid_->reload();
             self->busy_ = false;
+            ReportLoadFailures(*failures, self);
         });
 }
 

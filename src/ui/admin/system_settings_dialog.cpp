@@ -4,7 +4,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/password_keyring.h"
 #include "ui/admin/database_password_change.h"
 #include "ui/app/main_window.h"
@@ -32,16 +32,18 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     settingsGrid_ = new DataGrid(tabs);
     settingsGrid_->setObjectName(QStringLiteral("cxGDBTV_M1"));
     settingsGrid_->setRows(&settings_);
-    settingsGrid_->build(FixedLayout({{"name", "功能名称", 180},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(settingsGrid_->build(FixedLayout({{"name", "功能名称", 180},
                                       {"cfgvalues", "值", 120, 0, false},
-                                      {"remark", "说明", 420}}));
+                                      {"remark", "说明", 420}})));
     tabs->addTab(settingsGrid_, QStringLiteral("功能设置"));
     rulesGrid_ = new DataGrid(tabs);
     rulesGrid_->setObjectName(QStringLiteral("cxGDBTV_M2"));
     rulesGrid_->setRows(&rules_);
     const int combo = int(EditorKind::Combo);
     const int check = int(EditorKind::CheckBox);
-    rulesGrid_->build(FixedLayout({{"billtype", "单据类型", 100},
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(rulesGrid_->build(FixedLayout({{"billtype", "单据类型", 100},
                                    {"billmark", "单据单号", 80, 0, false},
                                    {"codetype", "编号方式", 90, combo, false},
                                    {"separator", "分隔符", 60, combo, false},
@@ -49,7 +51,7 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
                                    {"dateseparator", "日期包含分隔符", 100, check, false},
                                    {"notype", "当日日期连续流水", 110, check, false},
                                    {"departmentlimit", "按部门生成编号", 100, check, false},
-                                   {"example", "示例", 180}}));
+                                   {"example", "示例", 180}})));
     rulesGrid_->delegate()->setProposals(QStringLiteral("codetype"), NumberingDateParts());
     rulesGrid_->delegate()->setProposals(QStringLiteral("separator"), NumberingSeparators());
     rulesGrid_->delegate()->setProposals(QStringLiteral("startno"), NumberingStartNumbers());
@@ -97,8 +99,8 @@ void TFrm_Clt_SysCfg::load()
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
         this, kLoadingText,
-        [settings, rules] {
-            LoadSystemSettings(App().database, *settings, *rules);
+        [db = App().database, settings, rules] {
+            LoadSystemSettings(db, *settings, *rules);
         },
         [self, settings, rules] {
             if (!self)
@@ -132,7 +134,7 @@ void TFrm_Clt_SysCfg::save()
     const ActingOperator actor = App().session.acting();
     QPointer<TFrm_Clt_SysCfg> self(this);
     RunTask(
-        this, kSavingText, [packet, actor, answer] { *answer = ExecuteSavePacket(packet, actor).outcome; },
+        this, kSavingText, [db = App().database, packet, actor, answer] { *answer = ExecuteSavePacket(db, packet, actor).outcome; },
         [self, answer] {
             if (!self)
                 return;

@@ -1,6 +1,6 @@
 #include "ui/app/about_dialog.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

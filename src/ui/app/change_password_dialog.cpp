@@ -1,7 +1,7 @@
 #include "ui/app/change_password_dialog.h"
 
 #include "core/auth/login.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
@@ -131,7 +131,7 @@ void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, con
     QPointer<TFrm_Clt_UserChangePWD> self(this);
     RunTask(
         this, kSavingText,
-        [mode, oldPassword, newPassword, name, result] { *result = ChangePassword(mode, oldPassword, newPassword, name); },
+        [db = App().database, mode, oldPassword, newPassword, name, result] { *result = ChangePassword(db, mode, oldPassword, newPassword, name); },
         [self, result] {
             if (!result->isOk()) {
                 self->inform_(result->message());

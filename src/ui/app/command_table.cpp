@@ -1,4 +1,5 @@
 #include "ui/app/command_table.h"
+#include "ui/state/app.h"
 
 namespace {
 

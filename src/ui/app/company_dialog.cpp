@@ -3,11 +3,12 @@
 #include "core/admin/company_info.h"
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/wait_window.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,13 +167,16 @@ void TFrm_Clt_UserInfo::showEvent(QShowEvent* event)
 void TFrm_Clt_UserInfo::load()
 {
     auto rows = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, kLoadingText,
-        [rows] { LoadCompanyInfo(App().database, *rows); },
-        [self, rows] {
-            if (self)
-                self->fill(*rows);
+        [db = App().database, rows, failures] { failures->note(LoadCompanyInfo(db, *rows)); },
+        [self, rows, failures] {
+            if (!self)
+                return;
+            self->fill(*rows);
+            ReportLoadFailures(*failures, self);
         });
 }
 
@@ -215,7 +219,7 @@ void TFrm_Clt_UserInfo::save()
     QPointer<TFrm_Clt_UserInfo> self(this);
     RunTask(
         this, kSavingText,
-        [=] { *result = SaveCompanyInfo(App().database, info, key); },
+        [=, db = App().database] { *result = SaveCompanyInfo(db, info, key); },
         [self, result] {
             if (self)
                 self->saveFinished(*result);

@@ -1,6 +1,6 @@
 #include "ui/app/database_check.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/startup_checks.h"
 #include "ui/app/database_password_prompt.h"
 #include "ui/common/background.h"

@@ -4,7 +4,7 @@
 #include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
 #include "core/auth/workstation_token.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/desktop_compositing.h"
 #include "ui/common/message_boxes.h"
@@ -272,22 +272,23 @@ void TFrm_Clt_LoginUser::prepare()
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         upgrade ? kUpgradingText : kLoadingText,
-        [self, upgrade, remembered, renamedNotice, untrusted, database = App().database, configFolder = configFolder_,
+        [self, upgrade, remembered, renamedNotice, untrusted, database = App().database,
+         facts = App().facts, configFolder = configFolder_,
          gate = upgradeGate_] {
             if (upgrade && gate && !gate()) {
                 *untrusted = true; // the start ends with the reason; nothing is written
                 return;
             }
             if (upgrade) {
-                UpgradeDatabase();
-                NormaliseStoredDates();
+                UpgradeDatabase(database, facts);
+                NormaliseStoredDates(database);
                 *renamedNotice = EnsureUniqueCodes(database, QStringLiteral("系统")).outcome.message();
                 RunOnUiThread([&] {
                     if (self)
                         WaitWindowFor(self.data())->setContentText(kLoadingText);
                 });
             }
-            *remembered = ReadRememberedLogin(configFolder);
+            *remembered = ReadRememberedLogin(database, configFolder);
         },
         [self, remembered, renamedNotice, untrusted] {
             if (*untrusted) {
@@ -349,16 +350,16 @@ void TFrm_Clt_LoginUser::login()
     QPointer<TFrm_Clt_LoginUser> self(this);
     runOwnTask(
         kLoggingInText,
-        [name, secret, useToken, writeRemembered, remember, answer, session, configFolder = configFolder_] {
-            *answer = useToken ? LoginWithRememberedToken(name, secret, *session) : CheckLogin(name, secret, *session);
+        [db = App().database, name, secret, useToken, writeRemembered, remember, answer, session, configFolder = configFolder_] {
+            *answer = useToken ? LoginWithRememberedToken(db, name, secret, *session) : CheckLogin(db, name, secret, *session);
             if (answer->isOk() && writeRemembered) {
                 try {
                     // The login stands either way; a token that could not be
                     // kept or dropped is logged, and the next login asks again.
                     if (remember)
-                        static_cast<void>(RememberLogin(name, configFolder));
+                        static_cast<void>(RememberLogin(db, name, configFolder));
                     else
-                        static_cast<void>(ForgetRememberedLogin(configFolder));
+                        static_cast<void>(ForgetRememberedLogin(db, configFolder));
                 } catch (...) {
                 }
             }

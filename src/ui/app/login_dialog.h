@@ -6,6 +6,7 @@
 // the opener whether a login succeeded.
 
 #include "core/auth/login.h"
+#include "ui/state/app.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -1,7 +1,7 @@
 #include "ui/app/main_window.h"
 
 #include "core/common/private_files.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "ui/app/command_icons.h"
 #include "ui/app/command_table.h"
@@ -124,7 +124,7 @@ void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
     const Command* command = FindCommandByName(name);
     if (!command)
         return;
-    const Outcome allowed = CheckCommand(*command, OperatorRights::current());
+    const Outcome allowed = CheckCommand(*command, CurrentRights());
     if (!allowed.isOk()) {
         showInfo(allowed.message());
         return;
@@ -233,14 +233,19 @@ void TFrm_Main::reload()
     const QString versionText = App().facts.versionText();
     const QString operatorName = App().session.operatorName;
     Settings loaded = App().settings;
+    auto unreadable = std::make_shared<QString>();
     RunTask(
         this, kLoadingText,
-        [self, first, db, versionText, operatorName, loaded]() mutable {
+        [self, first, db, versionText, operatorName, loaded, unreadable]() mutable {
             // What was read before an unreadable row still counts; the rest of the reload does not run.
             const Outcome read = ReadSettings(db, versionText, loaded);
             RunOnUiThread([&] { App().settings = loaded; });
-            if (!read.isOk())
+            if (!read.isOk()) {
+                // The program works on with what was read; the operator and the error log learn why.
+                db.errorLog().write(0, -1, 0, kSettingsUnreadableCode, read.message());
+                *unreadable = read.message();
                 return;
+            }
             if (first) {
                 const ReceiptDefaults defaults = ReadReceiptDefaults(db, operatorName);
                 RunOnUiThread([&] {
@@ -254,7 +259,11 @@ void TFrm_Main::reload()
                     self->applyLoadedState();
             });
         },
-        [self] { emit self->reloaded(); });
+        [self, unreadable] {
+            emit self->reloaded();
+            if (self && !unreadable->isEmpty())
+                self->showInfo(kSettingsUnreadableText + *unreadable);
+        });
 }
 
 void TFrm_Main::applyLoadedState()

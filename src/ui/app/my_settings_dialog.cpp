@@ -2,7 +2,7 @@
 
 #include "core/admin/company_info.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/ui_texts.h"
@@ -141,7 +141,7 @@ void TFrm_Clt_MyCfg::save()
     auto result = std::make_shared<Outcome>();
     QPointer<TFrm_Clt_MyCfg> self(this);
     RunTask(
-        this, kSavingText, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
+        this, kSavingText, [=, db = App().database] { *result = SaveOperatorPreferences(db, operatorName, minutes, preview, printAfterSave); },
         [self, result, minutes, preview, printAfterSave] {
             if (self)
                 self->saveFinished(*result, minutes, preview, printAfterSave);

@@ -4,7 +4,7 @@
 #include "core/db/database.h"
 #include "core/db/error_log.h"
 #include "core/common/private_files.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/ui_texts.h"
 
@@ -53,7 +53,7 @@ void ShutDown(QWidget* mainWindow)
         [appDir, operatorName, keep, db] {
             try {
                 // The program ends either way; a backup that failed says why in the error log.
-                if (const Outcome backedUp = AutoBackup(operatorName, QDateTime::currentDateTime(), nullptr, keep);
+                if (const Outcome backedUp = AutoBackup(db, operatorName, QDateTime::currentDateTime(), nullptr, keep);
                     !backedUp.isOk())
                     db.errorLog().write(0, -1, 0, QStringLiteral("S_10002"), backedUp.message());
             } catch (...) {

@@ -5,7 +5,7 @@
 #include "core/admin/company_info.h"
 #include "core/common/private_files.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
@@ -49,7 +49,9 @@ void PromptForCompany()
     if (!App().session.rightsClass.contains(QStringLiteral("管理员权限")))
         return;
     RowSet company;
-    LoadCompanyInfo(App().database, company);
+    // A company row that cannot be read (the load logged why) asks nothing now; the next start asks again.
+    if (!LoadCompanyInfo(App().database, company).ok)
+        return;
     if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
         return;
     TFrm_Clt_UserInfo dialog(0);

@@ -1,6 +1,6 @@
 #include "ui/app/welcome_page.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/main_client_size.h"
 

@@ -1,6 +1,6 @@
 #include "ui/common/guarded_application.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/message_boxes.h"
 
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
 #include "ui/grids/grid_delegate.h"
 
 #include "core/common/typed_numbers.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "core/auth/authority.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/message_boxes.h"
 #include "ui/grids/grid_view.h"
@@ -44,7 +44,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("表格：") + layoutName, this);
     title->setObjectName(QStringLiteral("LB_Fixed1"));
     grid_ = new DataGrid(this);
-    grid_->build(EditorLayout());
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(grid_->build(EditorLayout()));
     grid_->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->view()->horizontalHeader()->setSectionsMovable(false);
     grid_->setRows(&rows_);
@@ -95,7 +96,7 @@ void TFrm_Clt_GridCfg::load()
     const QString name = layoutName_;
     const int operatorId = App().session.operatorId;
     RunTask(
-        this, kLoadingText, [loaded, name, operatorId] { *loaded = LoadGridLayoutRows(operatorId, name, false); },
+        this, kLoadingText, [db = App().database, loaded, name, operatorId] { *loaded = LoadGridLayoutRows(db, operatorId, name, false); },
         [this, loaded] {
             rows_ = std::move(loaded->rows);
             showRows();
@@ -115,7 +116,7 @@ void TFrm_Clt_GridCfg::save()
     const QString name = layoutName_;
     const int operatorId = App().session.operatorId;
     RunTask(
-        this, kSavingText, [snapshot, saved, name, operatorId] { *saved = SaveOperatorLayout(operatorId, name, *snapshot); },
+        this, kSavingText, [db = App().database, snapshot, saved, name, operatorId] { *saved = SaveOperatorLayout(db, operatorId, name, *snapshot); },
         [this, saved] {
             if (saved->isOk())
                 rows_.acceptChanges();
@@ -141,7 +142,7 @@ void TFrm_Clt_GridCfg::restoreDefaults()
     const int operatorId = App().session.operatorId;
     RunTask(
         this, QStringLiteral("正在恢复默认列配置，请稍候......"),
-        [reset, name, operatorId] { *reset = ResetOperatorLayout(operatorId, name); },
+        [db = App().database, reset, name, operatorId] { *reset = ResetOperatorLayout(db, operatorId, name); },
         [this, reset] {
             if (!reset->isOk()) {
                 busy_ = false;

@@ -25,7 +25,7 @@ struct GridBuildOptions {
     bool groupSummaries = false;
 };
 
-struct GridBuildResult {
+struct [[nodiscard]] GridBuildResult {
     int columnCount = 0;          // layout columns built
     QStringList skippedColumns;   // data columns the loaded table lacks
     QString message;              // for the user when the grid got no columns; else empty

@@ -1,7 +1,7 @@
 #include "ui/import/import_wizard.h"
 
 #include "core/import/import_runner.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"

@@ -1,7 +1,7 @@
 #include "ui/master/batch_update_dialog.h"
 
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/master_prompts.h"
@@ -62,8 +62,9 @@ void TFrm_AA_PatchEdit1::start()
     QPointer<TFrm_AA_PatchEdit1> self(this);
     RunTask(
         this, kLoadingText,
-        [rows, kind] {
-            LoadDictionaryChoices(App().database, *rows, kind.dictionaryTable, kind.dictionaryKey);
+        [db = App().database, rows, kind] {
+            // A failed load leaves the list closed, which the step below reports.
+            static_cast<void>(LoadDictionaryChoices(db, *rows, kind.dictionaryTable, kind.dictionaryKey));
         },
         [self, rows] {
             self->busy_ = false;

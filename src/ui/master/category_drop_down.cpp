@@ -1,10 +1,11 @@
 #include "ui/master/category_drop_down.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/db/load_rows.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
+#include "ui/master/load_failures.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,13 +61,15 @@ void CategoryDropDown::load()
     auto rows = std::make_shared<RowSet>();
     const CategoryKind kind = kind_;
     QPointer<CategoryDropDown> self(this);
-    RunInBackground([rows, kind, self] {
-        LoadCategoryRows(App().database, *rows, kind);
-        RunOnUiThread([rows, self] {
+    RunInBackground([db = App().database, rows, kind, self] {
+        LoadFailures failures;
+        failures.note(LoadCategoryRows(db, *rows, kind));
+        RunOnUiThread([rows, self, &failures] {
             if (!self)
                 return;
             BuildCategoryTree(*rows, 1, self->tree_, self->kind_.keyColumn);
             self->busy_ = false;
+            ReportLoadFailures(failures, self);
         });
     });
 }

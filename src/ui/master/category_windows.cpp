@@ -2,13 +2,14 @@
 
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
 #include "ui/master/category_tree.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -127,7 +128,7 @@ bool TFrm_Clt_TreeEdit1::saveCategory()
     save.lastCode = lastCode_;
     if (mode_ == Change && !CategoryChanged(save))
         return true;
-    const Outcome saved = SaveCategoryRecord(save);
+    const Outcome saved = SaveCategoryRecord(App().database, save);
     if (saved.isFailure()) {
         MasterInfo(saved.message(), this);
         return false;
@@ -309,19 +310,21 @@ void TFrm_Clt_TreeList::reload()
         return;
     busy_ = true;
     auto rows = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     const CategoryKind& kind = kind_;
     QPointer<TFrm_Clt_TreeList> self(this);
     RunTask(
         this, kLoadingText,
-        [rows, &kind] {
-            LoadCategoryRows(App().database, *rows, kind);
+        [db = App().database, rows, failures, &kind] {
+            failures->note(LoadCategoryRows(db, *rows, kind));
         },
-        [self, rows] {
+        [self, rows, failures] {
             if (!self)
                 return;
             BuildCategoryTree(*rows, self->selectionMode_ == 1 ? 1 : 0, self->tree_, self->kind_.keyColumn);
             self->busy_ = false;
             self->tree_->setFocus();
+            ReportLoadFailures(*failures, self);
             emit self->taskFinished();
         });
 }

@@ -1,7 +1,7 @@
 #include "ui/master/customer_list.h"
 
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/record_form.h"

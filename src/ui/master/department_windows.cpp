@@ -1,6 +1,6 @@
 #include "ui/master/department_windows.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
@@ -83,10 +83,10 @@ std::function<Outcome()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, Row
             DepartmentUpdateArgs(recordKey(), edited, DepartmentRecord::FromRow(record(), 0), target);
         if (!args)
             return [] { return Outcome::nothingToDo(); };
-        return [args = *args] { return UpdateRecord(App().database, args); };
+        return [db = App().database, args = *args] { return UpdateRecord(db, args); };
     }
     const InsertRecordArgs args = DepartmentInsertArgs(edited, target);
-    return [args] { return InsertRecord(App().database, args); };
+    return [db = App().database, args] { return InsertRecord(db, args); };
 }
 
 void TFrm_Clt_DepartmentEdit1::showRecord()

@@ -2,7 +2,7 @@
 
 #include "core/grids/grid_layout.h"
 #include "core/master/name_code.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "core/master/master_sources.h"
 #include "ui/app/main_window.h"
@@ -97,10 +97,10 @@ std::function<Outcome()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* ta
             DictionaryUpdateArgs(kind_, recordKey(), edited, DictionaryEntry::FromRow(record(), 0), target);
         if (!args)
             return [] { return Outcome::nothingToDo(); };
-        return [args = *args] { return UpdateRecord(App().database, args); };
+        return [db = App().database, args = *args] { return UpdateRecord(db, args); };
     }
     const InsertRecordArgs args = DictionaryInsertArgs(kind_, edited, target);
-    return [args] { return InsertRecord(App().database, args); };
+    return [db = App().database, args] { return InsertRecord(db, args); };
 }
 
 void TFrm_AA_BaseEdit1::showRecord()

@@ -1,7 +1,7 @@
 #include "ui/master/fixed_list_window.h"
 
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -10,6 +10,7 @@
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -26,7 +27,8 @@ FixedListWindow::FixedListWindow(AuthModule module, const QVector<FixedColumn>& 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("cxGDBTV_M"));
     grid_->setRows(&rows_);
-    grid_->build(FixedLayout(columns), GridBuildOptions{.readOnly = true});
+    // A fixed layout: its columns are known, nothing to tell.
+    static_cast<void>(grid_->build(FixedLayout(columns), GridBuildOptions{.readOnly = true}));
     QTableView* view = grid_->view();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -86,14 +88,15 @@ void FixedListWindow::reload()
         return;
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     const MasterSource source = source_;
     QPointer<FixedListWindow> self(this);
     RunTask(
         this, kLoadingText,
-        [loaded, source] {
-            LoadMasterRows(App().database, *loaded, source, QueryMode::Plain);
+        [db = App().database, loaded, failures, source] {
+            failures->note(LoadMasterRows(db, *loaded, source, QueryMode::Plain));
         },
-        [self, loaded] {
+        [self, loaded, failures] {
             if (!self)
                 return;
             self->rows_ = *loaded;
@@ -101,6 +104,7 @@ void FixedListWindow::reload()
             if (self->rows_.rowCount() > 0)
                 self->grid_->view()->setCurrentIndex(self->grid_->model()->index(0, 0));
             self->busy_ = false;
+            ReportLoadFailures(*failures, self);
             emit self->taskFinished();
         });
 }

@@ -4,7 +4,7 @@
 
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/lookup_box.h"

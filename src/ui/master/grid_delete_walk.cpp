@@ -2,7 +2,7 @@
 
 #include "core/db/record_writes.h"
 #include "core/master/master_sources.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
@@ -36,10 +36,10 @@ void RunGridDeleteWalk(QWidget* owner, DataGrid* grid, const QVector<DeleteWalkR
     QPointer<DataGrid> gridGuard(grid);
     RunTask(
         owner, kDeletingText,
-        [=] {
+        [=, db = App().database] {
             *report = RunDeleteWalk(
                 rows, source.keyColumn,
-                [&](const QString& condition) { return DeleteRecord(App().database, source.table, condition); },
+                [&](const QString& condition) { return DeleteRecord(db, source.table, condition); },
                 [&](int position) {
                     RunOnUiThread([&] {
                         if (!gridGuard)

@@ -4,7 +4,7 @@
 #include "ui/master/master_list.h"
 
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/batch_update_dialog.h"
@@ -96,11 +96,11 @@ void MasterListWindow::runBatchUpdate(const BatchUpdateKind& kind, int value, co
     QPointer<MasterListWindow> self(this);
     RunTask(
         this, kSavingText,
-        [=] {
+        [=, db = App().database] {
             *report = RunBatchUpdateWalk(
                 walk, keyColumn,
                 [&](const QString& condition) {
-                    return UpdateBatchRow(App().database, table, keyColumn, assignments, condition);
+                    return UpdateBatchRow(db, table, keyColumn, assignments, condition);
                 },
                 [&](const BatchUpdateRow& row) {
                     RunOnUiThread([&] {

@@ -1,6 +1,6 @@
 #include "ui/master/lookup_frames.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/db/load_rows.h"
 #include "ui/common/background.h"
 #include "ui/grids/column_fit.h"
@@ -148,7 +148,8 @@ LookupFrame::LookupFrame(LookupFrameKind kind, QWidget* owner)
     layout->addLayout(bottom);
 
     if (oneList)
-        list_->build(ListLayout(OneListColumns()), GridBuildOptions{.readOnly = true});
+        // A fixed layout: its columns are known, nothing to tell.
+        static_cast<void>(list_->build(ListLayout(OneListColumns()), GridBuildOptions{.readOnly = true}));
 }
 
 QPushButton* LookupFrame::button(const QString& objectName) const
@@ -200,7 +201,8 @@ void LookupFrame::open(const LookupParams& params)
     searchCondition_ = kLookupAllRows;
     if (twoList) {
         container()->resize(TwoListPanelWidth(params_.mode, params_.table), container()->height());
-        list_->build(ListLayout(TwoListColumns(params_.table)), GridBuildOptions{.readOnly = true});
+        // A fixed layout: its columns are known, nothing to tell.
+        static_cast<void>(list_->build(ListLayout(TwoListColumns(params_.table)), GridBuildOptions{.readOnly = true}));
     }
     chosenName_.clear();
     if (params_.mode == LookupMode::Header && params_.target) {

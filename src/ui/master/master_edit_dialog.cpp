@@ -3,13 +3,14 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/master/master_list_logic.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/common/wait_window.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,14 +64,16 @@ void MasterEditDialog::start()
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<MasterEditDialog> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
+    auto failures = std::make_shared<LoadFailures>();
     RunTask(
         this, kLoadingText,
         [=] {
-            *labels = LoadLabelLayout(operatorId, config.layoutName);
+            *labels = LoadLabelLayout(db, operatorId, config.layoutName);
             if (loadRecord)
-                LoadMasterRecord(App().database, *loaded, config.source, key);
+                failures->note(LoadMasterRecord(db, *loaded, config.source, key));
         },
-        [self, loaded, labels, loadRecord] {
+        [self, loaded, labels, loadRecord, failures] {
             // A field the operator's layout hides loses its label text.
             ApplyLabelCaptions(self->labelContainer(), *labels);
             if (loadRecord) {
@@ -81,6 +84,7 @@ void MasterEditDialog::start()
             self->busy_ = false;
             if (QWidget* first = self->firstField())
                 first->setFocus();
+            ReportLoadFailures(*failures, self);
             emit self->taskFinished();
         });
     startExtraLoads();

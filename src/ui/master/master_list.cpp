@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -17,6 +17,7 @@
 #include "ui/master/master_edit_dialog.h"
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -228,17 +229,18 @@ void MasterListWindow::start()
     const MasterListConfig config = config_;
     QPointer<MasterListWindow> self(this);
     const int operatorId = App().session.operatorId;
+    auto failures = std::make_shared<LoadFailures>();
     RunTask(
         this, kGridConfigText,
-        [layout, categories, config, operatorId] {
-            *layout = LoadGridLayout(operatorId, config.layoutName);
+        [db = App().database, layout, categories, failures, config, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, config.layoutName);
             if (config.departmentTree)
                 // Departments in use by name, each under the root.
-                LoadDepartmentTree(App().database, *categories);
+                failures->note(LoadDepartmentTree(db, *categories));
             else if (config.source.categories)
-                LoadCategoryRows(App().database, *categories, *config.source.categories);
+                failures->note(LoadCategoryRows(db, *categories, *config.source.categories));
         },
-        [self, layout, categories] {
+        [self, layout, categories, failures] {
             if (!self)
                 return;
             const GridBuildResult built = self->grid_->build(*layout, GridBuildOptions{.readOnly = true});
@@ -251,6 +253,7 @@ void MasterListWindow::start()
             self->busy_ = false;
             if (!built.message.isEmpty())
                 MasterInfo(built.message, self);
+            ReportLoadFailures(*failures, self);
             self->load(PageAction::First);
         });
 }

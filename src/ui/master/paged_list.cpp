@@ -1,5 +1,7 @@
 #include "ui/master/paged_list.h"
 
+#include "ui/master/load_failures.h"
+
 #include "core/db/database.h"
 #include "core/state/app_state.h"
 #include "ui/common/background.h"
@@ -13,7 +15,10 @@
 
 ListLoad ListLoad::of(const LoadTotals& totals)
 {
-    return {.ok = totals.ok, .pageCount = totals.pageCount, .recordCount = totals.recordCount};
+    return {.ok = totals.ok,
+            .pageCount = totals.pageCount,
+            .recordCount = totals.recordCount,
+            .failure = totals.ok || totals.error.isEmpty() ? QString() : LoadFailureText(totals)};
 }
 
 ListLoad ListLoad::of(const Outcome& outcome)

@@ -2,12 +2,13 @@
 
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/master/authority_grid.h"
 #include "ui/master/lookup_box.h"
 #include "ui/master/record_form.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,12 +212,13 @@ std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
     }
     const ActingOperator actor = App().session.acting();
     const SavePacket packet = StaffSavePacket(key, edited, loaded, rights, QDateTime::currentDateTime(), actor.name);
-    return [packet, actor, key, target] {
-        const SaveResult result = ExecuteSavePacket(packet, actor);
+    return [db = App().database, packet, actor, key, target] {
+        const SaveResult result = ExecuteSavePacket(db, packet, actor);
         if (!result.outcome.isOk())
             return result.outcome;
         const int saved = key > 0 ? key : int(result.key);
-        LoadMasterRecord(App().database, *target, StaffSource(), saved);
+        // The save stands; a reload that failed (logged) leaves the dialog's rows as they were.
+        static_cast<void>(LoadMasterRecord(db, *target, StaffSource(), saved));
         return Outcome::ok();
     };
 }
@@ -271,11 +273,13 @@ void TFrm_AA_StaffEdit1::startExtraLoads()
     auto rows = std::make_shared<RowSet>();
     const int key = recordKey();
     QPointer<TFrm_AA_StaffEdit1> self(this);
-    RunInBackground([rows, key, self] {
-        LoadAuthorityRows(App().database, *rows, key);
-        RunOnUiThread([rows, self] {
+    RunInBackground([db = App().database, rows, key, self] {
+        LoadFailures failures;
+        failures.note(LoadAuthorityRows(db, *rows, key));
+        RunOnUiThread([rows, self, &failures] {
             if (!self)
                 return;
+            ReportLoadFailures(failures, self);
             self->authorityRows_ = *rows;
             QStringList codes;
             for (int r = 0; r < rows->rowCount(); ++r)

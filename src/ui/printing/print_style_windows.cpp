@@ -4,7 +4,7 @@
 #include "core/db/load_rows.h"
 #include "core/printing/print_styles.h"
 #include "core/printing/receipt_printing.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "report/template_xml.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -164,7 +164,7 @@ void TFrm_PR_PrintCfgList::loadList()
 {
     auto loaded = std::make_shared<RowSet>();
     const int kind = kind_;
-    RunTask(this, kLoadingText, [loaded, kind] { LoadStyleList(*loaded, kind); },
+    RunTask(this, kLoadingText, [db = App().database, loaded, kind] { LoadStyleList(db, *loaded, kind); },
             [self = QPointer<TFrm_PR_PrintCfgList>(this), this, loaded] {
                 if (!self)
                     return;
@@ -173,7 +173,8 @@ void TFrm_PR_PrintCfgList::loadList()
                     GridBuildOptions options;
                     options.checkColumn = true;
                     options.readOnly = true;
-                    grid_->build(StyleListLayout(), options);
+                    // A fixed layout: its columns are known, nothing to tell.
+                    static_cast<void>(grid_->build(StyleListLayout(), options));
                     grid_->view()->horizontalHeader()->setStretchLastSection(true);
                     gridBuilt_ = true;
                 }
@@ -225,7 +226,7 @@ QString TFrm_PR_PrintCfgList::checkedTemplateFile(const QString& emptyMessage)
         PrintingInfo(emptyMessage, this);
         return {};
     }
-    const QString path = StyleFilePath(printFile);
+    const QString path = StyleFilePath(App().facts.appDir, printFile);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         PrintingInfo(QStringLiteral("样式文件不存在或丢失！"), this);
         return {};
@@ -333,11 +334,11 @@ void TFrm_PR_PrintCfgList::deleteStyles()
     auto report = std::make_shared<QString>();
     QPointer<TFrm_PR_PrintCfgList> self(this);
     RunTask(this, kDeletingText,
-            [self, items, report] {
+            [db = App().database, self, items, report] {
                 for (auto it = items.crbegin(); it != items.crend(); ++it) {
                     Outcome deleted;
                     try {
-                        deleted = DeleteStyle(it->key, it->file);
+                        deleted = DeleteStyle(db, it->key, it->file);
                     } catch (const std::exception& e) {
                         *report += QStringLiteral("操作失败：") + QString::fromLocal8Bit(e.what()) + QStringLiteral("！\r\n");
                         return;
@@ -372,7 +373,7 @@ void TFrm_PR_PrintCfgList::restoreStyle()
         return;
     if (!PrintingQuestion(QStringLiteral("是否确定恢复默认样式？"), this))
         return;
-    const Outcome restored = RestoreStyle(kind_, rows_.text(currentRow(), QStringLiteral("PrintFile")));
+    const Outcome restored = RestoreStyle(App().facts.appDir, App().facts.sharedDir, kind_, rows_.text(currentRow(), QStringLiteral("PrintFile")));
     PrintingInfo(restored.isOk() ? QStringLiteral("恢复成功！") : restored.message(), this);
 }
 
@@ -384,7 +385,7 @@ void TFrm_PR_PrintCfgList::exportStyle()
     const QString target = SaveFileName(this, rows_.text(row, QStringLiteral("stylename")) + QStringLiteral(".fr3"));
     if (target.isEmpty())
         return;
-    const Outcome exported = ExportStyle(rows_.text(row, QStringLiteral("PrintFile")), target);
+    const Outcome exported = ExportStyle(App().facts.appDir, rows_.text(row, QStringLiteral("PrintFile")), target);
     PrintingInfo(exported.isOk() ? QStringLiteral("导出成功！") : exported.message(), this);
 }
 
@@ -477,9 +478,9 @@ void TFrm_PR_PrintCfgEdit1::load()
     const int key = styleKey_;
     const int kind = kind_;
     RunTask(this, kLoadingText,
-            [edit, number, key, kind] {
-                LoadStyle(*edit, key);
-                *number = NextStyleNumber(kind);
+            [db = App().database, edit, number, key, kind] {
+                LoadStyle(db, *edit, key);
+                *number = NextStyleNumber(db, kind);
             },
             [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, edit, number] {
                 if (!self)
@@ -508,7 +509,7 @@ void TFrm_PR_PrintCfgEdit1::load()
 void TFrm_PR_PrintCfgEdit1::save()
 {
     if (openMode_ == 0) {
-        const QString source = sourcePath_.isEmpty() ? SampleTemplatePath(kind_) : sourcePath_;
+        const QString source = sourcePath_.isEmpty() ? SampleTemplatePath(App().facts.sharedDir, kind_) : sourcePath_;
         if (!QFileInfo(source).isFile()) {
             PrintingInfo(QStringLiteral("模板报表文件不存在或丢失！"), this);
             emit saveFinished(QStringLiteral("模板报表文件不存在或丢失！"));
@@ -527,10 +528,12 @@ void TFrm_PR_PrintCfgEdit1::save()
     const RowSet stored = edit_;
     auto saved = std::make_shared<RowSet>();
     auto result = std::make_shared<Outcome>();
+    const Database db = App().database;
+    const QString sharedFolder = App().facts.sharedDir;
     RunTask(this, kSavingText,
             [=] {
-                *result = mode == 0 ? AddStyle(kind, source, fields, fileName, number, saved.get())
-                                    : EditStyle(key, kind, stored, fields, saved.get());
+                *result = mode == 0 ? AddStyle(db, sharedFolder, kind, source, fields, fileName, number, saved.get())
+                                    : EditStyle(db, key, kind, stored, fields, saved.get());
             },
             [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, saved, result] {
                 if (!self)

@@ -2,7 +2,7 @@
 
 #include "core/printing/print_styles.h"
 #include "core/printing/receipt_printing.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "report/preview_widget.h"
 #include "report/receipt_batch.h"
 #include "report/report_render.h"
@@ -70,9 +70,9 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         PrintStyle style;
         QString path;
         report::Template tmpl;
-        if (const Outcome loaded = LoadStyleTemplate(styleKey, style, path, tmpl); !loaded.isOk())
+        if (const Outcome loaded = LoadStyleTemplate(App().database, styleKey, style, path, tmpl); !loaded.isOk())
             return loaded;
-        const ReceiptPrintData data = LoadReceiptPrintData(int(receiptKey));
+        const ReceiptPrintData data = LoadReceiptPrintData(App().database, int(receiptKey));
         if (!data.ok)
             return Outcome::failed(QStringLiteral("receipt could not be read"));
         const report::ReportData reportData = report::ReceiptData(data.master, data.lines);
@@ -103,7 +103,7 @@ Outcome PrintReceipt(bool design, qint64 receiptKey, RowSet* gridTable, int upda
         // The print counts only once it is written; the list follows the database.
         const auto record = [&]() -> Outcome {
             if (const Outcome recorded =
-                    RecordPrints({{receiptKey, data.billCode}}, style.styleName, App().session.operatorName);
+                    RecordPrints(App().database, {{receiptKey, data.billCode}}, style.styleName, App().session.operatorName);
                 !recorded.isOk())
                 return recorded;
             if (updateGrid == 1 && gridTable)
@@ -150,16 +150,17 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
     auto result = std::make_shared<BatchPrintResult>();
     const QString companyName = App().settings.companyName;
     const QString operatorName = App().session.operatorName;
+    const Database db = App().database;
     // Whatever was prepared is shown or printed, as one job; it counts once it
     // was shown or the printer took it, and a print that failed counts nothing.
-    const auto output = [result, operatorName](QWidget* parent) {
+    const auto output = [result, operatorName, db](QWidget* parent) {
         if (!result->job || result->job->prepared().isEmpty()) {
             if (!result->error.isEmpty())
                 ShowPrintFailure(result->error, parent);
             return;
         }
         if (App().session.printPreview) {
-            if (const Outcome recorded = RecordBatchPrints(*result, operatorName); !recorded.isOk()) {
+            if (const Outcome recorded = RecordBatchPrints(db, *result, operatorName); !recorded.isOk()) {
                 ShowPrintFailure(recorded.message(), parent);
                 return;
             }
@@ -170,12 +171,12 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
             ShowPrintFailure(printed.message(), parent);
             return;
         }
-        if (const Outcome recorded = RecordBatchPrints(*result, operatorName); !recorded.isOk())
+        if (const Outcome recorded = RecordBatchPrints(db, *result, operatorName); !recorded.isOk())
             Tell(QStringLiteral("已打印，但打印次数未能记录：") + recorded.message(), parent);
     };
     RunTask(
         owner, QStringLiteral("正在加载打印报表，请稍候......"),
-        [=] { *result = PrintReceiptBatch(selectedKeys, styleKey, companyName); },
+        [=] { *result = PrintReceiptBatch(db, selectedKeys, styleKey, companyName); },
         [=] {
             output(owner);
             if (table)
@@ -190,7 +191,7 @@ void PrintSelectedReceipts(QWidget* owner, const QVector<qint64>& selectedKeys, 
 void ShowPrintStyleMenu(QWidget* button, const std::function<void(int)>& chosen)
 {
     RowSet styles;
-    LoadPrintMenuStyles(styles);
+    LoadPrintMenuStyles(App().database, styles);
     if (!styles.isOpen() || styles.isEmpty())
         return;
     QMenu menu(button);

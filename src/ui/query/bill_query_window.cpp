@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/admin/operation_log.h"
 #include "ui/common/background.h"
@@ -19,6 +19,7 @@
 #include "ui/query/scanner_input.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -225,22 +226,26 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
         this, kGridConfigText,
         [=] {
             if (mode != 2)
-                *masterLayout = LoadGridLayout(operatorId, kMasterLayout);
+                *masterLayout = LoadGridLayout(db, operatorId, kMasterLayout);
             if (mode != 1)
-                *detailLayout = LoadGridLayout(operatorId, kDetailLayout);
+                *detailLayout = LoadGridLayout(db, operatorId, kDetailLayout);
         },
         [=] {
             if (!self)
                 return;
             TFrm_SS_SaleQuery1& w = *self;
             if (mode != 2) {
-                w.master_->build(*masterLayout,
-                                 GridBuildOptions{.statusLists = true, .footers = true, .totalRule = true,
-                                                  .checkColumn = true, .readOnly = true});
+                if (const GridBuildResult built =
+                        w.master_->build(*masterLayout, GridBuildOptions{.statusLists = true, .footers = true,
+                                                                         .totalRule = true, .checkColumn = true,
+                                                                         .readOnly = true});
+                    !built.message.isEmpty())
+                    MasterInfo(built.message, &w);
                 w.master_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
                 w.master_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
                 // The lines follow the focused receipt (one connection to the current selection model).
@@ -253,7 +258,10 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
                 w.masterColumns_ = GridSelectList(QStringLiteral("saleid,billtype"), *masterLayout);
             }
             if (mode != 1) {
-                w.detail_->build(*detailLayout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = true});
+                if (const GridBuildResult built = w.detail_->build(
+                        *detailLayout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = true});
+                    !built.message.isEmpty())
+                    MasterInfo(built.message, &w);
                 w.detailColumns_ = GridSelectList(QStringLiteral("saleid,saledetailid"), *detailLayout);
             }
             w.endTask();
@@ -313,11 +321,13 @@ void TFrm_SS_SaleQuery1::loadDetails()
     const QString columns = detailColumns_;
     auto loaded = std::make_shared<RowSet>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
-    RunInBackground([=] {
-        LoadReceiptLines(App().database, *loaded, key, columns);
+    RunInBackground([=, db = App().database] {
+        LoadFailures failures;
+        failures.note(LoadReceiptLines(db, *loaded, key, columns));
         RunOnUiThread([&] {
             if (!self)
                 return;
+            ReportLoadFailures(failures, self);
             // Only the last chosen receipt's lines are shown.
             if (ticket == self->detailTicket_) {
                 self->lines_ = *loaded;
@@ -436,15 +446,17 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
     beginTask();
     const QString columns = masterColumns_;
     auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
+        [=, db = App().database] {
             for (int i = 0; i < keys.size(); ++i)
-                LoadStoredReceipt(App().database, (*fresh)[i], keys[i], columns);
+                failures->note(LoadStoredReceipt(db, (*fresh)[i], keys[i], columns));
         },
         [=] {
             TFrm_SS_SaleQuery1& w = *self;
+            ReportLoadFailures(*failures, self);
             for (int i = 0; i < keys.size(); ++i) {
                 const RowSet& row = (*fresh)[i];
                 if (row.rowCount() == 0)
@@ -478,12 +490,13 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
     auto report = std::make_shared<QString>();
     auto changed = std::make_shared<QVector<qint64>>();
     const QString operatorName = App().session.operatorName;
+    const Database db = App().database;
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kSavingText,
         [=] {
             *report = RunDeleteWalk(
-                rows, [&](int key) { return ChangeReceiptState(change, key, operatorName); },
+                rows, [&](int key) { return ChangeReceiptState(db, change, key, operatorName); },
                 [&](int position) {
                     RunOnUiThread([&] {
                         if (!self)
@@ -535,14 +548,16 @@ void TFrm_SS_SaleQuery1::editReceipt()
         return;
     beginTask();
     auto stored = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleQuery1> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
-            LoadStoredReceipt(App().database, *stored, key);
+        [=, db = App().database] {
+            failures->note(LoadStoredReceipt(db, *stored, key));
         },
         [=] {
             self->endTask();
+            ReportLoadFailures(*failures, self);
             self->openEditor(key, *stored);
         });
 }

@@ -4,7 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/lookup_queries.h"
 #include "core/receipts/receipt_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
@@ -13,6 +13,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -45,14 +46,21 @@ int AddGoodsToLines(DataGrid* grid, const RowSet& goods, int row, double qty)
 void AddGoodsByCode(QWidget* owner, DataGrid* grid, const QString& code, double qty, std::function<void(bool)> done)
 {
     auto goods = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     const Database db = App().database;
     QPointer<QWidget> guard(owner);
     QPointer<DataGrid> lines(grid);
     RunTask(
-        owner, kLoadingText, [=] { LoadGoodsByCodeOrBarcode(db, *goods, code); },
+        owner, kLoadingText, [=] { failures->note(LoadGoodsByCodeOrBarcode(db, *goods, code)); },
         [=] {
             if (!guard)
                 return;
+            if (failures->any()) {
+                ReportLoadFailures(*failures, guard);
+                if (done)
+                    done(false);
+                return;
+            }
             const bool found = goods->rowCount() > 0;
             if (!found)
                 MasterInfo(QStringLiteral("该编号/条码的产品不存在，请在产品目录增加！"), guard);
@@ -191,18 +199,23 @@ void TFrm_Clt_HistoryPrice1::reload()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto rows = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_HistoryPrice1> self(this);
+    auto failures = std::make_shared<LoadFailures>();
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,
-        [layout, rows, everyLine, customer, goodsCode, operatorId] {
-            *layout = LoadGridLayout(operatorId, GridLayoutName::PriceHistory);
-            LoadPriceHistory(App().database, *rows, everyLine, customer, goodsCode);
+        [db = App().database, layout, rows, failures, everyLine, customer, goodsCode, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, GridLayoutName::PriceHistory);
+            failures->note(LoadPriceHistory(db, *rows, everyLine, customer, goodsCode));
         },
-        [self, layout, rows] {
+        [self, layout, rows, failures] {
             if (!self)
                 return;
             self->rows_ = *rows;
-            self->grid_->build(*layout, GridBuildOptions{.statusLists = true, .readOnly = true});
+            if (const GridBuildResult built =
+                    self->grid_->build(*layout, GridBuildOptions{.statusLists = true, .readOnly = true});
+                !built.message.isEmpty())
+                MasterInfo(built.message, self);
             self->busy_ = false;
+            ReportLoadFailures(*failures, self);
         });
 }

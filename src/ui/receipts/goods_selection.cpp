@@ -3,7 +3,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -17,6 +17,7 @@
 #include "ui/receipts/goods_picking.h"
 #include "ui/common/ui_texts.h"
 #include "ui/common/main_client_size.h"
+#include "ui/master/load_failures.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -124,17 +125,22 @@ void TFrm_Clt_GoodsSel1::start()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto categories = std::make_shared<RowSet>();
     QPointer<TFrm_Clt_GoodsSel1> self(this);
+    auto failures = std::make_shared<LoadFailures>();
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
-        [layout, categories, operatorId] {
-            *layout = LoadGridLayout(operatorId, GridLayoutName::GoodsPicking);
-            LoadCategoryRows(App().database, *categories, GoodsCategories());
+        [db = App().database, layout, categories, failures, operatorId] {
+            *layout = LoadGridLayout(db, operatorId, GridLayoutName::GoodsPicking);
+            failures->note(LoadCategoryRows(db, *categories, GoodsCategories()));
         },
-        [self, layout, categories] {
+        [self, layout, categories, failures] {
             if (!self)
                 return;
-            self->grid_->build(*layout, GridBuildOptions{.comboAsText = true, .readOnly = true});
+            if (const GridBuildResult built =
+                    self->grid_->build(*layout, GridBuildOptions{.comboAsText = true, .readOnly = true});
+                !built.message.isEmpty())
+                MasterInfo(built.message, self);
+            ReportLoadFailures(*failures, self);
             self->grid_->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
             self->grid_->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
             BuildCategoryTree(*categories, 1, self->tree_, QStringLiteral("goodstypeid"));

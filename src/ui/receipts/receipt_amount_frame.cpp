@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
 #include "core/common/typed_numbers.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -12,6 +12,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -134,14 +135,16 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
     auto lines = std::make_shared<RowSet>();
     auto copied = std::make_shared<RowSet>();
     auto remarks = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleInfo2> self(this);
     RunTask(
         this, kLoadingText,
-        [=] {
-            LoadReceiptLines(App().database, *lines, key);
+        [=, db = App().database] {
+            // Lines that failed to load stay closed: the step below keeps the receipt from being saved.
+            static_cast<void>(LoadReceiptLines(db, *lines, key));
             if (copyLinesFrom > 0)
-                LoadReceiptLines(App().database, *copied, copyLinesFrom);
-            LoadRemarkNames(App().database, *remarks, false);
+                static_cast<void>(LoadReceiptLines(db, *copied, copyLinesFrom));
+            failures->note(LoadRemarkNames(db, *remarks, false));
         },
         [=] {
             TFrm_SS_SaleInfo2& f = *self;
@@ -164,6 +167,7 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
             f.showLineItem();
             f.customerBox()->setFocus();
             f.endTask();
+            ReportLoadFailures(*failures, &f);
         });
 }
 
@@ -215,7 +219,7 @@ void TFrm_SS_SaleInfo2::setBodyEditable(bool editable)
 
 QString TFrm_SS_SaleInfo2::collectionText() const
 {
-    return ReceiptCollectionText(header(), goodsBox_->text(), total());
+    return ReceiptCollectionText(App().settings, header(), goodsBox_->text(), total());
 }
 
 void TFrm_SS_SaleInfo2::editLayout()

@@ -5,7 +5,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/printing/print_styles.h"
 #include "core/documents/numbering.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_view.h"
@@ -14,6 +14,7 @@
 #include "ui/master/master_prompts.h"
 #include "ui/printing/receipt_print.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,8 +77,8 @@ void ReceiptFrame::loadHeaderCaptions()
     auto labels = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<ReceiptFrame> self(this);
     const int operatorId = App().session.operatorId;
-    RunInBackground([labels, self, operatorId] {
-        *labels = LoadLabelLayout(operatorId, kHeaderLayout);
+    RunInBackground([db = App().database, labels, self, operatorId] {
+        *labels = LoadLabelLayout(db, operatorId, kHeaderLayout);
         RunOnUiThread([labels, self] {
             if (!self)
                 return;
@@ -369,15 +370,17 @@ void ReceiptFrame::prepare(int copyOf)
         key_ = 0;
         stored_.close();
         const QString department = App().session.operatorDept;
-        RunInBackground([self, copyOf, withLines, department] {
-            const QString code = ProposeBillCode(withLines ? 4 : 5, department);
+        RunInBackground([db = App().database, self, copyOf, withLines, department] {
+            const QString code = ProposeBillCode(db, withLines ? 4 : 5, department);
             RowSet styles, copied;
-            printing::LoadStyleList(styles, withLines ? 0 : 1);
+            printing::LoadStyleList(db, styles, withLines ? 0 : 1);
+            LoadFailures failures;
             if (copyOf > 0)
-                LoadStoredReceipt(App().database, copied, copyOf);
+                failures.note(LoadStoredReceipt(db, copied, copyOf));
             RunOnUiThread([&] {
                 if (!self)
                     return;
+                ReportLoadFailures(failures, self);
                 ReceiptFrame& f = *self;
                 ReceiptHeader h;
                 h.billdate = QDate::currentDate();
@@ -405,12 +408,14 @@ void ReceiptFrame::prepare(int copyOf)
         });
     } else {
         const int key = key_;
-        RunInBackground([self, key] {
+        RunInBackground([db = App().database, self, key] {
             RowSet stored;
-            LoadStoredReceipt(App().database, stored, key);
+            LoadFailures failures;
+            failures.note(LoadStoredReceipt(db, stored, key));
             RunOnUiThread([&] {
                 if (!self)
                     return;
+                ReportLoadFailures(failures, self);
                 ReceiptFrame& f = *self;
                 f.stored_ = stored;
                 if (stored.rowCount() == 0) {
@@ -476,13 +481,14 @@ void ReceiptFrame::saveReceipt()
     const RowSet stored = stored_;
     const RowSet lines = lines_;
     const ActingOperator actor = App().session.acting();
+    const Database db = App().database;
     QPointer<ReceiptFrame> self(this);
     RunTask(
         this, kSavingText,
         [=] {
-            *answer = SaveReceiptDocument(*key, h, amounts, stored, lines, actor);
+            *answer = SaveReceiptDocument(db, *key, h, amounts, stored, lines, actor);
             if (answer->isOk())
-                *savedCode = StoredReceiptCode(*key);
+                *savedCode = StoredReceiptCode(db, *key);
         },
         [=] {
             ReceiptFrame& f = *self;
@@ -532,8 +538,8 @@ void ReceiptFrame::proposeAgain()
     const QString department = App().session.operatorDept;
     const int rule = kind() == ReceiptKind::WithLines ? 4 : 5;
     const QString shown = proposedCode_;
-    RunInBackground([self, department, rule, shown] {
-        const QString code = ProposeBillCode(rule, department);
+    RunInBackground([db = App().database, self, department, rule, shown] {
+        const QString code = ProposeBillCode(db, rule, department);
         RunOnUiThread([&] {
             // Only a number nobody typed over is replaced.
             if (!self || code.isEmpty() || code == shown || self->busy() || self->codeEdit_->text() != shown)

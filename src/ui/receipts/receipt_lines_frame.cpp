@@ -4,7 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "core/master/dictionaries.h"
 #include "core/master/lookup_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/receipts/receipt_queries.h"
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -17,6 +17,7 @@
 #include "ui/receipts/goods_selection.h"
 #include "ui/receipts/scanner_keys.h"
 #include "ui/common/ui_texts.h"
+#include "ui/master/load_failures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,22 +119,27 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto copied = std::make_shared<RowSet>();
     auto lineRemarks = std::make_shared<RowSet>();
     auto headerRemarks = std::make_shared<RowSet>();
+    auto failures = std::make_shared<LoadFailures>();
     QPointer<TFrm_SS_SaleInfo1> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
         this, kGridConfigText,
         [=] {
-            *layout = LoadGridLayout(operatorId, kLinesLayout);
-            LoadRemarkNames(App().database, *lineRemarks, true);
-            LoadRemarkNames(App().database, *headerRemarks, false);
-            LoadReceiptLines(App().database, *lines, key);
+            *layout = LoadGridLayout(db, operatorId, kLinesLayout);
+            failures->note(LoadRemarkNames(db, *lineRemarks, true));
+            failures->note(LoadRemarkNames(db, *headerRemarks, false));
+            // Lines that failed to load stay closed: the step below keeps the receipt from being saved.
+            static_cast<void>(LoadReceiptLines(db, *lines, key));
             if (copyLinesFrom > 0)
-                LoadReceiptLines(App().database, *copied, copyLinesFrom);
+                static_cast<void>(LoadReceiptLines(db, *copied, copyLinesFrom));
         },
         [=] {
             TFrm_SS_SaleInfo1& f = *self;
-            f.grid_->build(*layout,
-                           GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
+            if (const GridBuildResult built = f.grid_->build(
+                    *layout, GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
+                !built.message.isEmpty())
+                MasterInfo(built.message, &f);
             f.grid_->delegate()->setProposals(QStringLiteral("d_remark"), Names(*lineRemarks));
             f.grid_->delegate()->setPopupHook([self](const GridPopupRequest& request) {
                 if (!self)
@@ -170,6 +176,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
             f.customerBox()->setFocus();
             f.customerBox()->end(false);
             f.endTask();
+            ReportLoadFailures(*failures, &f);
         });
 }
 
@@ -189,7 +196,7 @@ bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
 
 QString TFrm_SS_SaleInfo1::collectionText() const
 {
-    return ReceiptCollectionText(header(), lines_);
+    return ReceiptCollectionText(App().settings, header(), lines_);
 }
 
 void TFrm_SS_SaleInfo1::postLine(int row)
@@ -216,7 +223,8 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
     QPointer<TFrm_SS_SaleInfo1> self(this);
     beginTask();
     RunInBackground([=] {
-        LoadGoodsByCodeOrBarcode(db, *goods, code);
+        LoadFailures failures;
+        failures.note(LoadGoodsByCodeOrBarcode(db, *goods, code));
         RunOnUiThread([=] {
             const int row = line->isValid() ? line->row() : -1;
             *line = QPersistentModelIndex();
@@ -229,6 +237,7 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
                     self->grid_->model()->setCellValue(row, column, value);
             }
             self->endTask();
+            ReportLoadFailures(failures, self);
         });
     });
 }

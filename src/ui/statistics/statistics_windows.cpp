@@ -1,7 +1,7 @@
 #include "ui/statistics/statistics_windows.h"
 
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/statistics/statistics_queries.h"
 #include "ui/app/main_window.h"
 #include "ui/common/background.h"
@@ -161,8 +161,9 @@ void StatisticsWindow::rebuildAndRun()
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     QPointer<StatisticsWindow> self(this);
     const int operatorId = App().session.operatorId;
+    const Database db = App().database;
     RunTask(
-        this, kGridConfigText, [=] { *layout = LoadGridLayout(operatorId, layoutName); },
+        this, kGridConfigText, [=] { *layout = LoadGridLayout(db, operatorId, layoutName); },
         [=] {
             if (!self)
                 return;
@@ -187,7 +188,8 @@ void StatisticsWindow::rebuildAndRun()
                 options.groupColumn = StatisticsKinds().value(kind).detailColumn;
                 options.groupSummaries = true;
             }
-            w.grid_->build(columns, options);
+            if (const GridBuildResult built = w.grid_->build(columns, options); !built.message.isEmpty())
+                MasterInfo(built.message, &w);
             // The month column may come and go with F5; the others must be there.
             w.requiredColumns_.clear();
             for (const GridColumnLayout& c : columns)

@@ -4,7 +4,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDir>
@@ -116,7 +116,7 @@ TEST_F(BackupTest, AnOperatorNameCannotMoveTheAutomaticBackupOutOfItsFolder)
         SCOPED_TRACE(name.toStdString());
         App().session.operatorName = name;
         QString file;
-        ASSERT_TRUE(AutoBackup(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(9, 0)), &file).isOk());
+        ASSERT_TRUE(AutoBackup(App().database, App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(9, 0)), &file).isOk());
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
         EXPECT_TRUE(FolderEntries(backupFolder()).contains(QFileInfo(file).fileName()));
@@ -145,7 +145,7 @@ TEST_F(BackupTest, CopyIsConsistentWhileAnotherConnectionHoldsAWriteTransaction)
                        "INSERT INTO aa_goods(goodsid,name,remark) SELECT i, 'goods'||i, hex(randomblob(100)) FROM n");
 
     const QString target = path("while_writing_data.bak");
-    EXPECT_TRUE(ManualBackup(target).isOk());
+    EXPECT_TRUE(ManualBackup(App().database, target).isOk());
     writer->commit(); // the backup did not get in the writer's way
 
     EXPECT_EQ(ColorsIn(target), QStringList{"已提交"});
@@ -161,7 +161,7 @@ TEST_F(BackupTest, ExitBackupsNeverReplaceEachOther)
 {
     const QDateTime day(QDate(2022, 3, 14), QTime(0, 30));
     QString first;
-    ASSERT_TRUE(AutoBackup(App().session.operatorName, day, &first).isOk());
+    ASSERT_TRUE(AutoBackup(App().database, App().session.operatorName, day, &first).isOk());
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(dbs.appDir()).filePath("自动备份数据"));
     EXPECT_EQ(QFileInfo(first).fileName(), AutoBackupFileName("张三", day));
@@ -170,7 +170,7 @@ TEST_F(BackupTest, ExitBackupsNeverReplaceEachOther)
     // A later exit, even in the same second, writes a new file beside the first.
     dbs.execData("insert into aa_color(colorid,name) values(1,'红')");
     QString again;
-    EXPECT_TRUE(AutoBackup(App().session.operatorName, day, &again).isOk());
+    EXPECT_TRUE(AutoBackup(App().database, App().session.operatorName, day, &again).isOk());
     EXPECT_NE(again, first);
     EXPECT_TRUE(again.endsWith("_20220314_003000_2_data.bak")) << again.toStdString();
     EXPECT_EQ(FolderEntries(backupFolder()).size(), 2);
@@ -179,10 +179,10 @@ TEST_F(BackupTest, ExitBackupsNeverReplaceEachOther)
 
     App().session.operatorName = QStringLiteral("李四");
     QString second;
-    EXPECT_TRUE(AutoBackup(App().session.operatorName, day, &second).isOk());
+    EXPECT_TRUE(AutoBackup(App().database, App().session.operatorName, day, &second).isOk());
     EXPECT_NE(second, first);
     QString nextDay;
-    EXPECT_TRUE(AutoBackup(App().session.operatorName, day.addDays(1), &nextDay).isOk());
+    EXPECT_TRUE(AutoBackup(App().database, App().session.operatorName, day.addDays(1), &nextDay).isOk());
     EXPECT_FALSE(nextDay.isEmpty());
     EXPECT_EQ(FolderEntries(backupFolder()).size(), 4);
     EXPECT_EQ(ColorsIn(second), QStringList{"红"});
@@ -202,7 +202,7 @@ TEST_F(BackupTest, EachKindKeepsItsNewestFiles)
     QStringList written;
     for (int night = 0; night < 30; ++night) {
         QString file;
-        ASSERT_TRUE(AutoBackup("张三", QDateTime(QDate(2022, 3, 1).addDays(night), QTime(23, 0)), &file, 7).isOk());
+        ASSERT_TRUE(AutoBackup(App().database, "张三", QDateTime(QDate(2022, 3, 1).addDays(night), QTime(23, 0)), &file, 7).isOk());
         written << QFileInfo(file).fileName();
     }
     QStringList exits = QDir(folder).entryList({"*_退出备份_*"}, QDir::Files, QDir::Name);
@@ -256,7 +256,7 @@ TEST_F(BackupTest, ManualBackupOverwritesTheChosenFile)
     const QString target = path("chosen_data.bak");
     ASSERT_TRUE(WriteFile(target, "an older file of that name"));
     dbs.execData("insert into aa_color(colorid,name) values(1,'蓝')");
-    EXPECT_TRUE(ManualBackup(target).isOk());
+    EXPECT_TRUE(ManualBackup(App().database, target).isOk());
     EXPECT_EQ(ColorsIn(target), QStringList{"蓝"});
 }
 
@@ -265,7 +265,7 @@ TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
     // The automatic backup cannot make its folder when a file has its name.
     ASSERT_TRUE(WriteFile(backupFolder(), "in the way"));
     QString written;
-    const Outcome automatic = AutoBackup(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(1, 0)), &written);
+    const Outcome automatic = AutoBackup(App().database, App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(1, 0)), &written);
     EXPECT_EQ(automatic.kind(), Outcome::Kind::Failed);
     EXPECT_FALSE(automatic.message().isEmpty()) << "the cause goes with the failure";
     EXPECT_EQ(written, QString());
@@ -282,7 +282,7 @@ TEST_F(BackupTest, FailedBackupsShowNothingAndLeaveNoFile)
                                                    {"the grid database", GridDatabasePath(App().facts.appDir)}};
     for (const auto& [what, target] : targets) {
         SCOPED_TRACE(what.toStdString());
-        EXPECT_FALSE(ManualBackup(target).isOk());
+        EXPECT_FALSE(ManualBackup(App().database, target).isOk());
     }
     CloseConnections();
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
@@ -297,13 +297,13 @@ TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'备份前')");
     const QString bak = path("round_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
     const QByteArray bakBytes = ReadFileBytes(bak);
     // Written after the backup through the pool, which keeps the connection idle.
     LiveExec("insert into aa_color(colorid,name) values(2,'备份后')");
 
     const QDateTime now(QDate(2022, 3, 14), QTime(10, 20, 30));
-    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName, now);
+    const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName, now);
     EXPECT_TRUE(r.restored) << r.detail.toStdString();
     EXPECT_EQ(r.message, kRestoreSucceeded);
 
@@ -319,7 +319,7 @@ TEST_F(RestoreTest, RoundTripKeepsTheReplacedDatabase)
 
     // A second restore in the same second keeps its own copy of what it replaced.
     LiveExec("insert into aa_color(colorid,name) values(3,'再次写入')");
-    const RestoreResult again = RestoreDataDatabase(bak, App().session.operatorName, now);
+    const RestoreResult again = RestoreDataDatabase(App().database, bak, App().session.operatorName, now);
     EXPECT_TRUE(again.restored);
     EXPECT_NE(again.replacedCopy, r.replacedCopy);
     EXPECT_EQ(ColorsIn(again.replacedCopy), (QStringList{"备份前", "再次写入"}));
@@ -331,7 +331,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
     const QString good = path("good_data.bak");
-    ASSERT_TRUE(ManualBackup(good).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, good).isOk());
     const QByteArray goodBytes = ReadFileBytes(good);
     ASSERT_GT(goodBytes.size(), 8192);
 
@@ -370,7 +370,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNoDataBackupAndLeavesTheLiveDatabaseAlone
         const QByteArray liveBytes = ReadFileBytes(DataFile());
         ASSERT_FALSE(QFileInfo::exists(DataFile() + "-wal"));
 
-        const RestoreResult r = RestoreDataDatabase(file, App().session.operatorName);
+        const RestoreResult r = RestoreDataDatabase(App().database, file, App().session.operatorName);
         EXPECT_FALSE(r.restored);
         EXPECT_EQ(r.message, kRestoreNotABackup);
         EXPECT_FALSE(r.detail.isEmpty());
@@ -392,7 +392,7 @@ TEST_F(RestoreTest, RefusesABackupHoldingObjectsTheProgramDidNotMakeNamingThem)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
     const QString bak = path("tampered_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
     Open(bak)->execScript("create trigger tr_cut after insert on ss_saledetail begin "
                           "update ss_saledetail set price=price*0.9, amt=amt*0.9 "
                           "where saledetailid=new.saledetailid; end;"
@@ -400,7 +400,7 @@ TEST_F(RestoreTest, RefusesABackupHoldingObjectsTheProgramDidNotMakeNamingThem)
     CloseConnections();
     const QByteArray liveBytes = ReadFileBytes(DataFile());
 
-    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName);
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, "备份文件包含未知的数据库对象：触发器 tr_cut、视图 v_all，已拒绝恢复。");
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
@@ -413,11 +413,11 @@ TEST_F(RestoreTest, AcceptsAnOlderBackupThatLacksObjectsOfThisRelease)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'旧备份')");
     const QString bak = path("older_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
     Open(bak)->execScript("drop index ux_sale_billcode; drop index ix_goods_barcode");
     LiveExec("delete from aa_color");
 
-    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName);
     EXPECT_TRUE(r.restored) << r.message.toStdString() << r.detail.toStdString();
     EXPECT_EQ(LiveColors(), QStringList{"旧备份"});
 }
@@ -425,10 +425,10 @@ TEST_F(RestoreTest, AcceptsAnOlderBackupThatLacksObjectsOfThisRelease)
 TEST_F(RestoreTest, ABackupReadableByAllBecomesADatabaseOnlyItsUserReads)
 {
     const QString bak = path("shared_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
     ASSERT_TRUE(QFile::setPermissions(bak, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
                                                | QFile::ReadGroup | QFile::ReadOther));
-    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+    const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName);
     ASSERT_TRUE(r.restored) << r.detail.toStdString();
     EXPECT_EQ(QFile::permissions(DataFile()) & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
@@ -437,12 +437,12 @@ TEST_F(RestoreTest, ABackupReadableByAllBecomesADatabaseOnlyItsUserReads)
 TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 {
     const QString bak = path("good_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
 
     auto writer = Open(DataFile());
     writer->begin();
     writer->exec("insert into aa_color(colorid,name) values(1,'正在写入')");
-    const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName); // waits out the busy timeout
+    const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName); // waits out the busy timeout
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, kRestoreFailed);
     EXPECT_FALSE(QFileInfo::exists(DataFile() + ".restoring"));
@@ -455,7 +455,7 @@ TEST_F(RestoreTest, IsAbandonedWhileAnotherConnectionWrites)
 TEST_F(RestoreTest, MissingFileIsPassedOverSilently)
 {
     const QByteArray liveBytes = (CloseConnections(), ReadFileBytes(DataFile()));
-    const RestoreResult r = RestoreDataDatabase(path("gone_data.bak"), App().session.operatorName);
+    const RestoreResult r = RestoreDataDatabase(App().database, path("gone_data.bak"), App().session.operatorName);
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, QString());
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);
@@ -464,7 +464,7 @@ TEST_F(RestoreTest, MissingFileIsPassedOverSilently)
 TEST_F(RestoreTest, TheLiveDatabaseItselfIsRefused)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'现有')");
-    const RestoreResult r = RestoreDataDatabase(DataFile(), App().session.operatorName);
+    const RestoreResult r = RestoreDataDatabase(App().database, DataFile(), App().session.operatorName);
     EXPECT_FALSE(r.restored);
     EXPECT_EQ(r.message, kRestoreNotABackup);
     EXPECT_EQ(LiveColors(), QStringList{"现有"});
@@ -474,7 +474,7 @@ TEST_F(RestoreTest, ReplacesADamagedLiveDatabaseAndKeepsItsBytes)
 {
     dbs.execData("insert into aa_color(colorid,name) values(1,'完好')");
     const QString bak = path("good_data.bak");
-    ASSERT_TRUE(ManualBackup(bak).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, bak).isOk());
     CloseConnections();
     const QByteArray sound = ReadFileBytes(DataFile());
 
@@ -486,7 +486,7 @@ TEST_F(RestoreTest, ReplacesADamagedLiveDatabaseAndKeepsItsBytes)
         damaged.replace(offset, 64, QByteArray(64, 'X'));
         ASSERT_TRUE(WriteFile(DataFile(), damaged));
 
-        const RestoreResult r = RestoreDataDatabase(bak, App().session.operatorName);
+        const RestoreResult r = RestoreDataDatabase(App().database, bak, App().session.operatorName);
         EXPECT_TRUE(r.restored) << r.detail.toStdString();
         EXPECT_EQ(LiveColors(), QStringList{"完好"});
         EXPECT_EQ(IntegrityOf(DataFile()), "ok");
@@ -505,7 +505,7 @@ TEST_F(CompactTest, BacksUpFirstThenShrinksTheFileAndKeepsTheData)
     const qint64 sizeBefore = QFileInfo(DataFile()).size();
 
     const QDateTime day(QDate(2022, 3, 14), QTime(12, 0));
-    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, day).message(), kCompactSucceeded);
+    EXPECT_EQ(CompactDataDatabase(App().database, App().session.operatorName, day).message(), kCompactSucceeded);
     CloseConnections();
 
     const qint64 sizeAfter = QFileInfo(DataFile()).size();
@@ -528,7 +528,7 @@ TEST_F(CompactTest, WithoutItsBackupLeavesTheDatabaseUntouched)
     CloseConnections();
     const QByteArray liveBytes = ReadFileBytes(DataFile());
 
-    EXPECT_EQ(CompactDataDatabase(App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(12, 0))).message(),
+    EXPECT_EQ(CompactDataDatabase(App().database, App().session.operatorName, QDateTime(QDate(2022, 3, 14), QTime(12, 0))).message(),
               kCompactFailed);
     CloseConnections();
     EXPECT_EQ(ReadFileBytes(DataFile()), liveBytes);

@@ -4,7 +4,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/print_qstring.h"
 #include "support/test_databases.h"
 

@@ -4,7 +4,7 @@
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QFile>
@@ -72,7 +72,7 @@ TEST_F(RekeyTest, TheBackupMadeFirstKeepsTheOldPasswordAndLaterBackupsCarryTheNe
     EXPECT_TRUE(Opens(result.backupFile, DatabasePassword()));
 
     const QString later = dbs.appDir() + "/later_data.bak";
-    ASSERT_TRUE(ManualBackup(later).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, later).isOk());
     EXPECT_TRUE(Opens(later, kNewPassword));
     EXPECT_FALSE(Opens(later, DatabasePassword()));
 }
@@ -118,24 +118,24 @@ TEST_F(RekeyTest, ABackupWithTheOldPasswordIsRestoredOnlyWithItsPasswordAndThenO
 {
     const QString old = dbs.appDir() + "/old_data.bak";
     dbs.execData("insert into aa_color(colorid, name) values (901, '旧备份里的')");
-    ASSERT_TRUE(ManualBackup(old).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, old).isOk());
     ASSERT_TRUE(change(kNewPassword).outcome.isOk());
     {
         PooledConnection con = App().database.data();
         con->exec("delete from aa_color where colorid=901");
     }
 
-    const RestoreResult without = RestoreDataDatabase(old, "管理员");
+    const RestoreResult without = RestoreDataDatabase(App().database, old, "管理员");
     EXPECT_FALSE(without.restored);
     EXPECT_TRUE(without.passwordMayDiffer);
     EXPECT_EQ(without.message, kRestoreNotABackup);
     EXPECT_TRUE(DataColumn("select name from aa_color where colorid=901").isEmpty());
 
-    const RestoreResult wrong = RestoreDataDatabase(old, "管理员", QDateTime::currentDateTime(), 30, "wrong");
+    const RestoreResult wrong = RestoreDataDatabase(App().database, old, "管理员", QDateTime::currentDateTime(), 30, "wrong");
     EXPECT_FALSE(wrong.restored);
     EXPECT_FALSE(wrong.passwordMayDiffer);
 
-    const RestoreResult with = RestoreDataDatabase(old, "管理员", QDateTime::currentDateTime(), 30, DatabasePassword());
+    const RestoreResult with = RestoreDataDatabase(App().database, old, "管理员", QDateTime::currentDateTime(), 30, DatabasePassword());
     ASSERT_TRUE(with.restored) << with.detail.toStdString();
     EXPECT_EQ(DataColumn("select name from aa_color where colorid=901"), QStringList{"旧备份里的"});
     App().database.closeIdle();

@@ -1,7 +1,7 @@
 #include "core/admin/date_forms.h"
 #include "core/db/connection_pool.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(DateForms, OlderFormsAreRewrittenOnceAndThenFoundByTheDateRanges)
     sql += "insert into ss_sale(saleid,billcode,billdate,kh_name) values (99,'R99',NULL,'k');";
     dbs.execData(sql);
 
-    EXPECT_EQ(NormaliseStoredDates(), 4 * 3); // four rows in other forms, in three columns
+    EXPECT_EQ(NormaliseStoredDates(App().database), 4 * 3); // four rows in other forms, in three columns
     PooledConnection con = App().database.data();
     key = 0;
     for (const auto& c : cases) {
@@ -53,6 +53,6 @@ TEST(DateForms, OlderFormsAreRewrittenOnceAndThenFoundByTheDateRanges)
 
     // Done once: a later start leaves everything as it is.
     dbs.execData("update ss_sale set billdate='2024/3/6' where saleid=1;");
-    EXPECT_EQ(NormaliseStoredDates(), 0);
+    EXPECT_EQ(NormaliseStoredDates(App().database), 0);
     EXPECT_EQ(con->scalar("select billdate from ss_sale where saleid=1").toString(), "2024/3/6");
 }

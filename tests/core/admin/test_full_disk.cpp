@@ -10,7 +10,7 @@
 #include "core/import/import_runner.h"
 #include "core/documents/save_packet.h"
 #include "core/sheets/sheet_export.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/print_qstring.h"
 #include "support/receipt_packets.h"
 #include "support/small_filesystem.h"
@@ -70,12 +70,12 @@ protected:
 
 TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 {
-    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0), App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, NewReceipt(0), App().session.acting()).outcome.isOk());
     fs_.fill();
     int saved = 1;
     QString failure;
     for (int serial = 1; serial < 400 && failure.isEmpty(); ++serial) {
-        const SaveResult answer = ExecuteSavePacket(NewReceipt(serial), App().session.acting());
+        const SaveResult answer = ExecuteSavePacket(App().database, NewReceipt(serial), App().session.acting());
         if (answer.outcome.isOk())
             ++saved;
         else
@@ -87,7 +87,7 @@ TEST_F(SmallDataFolder, SavesOnAFullDiskFailWithAMessageAndTearNothing)
 
     // With room again the next receipt is saved.
     QFile::remove(fs_.path() + "/filler");
-    EXPECT_TRUE(ExecuteSavePacket(NewReceipt(1000), App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, NewReceipt(1000), App().session.acting()).outcome.isOk());
     ExpectWholeDatabase(fs_.path(), saved + 1);
 }
 
@@ -116,13 +116,13 @@ TEST_F(SmallDataFolder, AnImportOnAFullDiskReportsItsFailuresAndKeepsTheDatabase
 
 TEST_F(SmallDataFolder, AReadOnlyDataFolderRefusesSavesWithAMessage)
 {
-    ASSERT_TRUE(ExecuteSavePacket(NewReceipt(0), App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, NewReceipt(0), App().session.acting()).outcome.isOk());
     const SavePacket next = NewReceipt(1);
     App().database.closeIdle();
     // A clean close leaves no WAL behind; the folder then turns read only.
     ASSERT_TRUE(fs_.makeReadOnly());
     const QStringList before = EntriesOf(fs_.path());
-    const SaveResult answer = ExecuteSavePacket(next, App().session.acting());
+    const SaveResult answer = ExecuteSavePacket(App().database, next, App().session.acting());
     EXPECT_FALSE(answer.outcome.isOk());
     EXPECT_TRUE(answer.outcome.message().startsWith("保存失败！") && answer.outcome.message().contains("只读")) << answer.outcome.message();
     EXPECT_EQ(EntriesOf(fs_.path()), before);
@@ -140,7 +140,7 @@ TEST(FullDisk, BackupAndExportLeaveNoFileUnderTheFinalName)
     const QStringList before = EntriesOf(small.path());
 
     const QString backup = small.path() + "/8.1_管理员_手动备份_20261213_data.bak";
-    EXPECT_ANY_THROW(BackupDataDatabase(backup));
+    EXPECT_ANY_THROW(BackupDataDatabase(App().database, backup));
     EXPECT_EQ(EntriesOf(small.path()), before);
 
     SheetTable table;
@@ -163,7 +163,7 @@ TEST(ReadOnlyFolder, BackupAndExportInAReadOnlyFolderFailWithAMessage)
     if (!readOnly.available())
         GTEST_SKIP() << readOnly.problem().toStdString();
     TestDatabases dbs;
-    EXPECT_ANY_THROW(BackupDataDatabase(readOnly.path() + "/x_data.bak"));
+    EXPECT_ANY_THROW(BackupDataDatabase(App().database, readOnly.path() + "/x_data.bak"));
     SheetTable table;
     table.captions = {"单据编号"};
     table.kinds = {SheetColumnKind::text()};

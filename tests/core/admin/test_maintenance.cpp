@@ -1,7 +1,7 @@
 #include "core/admin/maintenance.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST_F(MaintenanceTest, KeyRefreshSetsEveryCounterToTheLargestKeyOfItsTable)
                  "update xt_tablekey set maxkey=99 where tablename='aa_unit';"     // delivered units go to 5
                  "create table xt_notes(note text);");                              // no key column
 
-    EXPECT_EQ(RefreshTables(RefreshMode::Keys).message(), kRefreshSucceeded);
+    EXPECT_EQ(RefreshTables(App().database, RefreshMode::Keys).message(), kRefreshSucceeded);
 
     const std::pair<const char*, int> expected[] = {
         {"aa_goods", 17}, {"ss_sale", 3}, {"aa_brand", 0}, {"aa_unit", 5},
@@ -86,7 +86,7 @@ TEST_F(MaintenanceTest, InitialsRefreshRecomputesTheNameCodesOfMasterDataOnly)
                  "create table aa_loose(name text, namecode text);"               // no key column
                  "insert into aa_loose values('北京','old');");
 
-    EXPECT_EQ(RefreshTables(RefreshMode::Initials).message(), kRefreshSucceeded);
+    EXPECT_EQ(RefreshTables(App().database, RefreshMode::Initials).message(), kRefreshSucceeded);
 
     struct Case {
         const char* table;
@@ -128,7 +128,7 @@ TEST_F(MaintenanceTest, OneFailingStatementRollsBackTheWholeRefresh)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbs.execData(c.trigger);
-        EXPECT_EQ(RefreshTables(c.mode).message(), kRefreshFailed);
+        EXPECT_EQ(RefreshTables(App().database, c.mode).message(), kRefreshFailed);
         dbs.execData("drop trigger stop");
 
         EXPECT_EQ(MaxKey("aa_goods"), 3);

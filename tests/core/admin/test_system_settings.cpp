@@ -1,6 +1,6 @@
 #include "core/admin/system_settings.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/test_databases.h"
 
@@ -39,8 +39,8 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
 {
     TestDatabases dbs;
     RowSet settings, rules;
-    LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
-    LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     int pageSizeRow = -1;
     for (int r = 0; r < settings.rowCount(); ++r)
         if (settings.text(r, "cfgkey") == "pagesize")
@@ -49,16 +49,16 @@ TEST(SystemSettings, SavingWritesChangedRowsAndTheLog)
     settings.setValue(pageSizeRow, "cfgvalues", "50");
     rules.setValue(0, "billmark", "HP");
     PostNumberingRule(rules, 0);
-    ASSERT_TRUE(ExecuteSavePacket(SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, SystemSettingsPacket(settings, rules), App().session.acting()).outcome.isOk());
     ASSERT_TRUE(LoadSettings().isOk());
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState(); // the other tests start from the state before loading
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     EXPECT_EQ(stored.text(0, "billmark"), "HP");
     EXPECT_TRUE(stored.text(0, "example").startsWith("HP"));
     RowSet log;
-    LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "logflag=100");
+    static_cast<void>(LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "logflag=100"));
     ASSERT_EQ(log.rowCount(), 1);
     EXPECT_TRUE(log.text(0, "opcontent").startsWith("【修改】系统设置、")) << log.text(0, "opcontent").toStdString();
 }

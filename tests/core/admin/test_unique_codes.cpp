@@ -1,7 +1,7 @@
 #include "core/admin/unique_codes.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDir>
@@ -141,14 +141,14 @@ TEST_F(UpgradeDatabaseTest, FromRevisionZeroRunsBothPassesInOrderAndStoresTheRev
 {
     addDeliveredScripts();
     setRevision("0");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), fullRun);
     EXPECT_EQ(dataScalar("select name from xt_newthing where newthingid=1").toString(), QStringLiteral("甲"));
     EXPECT_EQ(revision(), "2");
     EXPECT_TRUE(errorLog().isEmpty());
 
     // Upgraded once: the next start runs nothing.
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), fullRun);
 }
 
@@ -156,7 +156,7 @@ TEST_F(UpgradeDatabaseTest, FromRevisionOneRunsOnlyRevisionTwo)
 {
     addDeliveredScripts();
     setRevision("1");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), (QStringList{"v2 first 5", "v2 first 35", "v2 second 3"}));
     EXPECT_EQ(revision(), "2");
 }
@@ -173,7 +173,7 @@ TEST_F(UpgradeDatabaseTest, CurrentNewerOrUnmarkedDatabasesAreLeftAlone)
             dbs.execData("delete from xt_accountset where typeflag=1 and cfgkey='dbver'");
         else
             setRevision(c.revision);
-        UpgradeDatabase();
+        UpgradeDatabase(App().database, App().facts);
         EXPECT_TRUE(trace().isEmpty()) << c.what;
         EXPECT_FALSE(tableExists("xt_newthing")) << c.what;
         EXPECT_EQ(revision(), c.revision) << c.what;
@@ -186,7 +186,7 @@ TEST_F(UpgradeDatabaseTest, FailingFirstPassRollsBackEverythingAndSkipsTheSecond
     addDeliveredScripts();
     addScripts({{36, 2, true, "insert into no_such_table values (1)"}});
     setRevision("0");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_TRUE(trace().isEmpty());
     EXPECT_FALSE(tableExists("xt_newthing"));
     EXPECT_EQ(revision(), "0");
@@ -198,7 +198,7 @@ TEST_F(UpgradeDatabaseTest, FailingSecondPassKeepsTheFirstPassAndTheOldRevisionT
     addDeliveredScripts();
     addScripts({{60, 2, false, "insert into no_such_table values (1)"}});
     setRevision("0");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), fullRun.mid(0, 4)); // second-pass marks rolled back
     EXPECT_TRUE(tableExists("xt_newthing"));
     EXPECT_EQ(dataScalar("select count(*) from xt_newthing").toInt(), 0);
@@ -207,7 +207,7 @@ TEST_F(UpgradeDatabaseTest, FailingSecondPassKeepsTheFirstPassAndTheOldRevisionT
 
     // The script is mended; the next start runs both passes again.
     setScript(60, "insert into upgrade_trace(step) values ('v2 second 60')");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), fullRun.mid(0, 4) + fullRun + QStringList{"v2 second 60"});
     EXPECT_EQ(revision(), "2");
     EXPECT_EQ(errorLog().size(), 1);
@@ -218,7 +218,7 @@ TEST_F(UpgradeDatabaseTest, SecondPassThatLosesTheRevisionRowIsRolledBack)
     addDeliveredScripts();
     addScripts({{61, 2, false, "delete from xt_accountset where typeflag=1 and cfgkey='dbver'"}});
     setRevision("0");
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), fullRun.mid(0, 4));
     EXPECT_EQ(revision(), "0");
     expectOneLogEntry("U_10001", 0, "dbver");
@@ -245,7 +245,7 @@ TEST_F(UpgradeDatabaseTest, FailuresBeforeThePassesChangeNothing)
             App().database.closeIdle();
             ASSERT_TRUE(QFile::rename(UpdateDatabasePath(dbs.appDir()), UpdateDatabasePath(dbs.appDir()) + ".gone"));
         }
-        UpgradeDatabase();
+        UpgradeDatabase(App().database, App().facts);
         EXPECT_TRUE(trace().isEmpty());
         EXPECT_EQ(revision(), c.revision);
         expectOneLogEntry("U_10002", 0, c.messagePart);
@@ -269,7 +269,7 @@ TEST_F(UpgradeDatabaseTest, ScriptsOfANewRevisionInTheInstallationRunOnceAfterAB
     App().facts.sharedDir = share.path();
     setRevision("2");
 
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), (QStringList{"v3 first 90", "v3 second 91"}));
     EXPECT_EQ(revision(), "3");
     EXPECT_TRUE(errorLog().isEmpty());
@@ -283,7 +283,7 @@ TEST_F(UpgradeDatabaseTest, ScriptsOfANewRevisionInTheInstallationRunOnceAfterAB
     }
 
     // The next start finds the database at the shipped revision: nothing runs, nothing is copied.
-    UpgradeDatabase();
+    UpgradeDatabase(App().database, App().facts);
     EXPECT_EQ(trace(), (QStringList{"v3 first 90", "v3 second 91"}));
     EXPECT_EQ(QDir(BackupFolder(dbs.appDir())).entryList({"*_升级前备份_*_data.bak"}, QDir::Files).size(), 1);
     App().facts.sharedDir = App().facts.appDir;

@@ -2,7 +2,7 @@
 #include "core/auth/passwords.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDir>
@@ -85,7 +85,7 @@ TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
     ASSERT_TRUE(storedPassword(kAdmin).isNull());
     for (const QString& password : {QString(), QStringLiteral("anything"), QStringLiteral("x' or '1'='1")}) {
         forgetOperator();
-        EXPECT_TRUE(CheckLogin(kAdmin, password, App().session).isOk()) << password.toStdString();
+        EXPECT_TRUE(CheckLogin(App().database, kAdmin, password, App().session).isOk()) << password.toStdString();
         EXPECT_EQ(App().session.operatorName, kAdmin);
     }
     EXPECT_TRUE(storedPassword(kAdmin).isNull()) << "a login must not set a password";
@@ -93,45 +93,45 @@ TEST_F(LoginTest, OperatorWithoutPasswordAcceptsAnyPassword)
 
 TEST_F(LoginTest, ResetPasswordAcceptsOnlyTheEmptyPassword)
 {
-    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("first"), kClerk).isOk());
-    ASSERT_TRUE(ChangePassword(kClearPassword, QString(), QString(), kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("first"), kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kClearPassword, QString(), QString(), kClerk).isOk());
 
     const QVariant stored = storedPassword(kClerk);
     EXPECT_FALSE(stored.isNull());
     EXPECT_EQ(stored.toString(), QString());
-    EXPECT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, QString(), App().session).isOk());
     for (const QString& password : {QStringLiteral("first"), QStringLiteral(" "), QStringLiteral("anything")})
-        EXPECT_EQ(CheckLogin(kClerk, password, App().session).message(), kLoginFailedMessage) << password.toStdString();
+        EXPECT_EQ(CheckLogin(App().database, kClerk, password, App().session).message(), kLoginFailedMessage) << password.toStdString();
 }
 
 TEST_F(LoginTest, ChangedPasswordIsStoredHashedAndVerified)
 {
     const QString password = QStringLiteral("Pa55-密码'x");
-    ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("ignored while none is set"), password, kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QStringLiteral("ignored while none is set"), password, kClerk).isOk());
 
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$"))) << stored.toStdString();
-    EXPECT_TRUE(CheckLogin(kClerk, password, App().session).isOk());
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, password, App().session).isOk());
     const QString wrong[] = {QString(), QStringLiteral("pa55-密码'x"), password + " ", password.chopped(1), stored};
     for (const QString& attempt : wrong)
-        EXPECT_EQ(CheckLogin(kClerk, attempt, App().session).message(), kLoginFailedMessage) << attempt.toStdString();
+        EXPECT_EQ(CheckLogin(App().database, kClerk, attempt, App().session).message(), kLoginFailedMessage) << attempt.toStdString();
 }
 
 TEST_F(LoginTest, PlainPasswordOfAnOlderReleaseIsAcceptedOnceAndRehashed)
 {
     setStoredPassword(kClerk, "'old-plain'");
 
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("wrong"), App().session).message(), kLoginFailedMessage);
+    EXPECT_EQ(CheckLogin(App().database, kClerk, QStringLiteral("wrong"), App().session).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), QStringLiteral("old-plain")) << "a failed login changes nothing";
 
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain"), App().session).isOk());
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("old-plain"), App().session).isOk());
     const QString stored = storedPassword(kClerk).toString();
     EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
     EXPECT_FALSE(stored.contains(QLatin1String("old-plain")));
 
     // From now on the hash decides.
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-plain"), App().session).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-plain2"), App().session).message(), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("old-plain"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(App().database, kClerk, QStringLiteral("old-plain2"), App().session).message(), kLoginFailedMessage);
     EXPECT_EQ(storedPassword(kClerk).toString(), stored) << "a current hash is not rewritten at every login";
 }
 
@@ -139,21 +139,21 @@ TEST_F(LoginTest, NamesWithQuotesAreMatchedExactly)
 {
     const QString name = QStringLiteral("O'Brien");
     dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (3,'O''Brien',0,1,0)");
-    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), name).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("pw"), name).isOk());
 
-    EXPECT_TRUE(CheckLogin(name, QStringLiteral("pw"), App().session).isOk());
+    EXPECT_TRUE(CheckLogin(App().database, name, QStringLiteral("pw"), App().session).isOk());
     EXPECT_EQ(App().session.operatorName, name);
     EXPECT_EQ(App().session.operatorId, 3);
     for (const QString& attack : {QStringLiteral("O'Brien' or '1'='1"), QStringLiteral("' or 1=1 or name='")}) {
         forgetOperator();
-        EXPECT_EQ(CheckLogin(attack, QStringLiteral("pw"), App().session).message(), kLoginFailedMessage) << attack.toStdString();
+        EXPECT_EQ(CheckLogin(App().database, attack, QStringLiteral("pw"), App().session).message(), kLoginFailedMessage) << attack.toStdString();
         EXPECT_EQ(App().session.operatorName, QStringLiteral("nobody"));
     }
 }
 
 TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
 {
-    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("right"), kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("right"), kClerk).isOk());
     struct Case {
         const char* what;
         const char* fixture;
@@ -174,7 +174,7 @@ TEST_F(LoginTest, EveryRefusalGivesTheOneMessageAndKeepsThePreviousOperator)
         if (*c.fixture)
             dbs.execData(QString::fromUtf8(c.fixture));
         forgetOperator();
-        EXPECT_EQ(CheckLogin(c.name, c.password, App().session).message(), QStringLiteral("操作员或密码有误，请重新输入！"));
+        EXPECT_EQ(CheckLogin(App().database, c.name, c.password, App().session).message(), QStringLiteral("操作员或密码有误，请重新输入！"));
         EXPECT_EQ(App().session.operatorName, QStringLiteral("nobody"));
         EXPECT_EQ(App().session.authorityCodes, QStringLiteral("untouched"));
     }
@@ -203,7 +203,7 @@ TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         forgetOperator();
-        ASSERT_TRUE(CheckLogin(c.name, QString(), App().session).isOk());
+        ASSERT_TRUE(CheckLogin(App().database, c.name, QString(), App().session).isOk());
         const AppState& s = App();
         EXPECT_EQ(s.session.operatorName, c.name);
         EXPECT_EQ(s.session.rightsClass, c.rights);
@@ -216,13 +216,13 @@ TEST_F(LoginTest, LoginFillsTheOperatorAndLoadsCodesOfNonAdministratorsOnly)
     }
 
     dbs.execData("delete from xt_authoritydetail where staffid=2");
-    ASSERT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
+    ASSERT_TRUE(CheckLogin(App().database, kClerk, QString(), App().session).isOk());
     EXPECT_EQ(App().session.authorityCodes, QString());
 }
 
 TEST_F(LoginTest, ChangePasswordMessages)
 {
-    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("current"), kClerk).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("current"), kClerk).isOk());
     struct Case {
         const char* what;
         int mode;
@@ -241,30 +241,30 @@ TEST_F(LoginTest, ChangePasswordMessages)
     const QString before = storedPassword(kClerk).toString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChangePassword(c.mode, c.oldPwd, QStringLiteral("new"), c.name).message(), c.message);
+        EXPECT_EQ(ChangePassword(App().database, c.mode, c.oldPwd, QStringLiteral("new"), c.name).message(), c.message);
     }
     EXPECT_EQ(storedPassword(kClerk).toString(), before);
 
-    EXPECT_TRUE(ChangePassword(kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk).isOk());
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new"), App().session).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("current"), App().session).message(), kLoginFailedMessage);
+    EXPECT_TRUE(ChangePassword(App().database, kSetPassword, QStringLiteral("current"), QStringLiteral("new"), kClerk).isOk());
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("new"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(App().database, kClerk, QStringLiteral("current"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, ChangePasswordReportsADatabaseFailure)
 {
     dbs.execData("create trigger stop before update on aa_staff begin select raise(abort,'stopped'); end;");
-    EXPECT_EQ(ChangePassword(kSetPassword, QString(), QStringLiteral("new"), kClerk).message(), QStringLiteral("保存失败！"));
-    EXPECT_EQ(ChangePassword(kClearPassword, QString(), QString(), kClerk).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("new"), kClerk).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ChangePassword(App().database, kClearPassword, QString(), QString(), kClerk).message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(storedPassword(kClerk).isNull());
 }
 
 TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
 {
     const QString password = QStringLiteral("remember-me");
-    ASSERT_TRUE(ChangePassword(kSetPassword, QString(), password, kClerk).isOk());
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), password, kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
 
-    const RememberedLogin remembered = ReadRememberedLogin(ws());
+    const RememberedLogin remembered = ReadRememberedLogin(App().database, ws());
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_TRUE(IsLoginTokenFormat(remembered.token));
     const QString storedToken = scalar("select logintoken from aa_staff where staffid=2").toString();
@@ -274,7 +274,7 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
 
     forgetOperator();
-    EXPECT_TRUE(LoginWithRememberedToken(kClerk, remembered.token, App().session).isOk());
+    EXPECT_TRUE(LoginWithRememberedToken(App().database, kClerk, remembered.token, App().session).isOk());
     EXPECT_EQ(App().session.operatorName, kClerk);
     EXPECT_EQ(App().session.operatorId, 2);
 
@@ -283,7 +283,7 @@ TEST_F(LoginTest, RememberedLoginKeepsATokenNeverThePassword)
     altered[0] = altered[0] == u'0' ? u'1' : u'0';
     for (const auto& [name, token] : {std::pair{kAdmin, remembered.token}, std::pair{kClerk, altered},
                                       std::pair{kClerk, password}, std::pair{kClerk, QString()}})
-        EXPECT_EQ(LoginWithRememberedToken(name, token, App().session).message(), kLoginFailedMessage) << name.toStdString();
+        EXPECT_EQ(LoginWithRememberedToken(App().database, name, token, App().session).message(), kLoginFailedMessage) << name.toStdString();
 }
 
 TEST_F(LoginTest, RememberedTokenStopsWorking)
@@ -294,30 +294,30 @@ TEST_F(LoginTest, RememberedTokenStopsWorking)
     };
     const Case cases[] = {
         {"password changed",
-         [] { EXPECT_TRUE(ChangePassword(kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk).isOk()); }},
-        {"password reset", [] { EXPECT_TRUE(ChangePassword(kClearPassword, QString(), QString(), kClerk).isOk()); }},
-        {"login remembered again", [this] { EXPECT_TRUE(RememberLogin(kClerk, ws()).isOk()); }},
-        {"another operator remembered", [this] { EXPECT_TRUE(RememberLogin(kAdmin, ws()).isOk()); }},
-        {"login forgotten", [this] { EXPECT_TRUE(ForgetRememberedLogin(ws()).isOk()); }},
+         [] { EXPECT_TRUE(ChangePassword(App().database, kSetPassword, QStringLiteral("pw"), QStringLiteral("pw2"), kClerk).isOk()); }},
+        {"password reset", [] { EXPECT_TRUE(ChangePassword(App().database, kClearPassword, QString(), QString(), kClerk).isOk()); }},
+        {"login remembered again", [this] { EXPECT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk()); }},
+        {"another operator remembered", [this] { EXPECT_TRUE(RememberLogin(App().database, kAdmin, ws()).isOk()); }},
+        {"login forgotten", [this] { EXPECT_TRUE(ForgetRememberedLogin(App().database, ws()).isOk()); }},
         {"operator disabled", [this] { dbs.execData("update aa_staff set useflag=1 where staffid=2"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dbs.execData("update aa_staff set useflag=0,loginpwd=null,logintoken=null where staffid=2");
-        ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("pw"), kClerk).isOk());
-        ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
-        const QString token = ReadRememberedLogin(ws()).token;
-        ASSERT_TRUE(LoginWithRememberedToken(kClerk, token, App().session).isOk());
+        ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("pw"), kClerk).isOk());
+        ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
+        const QString token = ReadRememberedLogin(App().database, ws()).token;
+        ASSERT_TRUE(LoginWithRememberedToken(App().database, kClerk, token, App().session).isOk());
         c.action();
-        EXPECT_EQ(LoginWithRememberedToken(kClerk, token, App().session).message(), kLoginFailedMessage);
+        EXPECT_EQ(LoginWithRememberedToken(App().database, kClerk, token, App().session).message(), kLoginFailedMessage);
     }
 }
 
 TEST_F(LoginTest, ForgettingEmptiesTheRememberedRow)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
-    ASSERT_TRUE(ForgetRememberedLogin(ws()).isOk());
-    EXPECT_TRUE(ReadRememberedLogin(ws()).isEmpty());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
+    ASSERT_TRUE(ForgetRememberedLogin(App().database, ws()).isOk());
+    EXPECT_TRUE(ReadRememberedLogin(App().database, ws()).isEmpty());
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd where name='' and pwd=''").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from xt_userloginpwd").toInt(), 1) << "the table keeps its one row";
     EXPECT_EQ(scalar("select count(*) from aa_staff where logintoken is not null").toInt(), 0);
@@ -326,8 +326,8 @@ TEST_F(LoginTest, ForgettingEmptiesTheRememberedRow)
 
 TEST_F(LoginTest, TheDatabaseAloneLogsNobodyIn)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
-    const RememberedLogin here = ReadRememberedLogin(ws());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
+    const RememberedLogin here = ReadRememberedLogin(App().database, ws());
     ASSERT_TRUE(IsLoginTokenFormat(here.token));
 
     // Whoever holds a copy of the database finds nothing that logs the clerk in.
@@ -335,21 +335,21 @@ TEST_F(LoginTest, TheDatabaseAloneLogsNobodyIn)
     ASSERT_FALSE(texts.isEmpty());
     for (const QString& text : texts) {
         EXPECT_FALSE(text.contains(here.token)) << text.toStdString();
-        EXPECT_FALSE(LoginWithRememberedToken(kClerk, text, App().session).isOk()) << text.toStdString();
+        EXPECT_FALSE(LoginWithRememberedToken(App().database, kClerk, text, App().session).isOk()) << text.toStdString();
     }
 
     // The same database on another workstation shows the operator, not his token.
     QTemporaryDir elsewhere;
-    const RememberedLogin there = ReadRememberedLogin(elsewhere.path() + QStringLiteral("/Veltrim"));
+    const RememberedLogin there = ReadRememberedLogin(App().database, elsewhere.path() + QStringLiteral("/Veltrim"));
     EXPECT_EQ(there.name, kClerk);
     EXPECT_EQ(there.token, QString());
-    EXPECT_EQ(ReadRememberedLogin(ws()).token, here.token) << "another workstation reading it changes nothing here";
+    EXPECT_EQ(ReadRememberedLogin(App().database, ws()).token, here.token) << "another workstation reading it changes nothing here";
 }
 
 TEST_F(LoginTest, TheRememberedTokenIsAPrivateFileOfTheWorkstation)
 {
     const mode_t savedMask = ::umask(022);
-    const Outcome remembered = RememberLogin(kClerk, ws());
+    const Outcome remembered = RememberLogin(App().database, kClerk, ws());
     ::umask(savedMask);
     ASSERT_TRUE(remembered.isOk());
     const QStringList files = QDir(ws()).entryList(QDir::Files | QDir::Hidden);
@@ -361,24 +361,24 @@ TEST_F(LoginTest, TheRememberedTokenIsAPrivateFileOfTheWorkstation)
     };
     EXPECT_EQ(modeOf(ws()), mode_t(0700));
     EXPECT_EQ(modeOf(path), mode_t(0600));
-    EXPECT_TRUE(ReadFileBytes(path).contains(ReadRememberedLogin(ws()).token.toLatin1()));
+    EXPECT_TRUE(ReadFileBytes(path).contains(ReadRememberedLogin(App().database, ws()).token.toLatin1()));
 }
 
 TEST_F(LoginTest, ACopyOfTheDataFolderOnThisWorkstationIsNotRemembered)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
     App().database.closeIdle();
     QTemporaryDir copy;
     for (const QString& name : QDir(dbs.appDir()).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(dbs.appDir() + u'/' + name, copy.path() + u'/' + name)) << name.toStdString();
 
     InitAppState(copy.path());
-    const RememberedLogin copied = ReadRememberedLogin(ws());
+    const RememberedLogin copied = ReadRememberedLogin(App().database, ws());
     App().database.closeIdle();
     InitAppState(dbs.appDir());
     EXPECT_EQ(copied.name, kClerk);
     EXPECT_EQ(copied.token, QString()) << "the token belongs to the data folder it was remembered for";
-    EXPECT_TRUE(IsLoginTokenFormat(ReadRememberedLogin(ws()).token));
+    EXPECT_TRUE(IsLoginTokenFormat(ReadRememberedLogin(App().database, ws()).token));
 }
 
 TEST_F(LoginTest, ATokenTheDatabaseKeptInClearTextIsRemovedAndStopsWorking)
@@ -387,20 +387,20 @@ TEST_F(LoginTest, ATokenTheDatabaseKeptInClearTextIsRemovedAndStopsWorking)
     const QString token = NewLoginToken();
     dbs.execData("update aa_staff set logintoken='" + LoginTokenHash(token) + "' where staffid=2");
     dbs.execData("update xt_userloginpwd set name='李四',pwd='" + token + "'");
-    ASSERT_TRUE(LoginWithRememberedToken(kClerk, token, App().session).isOk());
+    ASSERT_TRUE(LoginWithRememberedToken(App().database, kClerk, token, App().session).isOk());
 
-    const RememberedLogin remembered = ReadRememberedLogin(ws());
+    const RememberedLogin remembered = ReadRememberedLogin(App().database, ws());
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_EQ(remembered.token, QString());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
     EXPECT_EQ(scalar("select count(*) from aa_staff where logintoken is not null").toInt(), 0);
-    EXPECT_EQ(LoginWithRememberedToken(kClerk, token, App().session).message(), kLoginFailedMessage)
+    EXPECT_EQ(LoginWithRememberedToken(App().database, kClerk, token, App().session).message(), kLoginFailedMessage)
         << "the token every older backup carries is no key any more";
 
     // The next remembered login keeps its token on the workstation only.
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
-    EXPECT_TRUE(LoginWithRememberedToken(kClerk, ReadRememberedLogin(ws()).token, App().session).isOk());
+    EXPECT_TRUE(LoginWithRememberedToken(App().database, kClerk, ReadRememberedLogin(App().database, ws()).token, App().session).isOk());
 }
 
 TEST_F(LoginTest, RememberingFailsWhenTheWorkstationCannotKeepTheToken)
@@ -409,29 +409,29 @@ TEST_F(LoginTest, RememberingFailsWhenTheWorkstationCannotKeepTheToken)
     QFile blocker(ws());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(RememberLogin(kClerk, ws()).message(), QStringLiteral("保存失败！"));
-    EXPECT_EQ(ReadRememberedLogin(ws()).token, QString());
+    EXPECT_EQ(RememberLogin(App().database, kClerk, ws()).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ReadRememberedLogin(App().database, ws()).token, QString());
 }
 
 TEST_F(LoginTest, PlainPasswordRememberedByAnOlderReleaseIsWiped)
 {
     dbs.execData("update xt_userloginpwd set name='李四',pwd='secret-of-old'");
-    const RememberedLogin remembered = ReadRememberedLogin(ws());
+    const RememberedLogin remembered = ReadRememberedLogin(App().database, ws());
     EXPECT_EQ(remembered.name, kClerk);
     EXPECT_EQ(remembered.token, QString());
     EXPECT_EQ(scalar("select pwd from xt_userloginpwd").toString(), QString());
-    EXPECT_EQ(LoginWithRememberedToken(kClerk, QStringLiteral("secret-of-old"), App().session).message(), kLoginFailedMessage);
+    EXPECT_EQ(LoginWithRememberedToken(App().database, kClerk, QStringLiteral("secret-of-old"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(LoginTest, NoPasswordTextRemainsAfterChangesAndLogins)
 {
     setStoredPassword(kClerk, "'legacy-pw'");
     dbs.execData("update xt_userloginpwd set name='李四',pwd='legacy-pw'");
-    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("legacy-pw"), App().session).isOk());
-    ReadRememberedLogin(ws());
-    ASSERT_TRUE(ChangePassword(kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk).isOk());
-    ASSERT_TRUE(RememberLogin(kClerk, ws()).isOk());
-    ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("brand-new-pw"), App().session).isOk());
+    ASSERT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("legacy-pw"), App().session).isOk());
+    ReadRememberedLogin(App().database, ws());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QStringLiteral("legacy-pw"), QStringLiteral("brand-new-pw"), kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
+    ASSERT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("brand-new-pw"), App().session).isOk());
 
     const QStringList texts = storedTexts(kClerk);
     ASSERT_FALSE(texts.isEmpty());

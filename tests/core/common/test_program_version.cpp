@@ -2,7 +2,7 @@
 // names belong together: a release 8.2.0 with files named 8.1 would open
 // another version's databases.
 #include "core/common/program_version.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

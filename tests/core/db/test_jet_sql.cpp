@@ -1,7 +1,7 @@
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/jet_sql.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 #include "core/db/known_schema.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>

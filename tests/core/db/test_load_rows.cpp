@@ -1,7 +1,7 @@
 #include "core/db/database.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
@@ -201,7 +201,7 @@ TEST_F(LoadRowsTest, TotalsOfEachModeOnEmptyAndFullTables)
 TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, GoodsSource().from, GoodsSource().columns, "a.goodsid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, GoodsSource().from, GoodsSource().columns, "a.goodsid asc"));
     ASSERT_TRUE(rs.isOpen());
     EXPECT_TRUE(rs.hasColumn("by_goodstype"));
     EXPECT_TRUE(rs.hasColumn("levelcode"));
@@ -213,7 +213,7 @@ TEST_F(LoadRowsTest, ResultKeepsColumnNamesAndTypes)
 TEST_F(LoadRowsTest, FailingStatementLeavesTargetClosedAndLogsIt)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "*", "logid asc"));
     ASSERT_TRUE(rs.isOpen());
     const LoadTotals t = LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log a", "nosuchcolumn", "logid asc");
     EXPECT_FALSE(t.ok);
@@ -267,7 +267,7 @@ TEST_F(LoadRowsTest, EveryPageOfDenseAndSparseFiltersHoldsTheRightRows)
     App().settings.pageSize = 7;
     for (const QString& filter : {QString(), QStringLiteral("logid%2=0"), QStringLiteral("op_name='rare'")}) {
         RowSet all;
-        LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter);
+        static_cast<void>(LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "logid", "logid desc", true, "logid", 1, filter));
         const int pages = (all.rowCount() + 6) / 7;
         for (int page = 1; page <= pages; ++page) {
             SCOPED_TRACE(filter.toStdString() + " page " + std::to_string(page));
@@ -331,8 +331,8 @@ TEST_F(LoadRowsTest, PagesFollowAWriterOfAnotherProcess)
     App().settings.pageSize = 10;
     const auto keys = [](int page) {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
-                 page, {});
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "logid", "logid desc", true, "logid",
+                 page, {}));
         return Keys(rows);
     };
     EXPECT_EQ(keys(1).first(), 61);

@@ -3,7 +3,7 @@
 #include "core/db/load_rows.h"
 #include "core/db/record_writes.h"
 #include "core/master/record_statements.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 
@@ -208,11 +208,11 @@ TEST_F(RecordWrites, AwkwardTextsAreStoredAndFoundIntact)
     for (const QString& t : texts) {
         EXPECT_TRUE(InsertRecord(App().database, UnitInsert(t)).isOk()) << t.toStdString();
         RowSet rs;
-        LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1, "name='" + SqlQuote(t) + "'");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1, "name='" + SqlQuote(t) + "'"));
         ASSERT_EQ(rs.rowCount(), 1) << t.toStdString();
         EXPECT_EQ(rs.text(0, "name"), t);
-        LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1,
-                 "name like '%" + SqlQuote(t) + "%'");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_color", "*", "colorid asc", false, {}, 1,
+                 "name like '%" + SqlQuote(t) + "%'"));
         EXPECT_GE(rs.rowCount(), 1) << t.toStdString();
     }
 }

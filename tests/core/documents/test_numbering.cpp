@@ -1,6 +1,6 @@
 #include "core/db/connection_pool.h"
 #include "core/documents/numbering.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -179,8 +179,8 @@ TEST_F(Numbering, GreatestCodeEndingInALetterGivesEmptyCodes)
 TEST_F(Numbering, MissingRuleGivesEmptyAndProposeUsesItsOwnConnection)
 {
     EXPECT_EQ(next(42, today), QString());
-    EXPECT_EQ(ProposeBillCode(42, App().session.operatorDept), QString());
-    EXPECT_EQ(ProposeBillCode(3, App().session.operatorDept), QStringLiteral("YG0002"));
+    EXPECT_EQ(ProposeBillCode(App().database, 42, App().session.operatorDept), QString());
+    EXPECT_EQ(ProposeBillCode(App().database, 3, App().session.operatorDept), QStringLiteral("YG0002"));
 }
 
 // A continuous count that outgrew its width goes on by its whole number: the

@@ -2,7 +2,7 @@
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
 #include "core/documents/save_packet.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -22,8 +22,8 @@ QVariant Scalar(const QString& sql)
 RowSet Lines(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(saleId));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "ss_saledetail", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(saleId)));
     return rs;
 }
 
@@ -69,8 +69,8 @@ void AddLines(const RowSet& lines, SavePacket& p)
 QStringList LogTexts(qint64 saleId)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
-             "billid=" + QString::number(saleId) + " and logflag=0");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_log", "opcontent", "logid asc", false, {}, 1,
+             "billid=" + QString::number(saleId) + " and logflag=0"));
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
         out << rs.text(r, "opcontent");
@@ -91,7 +91,7 @@ protected:
         AddLine(lines, "橡皮", 1, 2);
         SavePacket p = ReceiptPacket(kInsert, 0, code, "宏达");
         AddLines(lines, p);
-        return ExecuteSavePacket(p, App().session.acting());
+        return ExecuteSavePacket(App().database, p, App().session.acting());
     }
 };
 
@@ -117,7 +117,7 @@ TEST_F(SavePacketTest, NewReceiptWithThreeLines)
 
 TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.setValue(0, "qty", 5.0);
     SavePacket p = ReceiptPacket(kLinesOnly, 1, Scalar("select billcode from ss_sale where saleid=1").toString(), "宏达");
@@ -131,14 +131,14 @@ TEST_F(SavePacketTest, EditingOneQuantityWritesEveryFieldOfThatLine)
     const SaveFields expected{{"saleid", qlonglong(1)}, {"name", QString("钢笔")}, {"qty", 5.0}, {"price", 10.0},
                               {"amt", 20.0}};
     EXPECT_EQ(changes.edits[0].fields, expected);
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_DOUBLE_EQ(Lines(1).number(0, "qty"), 5);
     EXPECT_EQ(LogTexts(1).last(), QStringLiteral("【修改】明细"));
 }
 
 TEST_F(SavePacketTest, HeaderAndEveryKindOfLineChangeInOneLogText)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.removeRow(2);
     lines.setValue(0, "d_remark", QString("加急"));
@@ -149,7 +149,7 @@ TEST_F(SavePacketTest, HeaderAndEveryKindOfLineChangeInOneLogText)
     AddLines(lines, p);
     EXPECT_EQ(p.details.value(0).deletes, QVector<qint64>{3});
     EXPECT_EQ(p.details.value(0).inserts.size(), 1);
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select kh_name from ss_sale where saleid=1").toString(), QStringLiteral("新客户"));
     const RowSet after = Lines(1);
     ASSERT_EQ(after.rowCount(), 3);
@@ -164,7 +164,7 @@ TEST_F(SavePacketTest, QuotesInTextsAndInTheGivenNumberStayIntact)
     AddLine(lines, "O'Neil's 笔", 1, 1);
     SavePacket p = ReceiptPacket(kInsert, 0, "SK'01", "宏达");
     AddLines(lines, p);
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     ASSERT_TRUE(a.outcome.isOk());
     EXPECT_EQ(a.billCode, QStringLiteral("SK'01"));
     EXPECT_EQ(Scalar("select billcode from ss_sale").toString(), QStringLiteral("SK'01"));
@@ -174,12 +174,12 @@ TEST_F(SavePacketTest, QuotesInTextsAndInTheGivenNumberStayIntact)
 
 TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
 {
-    saveNewReceipt();
+    static_cast<void>(saveNewReceipt());
     RowSet lines = Lines(1);
     lines.setValue(1, "d_remark", QString("说明"));
     SavePacket p = ReceiptPacket(kLinesOnly, 1, "X", "宏达");
     AddLines(lines, p);
-    ASSERT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
 
     lines = Lines(1);
     lines.setValue(1, "d_remark", QVariant());
@@ -189,7 +189,7 @@ TEST_F(SavePacketTest, ClearingAFieldOfAStoredLineIsSaved)
     EXPECT_TRUE(std::any_of(cleared.begin(), cleared.end(), [](const SaveField& f) {
         return f.column == u"d_remark" && f.value.isNull();
     }));
-    ASSERT_TRUE(ExecuteSavePacket(clear, App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, clear, App().session.acting()).outcome.isOk());
     EXPECT_TRUE(Lines(1).value(1, "d_remark").isNull());
 }
 
@@ -205,18 +205,18 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
     p.numberingRule = 3;
     p.fields = {{"name", "李四"}, {"loginflag", 1}};
     p.checkDuplicateCode = true;
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("员工编号重复！"));
     EXPECT_EQ(a.key, 0);
     EXPECT_EQ(Scalar("select count(*) from aa_staff").toInt(), 1);
     EXPECT_EQ(Scalar("select maxkey from xt_tablekey where tablename='aa_staff'").toInt(), 1);
 
     p.logFlag = 999;
-    EXPECT_EQ(ExecuteSavePacket(p, App().session.acting()).outcome.message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate())).isEmpty());
 
     p.code = "YG0002";
-    const SaveResult ok = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult ok = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_TRUE(ok.outcome.isOk());
     EXPECT_EQ(ok.key, 2);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0); // master data writes no log entry
@@ -225,15 +225,15 @@ TEST_F(SavePacketTest, DuplicateStaffCodeChangesNothing)
 TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
 {
     RowSet settings, rules;
-    LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0");
-    LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), settings, QueryMode::Plain, "xt_accountset", "*", "remark asc,cfgkey asc", false, {}, 1, "typeflag=0"));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rules, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     SavePacket p;
     p.kind = SavePacket::Kind::Document;
     p.logFlag = 100;
     SavePacket changed = p;
     AddDetailChanges(settings, p, "xt_accountset", "accountsetid");
     AddDetailChanges(rules, p, "xt_billconfig", "billconfigid");
-    EXPECT_TRUE(ExecuteSavePacket(p, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, p, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
 
     // One setting and one rule changed: one log entry for both tables.
@@ -248,7 +248,7 @@ TEST_F(SavePacketTest, SettingsPacketWithoutChangesRunsNothing)
     AddDetailChanges(settings, changed, "xt_accountset", "accountsetid");
     AddDetailChanges(rules, changed, "xt_billconfig", "billconfigid");
     EXPECT_EQ(changed.details.value(1).edits.size(), 1);
-    EXPECT_TRUE(ExecuteSavePacket(changed, App().session.acting()).outcome.isOk());
+    EXPECT_TRUE(ExecuteSavePacket(App().database, changed, App().session.acting()).outcome.isOk());
     EXPECT_EQ(Scalar("select cfgvalues from xt_accountset where cfgkey='pagesize'").toString(), QStringLiteral("50"));
     EXPECT_EQ(Scalar("select billmark from xt_billconfig where billconfigid=4").toString(), QStringLiteral("RC"));
     EXPECT_EQ(Scalar("select opcontent from xt_log where logflag=100").toString(),
@@ -262,7 +262,7 @@ TEST_F(SavePacketTest, FailingLineRollsBackTheWholeReceipt)
     SavePacket p = ReceiptPacket(kInsert, 0, {}, "宏达");
     AddLines(lines, p);
     p.details[0].inserts[0] = {{"nosuchcolumn", 1}};
-    const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(a.outcome.message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(a.key, 0);
     EXPECT_EQ(Scalar("select count(*) from ss_sale").toInt(), 0);
@@ -344,7 +344,7 @@ TEST_F(SavePacketTest, ChangingAReceiptDeletedMeanwhileFailsAndWritesNothing)
 
         SavePacket p = ReceiptPacket(write, key, stored.billCode, "改过的客户");
         AddLines(lines, p);
-        const SaveResult a = ExecuteSavePacket(p, App().session.acting());
+        const SaveResult a = ExecuteSavePacket(App().database, p, App().session.acting());
         EXPECT_EQ(a.outcome.message(), kSaveTargetMissing);
         EXPECT_EQ(a.key, 0);
         EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=" + QString::number(key)).toInt(), 0);
@@ -365,7 +365,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
 
     SavePacket proposed = ReceiptPacket(kInsert, 0, prefix + "0004", "宏达");
     proposed.codeProposed = true;
-    const SaveResult taken = ExecuteSavePacket(proposed, App().session.acting());
+    const SaveResult taken = ExecuteSavePacket(App().database, proposed, App().session.acting());
     ASSERT_TRUE(taken.outcome.isOk()) << taken.outcome.message();
     EXPECT_EQ(taken.billCode, prefix + "0006");
     EXPECT_EQ(taken.outcome.message(),
@@ -375,7 +375,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
     EXPECT_EQ(LogTexts(taken.key), QStringList{"【新增】单据"});
 
     SavePacket typed = ReceiptPacket(kInsert, 0, prefix + "0005", "宏达");
-    const SaveResult refused = ExecuteSavePacket(typed, App().session.acting());
+    const SaveResult refused = ExecuteSavePacket(App().database, typed, App().session.acting());
     EXPECT_EQ(refused.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(refused.outcome.message(), QStringLiteral("单据编号 %1 已被使用，请换一个编号！").arg(prefix + "0005"));
     EXPECT_EQ(refused.key, 0);
@@ -384,7 +384,7 @@ TEST_F(SavePacketTest, ANumberTakenMeanwhileIsDecidedInsideTheSave)
     // A free number, proposed or typed, is stored as it is, without a note.
     SavePacket free = ReceiptPacket(kInsert, 0, prefix + "0042", "宏达");
     free.codeProposed = true;
-    const SaveResult kept = ExecuteSavePacket(free, App().session.acting());
+    const SaveResult kept = ExecuteSavePacket(App().database, free, App().session.acting());
     EXPECT_TRUE(kept.outcome.isOk());
     EXPECT_EQ(kept.billCode, prefix + "0042");
     EXPECT_TRUE(kept.outcome.message().isEmpty());
@@ -399,7 +399,7 @@ TEST_F(SavePacketTest, ChangingANumberToATakenOneIsRefused)
     ASSERT_TRUE(first.outcome.isOk() && second.outcome.isOk());
     SavePacket p = ReceiptPacket(kUpdate, second.key, "A-1", "宏达");
     p.fields = {{"billcode", "A-1"}};
-    const SaveResult answer = ExecuteSavePacket(p, App().session.acting());
+    const SaveResult answer = ExecuteSavePacket(App().database, p, App().session.acting());
     EXPECT_EQ(answer.outcome.kind(), Outcome::Kind::Refused);
     EXPECT_EQ(answer.outcome.message(), QStringLiteral("单据编号 A-1 已被使用，请换一个编号！"));
     EXPECT_EQ(Scalar("select billcode from ss_sale where saleid=" + QString::number(second.key)).toString(), "A-2");
@@ -425,7 +425,7 @@ TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
         AddLine(lines, goods + "'2", 1, 7);
         SavePacket p = ReceiptPacket(kInsert, 0, code, customer);
         AddLines(lines, p);
-        const SaveResult saved = ExecuteSavePacket(p, App().session.acting());
+        const SaveResult saved = ExecuteSavePacket(App().database, p, App().session.acting());
         sqlite3_trace_v2(db, 0, nullptr, nullptr);
         EXPECT_TRUE(saved.outcome.isOk()) << saved.outcome.message().toStdString();
         return texts;

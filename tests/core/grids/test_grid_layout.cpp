@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/statistics/statistics_queries.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
@@ -51,8 +51,8 @@ QStringList Captions(const QVector<GridColumnLayout>& columns)
 int OperatorRowCount(const QString& layout, int staffId)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
-             "staffid=" + QString::number(staffId) + " and gridname='" + layout + "'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_stafflvcfg", "*", "stafflvcfgid asc", false, {}, 1,
+             "staffid=" + QString::number(staffId) + " and gridname='" + layout + "'"));
     return rows.rowCount();
 }
 
@@ -71,10 +71,10 @@ TEST_F(GridLayouts, EveryDeliveredLayoutHasRowsNamingColumnsItsWindowReads)
     for (const WindowSource& source : sources) {
         SCOPED_TRACE(source.layout.toStdString());
         ASSERT_TRUE(DeliveredGridLayoutNames().contains(source.layout));
-        const LoadedLayout all = LoadGridLayoutRows(App().session.operatorId, source.layout, false);
+        const LoadedLayout all = LoadGridLayoutRows(App().database, App().session.operatorId, source.layout, false);
         ASSERT_GT(all.rows.rowCount(), 0);
         EXPECT_FALSE(all.operatorOwn);
-        const QStringList read = QueryColumnNames(source.from, source.columns);
+        const QStringList read = QueryColumnNames(App().database, source.from, source.columns);
         ASSERT_FALSE(read.isEmpty());
         QSet<QString> known;
         for (const QString& name : read)
@@ -94,7 +94,7 @@ TEST_F(GridLayouts, EveryDeliveredLayoutHasRowsNamingColumnsItsWindowReads)
         // The layout's select list reads without error where the window uses it.
         if (!source.initialList.isEmpty()) {
             RowSet rows;
-            const QString list = GridSelectList(source.initialList, LoadGridLayout(App().session.operatorId, source.layout));
+            const QString list = GridSelectList(source.initialList, LoadGridLayout(App().database, App().session.operatorId, source.layout));
             EXPECT_TRUE(LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, source.from, list, source.initialList.section(',', 0, 0) + " asc",
                                  false, source.initialList.section(',', 0, 0), 1, "1=1")
                             .ok)
@@ -105,8 +105,8 @@ TEST_F(GridLayouts, EveryDeliveredLayoutHasRowsNamingColumnsItsWindowReads)
 
 TEST_F(GridLayouts, VisibleRowsAreOrderedAndHiddenRowsNeitherShownNorSelected)
 {
-    const QVector<GridColumnLayout> visible = LoadGridLayout(App().session.operatorId, GridLayoutName::Goods, true);
-    const QVector<GridColumnLayout> all = LoadGridLayout(App().session.operatorId, GridLayoutName::Goods, false);
+    const QVector<GridColumnLayout> visible = LoadGridLayout(App().database, App().session.operatorId, GridLayoutName::Goods, true);
+    const QVector<GridColumnLayout> all = LoadGridLayout(App().database, App().session.operatorId, GridLayoutName::Goods, false);
     ASSERT_FALSE(visible.isEmpty());
     ASSERT_GT(all.size(), visible.size());
     for (int i = 1; i < visible.size(); ++i)
@@ -125,10 +125,10 @@ TEST_F(GridLayouts, VisibleRowsAreOrderedAndHiddenRowsNeitherShownNorSelected)
 TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
 {
     const QString name = GridLayoutName::Customers;
-    LoadedLayout loaded = LoadGridLayoutRows(App().session.operatorId, name, false);
+    LoadedLayout loaded = LoadGridLayoutRows(App().database, App().session.operatorId, name, false);
     ASSERT_FALSE(loaded.operatorOwn);
     RowSet& rows = loaded.rows;
-    const int hiddenCount = int(LoadGridLayout(App().session.operatorId, name, false).size() - LoadGridLayout(App().session.operatorId, name, true).size());
+    const int hiddenCount = int(LoadGridLayout(App().database, App().session.operatorId, name, false).size() - LoadGridLayout(App().database, App().session.operatorId, name, true).size());
     // Rename the first visible column with a quote, hide the next one, move the last visible first.
     const int firstVisible = hiddenCount;
     rows.setValue(firstVisible, "m_colcaption", QStringLiteral("客户's 编号"));
@@ -136,9 +136,9 @@ TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
     rows.setValue(rows.rowCount() - 1, "m_colno", -1);
     const QString lastCaption = rows.text(rows.rowCount() - 1, "m_colcaption");
     const QString hiddenCaption = rows.text(firstVisible + 1, "m_colcaption");
-    ASSERT_TRUE(SaveOperatorLayout(App().session.operatorId, name, rows).isOk());
+    ASSERT_TRUE(SaveOperatorLayout(App().database, App().session.operatorId, name, rows).isOk());
 
-    const LoadedLayout own = LoadGridLayoutRows(App().session.operatorId, name, true);
+    const LoadedLayout own = LoadGridLayoutRows(App().database, App().session.operatorId, name, true);
     EXPECT_TRUE(own.operatorOwn);
     const QStringList captions = Captions(LayoutColumns(own.rows));
     ASSERT_FALSE(captions.isEmpty());
@@ -148,7 +148,7 @@ TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
     EXPECT_EQ(OperatorRowCount(name, 7), rows.rowCount());
     // Other settings of the rows are carried along unchanged.
     const auto before = LayoutColumns(rows);
-    const auto after = LoadGridLayout(App().session.operatorId, name, false);
+    const auto after = LoadGridLayout(App().database, App().session.operatorId, name, false);
     ASSERT_EQ(after.size(), before.size());
     for (const auto& b : before) {
         auto it = std::find_if(after.begin(), after.end(), [&](const auto& a) { return a.systemCaption == b.systemCaption; });
@@ -160,54 +160,54 @@ TEST_F(GridLayouts, OperatorLayoutReplacesTheDefaultsUntilReset)
 
     // Another operator keeps the defaults.
     App().session.operatorId = 8;
-    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
+    EXPECT_FALSE(LoadGridLayoutRows(App().database, App().session.operatorId, name, true).operatorOwn);
     App().session.operatorId = 7;
 
-    EXPECT_TRUE(ResetOperatorLayout(App().session.operatorId, name).isOk());
+    EXPECT_TRUE(ResetOperatorLayout(App().database, App().session.operatorId, name).isOk());
     EXPECT_EQ(OperatorRowCount(name, 7), 0);
-    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
-    EXPECT_EQ(LoadGridLayout(App().session.operatorId, name, true).first().caption, QStringLiteral("客户编号"));
+    EXPECT_FALSE(LoadGridLayoutRows(App().database, App().session.operatorId, name, true).operatorOwn);
+    EXPECT_EQ(LoadGridLayout(App().database, App().session.operatorId, name, true).first().caption, QStringLiteral("客户编号"));
 }
 
 TEST_F(GridLayouts, FailedSaveKeepsThePreviousLayout)
 {
     const QString name = GridLayoutName::Staff;
-    LoadedLayout loaded = LoadGridLayoutRows(App().session.operatorId, name, false);
+    LoadedLayout loaded = LoadGridLayoutRows(App().database, App().session.operatorId, name, false);
     loaded.rows.setValue(0, "m_colcaption", QStringLiteral("甲"));
-    ASSERT_TRUE(SaveOperatorLayout(App().session.operatorId, name, loaded.rows).isOk());
+    ASSERT_TRUE(SaveOperatorLayout(App().database, App().session.operatorId, name, loaded.rows).isOk());
     const int saved = OperatorRowCount(name, 7);
 
     // A row set with a column the table does not have makes every insert fail.
     RowSet broken;
     broken.assign({{"d_colcaption", ColumnType::Text}, {"no_such_column", ColumnType::Text}},
                   {{QStringLiteral("乙"), QStringLiteral("x")}});
-    EXPECT_EQ(SaveOperatorLayout(App().session.operatorId, name, broken).message(), QStringLiteral("保存失败！"));
+    EXPECT_EQ(SaveOperatorLayout(App().database, App().session.operatorId, name, broken).message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(OperatorRowCount(name, 7), saved);
 }
 
 TEST_F(GridLayouts, UnknownLayoutAndUnreadableDefaultsGiveNoColumns)
 {
-    EXPECT_TRUE(LoadGridLayout(App().session.operatorId, QStringLiteral("没有这个表格"), true).isEmpty());
-    EXPECT_TRUE(LoadGridLayout(App().session.operatorId, QStringLiteral("it's odd"), true).isEmpty());
+    EXPECT_TRUE(LoadGridLayout(App().database, App().session.operatorId, QStringLiteral("没有这个表格"), true).isEmpty());
+    EXPECT_TRUE(LoadGridLayout(App().database, App().session.operatorId, QStringLiteral("it's odd"), true).isEmpty());
     App().database = Database(); // no files: every connection fails
-    EXPECT_TRUE(LoadGridLayout(App().session.operatorId, GridLayoutName::Goods, true).isEmpty());
+    EXPECT_TRUE(LoadGridLayout(App().database, App().session.operatorId, GridLayoutName::Goods, true).isEmpty());
 }
 
 TEST_F(GridLayouts, LabelLayoutUsesVisibleOwnRowsElseAllDefaults)
 {
     const QString name = GridLayoutName::Staff;
-    const auto defaults = LoadLabelLayout(App().session.operatorId, name);
-    EXPECT_EQ(defaults.size(), LoadGridLayout(App().session.operatorId, name, false).size());
+    const auto defaults = LoadLabelLayout(App().database, App().session.operatorId, name);
+    EXPECT_EQ(defaults.size(), LoadGridLayout(App().database, App().session.operatorId, name, false).size());
 
-    LoadedLayout loaded = LoadGridLayoutRows(App().session.operatorId, name, false);
+    LoadedLayout loaded = LoadGridLayoutRows(App().database, App().session.operatorId, name, false);
     const int row = loaded.rows.rowCount() - 1; // a visible row
     const QString system = loaded.rows.text(row, "d_colcaption");
     loaded.rows.setValue(row, "m_colcaption", QStringLiteral("新名"));
     const QString hiddenSystem = loaded.rows.text(row - 1, "d_colcaption");
     loaded.rows.setValue(row - 1, "m_showflag", 0);
-    ASSERT_TRUE(SaveOperatorLayout(App().session.operatorId, name, loaded.rows).isOk());
+    ASSERT_TRUE(SaveOperatorLayout(App().database, App().session.operatorId, name, loaded.rows).isOk());
 
-    const auto own = LoadLabelLayout(App().session.operatorId, name);
+    const auto own = LoadLabelLayout(App().database, App().session.operatorId, name);
     EXPECT_EQ(RenamedLabelCaption(own, system + "："), QStringLiteral("新名："));
     EXPECT_EQ(RenamedLabelCaption(own, hiddenSystem + "："), QString());
 }

@@ -2,7 +2,7 @@
 #include "core/db/error_log.h"
 #include "core/import/import_runner.h"
 #include "core/common/amounts.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QFile>

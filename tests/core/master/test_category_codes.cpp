@@ -1,7 +1,7 @@
 #include "core/db/load_rows.h"
 #include "core/master/category_codes.h"
 #include "core/master/name_code.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +71,11 @@ TEST(CategoryCodes, NextLevelCodeWalksTheAlphabet)
 TEST(CategoryCodes, AddingAllocatesCodesUnderTheParent)
 {
     TestDatabases dbs;
-    EXPECT_TRUE(SaveCategoryRecord(Add(-1, "五金")).isOk());
-    EXPECT_TRUE(SaveCategoryRecord(Add(-1, "电器", "A1")).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "五金")).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "电器", "A1")).isOk());
     const int hardware = Stored().at(0).id;
-    EXPECT_TRUE(SaveCategoryRecord(Add(hardware, "螺丝", {}, 1)).isOk());
-    EXPECT_TRUE(SaveCategoryRecord(Add(hardware, "O'Brien 钉", "B'2", 1)).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(hardware, "螺丝", {}, 1)).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(hardware, "O'Brien 钉", "B'2", 1)).isOk());
 
     const auto rows = Stored();
     ASSERT_EQ(rows.size(), 4);
@@ -100,9 +100,9 @@ TEST(CategoryCodes, AllocationContinuesFromTheLargestSiblingOnly)
     dbs.execData("insert into aa_goodstype(goodstypeid,name,parentid,levelcode,tablecode) values"
                  " (1,'a',-1,'0y','0y'),(2,'b',1,'0y09','0y09'),(3,'c',2,'0y09zz','x'),(4,'d',-1,'yz','yz');"
                  "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goodstype',4);");
-    EXPECT_TRUE(SaveCategoryRecord(Add(-1, "top")).isOk());
-    EXPECT_TRUE(SaveCategoryRecord(Add(1, "child", {}, 1)).isOk());
-    EXPECT_EQ(SaveCategoryRecord(Add(2, "full", {}, 1)).message(), kCategoryOverflow);
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "top")).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(1, "child", {}, 1)).isOk());
+    EXPECT_EQ(SaveCategoryRecord(App().database, Add(2, "full", {}, 1)).message(), kCategoryOverflow);
     const auto rows = Stored();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[4].levelcode, "z0");
@@ -112,20 +112,20 @@ TEST(CategoryCodes, AllocationContinuesFromTheLargestSiblingOnly)
 TEST(CategoryCodes, AddingIsRefusedForTakenCodesAndVanishedParents)
 {
     TestDatabases dbs;
-    ASSERT_TRUE(SaveCategoryRecord(Add(-1, "五金", "K1")).isOk());
-    EXPECT_EQ(SaveCategoryRecord(Add(-1, "别的", "K1")).message(), kCategoryCodeTaken);
-    EXPECT_EQ(SaveCategoryRecord(Add(999, "孤儿", {}, 1)).message(), kCategoryParentGone);
+    ASSERT_TRUE(SaveCategoryRecord(App().database, Add(-1, "五金", "K1")).isOk());
+    EXPECT_EQ(SaveCategoryRecord(App().database, Add(-1, "别的", "K1")).message(), kCategoryCodeTaken);
+    EXPECT_EQ(SaveCategoryRecord(App().database, Add(999, "孤儿", {}, 1)).message(), kCategoryParentGone);
     // Two adds without a code never collide with each other.
-    EXPECT_TRUE(SaveCategoryRecord(Add(-1, "一")).isOk());
-    EXPECT_TRUE(SaveCategoryRecord(Add(-1, "二")).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "一")).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "二")).isOk());
     EXPECT_EQ(Stored().size(), 3);
 }
 
 TEST(CategoryCodes, ChangingWritesOnlyWhatChanged)
 {
     TestDatabases dbs;
-    ASSERT_TRUE(SaveCategoryRecord(Add(-1, "五金", "K1")).isOk());
-    ASSERT_TRUE(SaveCategoryRecord(Add(-1, "电器", "K2")).isOk());
+    ASSERT_TRUE(SaveCategoryRecord(App().database, Add(-1, "五金", "K1")).isOk());
+    ASSERT_TRUE(SaveCategoryRecord(App().database, Add(-1, "电器", "K2")).isOk());
     const auto before = Stored();
     dbs.execData("update aa_goodstype set namecode='keep' where goodstypeid=" + QString::number(before[0].id));
 
@@ -133,7 +133,7 @@ TEST(CategoryCodes, ChangingWritesOnlyWhatChanged)
     edit.key = before[0].id;
     edit.lastName = "五金";
     edit.lastCode = "K1";
-    EXPECT_TRUE(SaveCategoryRecord(edit).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, edit).isOk());
     auto rows = Stored();
     EXPECT_EQ(rows[0].tablecode, "K9");
     EXPECT_EQ(rows[0].namecode, "keep"); // the name was not written
@@ -141,18 +141,18 @@ TEST(CategoryCodes, ChangingWritesOnlyWhatChanged)
 
     edit.lastCode = "K9";
     edit.code = "K2"; // taken by the other category
-    EXPECT_EQ(SaveCategoryRecord(edit).message(), QStringLiteral("保存失败！该资料已存在！"));
+    EXPECT_EQ(SaveCategoryRecord(App().database, edit).message(), QStringLiteral("保存失败！该资料已存在！"));
 
     edit.code = "K9";
     edit.name = "五金工具";
-    EXPECT_TRUE(SaveCategoryRecord(edit).isOk());
+    EXPECT_TRUE(SaveCategoryRecord(App().database, edit).isOk());
     rows = Stored();
     EXPECT_EQ(rows[0].name, "五金工具");
     EXPECT_EQ(rows[0].namecode, NameCode("五金工具"));
 
     edit.key = 4242;
     edit.name = "gone";
-    EXPECT_EQ(SaveCategoryRecord(edit).message(), QStringLiteral("保存失败！该资料不存在！"));
+    EXPECT_EQ(SaveCategoryRecord(App().database, edit).message(), QStringLiteral("保存失败！该资料不存在！"));
 }
 
 TEST(CategoryCodes, NothingChangedIsNoWork)
@@ -163,7 +163,7 @@ TEST(CategoryCodes, NothingChangedIsNoWork)
     edit.lastName = "五金";
     edit.lastCode = "K1";
     EXPECT_FALSE(CategoryChanged(edit));
-    EXPECT_EQ(SaveCategoryRecord(edit).kind(), Outcome::Kind::NothingToDo);
+    EXPECT_EQ(SaveCategoryRecord(App().database, edit).kind(), Outcome::Kind::NothingToDo);
 }
 
 TEST(CategoryCodes, ArrangeNestsByParentInRowOrder)

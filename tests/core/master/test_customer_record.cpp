@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/master/customer_record.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 

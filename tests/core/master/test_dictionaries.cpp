@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/master/dictionaries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ TEST(Dictionaries, UpdateWritesOnlyChangesAndNothingWhenUnchanged)
     TestDatabases dbs;
     const DictionaryKind& units = Kind("计量单位");
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_unit", "*", "unitid asc", false, {}, 1, "unitid=2"));
     const DictionaryEntry loaded = DictionaryEntry::FromRow(rows, 0);
     EXPECT_EQ(loaded.name, "件");
     EXPECT_FALSE(DictionaryUpdateArgs(units, 2, loaded, loaded, &rows).has_value());

@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/master/lookup_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(LookupQueries, LaterPagesListTheRestOfTheRowsOnce)
 
     // A row the list got meanwhile (a record added through the lookup) is not listed twice.
     RowSet page2;
-    LoadLookupRows(App().pagedDatabase(), page2, "aa_staff", "*", "staffid", filter, 2);
+    static_cast<void>(LoadLookupRows(App().pagedDatabase(), page2, "aa_staff", "*", "staffid", filter, 2));
     listed.appendRow(QVector<QVariant>(listed.columnCount()));
     listed.setValue(listed.rowCount() - 1, "staffid", 109);
     const QVector<int> fresh = NewLookupRows(listed, page2, "staffid");

@@ -2,7 +2,7 @@
 #include "core/db/record_writes.h"
 #include "core/master/goods_record.h"
 #include "core/master/master_list_logic.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "support/test_databases.h"
 

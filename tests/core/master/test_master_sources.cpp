@@ -3,7 +3,7 @@
 #include "core/db/database.h"
 #include "core/master/lookup_queries.h"
 #include "core/master/master_sources.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ TEST_F(MasterSources, DictionaryRowsKeepTheKindsConditionBesideTheFilter)
     EXPECT_TRUE(LoadMasterRows(db(), rows, remarks, QueryMode::Plain).ok);
     EXPECT_EQ(ColumnTexts(rows, "name"), QStringList({"备注二", "收讫"})); // not the receipt notes (typeflag 1)
     // A filter with "or" must not widen the kind's own condition.
-    LoadMasterRows(db(), rows, remarks, QueryMode::Plain, {}, 1, "useflag=0 or remarkid=3");
+    static_cast<void>(LoadMasterRows(db(), rows, remarks, QueryMode::Plain, {}, 1, "useflag=0 or remarkid=3"));
     EXPECT_EQ(ColumnTexts(rows, "name"), QStringList({"收讫"}));
 }
 
@@ -76,11 +76,11 @@ TEST_F(MasterSources, CompanyInfoIsAddedOnceThenChangedInPlace)
     CompanyInfo info{.name = "O'Brien 商行", .linkman = "张三"};
     EXPECT_TRUE(SaveCompanyInfo(db(), info, std::nullopt).isOk());
     RowSet rows;
-    LoadCompanyInfo(db(), rows);
+    static_cast<void>(LoadCompanyInfo(db(), rows));
     ASSERT_EQ(rows.rowCount(), 1);
     info.phone = "123";
     EXPECT_TRUE(SaveCompanyInfo(db(), info, rows.integer(0, "userinfoid")).isOk());
-    LoadCompanyInfo(db(), rows);
+    static_cast<void>(LoadCompanyInfo(db(), rows));
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.text(0, "username"), "O'Brien 商行");
     EXPECT_EQ(rows.text(0, "phone"), "123");

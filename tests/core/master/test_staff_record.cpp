@@ -1,7 +1,7 @@
 #include "core/auth/authority_marks.h"
 #include "core/db/load_rows.h"
 #include "core/master/staff_record.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ QStringList Codes(const RowSet& rows)
 RowSet StaffRow(int staffId)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
-             "staffid=" + QString::number(staffId));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_staff a", "*", "staffid asc", false, {}, 1,
+             "staffid=" + QString::number(staffId)));
     return rows;
 }
 
@@ -123,7 +123,7 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     marks.set(7, 0, true);
     marks.set(7, 1, true);
     marks.applyTo(authorities);
-    const SaveResult added = ExecuteSavePacket(StaffSavePacket(0, r, {}, authorities, kNow, "管理员"), App().session.acting());
+    const SaveResult added = ExecuteSavePacket(App().database, StaffSavePacket(0, r, {}, authorities, kNow, "管理员"), App().session.acting());
     ASSERT_TRUE(added.outcome.isOk());
     const int key = added.key;
     ASSERT_GT(key, 1);
@@ -145,7 +145,7 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     marks.load(Codes(held));
     marks.toggle(7, 1);
     marks.applyTo(held);
-    ASSERT_TRUE(ExecuteSavePacket(StaffSavePacket(key, edited, loaded, held, kNow, "管理员"), App().session.acting()).outcome.isOk());
+    ASSERT_TRUE(ExecuteSavePacket(App().database, StaffSavePacket(key, edited, loaded, held, kNow, "管理员"), App().session.acting()).outcome.isOk());
     EXPECT_EQ(Codes(AuthorityRows(key)), QStringList({"0100802"}));
     EXPECT_TRUE(StaffRow(key).value(0, "entrydate").isNull());
 
@@ -153,7 +153,7 @@ TEST(StaffRecords, SavingAStaffMemberWithHisAuthorities)
     StaffRecord twin;
     twin.name = "双胞胎";
     twin.tablecode = stored.text(0, "tablecode");
-    EXPECT_EQ(ExecuteSavePacket(StaffSavePacket(0, twin, {}, AuthorityRows(0), kNow, "x"), App().session.acting()).outcome.message(), "员工编号重复！");
+    EXPECT_EQ(ExecuteSavePacket(App().database, StaffSavePacket(0, twin, {}, AuthorityRows(0), kNow, "x"), App().session.acting()).outcome.message(), "员工编号重复！");
 }
 
 TEST(StaffRecords, SearchItemsLookAtTheirColumns)

@@ -1,7 +1,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/row_set.h"
 #include "core/printing/receipt_printing.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(ReceiptPrinting, LoadsMasterAndLinesUnderTheAliasNames)
 {
-    const ReceiptPrintData data = LoadReceiptPrintData(7);
+    const ReceiptPrintData data = LoadReceiptPrintData(App().database, 7);
     ASSERT_TRUE(data.ok);
     EXPECT_EQ(data.billCode, QStringLiteral("SK-0007"));
     ASSERT_EQ(data.master.rowCount(), 1);
@@ -67,7 +67,7 @@ TEST_F(ReceiptPrinting, LoadsMasterAndLinesUnderTheAliasNames)
 
 TEST_F(ReceiptPrinting, NoReceiptGivesEmptySetsWithColumns)
 {
-    const ReceiptPrintData data = LoadReceiptPrintData(0);
+    const ReceiptPrintData data = LoadReceiptPrintData(App().database, 0);
     EXPECT_TRUE(data.ok);
     EXPECT_EQ(data.master.rowCount(), 0);
     EXPECT_EQ(data.lines.rowCount(), 0);
@@ -77,27 +77,27 @@ TEST_F(ReceiptPrinting, NoReceiptGivesEmptySetsWithColumns)
 
 TEST_F(ReceiptPrinting, LoadsTheStyleRow)
 {
-    const PrintStyle style = LoadPrintStyle(3);
+    const PrintStyle style = LoadPrintStyle(App().database, 3);
     EXPECT_TRUE(style.found);
     EXPECT_EQ(style.printFile, QStringLiteral("ss_receipt_y1.fr3"));
     EXPECT_EQ(style.headerText, QStringLiteral("收款收据"));
     EXPECT_EQ(style.styleName, QStringLiteral("店's style"));
-    const PrintStyle missing = LoadPrintStyle(99);
+    const PrintStyle missing = LoadPrintStyle(App().database, 99);
     EXPECT_FALSE(missing.found);
     EXPECT_TRUE(missing.printFile.isEmpty());
-    EXPECT_TRUE(StyleFilePath(missing.printFile).isEmpty());
+    EXPECT_TRUE(StyleFilePath(App().facts.appDir, missing.printFile).isEmpty());
 }
 
 TEST_F(ReceiptPrinting, StyleFileStaysInThePrintFolder)
 {
-    EXPECT_EQ(StyleFilePath(QStringLiteral("ss_receipt_y1.fr3")), App().facts.appDir + "/Print/ss_receipt_y1.fr3");
+    EXPECT_EQ(StyleFilePath(App().facts.appDir, QStringLiteral("ss_receipt_y1.fr3")), App().facts.appDir + "/Print/ss_receipt_y1.fr3");
     for (const char* bad : {"", "  ", "..", "../TP_datacfg8.1.db", "sub/x.fr3", "..\\x.fr3", "C:x.fr3", "/etc/passwd"})
-        EXPECT_TRUE(StyleFilePath(QString::fromUtf8(bad)).isEmpty()) << bad;
+        EXPECT_TRUE(StyleFilePath(App().facts.appDir, QString::fromUtf8(bad)).isEmpty()) << bad;
 }
 
 TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 {
-    ASSERT_TRUE(RecordPrints({{7, "SK-0007"}}, QStringLiteral("店's style"), App().session.operatorName).isOk());
+    ASSERT_TRUE(RecordPrints(App().database, {{7, "SK-0007"}}, QStringLiteral("店's style"), App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 1);
@@ -114,7 +114,7 @@ TEST_F(ReceiptPrinting, RecordsOneLogRowAndCountsEachPrint)
 
 TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
 {
-    ASSERT_TRUE(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A"), App().session.operatorName).isOk());
+    ASSERT_TRUE(RecordPrints(App().database, {{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("A"), App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【A】'").toInt(), 2);
@@ -122,7 +122,7 @@ TEST_F(ReceiptPrinting, BatchCommitsTogetherOrNotAtAll)
     // A log key already taken makes the second insert fail: nothing of the job stays.
     const int next = Scalar("select maxkey from xt_tablekey where tablename='xt_log'").toInt() + 2;
     dbs.execData(QString("insert into xt_log(logid,opcontent) values (%1,'taken');").arg(next));
-    EXPECT_EQ(RecordPrints({{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B"), App().session.operatorName).kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(RecordPrints(App().database, {{8, "SK-0008"}, {7, "SK-0007"}}, QStringLiteral("B"), App().session.operatorName).kind(), Outcome::Kind::Failed);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent='【打印】单据【B】'").toInt(), 0);

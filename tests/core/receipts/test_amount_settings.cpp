@@ -1,6 +1,6 @@
 #include "core/db/load_rows.h"
 #include "core/receipts/receipt_entry.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/test_databases.h"
 

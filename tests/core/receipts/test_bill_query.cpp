@@ -1,7 +1,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QSet>

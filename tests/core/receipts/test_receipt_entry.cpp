@@ -1,7 +1,7 @@
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
 #include "core/receipts/receipt_entry.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ ReceiptAmounts Amounts(const RowSet& lines)
 RowSet Stored(int key)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc", false, {}, 1, "saleid=" + QString::number(key)));
     return rows;
 }
 
@@ -79,7 +79,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     AddLine(lines, "螺丝", 2, 10.5);
     AddLine(lines, "螺母", 1, 3);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     ASSERT_GT(key, 0);
     const RowSet stored = Stored(key);
     ASSERT_EQ(stored.rowCount(), 1);
@@ -93,8 +93,8 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     const QString firstCode = stored.text(0, "billcode");
     EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
     RowSet storedLines;
-    LoadRows(App().pagedDatabase(), storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), storedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key)));
     ASSERT_EQ(storedLines.rowCount(), 2);
     EXPECT_DOUBLE_EQ(storedLines.number(0, "amt"), 21);
 
@@ -102,7 +102,7 @@ TEST_F(ReceiptEntry, NewReceiptSavesTotalsCapitalsDigitsAndLines)
     RowSet more = EmptyLines();
     AddLine(more, "x", 1, 1);
     int second = 0;
-    ASSERT_TRUE(SaveReceiptDocument(second, Header(), Amounts(more), RowSet(), more, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, second, Header(), Amounts(more), RowSet(), more, ActingOperator{0, "管理员", {}}).isOk());
     EXPECT_GT(Stored(second).text(0, "billcode"), firstCode);
 }
 
@@ -111,21 +111,21 @@ TEST_F(ReceiptEntry, StoredReceiptWritesOnlyWhatChanged)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     int key = 0;
-    ASSERT_TRUE(SaveReceiptDocument(key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, Header(), Amounts(lines), RowSet(), lines, ActingOperator{0, "管理员", {}}).isOk());
     const RowSet stored = Stored(key);
     RowSet loadedLines;
-    LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-             "saleid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), loadedLines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+             "saleid=" + QString::number(key)));
 
     ReceiptHeader header = ReceiptHeader::FromRow(stored, 0);
-    EXPECT_EQ(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
+    EXPECT_EQ(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).kind(),
               Outcome::Kind::NothingToDo);
 
     header.remark = "改了备注";
     EXPECT_EQ(ChangedReceiptFields(header, Amounts(loadedLines), stored), (SaveFields{{"m_remark", QString("改了备注")}}));
-    ASSERT_TRUE(SaveReceiptDocument(key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
+    ASSERT_TRUE(SaveReceiptDocument(App().database, key, header, Amounts(loadedLines), stored, loadedLines, ActingOperator{0, "管理员", {}}).isOk());
     RowSet log;
-    LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), log, QueryMode::Plain, "xt_log", "*", "logid asc", false, {}, 1, "billid=" + QString::number(key)));
     ASSERT_EQ(log.rowCount(), 2);
     EXPECT_EQ(log.text(0, "opcontent"), "【新增】单据");
     EXPECT_EQ(log.text(1, "opcontent"), "【修改】主单据");
@@ -146,7 +146,7 @@ TEST_F(ReceiptEntry, CollectionTextListsTheLines)
     RowSet lines = EmptyLines();
     AddLine(lines, "螺丝", 2, 10.5);
     lines.setValue(0, "unit_name", "个");
-    const QString text = ReceiptCollectionText(Header(), lines);
+    const QString text = ReceiptCollectionText(App().settings, Header(), lines);
     EXPECT_TRUE(text.startsWith(QString(50, '-') + "\r\n" + QString(50, '*') + "\r\n【收款单位】:Veltrim\r\n"));
     EXPECT_TRUE(text.contains("      #1、螺丝  X 2个 ￥21.00;\r\n"));
     EXPECT_TRUE(text.contains("【收款金额】：￥21.00\r\n\r\n"));

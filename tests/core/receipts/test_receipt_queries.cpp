@@ -1,6 +1,6 @@
 #include "core/db/database.h"
 #include "core/receipts/receipt_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -74,17 +74,17 @@ TEST_F(ReceiptQueries, PriceHistoryOfOneCustomerOrOfEveryLine)
     RowSet rows;
     EXPECT_TRUE(LoadPriceHistory(db(), rows, false, "O'Brien", "G1").ok);
     EXPECT_EQ(ColumnTexts(rows, "price"), QStringList({"0.7", "0.5"})); // newest receipt first
-    LoadPriceHistory(db(), rows, true, "O'Brien", "G1");
+    EXPECT_TRUE(LoadPriceHistory(db(), rows, true, "O'Brien", "G1").ok);
     EXPECT_EQ(rows.rowCount(), 4);
-    LoadPriceHistory(db(), rows, false, "", "");
+    static_cast<void>(LoadPriceHistory(db(), rows, false, "", ""));
     EXPECT_EQ(rows.rowCount(), 0); // a receipt without a customer: none of these
 }
 
 TEST_F(ReceiptQueries, RemarksInUseOfEachKindInListOrder)
 {
     RowSet rows;
-    LoadRemarkNames(db(), rows, false);
+    static_cast<void>(LoadRemarkNames(db(), rows, false));
     EXPECT_EQ(ColumnTexts(rows, "name"), QStringList({"甲备注", "乙备注"}));
-    LoadRemarkNames(db(), rows, true);
+    static_cast<void>(LoadRemarkNames(db(), rows, true));
     EXPECT_EQ(ColumnTexts(rows, "name"), QStringList({"说明"}));
 }

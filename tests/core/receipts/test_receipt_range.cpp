@@ -2,6 +2,7 @@
 #include "core/receipts/receipt_range.h"
 #include "support/print_qstring.h"
 #include "support/test_databases.h"
+#include "ui/state/app.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(ReceiptRange, TableHoldsEveryReceiptOfTheWholeDaysInDateOrder)
     TestDatabases dbs;
     SeedReceipts(dbs);
     SheetTable table;
-    const Outcome outcome = LoadReceiptRangeTable(QDate(2024, 2, 28), QDate(2024, 3, 1), table);
+    const Outcome outcome = LoadReceiptRangeTable(App().database, QDate(2024, 2, 28), QDate(2024, 3, 1), table);
     ASSERT_TRUE(outcome.isOk()) << outcome.message();
     const int codeColumn = int(table.captions.indexOf("单据编号"));
     ASSERT_GE(codeColumn, 0) << table.captions.join(',');
@@ -45,7 +46,7 @@ TEST(ReceiptRange, PrintableKeysLeaveVoidedReceiptsOut)
     TestDatabases dbs;
     SeedReceipts(dbs);
     QVector<qint64> keys;
-    ASSERT_TRUE(LoadPrintableReceiptKeys(QDate(2024, 2, 28), QDate(2024, 3, 1), keys).isOk());
+    ASSERT_TRUE(LoadPrintableReceiptKeys(App().database, QDate(2024, 2, 28), QDate(2024, 3, 1), keys).isOk());
     EXPECT_EQ(keys, QVector<qint64>({2, 3, 4}));
 }
 
@@ -55,10 +56,10 @@ TEST(ReceiptRange, AnEmptyRangeIsNothingToDoWithCaptions)
     SeedReceipts(dbs);
     SheetTable table;
     QVector<qint64> keys;
-    EXPECT_EQ(LoadReceiptRangeTable(QDate(2023, 1, 1), QDate(2023, 12, 31), table).kind(),
+    EXPECT_EQ(LoadReceiptRangeTable(App().database, QDate(2023, 1, 1), QDate(2023, 12, 31), table).kind(),
               Outcome::Kind::NothingToDo);
     EXPECT_TRUE(table.rows.isEmpty());
     EXPECT_TRUE(table.captions.contains("单据编号"));
-    EXPECT_EQ(LoadPrintableReceiptKeys(QDate(2023, 1, 1), QDate(2023, 12, 31), keys).kind(),
+    EXPECT_EQ(LoadPrintableReceiptKeys(App().database, QDate(2023, 1, 1), QDate(2023, 12, 31), keys).kind(),
               Outcome::Kind::NothingToDo);
 }

@@ -1,7 +1,7 @@
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/receipts/receipt_state.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -31,14 +31,14 @@ protected:
 
 TEST_F(ReceiptState, VoidThenRestore)
 {
-    EXPECT_TRUE(ChangeReceiptState(ReceiptStateChange::Void, 1, App().session.operatorName).isOk());
+    EXPECT_TRUE(ChangeReceiptState(App().database, ReceiptStateChange::Void, 1, App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select billstate from ss_sale where saleid=1").toInt(), 2);
     EXPECT_EQ(Scalar("select zf_name from ss_sale where saleid=1").toString(), QStringLiteral("O'Hara"));
     const QDateTime voided = QDateTime::fromString(Scalar("select zfdate from ss_sale where saleid=1").toString(),
                                                    "yyyy-MM-dd HH:mm:ss");
     EXPECT_LE(std::abs(voided.secsTo(QDateTime::currentDateTime())), 5);
 
-    EXPECT_TRUE(ChangeReceiptState(ReceiptStateChange::Restore, 1, App().session.operatorName).isOk());
+    EXPECT_TRUE(ChangeReceiptState(App().database, ReceiptStateChange::Restore, 1, App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select billstate from ss_sale where saleid=1").toInt(), 0);
     EXPECT_EQ(Scalar("select zf_name from ss_sale where saleid=1").toString(), QString());
     EXPECT_TRUE(Scalar("select zfdate from ss_sale where saleid=1").isNull());
@@ -62,7 +62,7 @@ TEST_F(ReceiptState, StateChecksRefuseAndWriteNothing)
         {ReceiptStateChange::Delete, 99, "单据已作废或已删除！"},
     };
     for (const Case& c : cases) {
-        const Outcome answer = ChangeReceiptState(c.op, c.id, App().session.operatorName);
+        const Outcome answer = ChangeReceiptState(App().database, c.op, c.id, App().session.operatorName);
         EXPECT_EQ(answer.kind(), Outcome::Kind::Refused);
         EXPECT_EQ(answer.message(), QString::fromUtf8(c.message));
     }
@@ -72,13 +72,13 @@ TEST_F(ReceiptState, StateChecksRefuseAndWriteNothing)
 
 TEST_F(ReceiptState, DeleteRemovesLinesAndLogsTwiceRefused)
 {
-    EXPECT_TRUE(ChangeReceiptState(ReceiptStateChange::Delete, 1, App().session.operatorName).isOk());
+    EXPECT_TRUE(ChangeReceiptState(App().database, ReceiptStateChange::Delete, 1, App().session.operatorName).isOk());
     EXPECT_EQ(Scalar("select count(*) from ss_sale where saleid=1").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=1").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from ss_saledetail").toInt(), 1);
     EXPECT_EQ(Scalar("select opcontent||'|'||billcode||'|'||billid from xt_log").toString(),
               QStringLiteral("【删除】单据|SK-0001|1"));
-    EXPECT_EQ(ChangeReceiptState(ReceiptStateChange::Delete, 1, App().session.operatorName).message(), QStringLiteral("单据已作废或已删除！"));
+    EXPECT_EQ(ChangeReceiptState(App().database, ReceiptStateChange::Delete, 1, App().session.operatorName).message(), QStringLiteral("单据已作废或已删除！"));
 }
 
 TEST_F(ReceiptState, DatabaseErrorGivesTheFailureTextAndLogs)
@@ -86,11 +86,11 @@ TEST_F(ReceiptState, DatabaseErrorGivesTheFailureTextAndLogs)
     // A trigger makes the update fail as a damaged table would.
     dbs.execData("create trigger fail_update before update on ss_sale begin select raise(abort,'disk trouble'); end;"
                  "create trigger fail_delete before delete on ss_sale begin select raise(abort,'disk trouble'); end;");
-    const Outcome voided = ChangeReceiptState(ReceiptStateChange::Void, 1, App().session.operatorName);
+    const Outcome voided = ChangeReceiptState(App().database, ReceiptStateChange::Void, 1, App().session.operatorName);
     EXPECT_EQ(voided.kind(), Outcome::Kind::Failed);
     EXPECT_EQ(voided.message(), QStringLiteral("作废失败！"));
-    EXPECT_EQ(ChangeReceiptState(ReceiptStateChange::Restore, 2, App().session.operatorName).message(), QStringLiteral("反作废失败！"));
-    EXPECT_EQ(ChangeReceiptState(ReceiptStateChange::Delete, 1, App().session.operatorName).message(), QStringLiteral("删除失败！"));
+    EXPECT_EQ(ChangeReceiptState(App().database, ReceiptStateChange::Restore, 2, App().session.operatorName).message(), QStringLiteral("反作废失败！"));
+    EXPECT_EQ(ChangeReceiptState(App().database, ReceiptStateChange::Delete, 1, App().session.operatorName).message(), QStringLiteral("删除失败！"));
     EXPECT_EQ(Scalar("select count(*) from ss_saledetail where saleid=1").toInt(), 2);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
     const QByteArray log = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));

@@ -1,6 +1,6 @@
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QSet>
@@ -14,7 +14,7 @@ protected:
 TEST_F(DeliveredDatabases, NumberingRulesOneToFive)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc"));
     const char* tables[] = {"aa_goods", "aa_company", "aa_staff", "ss_sale", "ss_sale"};
     ASSERT_EQ(rs.rowCount(), 5);
     for (int i = 0; i < 5; ++i) {
@@ -28,7 +28,7 @@ TEST_F(DeliveredDatabases, NumberingRulesOneToFive)
 TEST_F(DeliveredDatabases, EverySettingKeyAndTheRevision)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_accountset", "cfgkey,typeflag,cfgvalues", "accountsetid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_accountset", "cfgkey,typeflag,cfgvalues", "accountsetid asc"));
     QSet<QString> settings;
     for (int r = 0; r < rs.rowCount(); ++r)
         if (rs.integer(r, "typeflag") == 0)
@@ -36,8 +36,8 @@ TEST_F(DeliveredDatabases, EverySettingKeyAndTheRevision)
     const QSet<QString> expected{"pagesize", "softname", "amtminus", "amtunit", "amtpoint",
                                  "printfixed", "repeatprint", "lower2upper", "editbillcode", "editbilldate"};
     EXPECT_EQ(settings, expected);
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_accountset", "cfgvalues", "accountsetid asc", false, {}, 1,
-             "typeflag=1 and cfgkey='dbver'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_accountset", "cfgvalues", "accountsetid asc", false, {}, 1,
+             "typeflag=1 and cfgkey='dbver'"));
     ASSERT_EQ(rs.rowCount(), 1);
     EXPECT_EQ(rs.text(0, "cfgvalues").toInt(), App().facts.dbRevision);
 }
@@ -45,13 +45,13 @@ TEST_F(DeliveredDatabases, EverySettingKeyAndTheRevision)
 TEST_F(DeliveredDatabases, CompanyLoginRowAndAnAdministrator)
 {
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_userinfo", "username", "userinfoid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_userinfo", "username", "userinfoid asc"));
     ASSERT_EQ(rs.rowCount(), 1);
     EXPECT_TRUE(rs.text(0, "username").contains(QStringLiteral("Veltrim")));
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_userloginpwd", "*", "name asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "xt_userloginpwd", "*", "name asc"));
     EXPECT_EQ(rs.rowCount(), 1);
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_staff", "*", "name asc", false, {}, 1,
-             "loginflag=1 and gly_flag=1 and useflag=0");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_staff", "*", "name asc", false, {}, 1,
+             "loginflag=1 and gly_flag=1 and useflag=0"));
     EXPECT_GE(rs.rowCount(), 1);
 }
 
@@ -71,11 +71,11 @@ TEST_F(DeliveredDatabases, FlagsFilterAndTheDatabaseNumbersGridLayoutRows)
 {
     dbs.execData("insert into aa_unit(unitid,name,useflag) values (10,'停用单位',1)");
     RowSet rs;
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_unit", "name", "unitid asc", false, {}, 1, "useflag=1");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_unit", "name", "unitid asc", false, {}, 1, "useflag=1"));
     ASSERT_EQ(rs.rowCount(), 1);
     EXPECT_EQ(rs.text(0, "name"), QStringLiteral("停用单位"));
     dbs.execData("insert into aa_stafflvcfg(staffid,gridname) values (1,'x'),(1,'y')");
-    LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_stafflvcfg", "stafflvcfgid", "stafflvcfgid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rs, QueryMode::Plain, "aa_stafflvcfg", "stafflvcfgid", "stafflvcfgid asc"));
     ASSERT_EQ(rs.rowCount(), 2);
     EXPECT_GT(rs.integer(1, "stafflvcfgid"), rs.integer(0, "stafflvcfgid"));
 }

@@ -1,4 +1,4 @@
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/test_databases.h"
 
@@ -111,4 +111,26 @@ TEST_F(StoredSettings, DeliveredPaymentDefaultAndPayee)
     LoadReceiptDefaults();
     EXPECT_EQ(App().receiptDefaults.payMethod, QStringLiteral("现金"));
     EXPECT_EQ(App().receiptDefaults.payee, QStringLiteral("管理员"));
+}
+
+// A settings or company table that cannot be read fails the reading with the
+// cause, so the start can say so; it never passes for the defaults.
+TEST_F(StoredSettings, TablesThatCannotBeReadFailWithTheirCause)
+{
+    struct Case {
+        const char* breakSql;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"drop table xt_accountset; create table xt_accountset(accountsetid integer primary key);", "no such column"},
+        {"drop table xt_userinfo;", "no such table"},
+    };
+    for (const Case& c : cases) {
+        TestDatabases fresh;
+        fresh.execData(QString::fromUtf8(c.breakSql));
+        Settings read;
+        const Outcome outcome = ReadSettings(App().database, App().facts.versionText(), read);
+        EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed) << c.breakSql;
+        EXPECT_TRUE(outcome.message().contains(QString::fromUtf8(c.cause))) << outcome.message().toStdString();
+    }
 }

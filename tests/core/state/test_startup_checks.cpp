@@ -1,6 +1,6 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/startup_checks.h"
 #include "support/test_databases.h"
 

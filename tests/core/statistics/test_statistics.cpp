@@ -1,5 +1,5 @@
 #include "core/db/error_log.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/grids/grid_layout.h"
 #include "core/statistics/statistics_filter.h"
 #include "core/statistics/statistics_queries.h"

@@ -5,7 +5,7 @@
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/folder_access.h"
 #include "core/state/password_keyring.h"
 #include "support/modal_answer.h"

@@ -4,7 +4,7 @@
 #include "core/admin/backup.h"
 #include "core/admin/database_rekey.h"
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -97,7 +97,7 @@ TEST(MaintenanceCommands, RestoreAndCompactionWaitForOtherProcessesOnTheFolder)
     App().session.operatorName = QStringLiteral("管理员");
     App().session.rightsClass = kAdministratorRights;
     const QString backup = work.filePath("8.1_管理员_手动备份_20261215_data.bak");
-    ASSERT_TRUE(ManualBackup(backup).isOk());
+    ASSERT_TRUE(ManualBackup(App().database, backup).isOk());
 
     FolderLock program, cli;
     ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "Veltrim 程序", 0ms, program).isOk());

@@ -1,4 +1,4 @@
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/local_http_server.h"
 #include "support/signed_release.h"
 #include "support/test_databases.h"

@@ -1,5 +1,6 @@
+#include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/operation_log.h"
@@ -68,7 +69,7 @@ TEST_F(OperationLog, SystemLogShowsTodayNewestFirstSearchesAndDeletes)
     ASSERT_TRUE(WaitUntil([&] { return !log.busy(); }));
     EXPECT_EQ(Keys(log.rows()), QVector<int>({2, 1}));
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_log", "logid", "logid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_log", "logid", "logid asc"));
     EXPECT_EQ(Keys(stored), QVector<int>({1, 2}));
 }
 
@@ -78,4 +79,32 @@ TEST_F(OperationLog, DocumentLogListsItsLinesInTimeOrder)
     ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
     EXPECT_EQ(Keys(dialog.rows()), QVector<int>({1, 2, 3})); // not the settings line with the same key
     EXPECT_EQ(dialog.rows().text(2, "opcontent"), "【打印】单据【标准】");
+}
+
+// A log table the load cannot read: the window says so with the cause, which
+// the error log keeps too, instead of showing an empty grid in silence.
+TEST_F(OperationLog, ALoadThatFailsShowsItsCause)
+{
+    dbs.execData(QStringLiteral("drop table xt_log; create table xt_log(logid integer primary key);"));
+    QStringList shown;
+    MasterPromptHandlers().info = [&](const QString& text) { shown << text; };
+    {
+        TFrm_Clt_SysLog log;
+        log.show();
+        ASSERT_TRUE(WaitUntil([&] { return !log.busy(); }));
+        EXPECT_EQ(log.rows().rowCount(), 0);
+    }
+    {
+        TFrm_Clt_OpLog dialog(10, 0);
+        ASSERT_TRUE(WaitUntil([&] { return shown.size() == 2; }));
+    }
+    ASSERT_EQ(shown.size(), 2);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据加载失败："))) << text;
+        EXPECT_TRUE(text.contains(QStringLiteral("no such column"))) << text;
+    }
+    const QByteArray bytes = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
+    const QString logged = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(logged.contains("A_10000")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("no such column")) << logged.toStdString();
 }

@@ -1,5 +1,5 @@
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
@@ -56,7 +56,7 @@ TEST(SystemSettingsDialog, EditsSettingsAndRulesAndSavesThemTogether)
     EXPECT_EQ(App().settings.pageSize, 50);
     ResetLoadedState();
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc", false, {}, 1, "billconfigid=2");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "xt_billconfig", "*", "billconfigid asc", false, {}, 1, "billconfigid=2"));
     EXPECT_EQ(stored.text(0, "codetype"), "自定义");
     EXPECT_EQ(stored.text(0, "example"), "KH0001");
 }

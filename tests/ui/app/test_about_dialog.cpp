@@ -1,4 +1,4 @@
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "ui/app/about_dialog.h"
 

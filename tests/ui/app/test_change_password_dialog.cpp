@@ -2,7 +2,7 @@
 
 #include "core/auth/login.h"
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QComboBox>
@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0)");
-        ASSERT_TRUE(ChangePassword(kSetPassword, QString(), QStringLiteral("old-pw"), kClerk).isOk());
-        ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).isOk());
+        ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("old-pw"), kClerk).isOk());
+        ASSERT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("old-pw"), App().session).isOk());
     }
 
     void attach(TFrm_Clt_UserChangePWD& dialog)
@@ -104,8 +104,8 @@ TEST_F(ChangePasswordDialogTest, SaveChecksTheFieldsThenChangesThePassword)
     EXPECT_EQ(infos, QStringList());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("new-pw"), App().session).isOk());
-    EXPECT_EQ(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).message(), kLoginFailedMessage);
+    EXPECT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("new-pw"), App().session).isOk());
+    EXPECT_EQ(CheckLogin(App().database, kClerk, QStringLiteral("old-pw"), App().session).message(), kLoginFailedMessage);
 }
 
 TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
@@ -128,9 +128,9 @@ TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
         if (yes) {
             EXPECT_EQ(stored.toString(), QString());
             EXPECT_FALSE(stored.isNull());
-            EXPECT_TRUE(CheckLogin(kClerk, QString(), App().session).isOk());
+            EXPECT_TRUE(CheckLogin(App().database, kClerk, QString(), App().session).isOk());
         } else {
-            EXPECT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).isOk());
+            EXPECT_TRUE(CheckLogin(App().database, kClerk, QStringLiteral("old-pw"), App().session).isOk());
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "core/admin/database_rekey.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <QDialog>

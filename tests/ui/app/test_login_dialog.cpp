@@ -3,7 +3,7 @@
 #include "core/auth/login.h"
 #include "core/auth/workstation_token.h"
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "ui/common/desktop_compositing.h"
 #include "ui/common/wait_window.h"
@@ -103,7 +103,7 @@ protected:
     {
         dbs.execData("insert into aa_staff(staffid,name,useflag,loginflag,gly_flag) values (2,'李四',0,1,0),"
                      "(3,'停用者',1,1,0),(4,'非操作员',0,0,0)");
-        ASSERT_TRUE(ChangePassword(kSetPassword, QString(), kClerkPassword, kClerk).isOk());
+        ASSERT_TRUE(ChangePassword(App().database, kSetPassword, QString(), kClerkPassword, kClerk).isOk());
         App().session.operatorName.clear();
     }
 
@@ -303,8 +303,8 @@ TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
 
 TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
-    const QString token = ReadRememberedLogin(UserConfigFolder()).token;
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, UserConfigFolder()).isOk());
+    const QString token = ReadRememberedLogin(App().database, UserConfigFolder()).token;
 
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
@@ -320,7 +320,7 @@ TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
     pressLogin(dialog, prompts);
     EXPECT_TRUE(App().session.loggedIn);
     EXPECT_EQ(App().session.operatorName, kClerk);
-    const RememberedLogin after = ReadRememberedLogin(UserConfigFolder());
+    const RememberedLogin after = ReadRememberedLogin(App().database, UserConfigFolder());
     EXPECT_EQ(after.name, kClerk);
     EXPECT_NE(after.token, token) << "every remembered login gets a new token";
 }
@@ -341,7 +341,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(RememberLogin(kAdmin, UserConfigFolder()).isOk());
+        ASSERT_TRUE(RememberLogin(App().database, kAdmin, UserConfigFolder()).isOk());
         App().session.operatorName = kClerk;
         TFrm_Clt_LoginUser dialog(c.mode);
         Prompts prompts;
@@ -355,13 +355,13 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
         QTest::keyClicks(password, kClerkPassword);
         pressLogin(dialog, prompts);
         ASSERT_TRUE(App().session.loggedIn);
-        EXPECT_EQ(ReadRememberedLogin(UserConfigFolder()).name, c.rememberedAfter);
+        EXPECT_EQ(ReadRememberedLogin(App().database, UserConfigFolder()).name, c.rememberedAfter);
     }
 }
 
 TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, UserConfigFolder()).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
@@ -376,8 +376,8 @@ TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 
 TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
-    ASSERT_TRUE(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, UserConfigFolder()).isOk());
+    ASSERT_TRUE(ChangePassword(App().database, kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk).isOk());
     TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
@@ -393,7 +393,7 @@ TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
 
 TEST_F(LoginDialogTest, OnAnotherWorkstationTheSameDatabaseAsksForThePassword)
 {
-    ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
+    ASSERT_TRUE(RememberLogin(App().database, kClerk, UserConfigFolder()).isOk());
     {
         // The data folder carried to another computer: its user has no token of it.
         Workstation elsewhere;

@@ -1,5 +1,7 @@
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
+#include "core/db/error_log.h"
+#include "core/state/settings.h"
 #include "support/test_databases.h"
 #include "ui/app/command_table.h"
 #include "ui/app/document_area.h"
@@ -317,6 +319,23 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
     ShowWait(&window, kLoadingText);
     SharedWaitWindow()->grab().save("/tmp/veltrim_wait_window.png");
     HideWait(&window);
+}
+
+// Settings that cannot be read: the start says so with the cause and logs it,
+// instead of working on with the delivered values in silence.
+TEST_F(MainWindowTest, SettingsThatCannotBeReadAreToldAtStart)
+{
+    dbs.execData("drop table xt_accountset; create table xt_accountset(accountsetid integer primary key);");
+    bool done = false;
+    QObject::connect(&window, &TFrm_Main::reloaded, [&] { done = true; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !window.infos.isEmpty(); }, 5000));
+    ASSERT_EQ(window.infos.size(), 1);
+    EXPECT_TRUE(window.infos[0].startsWith(kSettingsUnreadableText)) << window.infos[0].toStdString();
+    EXPECT_TRUE(window.infos[0].contains("no such column")) << window.infos[0].toStdString();
+    const QByteArray bytes = ReadFileBytes(App().database.errorLog().pathOf(QDate::currentDate()));
+    const QString logged = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(logged.contains(kSettingsUnreadableCode)) << logged.toStdString();
 }
 
 TEST_F(MainWindowTest, DesktopOpenersSayWhenNothingCouldOpenThePath)

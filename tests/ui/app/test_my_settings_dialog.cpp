@@ -1,5 +1,5 @@
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "ui/app/my_settings_dialog.h"
 

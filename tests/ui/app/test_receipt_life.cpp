@@ -5,7 +5,7 @@
 // After each step the database and the operation log are checked.
 
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "report/report_render.h"
 #include "support/master_list_driver.h"
 #include "support/summary_totals.h"

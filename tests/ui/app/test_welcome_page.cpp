@@ -1,4 +1,4 @@
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "ui/app/welcome_page.h"
 #include "ui/common/main_client_size.h"

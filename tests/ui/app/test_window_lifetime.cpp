@@ -4,7 +4,7 @@
 #include "core/auth/authority.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/operation_log.h"
@@ -156,7 +156,7 @@ protected:
     int receiptCount() const
     {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", "saleid", "saleid asc");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", "saleid", "saleid asc"));
         return rows.rowCount();
     }
 
@@ -387,7 +387,7 @@ TEST_F(WindowLifetime, AMasterRecordSaveFinishesWhenItsDialogIsDestroyedMeanwhil
     }
     ASSERT_TRUE(WaitUntil([] { return !InputBlockedByTask(); }));
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "name", "goodsid asc", false, {}, 1, "tablecode='GX01'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "name", "goodsid asc", false, {}, 1, "tablecode='GX01'"));
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_EQ(stored.text(0, "name"), "中途关闭的产品");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

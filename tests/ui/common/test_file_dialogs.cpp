@@ -4,7 +4,7 @@
 // process holds on it, and another process then takes itself to be alone.
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "report/file_dialogs.h"
 #include "support/test_databases.h"
 #include "ui/master/master_prompts.h"

@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_layout_editor.h"
@@ -51,7 +51,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
 {
     const QString name = GridLayoutName::Goods;
     auto editor = Open(name);
-    ASSERT_EQ(editor->rows().rowCount(), LoadGridLayout(App().session.operatorId, name, false).size());
+    ASSERT_EQ(editor->rows().rowCount(), LoadGridLayout(App().database, App().session.operatorId, name, false).size());
     EXPECT_FALSE(editor->changed());
     GridTableModel* model = editor->grid()->model();
     EXPECT_EQ(model->columnCount(), 5);
@@ -70,7 +70,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
     EXPECT_EQ(messages, QStringList{"保存成功！"});
     EXPECT_TRUE(editor->changed());
 
-    const LoadedLayout own = LoadGridLayoutRows(App().session.operatorId, name, true);
+    const LoadedLayout own = LoadGridLayoutRows(App().database, App().session.operatorId, name, true);
     EXPECT_TRUE(own.operatorOwn);
     const auto visible = LayoutColumns(own.rows);
     ASSERT_FALSE(visible.isEmpty());
@@ -82,13 +82,13 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
 
     // A grid built afterwards follows the operator's layout.
     DataGrid grid;
-    grid.build(visible);
+    static_cast<void>(grid.build(visible));
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("单价'元"));
     EXPECT_EQ(grid.view()->columnWidth(0), 133);
 
     // Another operator still sees the delivered layout.
     App().session.operatorId = 12;
-    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
+    EXPECT_FALSE(LoadGridLayoutRows(App().database, App().session.operatorId, name, true).operatorOwn);
     App().session.operatorId = 11;
 
     messages.clear();
@@ -96,7 +96,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
     ASSERT_TRUE(WaitUntil([&] { return !editor->busy(); }));
     EXPECT_EQ(questions, QStringList{"是否确定恢复默认列配置？"});
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(LoadGridLayoutRows(App().session.operatorId, name, true).operatorOwn);
+    EXPECT_FALSE(LoadGridLayoutRows(App().database, App().session.operatorId, name, true).operatorOwn);
     EXPECT_EQ(editor->rows().text(RowOf(*editor, "单价"), "m_colcaption"), QStringLiteral("单价"));
     EXPECT_EQ(editor->rows().integer(RowOf(*editor, "产品名称"), "m_showflag"), 1);
 }

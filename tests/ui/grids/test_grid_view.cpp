@@ -105,7 +105,7 @@ TEST(GridModel, EditsGoThroughTheRowSetAndAreTracked)
     RowSet rows = Lines(3);
     GridTableModel model;
     QTableView view;
-    BuildGrid(&view, LineLayout(), &model, {.checkColumn = true});
+    static_cast<void>(BuildGrid(&view, LineLayout(), &model, {.checkColumn = true}));
     model.setRowSet(&rows);
     const int name = model.columnOf("name");
     const int qty = model.columnOf("qty");
@@ -173,7 +173,7 @@ TEST(GridBuild, AppliesOrderCaptionsWidthsHiddenAndReadOnly)
     EXPECT_EQ(view.columnWidth(0), 222);
     EXPECT_EQ(model.rowCount(), 5);
     // Read-only grid.
-    BuildGrid(&view, layout, &model, {.readOnly = true});
+    static_cast<void>(BuildGrid(&view, layout, &model, {.readOnly = true}));
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
 }
 
@@ -184,7 +184,7 @@ TEST(GridBuild, DisplayFormatsValueListsAndDates)
     GridTableModel model;
     QTableView view;
     model.setRowSet(&rows);
-    BuildGrid(&view, LineLayout(), &model, {.statusLists = true});
+    static_cast<void>(BuildGrid(&view, LineLayout(), &model, {.statusLists = true}));
     const int amt = model.columnOf("amt");
     const int state = model.columnOf("billstate");
     const int date = model.columnOf("billdate");
@@ -194,7 +194,7 @@ TEST(GridBuild, DisplayFormatsValueListsAndDates)
     EXPECT_EQ(model.data(model.index(1, state), Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(model.data(model.index(0, date), Qt::DisplayRole).toString(), QStringLiteral("2024-03-01"));
     // Without status lists a value list has no entries and shows nothing.
-    BuildGrid(&view, LineLayout(), &model, {});
+    static_cast<void>(BuildGrid(&view, LineLayout(), &model, {}));
     EXPECT_EQ(model.data(model.index(0, model.columnOf("billstate")), Qt::DisplayRole).toString(), QString());
 }
 
@@ -203,7 +203,7 @@ TEST(GridFooters, SummariesAndTheTotalRule)
     RowSet rows = Lines(10);
     DataGrid grid;
     grid.setRows(&rows);
-    grid.build(LineLayout(), {.footers = true, .totalRule = true});
+    static_cast<void>(grid.build(LineLayout(), {.footers = true, .totalRule = true}));
     GridTableModel* model = grid.model();
     double qty = 0, amt = 0, price = 0;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -231,11 +231,11 @@ TEST(GridFooters, SummariesAndTheTotalRule)
         auto layout = LineLayout();
         layout[3].footerKind = c.kind;
         layout[3].displayFormat = "0.00";
-        grid.build(layout, {.footers = true});
+        static_cast<void>(grid.build(layout, {.footers = true}));
         EXPECT_EQ(grid.footer()->textAt(model->columnOf("price")), FormatDisplayNumber(c.expected, "0.00")) << c.kind;
     }
     // A total wider than its column widens the column: no digit is dropped.
-    grid.build(LineLayout(), {.footers = true});
+    static_cast<void>(grid.build(LineLayout(), {.footers = true}));
     const int qtyColumn = model->columnOf("qty");
     ASSERT_TRUE(model->setData(model->index(0, qtyColumn), 123456789012.0, Qt::EditRole));
     const QString total = grid.footer()->textAt(qtyColumn);
@@ -244,7 +244,7 @@ TEST(GridFooters, SummariesAndTheTotalRule)
     EXPECT_GT(grid.footer()->widthNeeded(qtyColumn), QFontMetrics(grid.footer()->font()).horizontalAdvance("3,456,789"));
 
     // No footers wanted: none computed and the footer row hidden.
-    grid.build(LineLayout(), {});
+    static_cast<void>(grid.build(LineLayout(), {}));
     EXPECT_EQ(grid.footer()->textAt(model->columnOf("amt")), QString());
     EXPECT_FALSE(grid.footer()->isVisibleTo(&grid));
 }
@@ -259,7 +259,7 @@ TEST(GridGroups, GroupRowsAndGroupSummaries)
     layout.remove(3);    // no price column in this table
     DataGrid grid;
     grid.setRows(&rows);
-    grid.build(layout, {.footers = true, .totalRule = true, .groupColumn = "tablecode", .groupSummaries = true});
+    static_cast<void>(grid.build(layout, {.footers = true, .totalRule = true, .groupColumn = "tablecode", .groupSummaries = true}));
     auto* grouped = qobject_cast<GroupedGridModel*>(grid.view()->model());
     ASSERT_NE(grouped, nullptr);
     EXPECT_EQ(grouped->groupCount(), 3);
@@ -308,7 +308,7 @@ TEST(GridEmpty, NoticeOverAnEmptyGridAndMessageForAnEmptyLayout)
     DataGrid grid;
     grid.resize(600, 300);
     grid.setRows(&rows);
-    grid.build(LineLayout());
+    static_cast<void>(grid.build(LineLayout()));
     grid.show();
     QLabel* notice = EmptyGridNotice(grid.view());
     ASSERT_NE(notice, nullptr);
@@ -338,7 +338,7 @@ TEST(GridEditors, EachKindGetsItsEditor)
     layout << pic << calc;
     DataGrid grid;
     grid.setRows(&rows);
-    grid.build(layout, {.statusLists = true});
+    static_cast<void>(grid.build(layout, {.statusLists = true}));
     GridItemDelegate* delegate = grid.delegate();
     ASSERT_NE(delegate, nullptr);
     QVector<GridPopupRequest> requests;
@@ -408,7 +408,7 @@ TEST(GridEditors, EachKindGetsItsEditor)
         delete editor;
     }
     // Kind 8 built as plain text where the window says so.
-    grid.build(layout, {.comboAsText = true});
+    static_cast<void>(grid.build(layout, {.comboAsText = true}));
     EXPECT_EQ(grid.model()->def(grid.model()->columnOf("d_remark"))->kind, EditorKind::Text);
 }
 
@@ -418,7 +418,7 @@ TEST(GridScreens, HundredRowsWithFootersAndLargeTablesScroll)
     DataGrid grid;
     grid.resize(1000, 420);
     grid.setRows(&rows);
-    grid.build(LineLayout(), {.statusLists = true, .footers = true, .totalRule = true, .checkColumn = true});
+    static_cast<void>(grid.build(LineLayout(), {.statusLists = true, .footers = true, .totalRule = true, .checkColumn = true}));
     grid.show();
     grid.view()->selectRow(2);
     grid.view()->selectRow(3);

@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/app/main_window.h"

@@ -1,5 +1,5 @@
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/master/category_tree.h"
@@ -166,7 +166,7 @@ TEST_F(CategoryWindows, ChangingTheCodeKeepsTheName)
         dialog.saveExitButton()->click();
     });
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_goodstype", "*", "goodstypeid asc", false, {}, 1, "goodstypeid=2");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_goodstype", "*", "goodstypeid asc", false, {}, 1, "goodstypeid=2"));
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.text(0, "tablecode"), "LS-9");
     EXPECT_EQ(rows.text(0, "namecode"), "LS");
@@ -230,7 +230,7 @@ TEST_F(CategoryWindows, DeletingRefusesParentsAndRemovesLeaves)
     EXPECT_EQ(questions.last(), "是否确定删除所有数据？");
     EXPECT_EQ(window->tree()->topLevelItemCount(), 0);
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_goodstype", "*", "goodstypeid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "aa_goodstype", "*", "goodstypeid asc"));
     EXPECT_EQ(rows.rowCount(), 0);
 }
 

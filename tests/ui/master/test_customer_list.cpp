@@ -1,7 +1,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
@@ -122,7 +122,7 @@ TEST_F(CustomerList, AddAndChangeThroughTheDialog)
     });
     EXPECT_EQ(list->rows().text(row, "tablecode"), "VIP-1");
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_company", "*", "companyid asc", false, {}, 1, "tablecode='VIP-1'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_company", "*", "companyid asc", false, {}, 1, "tablecode='VIP-1'"));
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_TRUE(stored.value(0, "companytypeid").isNull());
     EXPECT_EQ(stored.text(0, "adr"), "长安街1号");
@@ -159,7 +159,7 @@ TEST_F(CustomerList, CommandsNeedTheCustomerAuthorities)
 TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseTheirs)
 {
     App().session.operatorId = 1;
-    LoadedLayout layout = LoadGridLayoutRows(App().session.operatorId, "客户目录主项", false);
+    LoadedLayout layout = LoadGridLayoutRows(App().database, App().session.operatorId, "客户目录主项", false);
     ASSERT_GT(layout.rows.rowCount(), 0);
     bool hid = false, renamed = false;
     for (int r = 0; r < layout.rows.rowCount(); ++r) {
@@ -174,7 +174,7 @@ TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseThei
         }
     }
     ASSERT_TRUE(hid && renamed);
-    ASSERT_TRUE(SaveOperatorLayout(App().session.operatorId, "客户目录主项", layout.rows).isOk());
+    ASSERT_TRUE(SaveOperatorLayout(App().database, App().session.operatorId, "客户目录主项", layout.rows).isOk());
 
     auto list = Open();
     QStringList captions;

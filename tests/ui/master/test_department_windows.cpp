@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "ui/grids/grid_view.h"
@@ -155,7 +155,7 @@ TEST_F(DepartmentWindows, AddOnlyOperatorSavesThroughSaveNew)
         SaveWith(d, d.saveNewButton());
     });
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_department", "*", "departmentid asc", false, {}, 1, "name='后勤部'");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_department", "*", "departmentid asc", false, {}, 1, "name='后勤部'"));
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_EQ(stored.integer(0, "useflag"), 1);
 }

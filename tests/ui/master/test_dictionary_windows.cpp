@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/state/settings.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"

@@ -2,7 +2,7 @@
 // fields on the delivered layouts: a label the layout does not name keeps its
 // own caption; only a field the layout hides loses its label.
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"

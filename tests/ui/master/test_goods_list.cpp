@@ -2,7 +2,7 @@
 #include "core/db/load_rows.h"
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/workbook_reader.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
@@ -624,7 +624,7 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
     EXPECT_TRUE(offered.contains("O'箱"));
     EXPECT_FALSE(offered.contains("停用单位"));
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name,updatetime,goodstypeid,useflag", "goodsid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name,updatetime,goodstypeid,useflag", "goodsid asc"));
     QStringList stamps;
     for (int r = 0; r < stored.rowCount(); ++r) {
         const int key = stored.integer(r, "goodsid");
@@ -658,8 +658,8 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
     };
     l.batchUpdate("更新产品标志");
     Wait(l);
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,goodstypeid,useflag", "goodsid asc", false, {}, 1,
-             "goodsid=" + QString::number(keys[1]));
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,goodstypeid,useflag", "goodsid asc", false, {}, 1,
+             "goodsid=" + QString::number(keys[1])));
     EXPECT_EQ(stored.value(0, "goodstypeid"), 0);
     EXPECT_EQ(stored.integer(0, "useflag"), 1);
     EXPECT_EQ(l.rows().integer(2, "useflag"), 1);
@@ -692,7 +692,7 @@ TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
     EXPECT_FALSE(okEnabled);
     EXPECT_EQ(messages, QStringList{kBatchListFailedText});
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name", "goodsid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_goods", "goodsid,unit_name", "goodsid asc"));
     for (int r = 0; r < stored.rowCount(); ++r)
         EXPECT_EQ(stored.text(r, "unit_name"), "个") << stored.integer(r, "goodsid");
 }

@@ -1,5 +1,5 @@
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
@@ -106,7 +106,7 @@ protected:
         explicit LineGrid(QWidget* parent, int count = 0) : grid(parent)
         {
             grid.setRows(&lines);
-            grid.build(LineLayout());
+            static_cast<void>(grid.build(LineLayout()));
             for (int i = 0; i < count; ++i)
                 grid.model()->appendRow();
         }

@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "ui/grids/grid_view.h"
@@ -23,8 +23,8 @@ namespace {
 QStringList HeldCodes(int staffId)
 {
     RowSet rows;
-    LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "xt_authoritydetail", "*", "tablecode asc", false, {}, 1,
-             "staffid=" + QString::number(staffId));
+    static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "xt_authoritydetail", "*", "tablecode asc", false, {}, 1,
+             "staffid=" + QString::number(staffId)));
     QStringList codes;
     for (int r = 0; r < rows.rowCount(); ++r)
         codes << rows.text(r, "tablecode");
@@ -122,7 +122,7 @@ TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
     EXPECT_TRUE(list->rows().text(row, "tablecode").startsWith("YG"));
     EXPECT_EQ(HeldCodes(key), QStringList({"0100802"}));
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_staff", "*", "staffid asc", false, {}, 1, "staffid=" + QString::number(key));
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "aa_staff", "*", "staffid asc", false, {}, 1, "staffid=" + QString::number(key)));
     EXPECT_EQ(stored.text(0, "education"), "本科");
     EXPECT_EQ(stored.text(0, "birthday").left(10), "1990-03-07");
     EXPECT_EQ(stored.integer(0, "sk_flag"), 1);

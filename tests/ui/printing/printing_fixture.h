@@ -3,7 +3,7 @@
 // two saved receipts, and the printing hooks recording instead of showing.
 #include "core/auth/authority.h"
 #include "core/db/connection_pool.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "ui/printing/printing_hooks.h"
 

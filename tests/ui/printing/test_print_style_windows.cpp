@@ -1,6 +1,6 @@
 #include "printing_fixture.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "core/printing/print_styles.h"
 #include "ui/grids/grid_view.h"
 #include "ui/printing/print_style_windows.h"

@@ -2,7 +2,7 @@
 
 #include "report/nested_sum_template.h"
 
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "report/report_render.h"
 #include "ui/common/background.h"
 #include "ui/printing/receipt_print.h"
@@ -146,7 +146,7 @@ TEST_F(ReceiptPrint, TemplatePreviewAndDesignWriteNothing)
 
 TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
 {
-    BatchPrintResult result = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
+    BatchPrintResult result = PrintReceiptBatch(App().database, {7, 8}, 1, App().settings.companyName);
     ASSERT_EQ(result.error, QString());
     ASSERT_TRUE(result.job);
     EXPECT_EQ(result.job->reportCount(), 2);
@@ -162,7 +162,7 @@ TEST_F(ReceiptPrint, BatchIsOneJobWithAllReceipts)
     EXPECT_EQ(Scalar("select sum(printqty) from ss_sale").toInt(), 2);
     EXPECT_EQ(Scalar("select count(*) from xt_log").toInt(), 0);
     EXPECT_TRUE(result.counted.isEmpty());
-    ASSERT_EQ(RecordBatchPrints(result, App().session.operatorName).message(), QString());
+    ASSERT_EQ(RecordBatchPrints(App().database, result, App().session.operatorName).message(), QString());
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=7").toInt(), 3);
     EXPECT_EQ(Scalar("select printqty from ss_sale where saleid=8").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), 2);
@@ -183,7 +183,7 @@ TEST_F(ReceiptPrint, BrokenStylesPrintNothingAndShowNothing)
     App().session.printPreview = false;
     for (int style : {10, 11, 12, 13, 14, 99}) {
         EXPECT_NE(PrintReceipt(false, 7, &listRows, 1, style).message(), QString()) << style;
-        EXPECT_TRUE(PrintReceiptBatch({7, 8}, style, App().settings.companyName).error.size() > 0) << style;
+        EXPECT_TRUE(PrintReceiptBatch(App().database, {7, 8}, style, App().settings.companyName).error.size() > 0) << style;
     }
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(printed.isEmpty());
@@ -279,7 +279,7 @@ TEST_F(ReceiptPrint, ATemplateThatCannotPrintIsNeitherPrintedNorCounted)
     // The list's one job: the operator is told, nothing is counted.
     App().session.printPreview = false;
     App().settings.printFixed = true;
-    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
+    const BatchPrintResult batch = PrintReceiptBatch(App().database, {7, 8}, 1, App().settings.companyName);
     EXPECT_FALSE(batch.job);
     ASSERT_EQ(batch.problems.size(), 1);
     EXPECT_TRUE(batch.counted.isEmpty());

@@ -1,6 +1,6 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/common/background.h"
@@ -103,8 +103,8 @@ protected:
     static int Stored(const QString& column, int key)
     {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
-                 "saleid=" + QString::number(key));
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale", column, "saleid asc", false, {}, 1,
+                 "saleid=" + QString::number(key)));
         return rows.rowCount() == 0 ? -1 : rows.integer(0, column);
     }
 
@@ -346,8 +346,8 @@ TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
     const auto expectPage = [&](const char* step) {
         Wait(*w);
         RowSet all;
-        LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
-                 "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'");
+        static_cast<void>(LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "ss_sale a", "billcode", "saleid desc", false, {}, 1,
+                 "billdate='" + QDate::currentDate().toString("yyyy-MM-dd") + "'"));
         QStringList codes;
         for (int r = 0; r < all.rowCount(); ++r)
             codes << all.text(r, "billcode");
@@ -454,4 +454,19 @@ TEST_F(BillQueryWindow, AScannedReceiptNumberOpensThatReceiptAtOnce)
     Wait(*w);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(messages.value(messages.size() - 1), "没有单据编号为“SK20270104-9999”的单据！");
+}
+
+// A register the load cannot read: the window tells the cause instead of an
+// empty grid in silence.
+TEST_F(BillQueryWindow, ARegisterLoadThatFailsShowsItsCause)
+{
+    dbs.execData("drop table ss_sale; create table ss_sale(saleid integer primary key, billcode text, billdate text);");
+    TFrm_SS_SaleQuery1 w;
+    w.resize(1100, 700);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return !w.busy() && !messages.isEmpty(); }));
+    EXPECT_FALSE(w.receipts().isOpen() && w.receipts().rowCount() > 0);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("数据加载失败："))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains("no such column")) << messages.first().toStdString();
 }

@@ -1,7 +1,7 @@
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/app/document_area.h"
@@ -85,7 +85,7 @@ protected:
     static RowSet Receipts()
     {
         RowSet rows;
-        LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc");
+        static_cast<void>(LoadRows(App().pagedDatabase(), rows, QueryMode::Plain, "ss_sale a", "*", "saleid asc"));
         return rows;
     }
 
@@ -342,8 +342,8 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
     const int key = stored.integer(0, "saleid");
     const auto lineOf = [&] {
         RowSet lines;
-        LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
-                 "saleid=" + QString::number(key));
+        static_cast<void>(LoadRows(App().pagedDatabase(), lines, QueryMode::Plain, "ss_saledetail a", "*", "saledetailid asc", false, {}, 1,
+                 "saleid=" + QString::number(key)));
         return lines;
     };
     ASSERT_EQ(lineOf().rowCount(), 1);
@@ -730,7 +730,7 @@ TEST_F(ReceiptScreen, InsertedLinesGoBeforeTheCurrentOneAndKeepTheirPlace)
     f.saveReceipt();
     Wait(f);
     RowSet stored;
-    LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc");
+    static_cast<void>(LoadRows(App().pagedDatabase(), stored, QueryMode::Plain, "ss_saledetail", "price", "saledetailid asc"));
     ASSERT_EQ(stored.rowCount(), 3);
     EXPECT_DOUBLE_EQ(stored.number(1, "price"), 2);
 }

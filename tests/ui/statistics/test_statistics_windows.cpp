@@ -1,5 +1,5 @@
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/summary_totals.h"
 #include "support/wait_until.h"
