@@ -3,7 +3,7 @@
 #include "ui/master/load_failures.h"
 
 #include "core/db/database.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/ui_texts.h"
 #include "ui/grids/paging_bar.h"

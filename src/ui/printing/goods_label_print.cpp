@@ -4,13 +4,14 @@
 #include "report/preview_widget.h"
 #include "report/template_xml.h"
 #include "ui/printing/printing_hooks.h"
+#include "ui/state/app.h"
 
 Outcome PrintGoodsLabels(const QVector<report::GoodsLabel>& goods, report::GoodsLabelKind kind, QWidget* parent)
 {
     if (goods.isEmpty())
         return Outcome::refused(QStringLiteral("请先选择要打印标签的产品！"));
     report::Template tmpl;
-    if (const Outcome loaded = report::LoadTemplate(printing::StyleFilePath(report::GoodsLabelFileName(kind)), tmpl);
+    if (const Outcome loaded = report::LoadTemplate(printing::StyleFilePath(App().facts.appDir, report::GoodsLabelFileName(kind)), tmpl);
         !loaded.isOk())
         return loaded;
     auto job = std::make_shared<report::ReportJob>(tmpl);

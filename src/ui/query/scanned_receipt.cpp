@@ -1,7 +1,7 @@
 #include "ui/query/scanned_receipt.h"
 
 #include "core/receipts/receipt_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/ui_texts.h"
 #include "ui/master/master_prompts.h"

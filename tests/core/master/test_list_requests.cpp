@@ -12,7 +12,7 @@
 #include "core/master/staff_record.h"
 #include "core/receipts/bill_query.h"
 #include "core/receipts/receipt_queries.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // was composed, and the name's initials follow it.
 
 #include "core/auth/authority.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/input_method.h"
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"

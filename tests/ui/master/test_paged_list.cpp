@@ -1,4 +1,4 @@
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/operation_log.h"
@@ -6,6 +6,7 @@
 #include "ui/common/ui_texts.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
+#include "ui/master/load_failures.h"
 #include "ui/master/paged_list.h"
 #include "ui/query/bill_query_window.h"
 
@@ -154,12 +155,13 @@ TEST_F(PagedLists, TheLogAndTheRegisterSayWhenTheirRowsCannotBeRead)
         TFrm_Clt_SysLog log;
         log.show();
         ASSERT_TRUE(WaitUntil([&] { return !log.busy() && !messages.isEmpty(); }));
-        EXPECT_EQ(messages, QStringList{kLoadFailedText});
+        // The cause the load met, after the common words.
+        EXPECT_EQ(messages, QStringList{kLoadFailurePrefix + "no such table: xt_log"});
         EXPECT_EQ(log.rows().rowCount(), 0);
     }
     messages.clear();
     TFrm_SS_SaleQuery1 query;
     query.show();
     ASSERT_TRUE(WaitUntil([&] { return !query.busy() && !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{kLoadFailedText});
+    EXPECT_EQ(messages, QStringList{kLoadFailurePrefix + "no such table: ss_sale"});
 }

@@ -1,6 +1,7 @@
 // Printing to a real CUPS queue. tests/app/print_queue_test.py starts a cupsd
 // of its own with a cups-pdf queue, names it in VELTRIM_TEST_PRINT_QUEUE and
 // reads back what the queue wrote; without it these tests skip.
+#include "ui/state/app.h"
 #include "printing_fixture.h"
 
 #include "report/print_dialog_paper.h"

@@ -310,7 +310,7 @@ TEST_F(ReceiptPrint, ABarcodeValueTheSymbologyRefusesIsNeitherPrintedNorCounted)
     const Outcome direct = PrintReceipt(false, 7, &listRows, 1, 1);
     EXPECT_EQ(direct.kind(), Outcome::Kind::Refused);
     EXPECT_TRUE(direct.message().contains("对象 BillEan：条码无法生成：EAN-13")) << direct.message().toStdString();
-    const BatchPrintResult batch = PrintReceiptBatch({7, 8}, 1, App().settings.companyName);
+    const BatchPrintResult batch = PrintReceiptBatch(App().database, {7, 8}, 1, App().settings.companyName);
     EXPECT_FALSE(batch.job);
     ASSERT_EQ(batch.problems.size(), 2) << "each receipt's number is its own value";
     EXPECT_TRUE(batch.counted.isEmpty());

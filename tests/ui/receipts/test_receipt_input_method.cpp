@@ -5,7 +5,7 @@
 
 #include "core/auth/authority.h"
 #include "core/common/amounts.h"
-#include "core/state/app_state.h"
+#include "ui/state/app.h"
 #include "support/input_method.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
