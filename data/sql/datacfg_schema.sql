@@ -340,3 +340,116 @@ CREATE TABLE xt_authoritydetail (
   tablecode TEXT
 );
 CREATE INDEX ix_authoritydetail_staff ON xt_authoritydetail(staffid);
+
+-- Text index of the contains-searches ----------------------------------------
+-- (everything from here to the end; an older file gets it at its first start,
+-- see src/core/admin/text_index_upkeep.h and docs/storage.md)
+-- tx_gram holds, for every distinct text of the searched columns below, one
+-- row per character position: the six characters from there, ASCII letters in
+-- lower case (as the like compares them), and the text. A text longer than
+-- the 1,000 positions also has the sequence '' (position 1001), which every
+-- search reads. The triggers add the texts of every write; texts no row
+-- holds any more are left until the index is built again.
+CREATE TABLE tx_pos (p INTEGER PRIMARY KEY);
+WITH RECURSIVE n(p) AS (SELECT 1 UNION ALL SELECT p+1 FROM n WHERE p<1001) INSERT INTO tx_pos(p) SELECT p FROM n;
+CREATE TABLE tx_gram (
+  gram TEXT NOT NULL,
+  val TEXT NOT NULL,
+  PRIMARY KEY (gram, val)
+) WITHOUT ROWID;
+CREATE INDEX ix_goods_goodsmodal ON aa_goods(goodsmodal) WHERE goodsmodal<>'';
+CREATE INDEX ix_company_linkman ON aa_company(linkman) WHERE linkman<>'';
+CREATE INDEX ix_company_phone ON aa_company(phone) WHERE phone<>'';
+CREATE INDEX ix_company_adr ON aa_company(adr) WHERE adr<>'';
+CREATE INDEX ix_sale_linkman ON ss_sale(linkman) WHERE linkman<>'';
+CREATE INDEX ix_sale_phone ON ss_sale(phone) WHERE phone<>'';
+CREATE INDEX ix_sale_adr ON ss_sale(adr) WHERE adr<>'';
+CREATE INDEX ix_saledetail_goodsmodal ON ss_saledetail(goodsmodal) WHERE goodsmodal<>'';
+CREATE TRIGGER tx_goods_ai AFTER INSERT ON aa_goods BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
+    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
+    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.barcode, p, 6)) END, new.barcode
+    FROM tx_pos WHERE p<=length(new.barcode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.barcode, 1, 6)) AND val=new.barcode COLLATE BINARY);
+END;
+CREATE TRIGGER tx_goods_au AFTER UPDATE OF tablecode, name, namecode, goodsmodal, barcode ON aa_goods BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
+    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
+    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.barcode, p, 6)) END, new.barcode
+    FROM tx_pos WHERE p<=length(new.barcode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.barcode, 1, 6)) AND val=new.barcode COLLATE BINARY);
+END;
+CREATE TRIGGER tx_company_ai AFTER INSERT ON aa_company BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
+    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
+    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
+    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
+    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+END;
+CREATE TRIGGER tx_company_au AFTER UPDATE OF tablecode, name, namecode, linkman, phone, adr ON aa_company BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
+    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
+    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
+    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
+    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+END;
+CREATE TRIGGER tx_sale_ai AFTER INSERT ON ss_sale BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.kh_name, p, 6)) END, new.kh_name
+    FROM tx_pos WHERE p<=length(new.kh_name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.kh_name, 1, 6)) AND val=new.kh_name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
+    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
+    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
+    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+END;
+CREATE TRIGGER tx_sale_au AFTER UPDATE OF kh_name, linkman, phone, adr ON ss_sale BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.kh_name, p, 6)) END, new.kh_name
+    FROM tx_pos WHERE p<=length(new.kh_name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.kh_name, 1, 6)) AND val=new.kh_name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
+    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
+    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
+    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+END;
+CREATE TRIGGER tx_saledetail_ai AFTER INSERT ON ss_saledetail BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
+    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+END;
+CREATE TRIGGER tx_saledetail_au AFTER UPDATE OF tablecode, name, goodsmodal ON ss_saledetail BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
+    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
+    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
+    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+END;

@@ -111,16 +111,16 @@ std::optional<QString> CustomerSearchCondition(int item, const QString& text)
     if (text.isEmpty())
         return QStringLiteral(" 1=1");
     auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
-    const QString nameCondition = NameOrInitialsCondition(text);
+    const auto indexed = [&](const QStringList& columns) {
+        return IndexedContains(QStringLiteral("aa_company"), columns, text);
+    };
     switch (item) {
-    case 0:
-        return " (" + nameCondition + " or " + like("a.tablecode") + " or " + like("a.linkman") + " or "
-            + like("a.phone") + " or " + like("a.adr") + ")";
-    case 1: return " " + like("a.tablecode");
-    case 2: return nameCondition;
-    case 3: return " (" + like("a.linkman") + ")";
-    case 4: return " (" + like("a.phone") + ")";
-    case 5: return " " + like("a.adr");
+    case 0: return indexed({"a.name", "a.namecode", "a.tablecode", "a.linkman", "a.phone", "a.adr"});
+    case 1: return indexed({"a.tablecode"});
+    case 2: return indexed({"a.name", "a.namecode"});
+    case 3: return indexed({"a.linkman"});
+    case 4: return indexed({"a.phone"});
+    case 5: return indexed({"a.adr"});
     case 6: return " " + like("a.remark");
     }
     return std::nullopt;

@@ -155,6 +155,9 @@ std::optional<QString> GoodsSearchCondition(int item, const QString& text)
         return QStringLiteral(" 1=1");
     auto like = [&](const char* column) { return LikeContains(QString::fromLatin1(column), text); };
     const QString nameCondition = NameOrInitialsCondition(text);
+    const auto indexed = [&](const QStringList& columns) {
+        return IndexedContains(QStringLiteral("aa_goods"), columns, text);
+    };
     switch (item) {
     case 0: {
         QString c = " (" + like("a.tablecode") + " or" + nameCondition;
@@ -163,16 +166,16 @@ std::optional<QString> GoodsSearchCondition(int item, const QString& text)
             c += " or " + like(column);
         return c + ")";
     }
-    case 1: return " " + like("a.tablecode");
-    case 2: return nameCondition;
-    case 3: return " " + like("a.goodsmodal");
+    case 1: return indexed({"a.tablecode"});
+    case 2: return indexed({"a.name", "a.namecode"});
+    case 3: return indexed({"a.goodsmodal"});
     case 4: return " " + like("a.providerno");
     case 5: return " " + like("a.texture_name");
     case 6: return " " + like("a.parea_name");
     case 7: return " " + like("a.unit_name");
     case 8: return " " + like("a.brand_name");
     case 9: return " " + like("a.color_name");
-    case 10: return " " + like("a.barcode");
+    case 10: return indexed({"a.barcode"});
     case 11: return " " + like("a.remark");
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/master/master_list_logic.h"
 #include "core/master/master_sources.h"
 
 #include <QHash>
@@ -19,6 +20,20 @@ bool Is(const QString& table, const char* name)
     return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// condition behind the text index's narrowing over columns of table where
+// the index can help. These likes leave "%" and "_" typed as wildcards, so a
+// text holding either is searched by the likes alone.
+QString Narrowed(const QString& table, const QStringList& columns, const QString& text, const QString& condition)
+{
+    if (text.contains(u'%') || text.contains(u'_'))
+        return condition;
+    QStringList aliased;
+    for (const QString& column : columns)
+        aliased << "a." + column;
+    const QString narrowing = IndexedNarrowing(table.toLower(), aliased, text);
+    return narrowing.isEmpty() ? condition : " (" + narrowing + " and" + condition + ")";
+}
+
 } // namespace
 
 QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const QString& text)
@@ -33,12 +48,13 @@ QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const 
             + Like("unit_name", s) + " or " + Like("brand_name", s) + " or " + Like("color_name", s) + " or "
             + Like("barcode", s) + " or " + Like("remark", s) + ")";
     if (kind == LookupFrameKind::TwoList && Is(table, "aa_company"))
-        return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("linkman", s) + " or "
-            + Like("phone", s) + " or " + Like("adr", s) + ")";
+        return Narrowed(table, {"name", "namecode", "tablecode", "linkman", "phone", "adr"}, text,
+                        " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("linkman", s) + " or "
+                            + Like("phone", s) + " or " + Like("adr", s) + ")");
     if (kind == LookupFrameKind::TwoList && Is(table, "aa_staff"))
         return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("phone", s) + " or "
             + Like("adr", s) + " or " + Like("remark", s) + ")";
-    return " (" + Like("name", s) + " or " + Like("namecode", s) + ")";
+    return Narrowed(table, {"name", "namecode"}, text, " (" + Like("name", s) + " or " + Like("namecode", s) + ")");
 }
 
 QString LookupLoadFilter(const QString& searchCondition, const QString& extraFilter)

@@ -3,7 +3,9 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/db/text_search.h"
 #include "core/master/master_sources.h"
+#include "core/state/app_state.h"
 
 #include <algorithm>
 #include <exception>
@@ -29,6 +31,40 @@ QString NameOrInitialsCondition(const QString& text)
 {
     return " (" + LikeContains(QStringLiteral("a.name"), text) + " or " + LikeContains(QStringLiteral("a.namecode"), text)
         + ")";
+}
+
+namespace {
+
+// condition(connection) on a connection of the program's data database; the
+// plain likes (fallback) when none can be had.
+template <typename Build>
+QString WithDataConnection(Build condition, const QString& fallback)
+{
+    try {
+        PooledConnection con = App().database.data();
+        return WithValuesInline(condition(*con));
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+QString IndexedContains(const QString& table, const QStringList& columns, const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral(" 1=1");
+    QStringList likes;
+    for (const QString& column : columns)
+        likes << LikeContains(column, text);
+    return WithDataConnection([&](DbConnection& con) { return ContainsCondition(con, table, columns, text); },
+                              " (" + likes.join(QStringLiteral(" or ")) + ")");
+}
+
+QString IndexedNarrowing(const QString& table, const QStringList& columns, const QString& text)
+{
+    return WithDataConnection([&](DbConnection& con) { return TextIndexNarrowing(con, table, columns, text); },
+                              QString());
 }
 
 QString StatusCondition(StatusFilter filter)

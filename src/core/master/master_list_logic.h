@@ -25,6 +25,14 @@ QString LikeContains(const QString& column, const QString& text);
 // " (a.name like … or a.namecode like …)": a name or its initials contain the text.
 QString NameOrInitialsCondition(const QString& text);
 
+// One of columns of table (named with the statement's alias, "a.kh_name")
+// contains the text, as a filter: the likes of LikeContains, found through the
+// text index of the program's data database where it helps (ContainsCondition).
+QString IndexedContains(const QString& table, const QStringList& columns, const QString& text);
+// The text index's narrowing alone, to go before a search's own likes (empty
+// when the index cannot help); the text taken literally.
+QString IndexedNarrowing(const QString& table, const QStringList& columns, const QString& text);
+
 // The status filter: 0 all ("全部"), 1 in use ("正常"), 2 stopped ("停用").
 enum class StatusFilter { All = 0, InUse = 1, Stopped = 2 };
 // "" / " and a.useflag=0" / " and a.useflag=1".

@@ -85,8 +85,8 @@ std::optional<QString> BillQuerySearchCondition(int item, const QString& text)
     const auto lines = [&](const char* column) {
         // A set of receipt keys, read from the lines once, rather than a probe of
         // each receipt's lines: the same receipts, without a walk of every receipt.
-        return " a.saleid in (select x.saleid from ss_saledetail x where "
-            + like("x." + QString::fromLatin1(column)) + ")";
+        return " a.saleid in (select x.saleid from ss_saledetail x where"
+            + IndexedContains(QStringLiteral("ss_saledetail"), {"x." + QString::fromLatin1(column)}, text) + ")";
     };
     static const char* const singles[] = {"zg_name",   "kj_name", "skr_name", "ywy_name", "department_name",
                                           "skfs_name", "zfdate",  "zf_name",  "m_remark"};
@@ -95,7 +95,8 @@ std::optional<QString> BillQuerySearchCondition(int item, const QString& text)
     case 1: return " " + like("a.billcode");
     case 2: return " " + like("a.billdate");
     case 3: return " " + like("a.op_name");
-    case 4: return any({"kh_name", "linkman", "phone", "adr"});
+    case 4:
+        return IndexedContains(QStringLiteral("ss_sale"), {"a.kh_name", "a.linkman", "a.phone", "a.adr"}, text);
     case 14: return lines("tablecode");
     case 15: return lines("name");
     case 16: return lines("goodsmodal");
