@@ -366,90 +366,42 @@ CREATE INDEX ix_sale_phone ON ss_sale(phone) WHERE phone<>'';
 CREATE INDEX ix_sale_adr ON ss_sale(adr) WHERE adr<>'';
 CREATE INDEX ix_saledetail_goodsmodal ON ss_saledetail(goodsmodal) WHERE goodsmodal<>'';
 CREATE TRIGGER tx_goods_ai AFTER INSERT ON aa_goods BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
-    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
-    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.barcode, p, 6)) END, new.barcode
-    FROM tx_pos WHERE p<=length(new.barcode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.barcode, 1, 6)) AND val=new.barcode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.goodsmodal UNION SELECT new.barcode), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_goods_au AFTER UPDATE OF tablecode, name, namecode, goodsmodal, barcode ON aa_goods BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
-    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
-    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.barcode, p, 6)) END, new.barcode
-    FROM tx_pos WHERE p<=length(new.barcode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.barcode, 1, 6)) AND val=new.barcode COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.goodsmodal UNION SELECT new.barcode), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_company_ai AFTER INSERT ON aa_company BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
-    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
-    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
-    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
-    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_company_au AFTER UPDATE OF tablecode, name, namecode, linkman, phone, adr ON aa_company BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.namecode, p, 6)) END, new.namecode
-    FROM tx_pos WHERE p<=length(new.namecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.namecode, 1, 6)) AND val=new.namecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
-    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
-    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
-    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_sale_ai AFTER INSERT ON ss_sale BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.kh_name, p, 6)) END, new.kh_name
-    FROM tx_pos WHERE p<=length(new.kh_name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.kh_name, 1, 6)) AND val=new.kh_name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
-    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
-    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
-    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.kh_name COLLATE BINARY AS v UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_sale_au AFTER UPDATE OF kh_name, linkman, phone, adr ON ss_sale BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.kh_name, p, 6)) END, new.kh_name
-    FROM tx_pos WHERE p<=length(new.kh_name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.kh_name, 1, 6)) AND val=new.kh_name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.linkman, p, 6)) END, new.linkman
-    FROM tx_pos WHERE p<=length(new.linkman) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.linkman, 1, 6)) AND val=new.linkman COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.phone, p, 6)) END, new.phone
-    FROM tx_pos WHERE p<=length(new.phone) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.phone, 1, 6)) AND val=new.phone COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.adr, p, 6)) END, new.adr
-    FROM tx_pos WHERE p<=length(new.adr) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.adr, 1, 6)) AND val=new.adr COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.kh_name COLLATE BINARY AS v UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_saledetail_ai AFTER INSERT ON ss_saledetail BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
-    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.goodsmodal), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;
 CREATE TRIGGER tx_saledetail_au AFTER UPDATE OF tablecode, name, goodsmodal ON ss_saledetail BEGIN
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.tablecode, p, 6)) END, new.tablecode
-    FROM tx_pos WHERE p<=length(new.tablecode) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.tablecode, 1, 6)) AND val=new.tablecode COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.name, p, 6)) END, new.name
-    FROM tx_pos WHERE p<=length(new.name) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.name, 1, 6)) AND val=new.name COLLATE BINARY);
-  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(new.goodsmodal, p, 6)) END, new.goodsmodal
-    FROM tx_pos WHERE p<=length(new.goodsmodal) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(new.goodsmodal, 1, 6)) AND val=new.goodsmodal COLLATE BINARY);
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.goodsmodal), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
 END;

@@ -47,10 +47,11 @@ bool HasTextIndex(DbConnection& con)
         > 0;
 }
 
-void BuildTextIndex(DbConnection& con)
+namespace {
+
+// Writes the sequences of every text the rows hold into the empty tx_gram.
+void FillTextIndex(DbConnection& con, const QString& script)
 {
-    const QString script = TextIndexScript();
-    con.execScript(script);
     // Every distinct text once, told apart by its exact characters, with the
     // sequences the triggers give it.
     QStringList texts;
@@ -61,6 +62,25 @@ void BuildTextIndex(DbConnection& con)
     con.execScript("insert into tx_gram(gram, val) select distinct case when p>1000 then '' else "
                    "lower(substr(v, p, 6)) end, v from (" + texts.join(QStringLiteral(" union ")) + "), tx_pos "
                    "where p<=length(v)");
+}
+
+} // namespace
+
+void BuildTextIndex(DbConnection& con)
+{
+    const QString script = TextIndexScript();
+    con.execScript(script);
+    FillTextIndex(con, script);
+}
+
+void RebuildTextIndex(DbConnection& con)
+{
+    if (!HasTextIndex(con))
+        return;
+    con.inTransactionDo([&] {
+        con.execScript(QStringLiteral("delete from tx_gram"));
+        FillTextIndex(con, TextIndexScript());
+    });
 }
 
 void DropTextIndex(DbConnection& con)

@@ -16,6 +16,10 @@ bool HasTextIndex(DbConnection& con);
 // the rows present. Run inside a write transaction, on a file without them.
 void BuildTextIndex(DbConnection& con);
 
+// Reads the index's texts anew from the rows (in a transaction of its own),
+// leaving out texts no row holds any more; nothing when the file has no index.
+void RebuildTextIndex(DbConnection& con);
+
 // Takes every object of the index out again (for measurements and tools that
 // fill a file first and index it afterwards).
 void DropTextIndex(DbConnection& con);

@@ -212,3 +212,17 @@ TEST_F(TextSearch, LeavesANeedleThatManyTextsHoldToTheLike)
                   LikeKeys(*con, companies, needle))
             << needle.toStdString();
 }
+
+TEST_F(TextSearch, ARebuildLeavesOutTheTextsNoRowHolds)
+{
+    Fill(dbs, {"北京五金", "上海电器"});
+    dbs.execData("update ss_sale set kh_name='天津五金',adr='' where saleid=1; delete from ss_saledetail;"
+                 " delete from aa_goods; delete from aa_company; delete from ss_sale where saleid=2");
+    const auto stored = [] { return DataColumn("select distinct val from tx_gram order by val"); };
+    EXPECT_TRUE(stored().contains("北京五金"));
+    PooledConnection con = App().database.data();
+    RebuildTextIndex(*con);
+    EXPECT_EQ(stored(), QStringList({"天津五金"}));
+    EXPECT_EQ(Keys(*con, kTargets[0], ContainsCondition(*con, "ss_sale", kTargets[0].columns, "五金")),
+              QList<qint64>{1});
+}
