@@ -69,11 +69,18 @@ QString ExactNames(const SearchCase& c)
     return c.lines ? " a.saleid in (select saleid from ss_saledetail where " + in + ")" : " a." + in;
 }
 
-// The like alone, as the register searched before the text index.
+// The likes alone, as the register searched before the text index (按客户查询
+// over name, contact, phone and address).
 QString LikeOnly(const SearchCase& c)
 {
-    const QString like = LikeContains((c.lines ? "x." : "a.") + QString::fromLatin1(c.column), QString::fromUtf8(c.text));
-    return c.lines ? " a.saleid in (select x.saleid from ss_saledetail x where " + like + ")" : " (" + like + ")";
+    const QString text = QString::fromUtf8(c.text);
+    if (c.lines)
+        return " a.saleid in (select x.saleid from ss_saledetail x where "
+            + LikeContains("x." + QString::fromLatin1(c.column), text) + ")";
+    QStringList likes;
+    for (const char* column : {"a.kh_name", "a.linkman", "a.phone", "a.adr"})
+        likes << LikeContains(QString::fromLatin1(column), text);
+    return " (" + likes.join(QStringLiteral(" or ")) + ")";
 }
 
 // The page of the case's position, from the filter's page count.

@@ -27,9 +27,10 @@ const QHash<QString, QSet<QString>>& IndexedColumns()
 }
 
 // When the needle's rarest part begins more stored sequences than about a
-// twenty-fifth of the table's rows per searched column, the like over the rows
-// costs less than the texts' sets it would take (measured on a million
-// receipts: 11,000 names over four columns cost what the like costs).
+// twenty-fifth of the table's rows, the like over the rows costs less than the
+// sets of texts it would take (measured on a million receipts: over four
+// columns 11,000 names take a quarter of the like's time, both growing with
+// the columns).
 constexpr qint64 kRowsPerSequence = 25;
 constexpr int kFewestCommon = 1000;
 constexpr int kMostCommon = 50000;
@@ -46,12 +47,10 @@ qint64 RowsOf(sqlite3* db, const QString& table)
     return rows;
 }
 
-// How many sequences make a part common for a search over columns of table.
-int CommonSequences(sqlite3* db, const QString& table, qsizetype columns)
+// How many sequences make a part common for a search over table.
+int CommonSequences(sqlite3* db, const QString& table)
 {
-    const qint64 rows = RowsOf(db, table);
-    return int(std::clamp<qint64>(rows / (kRowsPerSequence * std::max<qsizetype>(columns, 1)), kFewestCommon,
-                                  kMostCommon));
+    return int(std::clamp<qint64>(RowsOf(db, table) / kRowsPerSequence, kFewestCommon, kMostCommon));
 }
 
 bool AllIndexed(const QString& table, const QStringList& columns)
@@ -169,7 +168,7 @@ BoundCondition TextIndexNarrowing(DbConnection& con, const QString& table, const
         return {};
     const QString stored = table.toLower();
     const std::optional<Window> window =
-        RarestWindow(con, needle, CommonSequences(con.handle(), stored, columns.size()));
+        RarestWindow(con, needle, CommonSequences(con.handle(), stored));
     if (!window)
         return {};
     // The stored texts holding the needle: those with a sequence that begins
