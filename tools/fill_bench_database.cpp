@@ -2,6 +2,7 @@
 // customers, spread over the last four years, and an operation log line per receipt.
 // Usage: fill_bench_database <folder> [receipts] [lines per receipt] [goods] [customers]
 
+#include "core/admin/text_index_upkeep.h"
 #include "core/db/connection.h"
 #include "core/db/database_builder.h"
 #include "core/db/database_files.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 #include <random>
@@ -75,6 +77,9 @@ int main(int argc, char** argv)
         auto con = DbConnection::open(DataDatabasePath(dir), DatabasePassword());
         sqlite3* db = con->handle();
         con->execScript("PRAGMA synchronous=OFF; PRAGMA cache_size=-200000");
+        // The rows go in first and the text index is built afterwards, as the
+        // first start of an older file builds it; its cost is printed.
+        DropTextIndex(*con);
         std::mt19937_64 rng(42);
         con->inTransactionDo([&] {
             Insert g(db, "insert into aa_goods(goodsid,name,namecode,tablecode,price,unit_name,useflag,goodstypeid) "
@@ -128,6 +133,15 @@ int main(int argc, char** argv)
                                      "('ss_saledetail',%2),('aa_goods',%3),('aa_company',%4),('xt_log',%1)")
                           .arg(receipts).arg(lineKey).arg(goods).arg(customers));
         });
+        const auto bytes = [&] {
+            return con->scalar("pragma page_count").toLongLong() * con->scalar("pragma page_size").toLongLong();
+        };
+        const qint64 without = bytes();
+        QElapsedTimer timer;
+        timer.start();
+        con->inTransactionDo([&] { BuildTextIndex(*con); });
+        std::printf("text index: built in %.1f s; file %.1f MB without it, %.1f MB with it\n",
+                    double(timer.elapsed()) / 1000.0, double(without) / 1e6, double(bytes()) / 1e6);
         con->execScript("ANALYZE");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fill_bench_database: %s\n", e.what());

@@ -340,3 +340,68 @@ CREATE TABLE xt_authoritydetail (
   tablecode TEXT
 );
 CREATE INDEX ix_authoritydetail_staff ON xt_authoritydetail(staffid);
+
+-- Text index of the contains-searches ----------------------------------------
+-- (everything from here to the end; an older file gets it at its first start,
+-- see src/core/admin/text_index_upkeep.h and docs/storage.md)
+-- tx_gram holds, for every distinct text of the searched columns below, one
+-- row per character position: the six characters from there, ASCII letters in
+-- lower case (as the like compares them), and the text. A text longer than
+-- the 1,000 positions also has the sequence '' (position 1001), which every
+-- search reads. The triggers add the texts of every write; texts no row
+-- holds any more are left until the index is built again.
+CREATE TABLE tx_pos (p INTEGER PRIMARY KEY);
+WITH RECURSIVE n(p) AS (SELECT 1 UNION ALL SELECT p+1 FROM n WHERE p<1001) INSERT INTO tx_pos(p) SELECT p FROM n;
+CREATE TABLE tx_gram (
+  gram TEXT NOT NULL,
+  val TEXT NOT NULL,
+  PRIMARY KEY (gram, val)
+) WITHOUT ROWID;
+CREATE INDEX ix_goods_goodsmodal ON aa_goods(goodsmodal) WHERE goodsmodal<>'';
+CREATE INDEX ix_company_linkman ON aa_company(linkman) WHERE linkman<>'';
+CREATE INDEX ix_company_phone ON aa_company(phone) WHERE phone<>'';
+CREATE INDEX ix_company_adr ON aa_company(adr) WHERE adr<>'';
+CREATE INDEX ix_sale_linkman ON ss_sale(linkman) WHERE linkman<>'';
+CREATE INDEX ix_sale_phone ON ss_sale(phone) WHERE phone<>'';
+CREATE INDEX ix_sale_adr ON ss_sale(adr) WHERE adr<>'';
+CREATE INDEX ix_saledetail_goodsmodal ON ss_saledetail(goodsmodal) WHERE goodsmodal<>'';
+CREATE TRIGGER tx_goods_ai AFTER INSERT ON aa_goods BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.goodsmodal UNION SELECT new.barcode), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_goods_au AFTER UPDATE OF tablecode, name, namecode, goodsmodal, barcode ON aa_goods BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.goodsmodal UNION SELECT new.barcode), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_company_ai AFTER INSERT ON aa_company BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_company_au AFTER UPDATE OF tablecode, name, namecode, linkman, phone, adr ON aa_company BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.namecode UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_sale_ai AFTER INSERT ON ss_sale BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.kh_name COLLATE BINARY AS v UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_sale_au AFTER UPDATE OF kh_name, linkman, phone, adr ON ss_sale BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.kh_name COLLATE BINARY AS v UNION SELECT new.linkman UNION SELECT new.phone UNION SELECT new.adr), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_saledetail_ai AFTER INSERT ON ss_saledetail BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.goodsmodal), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;
+CREATE TRIGGER tx_saledetail_au AFTER UPDATE OF tablecode, name, goodsmodal ON ss_saledetail BEGIN
+  INSERT INTO tx_gram(gram, val) SELECT DISTINCT CASE WHEN p>1000 THEN '' ELSE lower(substr(v, p, 6)) END, v
+    FROM (SELECT new.tablecode COLLATE BINARY AS v UNION SELECT new.name UNION SELECT new.goodsmodal), tx_pos
+    WHERE p<=length(v) AND NOT EXISTS (SELECT 1 FROM tx_gram WHERE gram=lower(substr(v, 1, 6)) AND val=v);
+END;

@@ -1,5 +1,7 @@
 #include "core/admin/backup.h"
+
 #include "core/admin/database_rekey.h"
+#include "core/admin/text_index_upkeep.h"
 
 #include "core/common/file_names.h"
 
@@ -461,6 +463,7 @@ Outcome CompactDataDatabase(const Database& db, const QString& operatorName, con
         const QString backup = FreeBackupPath(folder.path(), CompactBackupFileName(operatorName, moment));
         OnlineCopy(*con, backup, db.password());
         PruneBackups(folder.path(), BackupKind::PreCompact, keep);
+        RebuildTextIndex(*con); // without the texts of deleted and changed rows
         con->execScript(QStringLiteral("VACUUM"));
         // VACUUM wrote the new pages into the WAL; the checkpoint moves them into
         // the file and truncates it. A reader elsewhere may delay that, which

@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 using TableColumns = QMap<QString, QSet<QString>>;
@@ -68,7 +70,13 @@ void CheckOne(const QString& path, const QString& schemaResource, DatabaseKind k
         const TableColumns present = ReadTableColumns(*connection);
         const TableColumns expected = ExpectedTableColumns(schemaResource);
         int problems = 0;
+        // An older file gets the text index (its tx_ tables) at its first start:
+        // all of it missing is no damage, a part of it missing is.
+        const bool withoutTextIndex = std::none_of(present.keyBegin(), present.keyEnd(),
+                                                   [](const QString& t) { return t.startsWith(QLatin1String("tx_")); });
         for (auto table = expected.cbegin(); table != expected.cend(); ++table) {
+            if (withoutTextIndex && table.key().startsWith(QLatin1String("tx_")))
+                continue;
             if (!present.contains(table.key())) {
                 problem(QStringLiteral("缺少数据表 ") + table.key());
                 ++problems;

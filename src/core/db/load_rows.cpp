@@ -1,5 +1,7 @@
 #include "core/db/load_rows.h"
 
+#include "core/db/text_search.h"
+
 #include "core/db/database.h"
 #include "core/db/sql_names.h"
 
@@ -397,10 +399,27 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
     return LoadFilteredRows(db, target, mode, table, columns, order, descending, keyColumn, page, filter, {}, filter);
 }
 
+SqlCondition WithTextIndex(const Database& db, const SqlCondition& condition)
+{
+    if (condition.textSearches().isEmpty())
+        return condition;
+    try {
+        PooledConnection con = db.data();
+        return condition.resolved([&](const TextSearch& search) {
+            const BoundCondition narrowing = TextIndexNarrowing(*con, search.table, search.columns, search.needle);
+            return narrowing.isEmpty() ? SqlCondition() : SqlCondition::bound(narrowing.sql, narrowing.values);
+        });
+    } catch (const std::exception&) {
+        return condition; // the likes alone find the same rows, only slower
+    }
+}
+
 LoadTotals LoadRowsWhere(const Database& db, RowSet& target, QueryMode mode, const QString& table,
                          const QString& columns, const QString& order, bool descending, const QString& keyColumn,
                          int page, const SqlCondition& filter)
 {
-    return LoadFilteredRows(db, target, mode, table, columns, order, descending, keyColumn, page, filter.text(),
-                            filter.values(), filter.cacheKey());
+    const SqlCondition narrowed = WithTextIndex(db, filter);
+    // Kept per filter as the window asked: the narrowing follows the stored texts.
+    return LoadFilteredRows(db, target, mode, table, columns, order, descending, keyColumn, page, narrowed.text(),
+                            narrowed.values(), filter.cacheKey());
 }

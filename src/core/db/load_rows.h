@@ -43,6 +43,10 @@ LoadTotals LoadRows(const Database& db, RowSet& target, QueryMode mode, const QS
                     const QString& order, bool descending = false, const QString& keyColumn = {},
                     int page = 1, const QString& filter = {});
 // The same with a condition whose values are bound (an empty one for every row).
+// condition with the text index's narrowing in place of each of its text
+// searches, on a connection of db; the likes alone where the index cannot help.
+SqlCondition WithTextIndex(const Database& db, const SqlCondition& condition);
+
 LoadTotals LoadRowsWhere(const Database& db, RowSet& target, QueryMode mode, const QString& table,
                          const QString& columns, const QString& order, bool descending, const QString& keyColumn,
                          int page, const SqlCondition& filter);

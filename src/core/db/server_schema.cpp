@@ -62,10 +62,27 @@ QString ConvertColumns(const QString& body)
     return out;
 }
 
+// The text index of the embedded files (its tx_ tables, their fill and the
+// triggers that keep it) is the embedded engine's own: on the server the likes
+// over citext columns answer those searches.
+QString WithoutTextIndex(QString script)
+{
+    static const QRegularExpression trigger(QStringLiteral(R"(CREATE\s+TRIGGER\b.*?\bEND\s*;)"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression table(QStringLiteral(R"(CREATE\s+TABLE\s+tx_\w+\s*\(.*?\)\s*(WITHOUT\s+ROWID)?\s*;)"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression fill(QStringLiteral(R"(WITH\s+RECURSIVE[^;]*\btx_\w+[^;]*;)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return script.remove(trigger).remove(table).remove(fill);
+}
+
 } // namespace
 
-QString ServerSchemaScript(const QString& sqliteScript)
+QString ServerSchemaScript(const QString& sourceScript)
 {
+    const QString sqliteScript = WithoutTextIndex(sourceScript);
     static const QRegularExpression tableStart(QStringLiteral(R"(\bCREATE\s+TABLE\s+[A-Za-z_][A-Za-z0-9_]*\s*\()"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral(R"(\s+COLLATE\s+NOCASE\b)"),

@@ -9,6 +9,8 @@
 // them as on the embedded files), BOOLEAN → bigint, BLOB → bytea; INTEGER
 // PRIMARY KEY AUTOINCREMENT → a bigint identity. Indexes, partial indexes and
 // defaults carry over as written; COLLATE NOCASE on an index column goes.
+// The embedded files' text index (tx_ tables and their triggers) stays out:
+// the server's likes over citext columns answer those searches.
 
 #include <QString>
 #include <QStringList>

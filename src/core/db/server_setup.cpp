@@ -67,8 +67,10 @@ QString Name(const QString& name)
 
 QStringList TablesOf(DbConnection& file)
 {
+    // Not the text index (tx_): it is the embedded engine's own, derived from the rest.
     const RowSet rows = file.query(QStringLiteral(
-        "select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"));
+        "select name from sqlite_master where type='table' and name not like 'sqlite%' "
+        "and name not like 'tx!_%' escape '!' order by name"));
     QStringList names;
     for (int r = 0; r < rows.rowCount(); ++r)
         names << rows.text(r, QStringLiteral("name"));

@@ -44,6 +44,7 @@ SqlCondition SqlCondition::around(const QString& before, const SqlCondition& inn
     SqlCondition c;
     c.text_ = before + inner.text_ + after;
     c.values_ = inner.values_;
+    c.searches_ = inner.searches_;
     return c;
 }
 
@@ -56,6 +57,7 @@ SqlCondition SqlCondition::operator&&(const SqlCondition& other) const
     SqlCondition c;
     c.text_ = '(' + text_ + QStringLiteral(") and (") + other.text_ + ')';
     c.values_ = values_ + other.values_;
+    c.searches_ = searches_ + other.searches_;
     return c;
 }
 
@@ -68,6 +70,7 @@ SqlCondition SqlCondition::anyOf(const QVector<SqlCondition>& parts)
             return {};
         texts << '(' + part.text_ + ')';
         c.values_ += part.values_;
+        c.searches_ += part.searches_;
     }
     if (texts.size() == 1)
         return parts.first();
@@ -75,6 +78,65 @@ SqlCondition SqlCondition::anyOf(const QVector<SqlCondition>& parts)
     if (!c.text_.isEmpty())
         c.text_ = '(' + c.text_ + ')';
     return c;
+}
+
+SqlCondition SqlCondition::narrowable(const TextSearch& search, const SqlCondition& likes)
+{
+    if (likes.isEmpty())
+        return likes;
+    SqlCondition c;
+    c.text_ = QStringLiteral("(") + kPlace + QStringLiteral(" and (") + likes.text_ + QStringLiteral("))");
+    c.values_ = likes.values_;
+    c.searches_ = QVector<TextSearch>{search} + likes.searches_;
+    return c;
+}
+
+SqlCondition SqlCondition::bound(const QString& text, const QVariantList& values)
+{
+    SqlCondition c;
+    QChar quote;
+    for (const QChar ch : text) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            c.text_ += ch;
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+            c.text_ += ch;
+        } else {
+            c.text_ += ch == u'?' ? kMark : ch;
+        }
+    }
+    c.text_ = c.text_.trimmed();
+    c.values_ = values;
+    return c;
+}
+
+SqlCondition SqlCondition::resolved(const std::function<SqlCondition(const TextSearch&)>& narrowing) const
+{
+    if (searches_.isEmpty())
+        return *this;
+    SqlCondition out;
+    qsizetype value = 0;
+    qsizetype search = 0;
+    for (const QChar ch : text_) {
+        if (ch == kMark) {
+            out.text_ += kMark;
+            out.values_ << values_.value(value++);
+        } else if (ch == kPlace) {
+            const SqlCondition filled = narrowing(searches_.value(search++));
+            if (filled.isEmpty()) {
+                out.text_ += QStringLiteral("1=1");
+            } else {
+                out.text_ += u'(' + filled.text_ + u')';
+                out.values_ += filled.values_;
+                out.searches_ += filled.searches_;
+            }
+        } else {
+            out.text_ += ch;
+        }
+    }
+    return out;
 }
 
 QString SqlCondition::text() const
@@ -85,6 +147,8 @@ QString SqlCondition::text() const
     for (const QChar ch : text_) {
         if (ch == kMark)
             out += u'?' + QString::number(++number);
+        else if (ch == kPlace)
+            out += QStringLiteral("1=1"); // no narrowing: the likes alone decide
         else
             out += ch;
     }

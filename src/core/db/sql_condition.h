@@ -9,7 +9,18 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
+#include <functional>
 #include <initializer_list>
+
+// A contains-search the text index may narrow (see core/db/text_search.h):
+// one of columns of table holds needle.
+struct TextSearch {
+    QString table;
+    QStringList columns;
+    QString needle;
+    friend bool operator==(const TextSearch&, const TextSearch&) = default;
+};
 
 class SqlCondition {
 public:
@@ -28,6 +39,19 @@ public:
     // ("a.saleid in (select x.saleid from ss_saledetail x where " ... ")").
     static SqlCondition around(const QString& before, const SqlCondition& inner, const QString& after);
 
+    // likes (the search as it always reads) with a place before it for the
+    // text index's narrowing of search, which the load fills with the
+    // connection it runs on (resolved); unfilled, the place reads "1=1".
+    static SqlCondition narrowable(const TextSearch& search, const SqlCondition& likes);
+    // A condition written with "?" for each value, in order ("?" inside quotes is text).
+    static SqlCondition bound(const QString& text, const QVariantList& values);
+
+    // The searches awaiting a narrowing, in order.
+    const QVector<TextSearch>& textSearches() const { return searches_; }
+    // The condition with each search's place filled by narrowing(search)
+    // (an empty answer leaves it "1=1").
+    SqlCondition resolved(const std::function<SqlCondition(const TextSearch&)>& narrowing) const;
+
     // Both hold; an empty side is left out.
     SqlCondition operator&&(const SqlCondition& other) const;
     // Either holds; an empty side is left out (it already holds for every row).
@@ -45,8 +69,11 @@ public:
     friend bool operator==(const SqlCondition&, const SqlCondition&) = default;
 
 private:
-    // The text holds kMark where each value is bound.
+    // The text holds kMark where each value is bound and kPlace where each
+    // search's narrowing goes.
     static constexpr QChar kMark = QChar(0x1a);
+    static constexpr QChar kPlace = QChar(0x1b);
     QString text_;
     QVariantList values_;
+    QVector<TextSearch> searches_;
 };

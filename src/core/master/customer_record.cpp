@@ -113,5 +113,8 @@ std::optional<SqlCondition> CustomerSearchCondition(int item, const QString& tex
         return std::nullopt;
     if (text.isEmpty())
         return SqlCondition{};
+    // Every search but the remark's goes through the text index.
+    if (item <= 5)
+        return ContainsCondition(QStringLiteral("aa_company"), columns[item], text);
     return ContainsCondition(columns[item], text);
 }

@@ -161,5 +161,8 @@ std::optional<SqlCondition> GoodsSearchCondition(int item, const QString& text)
         return std::nullopt;
     if (text.isEmpty())
         return SqlCondition{};
+    // The code, name, model and barcode searches go through the text index.
+    if (item == 1 || item == 2 || item == 3 || item == 10)
+        return ContainsCondition(QStringLiteral("aa_goods"), columns[item], text);
     return ContainsCondition(columns[item], text);
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/master/master_list_logic.h"
 #include "core/master/master_sources.h"
 
 #include <QHash>

@@ -3,7 +3,9 @@
 #include "core/db/connection_pool.h"
 #include "core/db/database.h"
 #include "core/db/record_writes.h"
+#include "core/db/text_search.h"
 #include "core/master/master_sources.h"
+#include "core/state/app_state.h"
 
 #include <algorithm>
 #include <exception>
@@ -38,6 +40,11 @@ SqlCondition ContainsCondition(const QStringList& columns, const QString& needle
     for (const QString& column : columns)
         parts << SqlCondition::like(column, pattern);
     return SqlCondition::anyOf(parts);
+}
+
+SqlCondition ContainsCondition(const QString& table, const QStringList& columns, const QString& needle)
+{
+    return SqlCondition::narrowable({table, columns, needle}, ContainsCondition(columns, needle));
 }
 
 QString StatusCondition(StatusFilter filter)

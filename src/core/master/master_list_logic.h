@@ -30,6 +30,11 @@ QString LikeContains(const QString& column, const QString& text);
 // frames still write LikeContains texts).
 SqlCondition ContainsCondition(const QStringList& columns, const QString& needle);
 
+// The same over columns of table (named with the statement's alias,
+// "a.kh_name"), found through the text index where it helps: the load that
+// runs it narrows it on its own connection (WithTextIndex, core/db/load_rows.h).
+SqlCondition ContainsCondition(const QString& table, const QStringList& columns, const QString& needle);
+
 // The status filter: 0 all ("全部"), 1 in use ("正常"), 2 stopped ("停用").
 enum class StatusFilter { All = 0, InUse = 1, Stopped = 2 };
 // The condition texts of the status and category filters (the statements'

@@ -36,8 +36,10 @@ std::optional<SqlCondition> BillQuerySearchCondition(int item, const QString& te
     const auto lines = [&](const char* column) {
         // A set of receipt keys, read from the lines once, rather than a probe of
         // each receipt's lines: the same receipts, without a walk of every receipt.
-        return SqlCondition::around(QStringLiteral("a.saleid in (select x.saleid from ss_saledetail x where "),
-                                    ContainsCondition({"x." + QString::fromLatin1(column)}, text), QStringLiteral(")"));
+        return SqlCondition::around(
+            QStringLiteral("a.saleid in (select x.saleid from ss_saledetail x where "),
+            ContainsCondition(QStringLiteral("ss_saledetail"), {"x." + QString::fromLatin1(column)}, text),
+            QStringLiteral(")"));
     };
     static const char* const singles[] = {"zg_name",   "kj_name", "skr_name", "ywy_name", "department_name",
                                           "skfs_name", "zfdate",  "zf_name",  "m_remark"};
@@ -46,7 +48,11 @@ std::optional<SqlCondition> BillQuerySearchCondition(int item, const QString& te
     case 1: return any({"billcode"});
     case 2: return any({"billdate"});
     case 3: return any({"op_name"});
-    case 4: return any({"kh_name", "linkman", "phone", "adr"});
+    case 4:
+        return ContainsCondition(QStringLiteral("ss_sale"),
+                                 {QStringLiteral("a.kh_name"), QStringLiteral("a.linkman"), QStringLiteral("a.phone"),
+                                  QStringLiteral("a.adr")},
+                                 text);
     case 14: return lines("tablecode");
     case 15: return lines("name");
     case 16: return lines("goodsmodal");

@@ -1,6 +1,7 @@
 #include "ui/app/login_dialog.h"
 
 #include "core/admin/date_forms.h"
+#include "core/admin/text_index_upkeep.h"
 #include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
 #include "core/auth/workstation_token.h"
@@ -283,6 +284,8 @@ void TFrm_Clt_LoginUser::prepare()
                 UpgradeDatabase(database, facts);
                 NormaliseStoredDates(database);
                 *renamedNotice = EnsureUniqueCodes(database, QStringLiteral("系统")).outcome.message();
+                // Without the index the searches read the rows as before; the next start tries again.
+                (void)EnsureTextIndex(database);
                 RunOnUiThread([&] {
                     if (self)
                         WaitWindowFor(self.data())->setContentText(kLoadingText);

@@ -1,5 +1,6 @@
 // The health check of the three databases of a data folder.
 #include "core/admin/database_check.h"
+#include "core/admin/text_index_upkeep.h"
 #include "core/db/connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
@@ -18,6 +19,15 @@ TEST(CheckDatabases, DeliveredDatabasesAreHealthy)
     const DatabaseCheckReport report = CheckDatabases(dbs.appDir(), DatabasePassword());
     EXPECT_TRUE(report.healthy) << report.lines.join('\n');
     EXPECT_EQ(report.lines.size(), 3) << report.lines.join('\n');
+}
+
+TEST(CheckDatabases, AnOlderFileWithoutTheTextIndexIsHealthy)
+{
+    // The first start of this release builds the index; until then nothing is missing.
+    TestDatabases dbs;
+    DropTextIndex(*DbConnection::open(DataDatabasePath(dbs.appDir()), DatabasePassword()));
+    const DatabaseCheckReport report = CheckDatabases(dbs.appDir(), DatabasePassword());
+    EXPECT_TRUE(report.healthy) << report.lines.join('\n');
 }
 
 namespace {

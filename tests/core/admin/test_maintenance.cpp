@@ -57,7 +57,8 @@ TEST_F(MaintenanceTest, KeyRefreshSetsEveryCounterToTheLargestKeyOfItsTable)
     }();
     for (int r = 0; r < tables.rowCount(); ++r) {
         const QString table = tables.text(r, "name");
-        if (table == "xt_tablekey" || table == "aa_stafflvcfg" || table == "xt_notes") {
+        // The text index's tables (tx_) have no keys handed out either.
+        if (table == "xt_tablekey" || table == "aa_stafflvcfg" || table == "xt_notes" || table.startsWith("tx_")) {
             EXPECT_EQ(MaxKey(table), -1) << table.toStdString();
             continue;
         }

@@ -175,7 +175,9 @@ TEST_F(Engines, TheSchemaScriptsMakeTheSameTablesColumnsAndIndexesOnTheServer)
     std::map<std::string, std::map<std::string, ColumnFacts>> embedded, server;
     std::map<std::string, std::string> embeddedNocase;
     const RowSet tables = embedded_->query(
-        QStringLiteral("select name, sql from sqlite_master where type='table' and name not like 'sqlite%'"));
+        // The text index is the embedded engine's own (tx_ tables), not the server's.
+        QStringLiteral("select name, sql from sqlite_master where type='table' and name not like 'sqlite%' "
+                       "and name not like 'tx!_%' escape '!'"));
     ASSERT_GT(tables.rowCount(), 20);
     for (int t = 0; t < tables.rowCount(); ++t) {
         const QString table = tables.text(t, QStringLiteral("name"));
@@ -223,8 +225,8 @@ TEST_F(Engines, TheSchemaScriptsMakeTheSameTablesColumnsAndIndexesOnTheServer)
 TEST_F(Engines, TheSchemaScriptsMakeTheSameIndexesOnTheServer)
 {
     std::map<std::string, std::string> embedded, server;
-    const RowSet tables = embedded_->query(
-        QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%'"));
+    const RowSet tables = embedded_->query(QStringLiteral(
+        "select name from sqlite_master where type='table' and name not like 'sqlite%' and name not like 'tx!_%' escape '!'"));
     for (int t = 0; t < tables.rowCount(); ++t) {
         const QString table = tables.text(t, QStringLiteral("name"));
         const RowSet list = embedded_->query(QStringLiteral("PRAGMA index_list(%1)").arg(table));
