@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
+SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -75,9 +75,9 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     databasePasswordButton_->setVisible(IsAdministrator());
     for (QPushButton* b : {saveButton, close, databasePasswordButton_})
         b->setAutoDefault(false);
-    connect(saveButton, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::save);
+    connect(saveButton, &QPushButton::clicked, this, &SystemSettingsDialog::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(databasePasswordButton_, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::changeDatabasePassword);
+    connect(databasePasswordButton_, &QPushButton::clicked, this, &SystemSettingsDialog::changeDatabasePassword);
     keyring_ = DesktopKeyring();
     inform_ = [this](const QString& text) { MasterInfo(text, this); };
     auto* buttons = new QHBoxLayout;
@@ -91,12 +91,12 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     load();
 }
 
-void TFrm_Clt_SysCfg::load()
+void SystemSettingsDialog::load()
 {
     ++pending_;
     auto settings = std::make_shared<RowSet>();
     auto rules = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     RunTask(
         this, kLoadingText,
         [db = App().database, settings, rules] {
@@ -113,7 +113,7 @@ void TFrm_Clt_SysCfg::load()
         });
 }
 
-void TFrm_Clt_SysCfg::commitEdits()
+void SystemSettingsDialog::commitEdits()
 {
     for (DataGrid* grid : {settingsGrid_, rulesGrid_}) {
         QTableView* view = grid->view();
@@ -123,7 +123,7 @@ void TFrm_Clt_SysCfg::commitEdits()
     }
 }
 
-void TFrm_Clt_SysCfg::save()
+void SystemSettingsDialog::save()
 {
     if (busy())
         return;
@@ -132,7 +132,7 @@ void TFrm_Clt_SysCfg::save()
     const SavePacket packet = SystemSettingsPacket(settings_, rules_);
     auto answer = std::make_shared<Outcome>();
     const ActingOperator actor = App().session.acting();
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     RunTask(
         this, kSavingText, [db = App().database, packet, actor, answer] { *answer = ExecuteSavePacket(db, packet, actor).outcome; },
         [self, answer] {
@@ -148,7 +148,7 @@ void TFrm_Clt_SysCfg::save()
         });
 }
 
-void TFrm_Clt_SysCfg::changeDatabasePassword()
+void SystemSettingsDialog::changeDatabasePassword()
 {
     if (busy())
         return;
@@ -160,7 +160,7 @@ void TFrm_Clt_SysCfg::changeDatabasePassword()
     if (ask.exec() != QDialog::Accepted)
         return;
     ++pending_;
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     ChangeDatabasePasswordUnder(this, ask.password(), folderLock_, keyring_, [self](const QString& text) {
         if (!self)
             return;
@@ -169,10 +169,10 @@ void TFrm_Clt_SysCfg::changeDatabasePassword()
     });
 }
 
-void RegisterSystemSettings(TFrm_Main& main, FolderLock* folderLock)
+void RegisterSystemSettings(MainWindow& main, FolderLock* folderLock)
 {
     main.registerHandler(QStringLiteral("B_S_SysSet"), [&main, folderLock] {
-        TFrm_Clt_SysCfg dialog(&main);
+        SystemSettingsDialog dialog(&main);
         dialog.setFolderLock(folderLock);
         dialog.exec();
         if (dialog.saved())

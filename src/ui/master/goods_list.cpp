@@ -49,7 +49,7 @@ MasterEditConfig GoodsEditConfig()
 
 // ---------------------------------------------------------------- list
 
-TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget* parent)
+GoodsListWindow::GoodsListWindow(QWidget* parent)
     : MasterListWindow(GoodsListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_GoodsList"));
@@ -64,7 +64,7 @@ TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget* parent)
     commandBar()->layout()->addWidget(labels);
 }
 
-QVector<report::GoodsLabel> TFrm_AA_GoodsList::selectedLabels()
+QVector<report::GoodsLabel> GoodsListWindow::selectedLabels()
 {
     QVector<report::GoodsLabel> out;
     const QTableView* view = grid()->view();
@@ -81,21 +81,21 @@ QVector<report::GoodsLabel> TFrm_AA_GoodsList::selectedLabels()
     return out;
 }
 
-void TFrm_AA_GoodsList::printLabels(report::GoodsLabelKind kind)
+void GoodsListWindow::printLabels(report::GoodsLabelKind kind)
 {
     if (const Outcome shown = PrintGoodsLabels(selectedLabels(), kind, this); !shown.isOk())
         MasterInfo(shown.message(), this);
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_AA_GoodsList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> GoodsListWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_AA_GoodsEdit1>(openMode, grid(), openMode == 0 ? categoryId() : 0,
+    return std::make_unique<GoodsDialog>(openMode, grid(), openMode == 0 ? categoryId() : 0,
                                                 openMode == 0 ? categoryName() : QString(), this);
 }
 
 // ---------------------------------------------------------------- dialog
 
-TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId,
+GoodsDialog::GoodsDialog(int openMode, DataGrid* listGrid, int defaultCategoryId,
                                        const QString& defaultCategoryName, QWidget* parent)
     : RecordFormDialog(GoodsEditConfig(), openMode, listGrid, defaultCategoryId, defaultCategoryName, parent)
 {
@@ -122,7 +122,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
     resize(760, 520);
 }
 
-GoodsRecord TFrm_AA_GoodsEdit1::input() const
+GoodsRecord GoodsDialog::input() const
 {
     GoodsRecord r;
     r.name = nameEdit()->text();
@@ -147,7 +147,7 @@ GoodsRecord TFrm_AA_GoodsEdit1::input() const
     return r;
 }
 
-bool TFrm_AA_GoodsEdit1::validate()
+bool GoodsDialog::validate()
 {
     if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
@@ -161,7 +161,7 @@ bool TFrm_AA_GoodsEdit1::validate()
     return true;
 }
 
-std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> GoodsDialog::prepareSave(int saveMode, RowSet* target)
 {
     const GoodsRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
@@ -176,7 +176,7 @@ std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* t
     return [db, args] { return InsertRecord(db, args); };
 }
 
-void TFrm_AA_GoodsEdit1::showRecord()
+void GoodsDialog::showRecord()
 {
     const RowSet& rows = record();
     const GoodsRecord r = GoodsRecord::FromRow(rows, 0);
@@ -201,7 +201,7 @@ void TFrm_AA_GoodsEdit1::showRecord()
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
 }
 
-void TFrm_AA_GoodsEdit1::clearForNew()
+void GoodsDialog::clearForNew()
 {
     RecordFormDialog::clearForNew();
     priceEdit_->setText(QStringLiteral("0"));

@@ -53,7 +53,7 @@ QPushButton* Button(const QString& caption, const QString& objectName, QWidget* 
 
 } // namespace
 
-TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
+BillQueryWindow::BillQueryWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_SS_SaleQuery1"));
     setWindowTitle(QStringLiteral("单据查询"));
@@ -83,7 +83,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     auto* treeTabs = new QTabWidget(splitter);
     tree_ = new DateRangeTree(BillQueryTreeNodes(), treeTabs);
     treeTabs->addTab(tree_, QStringLiteral("日期范围"));
-    connect(tree_, &DateRangeTree::nodeChosen, this, &TFrm_SS_SaleQuery1::chooseNode);
+    connect(tree_, &DateRangeTree::nodeChosen, this, &BillQueryWindow::chooseNode);
 
     auto* grids = new QSplitter(Qt::Vertical, splitter);
     master_ = new DataGrid(grids);
@@ -129,16 +129,16 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    QAction* refreshAction = menu_->addAction(QStringLiteral("刷新"), this, &TFrm_SS_SaleQuery1::refresh);
+    QAction* refreshAction = menu_->addAction(QStringLiteral("刷新"), this, &BillQueryWindow::refresh);
     refreshAction->setShortcut(Qt::Key_F5);
     addAction(refreshAction);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("作废"), this, &TFrm_SS_SaleQuery1::voidReceipts);
-    menu_->addAction(QStringLiteral("反作废"), this, &TFrm_SS_SaleQuery1::restoreReceipts);
+    menu_->addAction(QStringLiteral("作废"), this, &BillQueryWindow::voidReceipts);
+    menu_->addAction(QStringLiteral("反作废"), this, &BillQueryWindow::restoreReceipts);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("复制单据"), this, &TFrm_SS_SaleQuery1::copyReceipt);
-    menu_->addAction(QStringLiteral("修改单据"), this, &TFrm_SS_SaleQuery1::editReceipt);
-    menu_->addAction(QStringLiteral("操作日志"), this, &TFrm_SS_SaleQuery1::showLog);
+    menu_->addAction(QStringLiteral("复制单据"), this, &BillQueryWindow::copyReceipt);
+    menu_->addAction(QStringLiteral("修改单据"), this, &BillQueryWindow::editReceipt);
+    menu_->addAction(QStringLiteral("操作日志"), this, &BillQueryWindow::showLog);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("表格列配置"), this, [this] { editLayout(1); });
     master_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,21 +151,21 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(detail_->view(), &QWidget::customContextMenuRequested, this, [this, detailMenu](const QPoint& at) {
         detailMenu->popup(detail_->view()->viewport()->mapToGlobal(at));
     });
-    connect(master_->view(), &QAbstractItemView::doubleClicked, this, &TFrm_SS_SaleQuery1::editReceipt);
+    connect(master_->view(), &QAbstractItemView::doubleClicked, this, &BillQueryWindow::editReceipt);
 
-    connect(find, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::search);
-    connect(searchText_, &QLineEdit::returnPressed, this, &TFrm_SS_SaleQuery1::search);
+    connect(find, &QPushButton::clicked, this, &BillQueryWindow::search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &BillQueryWindow::search);
     // A scanned receipt number opens that receipt instead of searching for it.
     connect(new ScannerInput(searchText_), &ScannerInput::scanned, this,
             [this](const QString& code) { OpenScannedReceipt(this, code, beforeEdit); });
-    connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
+    connect(searchField_, &QComboBox::activated, this, &BillQueryWindow::searchItemChosen);
     searchField_->installEventFilter(this);
-    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
-    connect(printButton_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
+    connect(remove, &QPushButton::clicked, this, &BillQueryWindow::deleteReceipts);
+    connect(printButton_, &QPushButton::clicked, this, &BillQueryWindow::printReceipts);
     tree_->select(1); // "今日"
 }
 
-void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
+void BillQueryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!shownOnce_) {
@@ -174,7 +174,7 @@ void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
+void BillQueryWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -183,7 +183,7 @@ void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool TFrm_SS_SaleQuery1::eventFilter(QObject* watched, QEvent* event)
+bool BillQueryWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the field chooser moves on to the condition.
     if (watched == searchField_ && event->type() == QEvent::KeyPress) {
@@ -197,13 +197,13 @@ bool TFrm_SS_SaleQuery1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrm_SS_SaleQuery1::endTask()
+void BillQueryWindow::endTask()
 {
     --pending_;
     emit taskFinished();
 }
 
-QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
+QAction* BillQueryWindow::menuAction(const QString& text) const
 {
     for (QAction* action : menu_->actions())
         if (action->text() == text)
@@ -211,7 +211,7 @@ QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
     return nullptr;
 }
 
-void TFrm_SS_SaleQuery1::start()
+void BillQueryWindow::start()
 {
     searchField_->setCurrentIndex(0);
     paging_->reset();
@@ -219,12 +219,12 @@ void TFrm_SS_SaleQuery1::start()
     buildGrids(0);
 }
 
-void TFrm_SS_SaleQuery1::buildGrids(int mode)
+void BillQueryWindow::buildGrids(int mode)
 {
     beginTask();
     auto masterLayout = std::make_shared<QVector<GridColumnLayout>>();
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     const int operatorId = App().session.operatorId;
     const Database db = App().database;
     RunTask(
@@ -238,7 +238,7 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
         [=] {
             if (!self)
                 return;
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             if (mode != 2) {
                 if (const GridBuildResult built =
                         w.master_->build(*masterLayout, GridBuildOptions{.statusLists = true, .footers = true,
@@ -274,17 +274,17 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
         });
 }
 
-ReceiptRegisterFilter TFrm_SS_SaleQuery1::filter() const
+ReceiptRegisterFilter BillQueryWindow::filter() const
 {
     return {.search = search_, .dateNode = tree_->rangeCaption()};
 }
 
-void TFrm_SS_SaleQuery1::load(PageAction action)
+void BillQueryWindow::load(PageAction action)
 {
     list_->load(action);
 }
 
-void TFrm_SS_SaleQuery1::showReceipts(RowSet&& rows)
+void BillQueryWindow::showReceipts(RowSet&& rows)
 {
     receipts_ = std::move(rows);
     master_->reload();
@@ -301,13 +301,13 @@ void TFrm_SS_SaleQuery1::showReceipts(RowSet&& rows)
     endTask();
 }
 
-qint64 TFrm_SS_SaleQuery1::focusedKey() const
+qint64 BillQueryWindow::focusedKey() const
 {
     const int row = master_->view()->currentIndex().row();
     return row >= 0 && row < receipts_.rowCount() ? receipts_.value(row, QStringLiteral("saleid")).toLongLong() : 0;
 }
 
-void TFrm_SS_SaleQuery1::loadDetails()
+void BillQueryWindow::loadDetails()
 {
     const qint64 key = focusedKey();
     if (key <= 0) {
@@ -320,7 +320,7 @@ void TFrm_SS_SaleQuery1::loadDetails()
     detailActivity_->show();
     const QString columns = detailColumns_;
     auto loaded = std::make_shared<RowSet>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunInBackground([=, db = App().database] {
         LoadFailures failures;
         failures.note(LoadReceiptLines(db, *loaded, key, columns));
@@ -339,13 +339,13 @@ void TFrm_SS_SaleQuery1::loadDetails()
     });
 }
 
-void TFrm_SS_SaleQuery1::refresh()
+void BillQueryWindow::refresh()
 {
     // The page on show again: its number and its buttons stay as they are.
     list_->reload();
 }
 
-void TFrm_SS_SaleQuery1::chooseNode(int position)
+void BillQueryWindow::chooseNode(int position)
 {
     tree_->select(position);
     search_ = {};
@@ -353,7 +353,7 @@ void TFrm_SS_SaleQuery1::chooseNode(int position)
     load(PageAction::First);
 }
 
-void TFrm_SS_SaleQuery1::searchItemChosen(int item)
+void BillQueryWindow::searchItemChosen(int item)
 {
     if (item == BillQuerySearchItems().size() - 1) {
         search_ = {};
@@ -364,7 +364,7 @@ void TFrm_SS_SaleQuery1::searchItemChosen(int item)
     searchText_->setFocus();
 }
 
-void TFrm_SS_SaleQuery1::search()
+void BillQueryWindow::search()
 {
     const std::optional<SqlCondition> condition =
         BillQuerySearchCondition(searchField_->currentIndex(), searchText_->text());
@@ -375,7 +375,7 @@ void TFrm_SS_SaleQuery1::search()
     load(PageAction::First);
 }
 
-bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
+bool BillQueryWindow::allowed(AuthOp operation)
 {
     const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::BillQuery, operation);
     if (allowed.isOk())
@@ -384,7 +384,7 @@ bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
     return false;
 }
 
-QVector<DeleteWalkRow> TFrm_SS_SaleQuery1::chosenRows() const
+QVector<DeleteWalkRow> BillQueryWindow::chosenRows() const
 {
     // The checked rows when there are any, else the selected ones.
     QVector<DeleteWalkRow> rows;
@@ -404,7 +404,7 @@ QString CountedQuestion(const QString& question, int receipts)
 
 } // namespace
 
-void TFrm_SS_SaleQuery1::voidReceipts()
+void BillQueryWindow::voidReceipts()
 {
     if (!allowed(AuthOp::Void) || receipts_.rowCount() == 0)
         return;
@@ -413,7 +413,7 @@ void TFrm_SS_SaleQuery1::voidReceipts()
         runStateWalk(ReceiptStateChange::Void, rows);
 }
 
-void TFrm_SS_SaleQuery1::restoreReceipts()
+void BillQueryWindow::restoreReceipts()
 {
     if (!allowed(AuthOp::Unvoid) || receipts_.rowCount() == 0)
         return;
@@ -422,7 +422,7 @@ void TFrm_SS_SaleQuery1::restoreReceipts()
         runStateWalk(ReceiptStateChange::Restore, rows);
 }
 
-void TFrm_SS_SaleQuery1::deleteReceipts()
+void BillQueryWindow::deleteReceipts()
 {
     if (!allowed(AuthOp::Delete))
         return;
@@ -439,7 +439,7 @@ void TFrm_SS_SaleQuery1::deleteReceipts()
     }
 }
 
-void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetails)
+void BillQueryWindow::rereadRows(const QVector<qint64>& keys, bool thenDetails)
 {
     if (keys.isEmpty())
         return;
@@ -447,7 +447,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
     const QString columns = masterColumns_;
     auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
     auto failures = std::make_shared<LoadFailures>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=, db = App().database] {
@@ -455,7 +455,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
                 failures->note(LoadStoredReceipt(db, (*fresh)[i], keys[i], columns));
         },
         [=] {
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             ReportLoadFailures(*failures, self);
             for (int i = 0; i < keys.size(); ++i) {
                 const RowSet& row = (*fresh)[i];
@@ -476,7 +476,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
         });
 }
 
-void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows)
+void BillQueryWindow::runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows)
 {
     if (rows.isEmpty()) {
         follow_ = true;
@@ -491,7 +491,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
     auto changed = std::make_shared<QVector<qint64>>();
     const QString operatorName = App().session.operatorName;
     const Database db = App().database;
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kSavingText,
         [=] {
@@ -510,7 +510,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
                 });
         },
         [=] {
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             w.rereadRows(*changed, false);
             if (w.receipts_.rowCount() == 0) {
                 w.lines_.close();
@@ -527,7 +527,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
         });
 }
 
-void TFrm_SS_SaleQuery1::copyReceipt()
+void BillQueryWindow::copyReceipt()
 {
     const int row = master_->view()->currentIndex().row();
     if (row < 0 || row >= receipts_.rowCount())
@@ -537,7 +537,7 @@ void TFrm_SS_SaleQuery1::copyReceipt()
         openEntryForCopy(kind, receipts_.integer(row, QStringLiteral("saleid")));
 }
 
-void TFrm_SS_SaleQuery1::editReceipt()
+void BillQueryWindow::editReceipt()
 {
     if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);
@@ -549,7 +549,7 @@ void TFrm_SS_SaleQuery1::editReceipt()
     beginTask();
     auto stored = std::make_shared<RowSet>();
     auto failures = std::make_shared<LoadFailures>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=, db = App().database] {
@@ -562,14 +562,14 @@ void TFrm_SS_SaleQuery1::editReceipt()
         });
 }
 
-void TFrm_SS_SaleQuery1::openEditor(qint64 key, const RowSet& stored)
+void BillQueryWindow::openEditor(qint64 key, const RowSet& stored)
 {
     if (stored.rowCount() == 0)
         return;
     if (stored.integer(0, QStringLiteral("printqty")) > 0
         && !MasterAsk(QStringLiteral("单据已被打印，是否确定再次修改？"), this))
         return;
-    TFrm_AA_ModalEdit1 dialog(int(key), stored.integer(0, QStringLiteral("billtype")), false, this);
+    StoredReceiptDialog dialog(int(key), stored.integer(0, QStringLiteral("billtype")), false, this);
     if (beforeEdit)
         beforeEdit(dialog);
     else
@@ -578,7 +578,7 @@ void TFrm_SS_SaleQuery1::openEditor(qint64 key, const RowSet& stored)
         rereadRows({key}, true);
 }
 
-void TFrm_SS_SaleQuery1::printReceipts()
+void BillQueryWindow::printReceipts()
 {
     if (!allowed(AuthOp::Print))
         return;
@@ -590,7 +590,7 @@ void TFrm_SS_SaleQuery1::printReceipts()
     });
 }
 
-void TFrm_SS_SaleQuery1::showLog()
+void BillQueryWindow::showLog()
 {
     const qint64 key = focusedKey();
     if (receipts_.rowCount() == 0 || key <= 0)
@@ -601,7 +601,7 @@ void TFrm_SS_SaleQuery1::showLog()
         ShowOperationLog(key, 0, this);
 }
 
-void TFrm_SS_SaleQuery1::editLayout(int mode)
+void BillQueryWindow::editLayout(int mode)
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);

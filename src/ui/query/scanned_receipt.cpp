@@ -25,7 +25,7 @@ void OpenScannedReceipt(QWidget* owner, const QString& billCode, const std::func
                 MasterInfo(QStringLiteral("没有单据编号为“%1”的单据！").arg(billCode), guard);
                 return;
             }
-            TFrm_AA_ModalEdit1 dialog(int(found->integer(0, QStringLiteral("saleid"))),
+            StoredReceiptDialog dialog(int(found->integer(0, QStringLiteral("saleid"))),
                                       int(found->integer(0, QStringLiteral("billtype"))), true, guard);
             if (run)
                 run(dialog);

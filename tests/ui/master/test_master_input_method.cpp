@@ -63,8 +63,8 @@ protected:
 
 TEST_F(MasterInputMethod, AGoodsRecordStoresTheComposedTexts)
 {
-    auto list = OpenMasterList<TFrm_AA_GoodsList>();
-    DriveEditor<TFrm_AA_GoodsEdit1>(static_cast<MasterListWindow&>(*list), 0, [&](TFrm_AA_GoodsEdit1& d) {
+    auto list = OpenMasterList<GoodsListWindow>();
+    DriveEditor<GoodsDialog>(static_cast<MasterListWindow&>(*list), 0, [&](GoodsDialog& d) {
         Compose(d, {{"Edit1", {"luo", "luo si", "luosi dao"}, "螺丝刀"},
                     {"Edit4", {"shi zi"}, "十字"},
                     {"Edit10", {"12"}, "12.5"},
@@ -81,8 +81,8 @@ TEST_F(MasterInputMethod, AGoodsRecordStoresTheComposedTexts)
 
 TEST_F(MasterInputMethod, ACustomerRecordStoresTheComposedTexts)
 {
-    auto list = OpenMasterList<TFrm_AA_CompanyList>();
-    DriveEditor<TFrm_AA_CompanyEdit1>(static_cast<MasterListWindow&>(*list), 0, [&](TFrm_AA_CompanyEdit1& d) {
+    auto list = OpenMasterList<CustomerListWindow>();
+    DriveEditor<CustomerDialog>(static_cast<MasterListWindow&>(*list), 0, [&](CustomerDialog& d) {
         Compose(d, {{"Edit1", {"bei", "bei jing", "beijing wujin"}, "北京五金"},
                     {"Edit5", {"zhang san"}, "张三"},
                     {"Edit8", {"chang an jie"}, "长安街1号"},
@@ -98,8 +98,8 @@ TEST_F(MasterInputMethod, ACustomerRecordStoresTheComposedTexts)
 // The price as a Chinese input method may type it is kept, not set to 0.
 TEST_F(MasterInputMethod, AGoodsPriceTypedWithTheIdeographicStopKeepsItsValue)
 {
-    auto list = OpenMasterList<TFrm_AA_GoodsList>();
-    DriveEditor<TFrm_AA_GoodsEdit1>(static_cast<MasterListWindow&>(*list), 0, [&](TFrm_AA_GoodsEdit1& d) {
+    auto list = OpenMasterList<GoodsListWindow>();
+    DriveEditor<GoodsDialog>(static_cast<MasterListWindow&>(*list), 0, [&](GoodsDialog& d) {
         Compose(d, {{"Edit1", {"luo si"}, "螺丝"}, {"Edit10", {}, "３。５"}});
         SaveWith(d, d.saveExitButton());
         EXPECT_EQ(d.result(), QDialog::Accepted) << messages.join('|').toStdString();

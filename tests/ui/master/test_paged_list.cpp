@@ -152,7 +152,7 @@ TEST_F(PagedLists, TheLogAndTheRegisterSayWhenTheirRowsCannotBeRead)
 {
     dbs.execData("drop table xt_log; drop table ss_sale;");
     {
-        TFrm_Clt_SysLog log;
+        SystemLogWindow log;
         log.show();
         ASSERT_TRUE(WaitUntil([&] { return !log.busy() && !messages.isEmpty(); }));
         // The cause the load met, after the common words.
@@ -160,7 +160,7 @@ TEST_F(PagedLists, TheLogAndTheRegisterSayWhenTheirRowsCannotBeRead)
         EXPECT_EQ(log.rows().rowCount(), 0);
     }
     messages.clear();
-    TFrm_SS_SaleQuery1 query;
+    BillQueryWindow query;
     query.show();
     ASSERT_TRUE(WaitUntil([&] { return !query.busy() && !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{kLoadFailurePrefix + "no such table: ss_sale"});

@@ -27,7 +27,7 @@
 
 namespace {
 
-class BillQueryWindow : public ::testing::Test {
+class BillQueryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,23 +76,23 @@ protected:
         dbs.execData(sql);
     }
 
-    std::unique_ptr<TFrm_SS_SaleQuery1> Open()
+    std::unique_ptr<BillQueryWindow> Open()
     {
-        auto w = std::make_unique<TFrm_SS_SaleQuery1>();
+        auto w = std::make_unique<BillQueryWindow>();
         w->resize(1100, 700);
         w->show();
         EXPECT_TRUE(WaitUntil([&] { return !w->busy() && w->receipts().isOpen(); }));
         return w;
     }
-    static void Wait(TFrm_SS_SaleQuery1& w) { ASSERT_TRUE(WaitUntil([&] { return !w.busy(); })); }
-    static QStringList Codes(TFrm_SS_SaleQuery1& w)
+    static void Wait(BillQueryWindow& w) { ASSERT_TRUE(WaitUntil([&] { return !w.busy(); })); }
+    static QStringList Codes(BillQueryWindow& w)
     {
         QStringList codes;
         for (int r = 0; r < w.receipts().rowCount(); ++r)
             codes << w.receipts().text(r, "billcode");
         return codes;
     }
-    static void Select(TFrm_SS_SaleQuery1& w, const QList<int>& rows)
+    static void Select(BillQueryWindow& w, const QList<int>& rows)
     {
         QTableView* view = w.masterGrid()->view();
         view->clearSelection();
@@ -114,7 +114,7 @@ protected:
 
 } // namespace
 
-TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
+TEST_F(BillQueryWindowTest, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
 {
     auto w = Open();
     EXPECT_EQ(w->tree()->rangeCaption(), "今日");
@@ -156,7 +156,7 @@ TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
     EXPECT_FALSE(b.first || b.previous || b.next || b.last || b.all);
 }
 
-TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
+TEST_F(BillQueryWindowTest, VoidingReportsTheReceiptThatWasAlreadyVoided)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -181,7 +181,7 @@ TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
 // Ticked rows are what a state change acts on, and only once: after the walk
 // its ticks are cleared, so a later command acts on what is chosen then. The
 // question says how many receipts it acts on.
-TEST_F(BillQueryWindow, TicksAreSpentByTheWalkThatUsedThem)
+TEST_F(BillQueryWindowTest, TicksAreSpentByTheWalkThatUsedThem)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -212,7 +212,7 @@ TEST_F(BillQueryWindow, TicksAreSpentByTheWalkThatUsedThem)
     EXPECT_EQ(Stored("billstate", 3), 2);
 }
 
-TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
+TEST_F(BillQueryWindowTest, DeletingNeedsAnAdministrator)
 {
     auto w = Open();
     App().session.rightsClass = kOtherRights;
@@ -235,7 +235,7 @@ TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
 // The lines pane never shows the lines of a receipt that is gone: after the
 // highlighted receipt is deleted it shows the lines of the receipt then
 // focused, or none.
-TEST_F(BillQueryWindow, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
+TEST_F(BillQueryWindowTest, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
 {
     auto w = Open();
     w->masterGrid()->view()->selectRow(0); // SK5
@@ -257,7 +257,7 @@ TEST_F(BillQueryWindow, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
         EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
+TEST_F(BillQueryWindowTest, ChangingAPrintedReceiptAsksFirst)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -295,7 +295,7 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     EXPECT_EQ(logged, 7);
 }
 
-TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
+TEST_F(BillQueryWindowTest, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
 {
     AddReceiptsToday(65); // three pages of 30
     auto w = Open();
@@ -338,7 +338,7 @@ TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCoun
 
 // However a page is reached (the buttons in any order, after a delete), it holds
 // the receipts at its place in the whole list.
-TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
+TEST_F(BillQueryWindowTest, EveryPageHoldsTheReceiptsAtItsPlace)
 {
     AddReceiptsToday(65); // 70 today: pages of 30, 30 and 10
     auto w = Open();
@@ -378,7 +378,7 @@ TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
     expectPage("删除后上一页");
 }
 
-TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
+TEST_F(BillQueryWindowTest, EnterInTheFieldChooserMovesToTheCondition)
 {
     auto w = Open();
     w->searchField()->setFocus();
@@ -388,7 +388,7 @@ TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
     EXPECT_EQ(w->searchField()->currentIndex(), 2);
 }
 
-TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
+TEST_F(BillQueryWindowTest, ASavedChangeIsReadBackInTheBackground)
 {
     auto w = Open();
     const int row = int(Codes(*w).indexOf("SK1"));
@@ -397,7 +397,7 @@ TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
     std::atomic<int> tasks{0};
     int tasksWhenDialogClosed = -1;
     w->beforeEdit = [&](QDialog& dialog) {
-        auto& edit = dynamic_cast<TFrm_AA_ModalEdit1&>(dialog);
+        auto& edit = dynamic_cast<StoredReceiptDialog&>(dialog);
         ReceiptFrame* frame = edit.frame();
         EXPECT_TRUE(WaitUntil([&] { return !frame->busy(); }));
         frame->field("Edit5")->setText("新联系人");
@@ -418,7 +418,7 @@ TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
     EXPECT_EQ(w->receipts().text(after, "linkman"), "新联系人");
 }
 
-TEST_F(BillQueryWindow, AScannedReceiptNumberOpensThatReceiptAtOnce)
+TEST_F(BillQueryWindowTest, AScannedReceiptNumberOpensThatReceiptAtOnce)
 {
     auto w = Open();
     QStringList opened;
@@ -458,10 +458,10 @@ TEST_F(BillQueryWindow, AScannedReceiptNumberOpensThatReceiptAtOnce)
 
 // A register the load cannot read: the window tells the cause instead of an
 // empty grid in silence.
-TEST_F(BillQueryWindow, ARegisterLoadThatFailsShowsItsCause)
+TEST_F(BillQueryWindowTest, ARegisterLoadThatFailsShowsItsCause)
 {
     dbs.execData("drop table ss_sale; create table ss_sale(saleid integer primary key, billcode text, billdate text);");
-    TFrm_SS_SaleQuery1 w;
+    BillQueryWindow w;
     w.resize(1100, 700);
     w.show();
     ASSERT_TRUE(WaitUntil([&] { return !w.busy() && !messages.isEmpty(); }));

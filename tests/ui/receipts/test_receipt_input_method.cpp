@@ -14,7 +14,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
 #include <QLineEdit>
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    static void Show(TFrm_AA_ModalAdd1& window)
+    static void Show(NewReceiptWindow& window)
     {
         window.resize(1000, 640);
         window.show();
@@ -53,11 +53,11 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !window.frame()->busy(); }));
     }
     // The lines screen for a known customer, with one new line.
-    static void ShowWithALine(TFrm_AA_ModalAdd1& window)
+    static void ShowWithALine(NewReceiptWindow& window)
     {
         Show(window);
         window.frame()->field("Box_Company")->setText("北京五金");
-        dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame()).addLine();
+        dynamic_cast<ReceiptWithLinesFrame&>(*window.frame()).addLine();
     }
     void Save(ReceiptFrame& f)
     {
@@ -89,9 +89,9 @@ void ComposeInto(QLineEdit* edit, const QStringList& preedits, const QString& co
 
 TEST_F(ReceiptInputMethod, TheCustomerAndEveryKindOfLineCellTakeComposedText)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     Show(window);
-    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     ComposeInto(f.field("Box_Company"), {"bei", "bei jing", "bei jing wu jin"}, "北京五金");
 
     f.addLine();
@@ -135,9 +135,9 @@ TEST_F(ReceiptInputMethod, TheCustomerAndEveryKindOfLineCellTakeComposedText)
 
 TEST_F(ReceiptInputMethod, AnEditorAlreadyOpenKeepsItsTextAndTakesTheComposedWordAtItsCursor)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     ShowWithALine(window);
-    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     QTableView* view = f.grid()->view();
     GridTableModel* model = f.grid()->model();
     const QModelIndex name = model->index(0, model->columnOf("name"));
@@ -157,7 +157,7 @@ TEST_F(ReceiptInputMethod, AnEditorAlreadyOpenKeepsItsTextAndTakesTheComposedWor
 
 TEST_F(ReceiptInputMethod, AReceiptWithoutLinesStoresTheComposedItemAndTotal)
 {
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     Show(window);
     ReceiptFrame& f = *window.frame();
     ComposeInto(f.field("Box_Company"), {"bei jing"}, "北京五金");
@@ -175,9 +175,9 @@ TEST_F(ReceiptInputMethod, AReceiptWithoutLinesStoresTheComposedItemAndTotal)
 // cells read full-width digits and 。 as the number they are.
 TEST_F(ReceiptInputMethod, ACommitWithoutPreEditStartsTheCellsEditAndIsKept)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     ShowWithALine(window);
-    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     QTableView* view = f.grid()->view();
     GridTableModel* model = f.grid()->model();
     const struct {
@@ -218,7 +218,7 @@ TEST_F(ReceiptInputMethod, ACommitWithoutPreEditStartsTheCellsEditAndIsKept)
 
 TEST_F(ReceiptInputMethod, ATotalTypedWithTheIdeographicStopIsStoredAsTyped)
 {
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     Show(window);
     ReceiptFrame& f = *window.frame();
     f.field("Box_Company")->setText("北京五金");
@@ -232,11 +232,11 @@ TEST_F(ReceiptInputMethod, ATotalTypedWithTheIdeographicStopIsStoredAsTyped)
 
 TEST_F(ReceiptInputMethod, AScannedQuantityTypedWithTheIdeographicStopKeepsItsValue)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     Show(window);
-    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     f.beforePick = [&](QDialog& dialog) {
-        auto& scan = dynamic_cast<TFrm_Clt_ScanBarcode1&>(dialog);
+        auto& scan = dynamic_cast<CodeScanDialog&>(dialog);
         dialog.show();
         scan.codeField()->setText("G001");
         scan.quantityField()->clear();
@@ -257,12 +257,12 @@ TEST_F(ReceiptInputMethod, ALookupSearchComposedInChineseFindsTheGoods)
     dbs.execData("insert into aa_goods(goodsid,name,tablecode,unit_name,price,useflag) values"
                  " (2,'电钻','G002','台',199,0);"
                  "update xt_tablekey set maxkey=2 where tablename='aa_goods';");
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     Show(window);
     ReceiptFrame& f = *window.frame();
     f.field("Box_Company")->setText("北京五金");
     emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
-    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    RecordLookupFrame* two = f.twoListLookup();
     ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
     ASSERT_EQ(two->rows().rowCount(), 2);
     ASSERT_TRUE(ComposeThroughInputMethod(two->searchField(), {"dian", "dian zuan"}, "电钻"));

@@ -1,4 +1,4 @@
-#include "ui/receipts/goods_selection.h"
+#include "ui/receipts/goods_selection_dialog.h"
 
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <memory>
 
-TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), lines_(lineGrid)
+GoodsSelectionDialog::GoodsSelectionDialog(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), lines_(lineGrid)
 {
     setObjectName(QStringLiteral("TFrm_Clt_GoodsSel1"));
     setWindowTitle(QStringLiteral("批量选择产品"));
@@ -70,11 +70,11 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     layout->addWidget(splitter, 1);
     layout->addWidget(paging_);
 
-    connect(find, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::search);
-    connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_GoodsSel1::search);
-    connect(add, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::addGoods);
-    connect(edit, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::editGoods);
-    connect(pick, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::choose);
+    connect(find, &QPushButton::clicked, this, &GoodsSelectionDialog::search);
+    connect(search_, &QLineEdit::returnPressed, this, &GoodsSelectionDialog::search);
+    connect(add, &QPushButton::clicked, this, &GoodsSelectionDialog::addGoods);
+    connect(edit, &QPushButton::clicked, this, &GoodsSelectionDialog::editGoods);
+    connect(pick, &QPushButton::clicked, this, &GoodsSelectionDialog::choose);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     list_ = new PagedList(
         this, paging_,
@@ -109,7 +109,7 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     });
 }
 
-void TFrm_Clt_GoodsSel1::editLayout()
+void GoodsSelectionDialog::editLayout()
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);
@@ -119,12 +119,12 @@ void TFrm_Clt_GoodsSel1::editLayout()
         start();
 }
 
-void TFrm_Clt_GoodsSel1::start()
+void GoodsSelectionDialog::start()
 {
     ++pending_;
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto categories = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_GoodsSel1> self(this);
+    QPointer<GoodsSelectionDialog> self(this);
     auto failures = std::make_shared<LoadFailures>();
     const int operatorId = App().session.operatorId;
     RunTask(
@@ -151,24 +151,24 @@ void TFrm_Clt_GoodsSel1::start()
         });
 }
 
-bool TFrm_Clt_GoodsSel1::busy() const
+bool GoodsSelectionDialog::busy() const
 {
     return pending_ > 0 || list_->busy();
 }
 
-void TFrm_Clt_GoodsSel1::load(PageAction action)
+void GoodsSelectionDialog::load(PageAction action)
 {
     list_->load(action);
 }
 
-void TFrm_Clt_GoodsSel1::search()
+void GoodsSelectionDialog::search()
 {
     searchedText_ = search_->text();
     paging_->reset();
     load(PageAction::First);
 }
 
-void TFrm_Clt_GoodsSel1::choose()
+void GoodsSelectionDialog::choose()
 {
     QModelIndexList selected = grid_->view()->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
@@ -185,16 +185,16 @@ void TFrm_Clt_GoodsSel1::choose()
         accept();
 }
 
-void TFrm_Clt_GoodsSel1::openEditor(int openMode)
+void GoodsSelectionDialog::openEditor(int openMode)
 {
-    TFrm_AA_GoodsEdit1 dialog(openMode, grid_, openMode == 0 ? categoryId_ : 0,
+    GoodsDialog dialog(openMode, grid_, openMode == 0 ? categoryId_ : 0,
                               openMode == 0 ? categoryName_ : QString(), this);
     dialog.start();
     if (!beforeEdit || beforeEdit(dialog))
         dialog.exec();
 }
 
-void TFrm_Clt_GoodsSel1::addGoods()
+void GoodsSelectionDialog::addGoods()
 {
     if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Add);
         !allowed.isOk()) {
@@ -204,7 +204,7 @@ void TFrm_Clt_GoodsSel1::addGoods()
     openEditor(0);
 }
 
-void TFrm_Clt_GoodsSel1::editGoods()
+void GoodsSelectionDialog::editGoods()
 {
     if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Change);
         !allowed.isOk()) {
