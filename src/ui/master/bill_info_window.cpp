@@ -9,6 +9,7 @@
 TFrm_Clt_ShowBillInfo::TFrm_Clt_ShowBillInfo(const QString& report, QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("TFrm_Clt_ShowBillInfo"));
     setWindowTitle(QStringLiteral("提示"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
