@@ -20,7 +20,7 @@
 
 namespace {
 
-void ManualBackupCommand(TFrm_Main& window)
+void ManualBackupCommand(MainWindow& window)
 {
     const AppState& s = App();
     const QString folder = BackupFolder(s.facts.appDir);
@@ -34,7 +34,7 @@ void ManualBackupCommand(TFrm_Main& window)
     ShowInfo(ManualBackup(target, s.settings.backupsKept).message(), &window);
 }
 
-void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
+void RestoreCommand(MainWindow& window, FolderLock* folderLock)
 {
     if (QMessageBox::information(&window, QStringLiteral("提示"), kRestoreQuestion, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel)
@@ -76,10 +76,10 @@ void RestoreCommand(TFrm_Main& window, FolderLock* folderLock)
 // A maintenance step on a background thread under the wait window; the idle
 // lock rests meanwhile and the result is shown at the end. finished runs as
 // soon as the work has ended, whether the window is still there or not.
-void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Outcome()> work,
+void RunMaintenance(MainWindow& window, const QString& waitText, std::function<Outcome()> work,
                     std::function<void()> finished = [] {})
 {
-    QPointer<TFrm_Main> self(&window);
+    QPointer<MainWindow> self(&window);
     window.lockTimer().stop();
     auto result = std::make_shared<Outcome>();
     RunTask(
@@ -96,7 +96,7 @@ void RunMaintenance(TFrm_Main& window, const QString& waitText, std::function<Ou
 
 } // namespace
 
-void RegisterMaintenanceCommands(TFrm_Main& window, FolderLock* folderLock)
+void RegisterMaintenanceCommands(MainWindow& window, FolderLock* folderLock)
 {
     window.registerHandler("B_T_Bfsj", [&window] { ManualBackupCommand(window); });
     window.registerHandler("B_T_Hfsj", [&window, folderLock] { RestoreCommand(window, folderLock); });

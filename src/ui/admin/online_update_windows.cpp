@@ -129,7 +129,7 @@ void ColourUpdateLog(QTextBrowser* browser)
 
 // Update window ------------------------------------------------------------------
 
-TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget* parent) : QDialog(parent)
+OnlineUpdateDialog::OnlineUpdateDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_PC_UpdateVer"));
     setWindowTitle(QStringLiteral("在线升级"));
@@ -148,7 +148,7 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget* parent) : QDialog(parent)
     outer->addWidget(oldVersion_);
     outer->addWidget(title_);
     content_ = Browser("LB_Content", this);
-    connect(content_, &QTextBrowser::anchorClicked, this, &TFrm_PC_UpdateVer::openUrl);
+    connect(content_, &QTextBrowser::anchorClicked, this, &OnlineUpdateDialog::openUrl);
     outer->addWidget(content_, 1);
     message_ = Label("LB_Msg", this);
     QFont bold = message_->font();
@@ -172,22 +172,22 @@ TFrm_PC_UpdateVer::TFrm_PC_UpdateVer(QWidget* parent) : QDialog(parent)
     buttons->addWidget(action_);
     buttons->addWidget(cancel_);
     outer->addLayout(buttons);
-    connect(action_, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::actionPressed);
-    connect(cancel_, &QPushButton::clicked, this, &TFrm_PC_UpdateVer::cancel);
+    connect(action_, &QPushButton::clicked, this, &OnlineUpdateDialog::actionPressed);
+    connect(cancel_, &QPushButton::clicked, this, &OnlineUpdateDialog::cancel);
     programDir = QCoreApplication::applicationDirPath();
 }
 
-TFrm_PC_UpdateVer::~TFrm_PC_UpdateVer()
+OnlineUpdateDialog::~OnlineUpdateDialog()
 {
     if (cancelled_)
         cancelled_->store(true);
 }
 
-QLabel* TFrm_PC_UpdateVer::label(const QString& objectName) const { return findChild<QLabel*>(objectName); }
+QLabel* OnlineUpdateDialog::label(const QString& objectName) const { return findChild<QLabel*>(objectName); }
 
-void TFrm_PC_UpdateVer::openUrl(const QUrl& url) { OpenOnDesktop(openUrlHook, url); }
+void OnlineUpdateDialog::openUrl(const QUrl& url) { OpenOnDesktop(openUrlHook, url); }
 
-void TFrm_PC_UpdateVer::showEvent(QShowEvent* event)
+void OnlineUpdateDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!shownOnce_) {
@@ -196,7 +196,7 @@ void TFrm_PC_UpdateVer::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_PC_UpdateVer::check()
+void OnlineUpdateDialog::check()
 {
     if (UpdatedByPackageManager(programDir)) {
         message_->setText(kUpdatedByPackageManager);
@@ -210,7 +210,7 @@ void TFrm_PC_UpdateVer::check()
     const QByteArray key = releaseKey;
     const ErrorLog log = App().database.errorLog(); // copied here: the task must not read the state
     auto result = std::make_shared<VersionDescription>();
-    QPointer<TFrm_PC_UpdateVer> self(this);
+    QPointer<OnlineUpdateDialog> self(this);
     RunTask(
         this, kCheckingText, [=] { *result = CheckVersion(url, current, key, log); },
         [=] {
@@ -220,7 +220,7 @@ void TFrm_PC_UpdateVer::check()
         });
 }
 
-void TFrm_PC_UpdateVer::fill(const VersionDescription& d)
+void OnlineUpdateDialog::fill(const VersionDescription& d)
 {
     description_ = d;
     const ProgramFacts& app = App().facts;
@@ -241,7 +241,7 @@ void TFrm_PC_UpdateVer::fill(const VersionDescription& d)
     action_->setEnabled(d.result != VersionCheck::Current);
 }
 
-void TFrm_PC_UpdateVer::actionPressed()
+void OnlineUpdateDialog::actionPressed()
 {
     if (busy())
         return;
@@ -251,7 +251,7 @@ void TFrm_PC_UpdateVer::actionPressed()
         check();
 }
 
-void TFrm_PC_UpdateVer::download()
+void OnlineUpdateDialog::download()
 {
     downloading_ = true;
     App().noUpdatePending = false;
@@ -269,7 +269,7 @@ void TFrm_PC_UpdateVer::download()
     const int current = App().facts.updateVersionNo;
     const QByteArray key = releaseKey;
     const auto cancelled = cancelled_;
-    QPointer<TFrm_PC_UpdateVer> self(this);
+    QPointer<OnlineUpdateDialog> self(this);
     QElapsedTimer started;
     started.start();
     RunInBackground([=] {
@@ -300,7 +300,7 @@ void TFrm_PC_UpdateVer::download()
                     QFile::remove(target);
                     return;
                 }
-                TFrm_PC_UpdateVer& w = *self;
+                OnlineUpdateDialog& w = *self;
                 w.downloading_ = false;
                 w.progressText_->hide();
                 w.progress_->hide();
@@ -322,7 +322,7 @@ void TFrm_PC_UpdateVer::download()
     });
 }
 
-void TFrm_PC_UpdateVer::cancel()
+void OnlineUpdateDialog::cancel()
 {
     App().noUpdatePending = true;
     if (cancelled_)
@@ -331,7 +331,7 @@ void TFrm_PC_UpdateVer::cancel()
     reject();
 }
 
-void TFrm_PC_UpdateVer::closeEvent(QCloseEvent* event)
+void OnlineUpdateDialog::closeEvent(QCloseEvent* event)
 {
     // While a download may run, only "取消" ends the window.
     if (!App().noUpdatePending || checking_) {
@@ -341,7 +341,7 @@ void TFrm_PC_UpdateVer::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void TFrm_PC_UpdateVer::keyPressEvent(QKeyEvent* event)
+void OnlineUpdateDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && (!App().noUpdatePending || checking_))
         return;
@@ -350,7 +350,7 @@ void TFrm_PC_UpdateVer::keyPressEvent(QKeyEvent* event)
 
 // Upgrade log window -------------------------------------------------------------
 
-TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget* parent) : QWidget(parent)
+UpdateLogWindow::UpdateLogWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_UpdateLog"));
     setWindowTitle(QStringLiteral("升级日志"));
@@ -364,7 +364,7 @@ TFrm_Clt_UpdateLog::TFrm_Clt_UpdateLog(QWidget* parent) : QWidget(parent)
         text_->setPlainText(QString::fromUtf8(file.readAll()));
 }
 
-void TFrm_Clt_UpdateLog::showEvent(QShowEvent* event)
+void UpdateLogWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!coloured_) {
@@ -373,7 +373,7 @@ void TFrm_Clt_UpdateLog::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_Clt_UpdateLog::keyPressEvent(QKeyEvent* event)
+void UpdateLogWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -382,11 +382,11 @@ void TFrm_Clt_UpdateLog::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void RegisterOnlineUpdate(TFrm_Main& main)
+void RegisterOnlineUpdate(MainWindow& main)
 {
     main.registerHandler(QStringLiteral("B_M_Update"), [&main] {
-        TFrm_PC_UpdateVer window(&main);
+        OnlineUpdateDialog window(&main);
         window.exec();
     });
-    main.registerDocument(QStringLiteral("升级日志"), [] { return new TFrm_Clt_UpdateLog; });
+    main.registerDocument(QStringLiteral("升级日志"), [] { return new UpdateLogWindow; });
 }

@@ -15,13 +15,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_PC_UpdateVer : public QDialog {
+class OnlineUpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_PC_UpdateVer(QWidget* parent = nullptr);
-    ~TFrm_PC_UpdateVer() override;
+    explicit OnlineUpdateDialog(QWidget* parent = nullptr);
+    ~OnlineUpdateDialog() override;
 
     QLabel* label(const QString& objectName) const;
     QTextBrowser* content() const { return content_; }
@@ -76,10 +76,10 @@ private:
     bool downloading_ = false;
 };
 
-class TFrm_Clt_UpdateLog : public QWidget {
+class UpdateLogWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_UpdateLog(QWidget* parent = nullptr);
+    explicit UpdateLogWindow(QWidget* parent = nullptr);
     QTextBrowser* text() const { return text_; }
     std::function<bool(const QUrl&)> openUrlHook;
 
@@ -100,4 +100,4 @@ void EmphasiseUpdateContent(QTextBrowser* browser);
 void ColourUpdateLog(QTextBrowser* browser);
 
 // Registers "在线升级" and "升级日志" with the main window.
-void RegisterOnlineUpdate(TFrm_Main& main);
+void RegisterOnlineUpdate(MainWindow& main);

@@ -58,7 +58,7 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent)
 
 // ---------------------------------------------------------------- system log
 
-TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget* parent) : QWidget(parent)
+SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_SysLog"));
     setWindowTitle(QStringLiteral("系统日志"));
@@ -91,24 +91,24 @@ TFrm_Clt_SysLog::TFrm_Clt_SysLog(QWidget* parent) : QWidget(parent)
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    QAction* refreshAction = menu->addAction(QStringLiteral("刷新"), this, &TFrm_Clt_SysLog::refresh);
+    QAction* refreshAction = menu->addAction(QStringLiteral("刷新"), this, &SystemLogWindow::refresh);
     refreshAction->setObjectName(QStringLiteral("N6"));
     refreshAction->setShortcut(Qt::Key_F5);
     addAction(refreshAction);
-    menu->addAction(QStringLiteral("导出数据"), this, &TFrm_Clt_SysLog::exportRows)->setObjectName(QStringLiteral("N1"));
+    menu->addAction(QStringLiteral("导出数据"), this, &SystemLogWindow::exportRows)->setObjectName(QStringLiteral("N1"));
     grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_->view(), &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(grid_->view()->viewport()->mapToGlobal(at)); });
 
-    connect(tree_, &DateRangeTree::nodeChosen, this, &TFrm_Clt_SysLog::chooseNode);
-    connect(find, &QPushButton::clicked, this, &TFrm_Clt_SysLog::search);
-    connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_SysLog::search);
-    connect(remove, &QPushButton::clicked, this, &TFrm_Clt_SysLog::deleteLines);
+    connect(tree_, &DateRangeTree::nodeChosen, this, &SystemLogWindow::chooseNode);
+    connect(find, &QPushButton::clicked, this, &SystemLogWindow::search);
+    connect(search_, &QLineEdit::returnPressed, this, &SystemLogWindow::search);
+    connect(remove, &QPushButton::clicked, this, &SystemLogWindow::deleteLines);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_SysLog::load);
+    connect(paging_, &PagingBar::pageRequested, this, &SystemLogWindow::load);
 }
 
-void TFrm_Clt_SysLog::showEvent(QShowEvent* event)
+void SystemLogWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!shownOnce_) {
@@ -117,7 +117,7 @@ void TFrm_Clt_SysLog::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent* event)
+void SystemLogWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -126,14 +126,14 @@ void TFrm_Clt_SysLog::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TFrm_Clt_SysLog::start()
+void SystemLogWindow::start()
 {
     baseCondition_ = QStringLiteral("1=1");
     paging_->reset();
     load(PageAction::First);
 }
 
-void TFrm_Clt_SysLog::chooseNode(int position)
+void SystemLogWindow::chooseNode(int position)
 {
     tree_->select(position);
     baseCondition_ = QStringLiteral("1=1");
@@ -141,7 +141,7 @@ void TFrm_Clt_SysLog::chooseNode(int position)
     load(PageAction::First);
 }
 
-void TFrm_Clt_SysLog::search()
+void SystemLogWindow::search()
 {
     const QString text = search_->text();
     if (text.isEmpty()) {
@@ -156,12 +156,12 @@ void TFrm_Clt_SysLog::search()
     load(PageAction::First);
 }
 
-void TFrm_Clt_SysLog::refresh()
+void SystemLogWindow::refresh()
 {
     load(action_);
 }
 
-void TFrm_Clt_SysLog::load(PageAction action)
+void SystemLogWindow::load(PageAction action)
 {
     action_ = action;
     ++pending_;
@@ -173,7 +173,7 @@ void TFrm_Clt_SysLog::load(PageAction action)
     const Database db = App().pagedDatabase(); // read here: settings change on this thread
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_Clt_SysLog> self(this);
+    QPointer<SystemLogWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
@@ -192,7 +192,7 @@ void TFrm_Clt_SysLog::load(PageAction action)
         });
 }
 
-void TFrm_Clt_SysLog::deleteLines()
+void SystemLogWindow::deleteLines()
 {
     if (rows_.rowCount() == 0 || busy() || !MasterAsk(QStringLiteral("是否确定删除？"), this))
         return;
@@ -200,7 +200,7 @@ void TFrm_Clt_SysLog::deleteLines()
     if (walk.isEmpty())
         return;
     ++pending_;
-    QPointer<TFrm_Clt_SysLog> self(this);
+    QPointer<SystemLogWindow> self(this);
     RunGridDeleteWalk(
         this, grid_, walk, OperationLogSource(),
         [self] {
@@ -215,14 +215,14 @@ void TFrm_Clt_SysLog::deleteLines()
         });
 }
 
-void TFrm_Clt_SysLog::exportRows()
+void SystemLogWindow::exportRows()
 {
     ExportGrid(grid_->view(), grid_->model(), windowTitle(), this);
 }
 
 // ---------------------------------------------------------------- one document's log
 
-TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QDialog(parent)
+ReceiptLogDialog::ReceiptLogDialog(qint64 billId, int logFlag, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_OpLog"));
     setWindowTitle(QStringLiteral("操作日志"));
@@ -244,7 +244,7 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
 
     busy_ = true;
     auto loaded = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_OpLog> self(this);
+    QPointer<ReceiptLogDialog> self(this);
     RunTask(
         this, kLoadingText,
         [loaded, billId, logFlag] {
@@ -261,11 +261,11 @@ TFrm_Clt_OpLog::TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent) : QD
 
 void ShowOperationLog(qint64 billId, int logFlag, QWidget* parent)
 {
-    TFrm_Clt_OpLog dialog(billId, logFlag, parent);
+    ReceiptLogDialog dialog(billId, logFlag, parent);
     dialog.exec();
 }
 
-void RegisterOperationLog(TFrm_Main& main)
+void RegisterOperationLog(MainWindow& main)
 {
-    main.registerDocument(QStringLiteral("系统日志"), [] { return new TFrm_Clt_SysLog; });
+    main.registerDocument(QStringLiteral("系统日志"), [] { return new SystemLogWindow; });
 }

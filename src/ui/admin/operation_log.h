@@ -13,12 +13,12 @@ class DataGrid;
 class DateRangeTree;
 class PagingBar;
 class QLineEdit;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_Clt_SysLog : public QWidget {
+class SystemLogWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_SysLog(QWidget* parent = nullptr);
+    explicit SystemLogWindow(QWidget* parent = nullptr);
 
     DataGrid* grid() const { return grid_; }
     RowSet& rows() { return rows_; }
@@ -56,10 +56,10 @@ private:
     int pending_ = 0;
 };
 
-class TFrm_Clt_OpLog : public QDialog {
+class ReceiptLogDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_Clt_OpLog(qint64 billId, int logFlag, QWidget* parent = nullptr);
+    ReceiptLogDialog(qint64 billId, int logFlag, QWidget* parent = nullptr);
 
     RowSet& rows() { return rows_; }
     DataGrid* grid() const { return grid_; }
@@ -75,4 +75,4 @@ private:
 void ShowOperationLog(qint64 billId, int logFlag, QWidget* parent);
 
 // Registers "系统日志" with the main window.
-void RegisterOperationLog(TFrm_Main& main);
+void RegisterOperationLog(MainWindow& main);

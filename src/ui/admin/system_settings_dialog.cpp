@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
+SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_SysCfg"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -73,9 +73,9 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     databasePasswordButton_->setVisible(IsAdministrator());
     for (QPushButton* b : {saveButton, close, databasePasswordButton_})
         b->setAutoDefault(false);
-    connect(saveButton, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::save);
+    connect(saveButton, &QPushButton::clicked, this, &SystemSettingsDialog::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(databasePasswordButton_, &QPushButton::clicked, this, &TFrm_Clt_SysCfg::changeDatabasePassword);
+    connect(databasePasswordButton_, &QPushButton::clicked, this, &SystemSettingsDialog::changeDatabasePassword);
     keyring_ = DesktopKeyring();
     inform_ = [this](const QString& text) { MasterInfo(text, this); };
     auto* buttons = new QHBoxLayout;
@@ -89,12 +89,12 @@ TFrm_Clt_SysCfg::TFrm_Clt_SysCfg(QWidget* parent) : QDialog(parent)
     load();
 }
 
-void TFrm_Clt_SysCfg::load()
+void SystemSettingsDialog::load()
 {
     ++pending_;
     auto settings = std::make_shared<RowSet>();
     auto rules = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     RunTask(
         this, kLoadingText,
         [settings, rules] {
@@ -111,7 +111,7 @@ void TFrm_Clt_SysCfg::load()
         });
 }
 
-void TFrm_Clt_SysCfg::commitEdits()
+void SystemSettingsDialog::commitEdits()
 {
     for (DataGrid* grid : {settingsGrid_, rulesGrid_}) {
         QTableView* view = grid->view();
@@ -121,7 +121,7 @@ void TFrm_Clt_SysCfg::commitEdits()
     }
 }
 
-void TFrm_Clt_SysCfg::save()
+void SystemSettingsDialog::save()
 {
     if (busy())
         return;
@@ -130,7 +130,7 @@ void TFrm_Clt_SysCfg::save()
     const SavePacket packet = SystemSettingsPacket(settings_, rules_);
     auto answer = std::make_shared<Outcome>();
     const ActingOperator actor = App().session.acting();
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     RunTask(
         this, kSavingText, [packet, actor, answer] { *answer = ExecuteSavePacket(packet, actor).outcome; },
         [self, answer] {
@@ -146,7 +146,7 @@ void TFrm_Clt_SysCfg::save()
         });
 }
 
-void TFrm_Clt_SysCfg::changeDatabasePassword()
+void SystemSettingsDialog::changeDatabasePassword()
 {
     if (busy())
         return;
@@ -158,7 +158,7 @@ void TFrm_Clt_SysCfg::changeDatabasePassword()
     if (ask.exec() != QDialog::Accepted)
         return;
     ++pending_;
-    QPointer<TFrm_Clt_SysCfg> self(this);
+    QPointer<SystemSettingsDialog> self(this);
     ChangeDatabasePasswordUnder(this, ask.password(), folderLock_, keyring_, [self](const QString& text) {
         if (!self)
             return;
@@ -167,10 +167,10 @@ void TFrm_Clt_SysCfg::changeDatabasePassword()
     });
 }
 
-void RegisterSystemSettings(TFrm_Main& main, FolderLock* folderLock)
+void RegisterSystemSettings(MainWindow& main, FolderLock* folderLock)
 {
     main.registerHandler(QStringLiteral("B_S_SysSet"), [&main, folderLock] {
-        TFrm_Clt_SysCfg dialog(&main);
+        SystemSettingsDialog dialog(&main);
         dialog.setFolderLock(folderLock);
         dialog.exec();
         if (dialog.saved())

@@ -13,12 +13,12 @@ class DataGrid;
 class FolderLock;
 class PasswordKeyring;
 class QPushButton;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_Clt_SysCfg : public QDialog {
+class SystemSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_SysCfg(QWidget* parent = nullptr);
+    explicit SystemSettingsDialog(QWidget* parent = nullptr);
 
     RowSet& settings() { return settings_; }
     RowSet& rules() { return rules_; }
@@ -61,5 +61,5 @@ private:
 };
 
 // Registers "系统设置": the dialog, then the application state read again
-// after a save. folderLock: see TFrm_Clt_SysCfg::setFolderLock.
-void RegisterSystemSettings(TFrm_Main& main, FolderLock* folderLock = nullptr);
+// after a save. folderLock: see SystemSettingsDialog::setFolderLock.
+void RegisterSystemSettings(MainWindow& main, FolderLock* folderLock = nullptr);

@@ -68,7 +68,7 @@ QLabel* Value(const QString& text, QWidget* parent)
 
 } // namespace
 
-TFrm_About::TFrm_About(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_About"));
@@ -112,7 +112,7 @@ TFrm_About::TFrm_About(QWidget* parent)
     web->setOpenExternalLinks(false);
     web->setCursor(Qt::PointingHandCursor);
     web->setToolTip(QStringLiteral("单击复制网址并在浏览器中打开"));
-    connect(web, &QLabel::linkActivated, this, &TFrm_About::openWebSite);
+    connect(web, &QLabel::linkActivated, this, &AboutDialog::openWebSite);
 
     auto* contact = new QGridLayout;
     contact->setHorizontalSpacing(8);
@@ -151,12 +151,12 @@ TFrm_About::TFrm_About(QWidget* parent)
     setFixedSize(sizeHint().expandedTo(QSize(480, 300)));
 }
 
-QString TFrm_About::VersionLabel()
+QString AboutDialog::VersionLabel()
 {
     return App().facts.versionLabel();
 }
 
-void TFrm_About::openWebSite()
+void AboutDialog::openWebSite()
 {
     const QString site = App().settings.webSite;
     if (QClipboard* clipboard = QGuiApplication::clipboard())

@@ -3,10 +3,10 @@
 
 #include <QDialog>
 
-class TFrm_About : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_About(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     // "V" + version + "(Build" + build + ")" + "[A" + database revision + "-S" + program revision + "]".
     static QString VersionLabel();

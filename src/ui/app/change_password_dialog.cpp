@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget* parent)
+ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TFrm_Clt_UserChangePWD"));
@@ -98,12 +98,12 @@ TFrm_Clt_UserChangePWD::TFrm_Clt_UserChangePWD(QWidget* parent)
     setTabOrder(closeButton_, resetButton_);
     oldEdit_->setFocus();
 
-    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_UserChangePWD::save);
+    connect(saveButton_, &QPushButton::clicked, this, &ChangePasswordDialog::save);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(resetButton_, &QToolButton::clicked, this, &TFrm_Clt_UserChangePWD::resetToEmpty);
+    connect(resetButton_, &QToolButton::clicked, this, &ChangePasswordDialog::resetToEmpty);
 }
 
-void TFrm_Clt_UserChangePWD::save()
+void ChangePasswordDialog::save()
 {
     if (newEdit_->text() != repeatEdit_->text()) {
         inform_(QStringLiteral("两次新密码不一致，请重新输入！"));
@@ -118,17 +118,17 @@ void TFrm_Clt_UserChangePWD::save()
     runChange(kSetPassword, oldEdit_->text(), newEdit_->text());
 }
 
-void TFrm_Clt_UserChangePWD::resetToEmpty()
+void ChangePasswordDialog::resetToEmpty()
 {
     if (ask_(QStringLiteral("是否确定重置登陆密码为空？")))
         runChange(kClearPassword, QString(), QString());
 }
 
-void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, const QString& newPassword)
+void ChangePasswordDialog::runChange(int mode, const QString& oldPassword, const QString& newPassword)
 {
     const QString name = App().session.operatorName;
     auto result = std::make_shared<Outcome>(Outcome::failed(QStringLiteral("保存失败！")));
-    QPointer<TFrm_Clt_UserChangePWD> self(this);
+    QPointer<ChangePasswordDialog> self(this);
     RunTask(
         this, kSavingText,
         [mode, oldPassword, newPassword, name, result] { *result = ChangePassword(mode, oldPassword, newPassword, name); },
@@ -146,7 +146,7 @@ void TFrm_Clt_UserChangePWD::runChange(int mode, const QString& oldPassword, con
         });
 }
 
-bool TFrm_Clt_UserChangePWD::eventFilter(QObject* watched, QEvent* event)
+bool ChangePasswordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -11,10 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-class TFrm_Clt_UserChangePWD : public QDialog {
+class ChangePasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_UserChangePWD(QWidget* parent = nullptr);
+    explicit ChangePasswordDialog(QWidget* parent = nullptr);
 
     // The question and information boxes; tests replace them so nothing blocks.
     using QuestionHook = std::function<bool(const QString&)>;

@@ -40,7 +40,7 @@ QLineEdit* Field(const char* name, QWidget* parent)
 
 } // namespace
 
-TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
+CompanyDialog::CompanyDialog(int mode, QWidget* parent)
     : QDialog(parent)
     , mode_(mode)
 {
@@ -120,14 +120,14 @@ TFrm_Clt_UserInfo::TFrm_Clt_UserInfo(int mode, QWidget* parent)
         e->installEventFilter(this);
 
     // A dialog that works in the background has a wait window of its own.
-    wait_ = new TFrm_WaitLoading1(this);
+    wait_ = new WaitWindow(this);
 
     info_ = [this](const QString& text) { ShowInfo(text, this); };
-    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_UserInfo::save);
+    connect(saveButton_, &QPushButton::clicked, this, &CompanyDialog::save);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-Outcome TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
+Outcome CompanyDialog::CheckCompanyName(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return Outcome::refused(QStringLiteral("公司名称不能为空，请重新输入！"));
@@ -136,7 +136,7 @@ Outcome TFrm_Clt_UserInfo::CheckCompanyName(const QString& name)
     return Outcome::ok();
 }
 
-QString TFrm_Clt_UserInfo::ProfileText(const QTextEdit* memo)
+QString CompanyDialog::ProfileText(const QTextEdit* memo)
 {
     const QString plain = memo->toPlainText();
     QTextDocument unformatted;
@@ -146,7 +146,7 @@ QString TFrm_Clt_UserInfo::ProfileText(const QTextEdit* memo)
     return html == unformatted.toHtml() ? plain : html;
 }
 
-void TFrm_Clt_UserInfo::SetProfileText(QTextEdit* memo, const QString& stored)
+void CompanyDialog::SetProfileText(QTextEdit* memo, const QString& stored)
 {
     if (Qt::mightBeRichText(stored))
         memo->setHtml(stored);
@@ -154,7 +154,7 @@ void TFrm_Clt_UserInfo::SetProfileText(QTextEdit* memo, const QString& stored)
         memo->setPlainText(stored);
 }
 
-void TFrm_Clt_UserInfo::showEvent(QShowEvent* event)
+void CompanyDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!loadStarted_) {
@@ -163,10 +163,10 @@ void TFrm_Clt_UserInfo::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_Clt_UserInfo::load()
+void CompanyDialog::load()
 {
     auto rows = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_UserInfo> self(this);
+    QPointer<CompanyDialog> self(this);
     RunTask(
         this, kLoadingText,
         [rows] { LoadCompanyInfo(App().database, *rows); },
@@ -176,7 +176,7 @@ void TFrm_Clt_UserInfo::load()
         });
 }
 
-void TFrm_Clt_UserInfo::fill(const RowSet& rows)
+void CompanyDialog::fill(const RowSet& rows)
 {
     hasRow_ = rows.isOpen() && rows.rowCount() > 0;
     rowKey_ = hasRow_ ? rows.integer(0, QStringLiteral("userinfoid")) : 0;
@@ -193,7 +193,7 @@ void TFrm_Clt_UserInfo::fill(const RowSet& rows)
     emit loadFinished();
 }
 
-void TFrm_Clt_UserInfo::save()
+void CompanyDialog::save()
 {
     if (const Outcome checked = CheckCompanyName(nameEdit_->text()); !checked.isOk()) {
         info(checked.message());
@@ -212,7 +212,7 @@ void TFrm_Clt_UserInfo::save()
     const std::optional<int> key = hasRow_ ? std::optional(rowKey_) : std::nullopt;
 
     auto result = std::make_shared<Outcome>();
-    QPointer<TFrm_Clt_UserInfo> self(this);
+    QPointer<CompanyDialog> self(this);
     RunTask(
         this, kSavingText,
         [=] { *result = SaveCompanyInfo(App().database, info, key); },
@@ -222,7 +222,7 @@ void TFrm_Clt_UserInfo::save()
         });
 }
 
-void TFrm_Clt_UserInfo::saveFinished(const Outcome& result)
+void CompanyDialog::saveFinished(const Outcome& result)
 {
     if (!result.isOk()) {
         info(result.message());
@@ -235,7 +235,7 @@ void TFrm_Clt_UserInfo::saveFinished(const Outcome& result)
     accept();
 }
 
-void TFrm_Clt_UserInfo::focusName()
+void CompanyDialog::focusName()
 {
     // The wait window may have taken the activation; the operator goes on here.
     activateWindow();
@@ -243,13 +243,13 @@ void TFrm_Clt_UserInfo::focusName()
     nameEdit_->end(false);
 }
 
-void TFrm_Clt_UserInfo::info(const QString& text)
+void CompanyDialog::info(const QString& text)
 {
     if (info_)
         info_(text);
 }
 
-bool TFrm_Clt_UserInfo::eventFilter(QObject* watched, QEvent* event)
+bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

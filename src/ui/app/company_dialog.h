@@ -14,15 +14,15 @@
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class TFrm_WaitLoading1;
+class WaitWindow;
 
-class TFrm_Clt_UserInfo : public QDialog {
+class CompanyDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { StartUpPrompt = 0, Edit = 1 };
 
     // With mode 0 the opener passes no parent (the main window does not exist yet).
-    explicit TFrm_Clt_UserInfo(int mode, QWidget* parent = nullptr);
+    explicit CompanyDialog(int mode, QWidget* parent = nullptr);
 
     int mode() const { return mode_; }
     // True once a save succeeded; the opener of mode 1 then reloads the main window.
@@ -76,5 +76,5 @@ private:
     QTextEdit* profileMemo_;
     QPushButton* saveButton_;
     QPushButton* closeButton_;
-    TFrm_WaitLoading1* wait_;
+    WaitWindow* wait_;
 };

@@ -50,7 +50,7 @@ bool IsEnter(const QKeyEvent* key)
 
 } // namespace
 
-TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
+LoginDialog::LoginDialog(int mode, QWidget* parent)
     : QDialog(mode == StartUp ? nullptr : parent, Qt::Dialog | Qt::FramelessWindowHint)
     , mode_(mode)
     , shadow_(DesktopShowsTranslucentWindows() ? kShadow : 0)
@@ -79,12 +79,12 @@ TFrm_Clt_LoginUser::TFrm_Clt_LoginUser(int mode, QWidget* parent)
     caption_->setText(windowTitle());
 }
 
-QString TFrm_Clt_LoginUser::VersionLabelText()
+QString LoginDialog::VersionLabelText()
 {
     return App().facts.versionLabel();
 }
 
-void TFrm_Clt_LoginUser::buildControls()
+void LoginDialog::buildControls()
 {
     QFont base = font();
     base.setPointSize(10);
@@ -109,7 +109,7 @@ void TFrm_Clt_LoginUser::buildControls()
     operatorBox_->setObjectName(QStringLiteral("Box_LoginUser"));
     operatorBox_->setToolTip(QStringLiteral("请选择操作员"));
     operatorBox_->setPlaceholderText(QStringLiteral("请选择操作员"));
-    operatorLookup_ = new TFrm_AA_TwoQuery(this);
+    operatorLookup_ = new RecordLookupFrame(this);
     connect(operatorBox_, &LookupBox::dropDownRequested, this, [this] {
         DropDownLookup(*operatorLookup_,
                        HeaderLookup(operatorBox_, StaffLookup(StaffRole::Operator)),
@@ -211,8 +211,8 @@ void TFrm_Clt_LoginUser::buildControls()
         setMask(corners);
     }
 
-    connect(loginButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::login);
-    connect(cancelButton_, &QPushButton::clicked, this, &TFrm_Clt_LoginUser::cancel);
+    connect(loginButton_, &QPushButton::clicked, this, &LoginDialog::login);
+    connect(cancelButton_, &QPushButton::clicked, this, &LoginDialog::cancel);
     connect(operatorBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (rememberedActive_ && text.trimmed() != remembered_.name)
             dropRememberedPassword();
@@ -226,7 +226,7 @@ void TFrm_Clt_LoginUser::buildControls()
     versionLabel_->installEventFilter(this);
 }
 
-void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
+void LoginDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -243,14 +243,14 @@ void TFrm_Clt_LoginUser::showEvent(QShowEvent* event)
 
 // Start-up and change of operator: bring the database up to date (start-up
 // only), then list the operators and read the remembered login.
-void TFrm_Clt_LoginUser::prepare()
+void LoginDialog::prepare()
 {
     preparing_ = true;
     const bool upgrade = mode_ == StartUp;
     auto remembered = std::make_shared<RememberedLogin>();
     auto renamedNotice = std::make_shared<QString>();
     auto untrusted = std::make_shared<bool>(false);
-    QPointer<TFrm_Clt_LoginUser> self(this);
+    QPointer<LoginDialog> self(this);
     runOwnTask(
         upgrade ? kUpgradingText : kLoadingText,
         [self, upgrade, remembered, renamedNotice, untrusted, database = App().database, configFolder = configFolder_,
@@ -289,7 +289,7 @@ void TFrm_Clt_LoginUser::prepare()
         });
 }
 
-void TFrm_Clt_LoginUser::applyRemembered(const RememberedLogin& remembered)
+void LoginDialog::applyRemembered(const RememberedLogin& remembered)
 {
     if (remembered.name.isEmpty())
         return;
@@ -302,14 +302,14 @@ void TFrm_Clt_LoginUser::applyRemembered(const RememberedLogin& remembered)
     rememberBox_->setChecked(true);
 }
 
-void TFrm_Clt_LoginUser::dropRememberedPassword()
+void LoginDialog::dropRememberedPassword()
 {
     rememberedActive_ = false;
     remembered_ = {};
     passwordEdit_->clear();
 }
 
-void TFrm_Clt_LoginUser::login()
+void LoginDialog::login()
 {
     if (!isEnabled() || preparing_)
         return;
@@ -327,7 +327,7 @@ void TFrm_Clt_LoginUser::login()
 
     auto answer = std::make_shared<Outcome>(Outcome::refused(kLoginFailedMessage));
     auto session = std::make_shared<Session>();
-    QPointer<TFrm_Clt_LoginUser> self(this);
+    QPointer<LoginDialog> self(this);
     runOwnTask(
         kLoggingInText,
         [name, secret, useToken, writeRemembered, remember, answer, session, configFolder = configFolder_] {
@@ -360,7 +360,7 @@ void TFrm_Clt_LoginUser::login()
         });
 }
 
-void TFrm_Clt_LoginUser::cancel()
+void LoginDialog::cancel()
 {
     if (!isEnabled() || preparing_)
         return;
@@ -372,37 +372,37 @@ void TFrm_Clt_LoginUser::cancel()
     QDialog::reject();
 }
 
-void TFrm_Clt_LoginUser::reject()
+void LoginDialog::reject()
 {
     cancel();
 }
 
 // The dialog shows its own wait window (it runs before the main window exists).
-void TFrm_Clt_LoginUser::runOwnTask(const QString& text, std::function<void()> work, std::function<void()> done)
+void LoginDialog::runOwnTask(const QString& text, std::function<void()> work, std::function<void()> done)
 {
-    if (!findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly))
-        new TFrm_WaitLoading1(this);
-    QPointer<TFrm_Clt_LoginUser> self(this);
+    if (!findChild<WaitWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        new WaitWindow(this);
+    QPointer<LoginDialog> self(this);
     RunTask(this, text, std::move(work), [self, done = std::move(done)] {
-        if (auto* own = self->findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+        if (auto* own = self->findChild<WaitWindow*>(QString(), Qt::FindDirectChildrenOnly);
             own && own->runningTasks() == 0)
             own->deleteLater();
         done();
     });
 }
 
-bool TFrm_Clt_LoginUser::askQuestion(const QString& text)
+bool LoginDialog::askQuestion(const QString& text)
 {
     return ask_ && ask_(text);
 }
 
-void TFrm_Clt_LoginUser::showInfo(const QString& text)
+void LoginDialog::showInfo(const QString& text)
 {
     if (inform_)
         inform_(text);
 }
 
-bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == versionLabel_) {
         if (event->type() == QEvent::MouseButtonPress)
@@ -441,7 +441,7 @@ bool TFrm_Clt_LoginUser::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
+void LoginDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -474,7 +474,7 @@ void TFrm_Clt_LoginUser::paintEvent(QPaintEvent*)
     p.drawPath(outline);
 }
 
-void TFrm_Clt_LoginUser::mousePressEvent(QMouseEvent* event)
+void LoginDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         dragging_ = true;
@@ -485,7 +485,7 @@ void TFrm_Clt_LoginUser::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void TFrm_Clt_LoginUser::mouseMoveEvent(QMouseEvent* event)
+void LoginDialog::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragging_ && (event->buttons() & Qt::LeftButton)) {
         move(event->globalPosition().toPoint() - dragOffset_);
@@ -495,7 +495,7 @@ void TFrm_Clt_LoginUser::mouseMoveEvent(QMouseEvent* event)
     QDialog::mouseMoveEvent(event);
 }
 
-void TFrm_Clt_LoginUser::mouseReleaseEvent(QMouseEvent* event)
+void LoginDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     dragging_ = false;
     QDialog::mouseReleaseEvent(event);

@@ -16,16 +16,16 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TFrm_AA_TwoQuery;
+class RecordLookupFrame;
 
-class TFrm_Clt_LoginUser : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { StartUp = 1, ChangeOperator = 2, Unlock = 3 };
 
     // The start-up login has no owner (there is no main window yet): parent is
     // ignored in that mode.
-    explicit TFrm_Clt_LoginUser(int mode, QWidget* parent = nullptr);
+    explicit LoginDialog(int mode, QWidget* parent = nullptr);
 
     int mode() const { return mode_; }
     // Width of the drop shadow drawn around the panel: 0 on a desktop that
@@ -98,7 +98,7 @@ private:
 
     QLabel* caption_ = nullptr;
     LookupBox* operatorBox_ = nullptr;
-    TFrm_AA_TwoQuery* operatorLookup_ = nullptr;
+    RecordLookupFrame* operatorLookup_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;
     QCheckBox* rememberBox_ = nullptr;
     QPushButton* loginButton_ = nullptr;

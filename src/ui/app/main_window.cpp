@@ -39,7 +39,7 @@ QString FindDesktopCalculator()
     return {};
 }
 
-TFrm_Main::TFrm_Main(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TFrm_Main"));
@@ -67,25 +67,25 @@ TFrm_Main::TFrm_Main(QWidget* parent)
 
     idle_ = new IdleMonitor(this);
     lockTimer_.setInterval(10000);
-    connect(&lockTimer_, &QTimer::timeout, this, &TFrm_Main::checkIdle);
+    connect(&lockTimer_, &QTimer::timeout, this, &MainWindow::checkIdle);
 
     registerShellCommands();
     resize(1200, 800);
 }
 
-TFrm_Main::~TFrm_Main() = default;
+MainWindow::~MainWindow() = default;
 
-QString TFrm_Main::MainCaption(const QString& softName, const QString& productTitle, const QString& versionText)
+QString MainWindow::MainCaption(const QString& softName, const QString& productTitle, const QString& versionText)
 {
     return softName.trimmed().isEmpty() ? productTitle + versionText : softName;
 }
 
-QString TFrm_Main::NotYetAvailableText(const QString& caption)
+QString MainWindow::NotYetAvailableText(const QString& caption)
 {
     return QStringLiteral("【") + caption + QStringLiteral("】功能尚未开放，敬请期待！");
 }
 
-void TFrm_Main::buildActions()
+void MainWindow::buildActions()
 {
     for (const Command& c : MainCommands()) {
         auto* a = new QAction(CommandIcon(c.name), c.caption, this);
@@ -98,28 +98,28 @@ void TFrm_Main::buildActions()
     actions_.value(QStringLiteral("B_S_Lock"))->setShortcutContext(Qt::ApplicationShortcut);
 }
 
-void TFrm_Main::registerDocument(const QString& caption, WindowFactory factory)
+void MainWindow::registerDocument(const QString& caption, WindowFactory factory)
 {
     documentFactories_.insert(caption, std::move(factory));
 }
 
-void TFrm_Main::registerHandler(const QString& commandName, std::function<void()> handler)
+void MainWindow::registerHandler(const QString& commandName, std::function<void()> handler)
 {
     handlers_.insert(commandName, std::move(handler));
 }
 
-bool TFrm_Main::hasHandler(const QString& commandName) const
+bool MainWindow::hasHandler(const QString& commandName) const
 {
     return handlers_.contains(commandName);
 }
 
-void TFrm_Main::runCommandByCaption(const QString& caption)
+void MainWindow::runCommandByCaption(const QString& caption)
 {
     if (const Command* c = FindCommandByCaption(caption))
         runCommand(c->name);
 }
 
-void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
+void MainWindow::runCommand(const QString& name, const WindowFactory& window)
 {
     const Command* command = FindCommandByName(name);
     if (!command)
@@ -140,7 +140,7 @@ void TFrm_Main::runCommand(const QString& name, const WindowFactory& window)
     showInfo(NotYetAvailableText(command->caption));
 }
 
-void TFrm_Main::openDocument(const QString& caption, const WindowFactory& window)
+void MainWindow::openDocument(const QString& caption, const WindowFactory& window)
 {
     if (documents_->openOrActivate(caption))
         return;
@@ -156,7 +156,7 @@ void TFrm_Main::openDocument(const QString& caption, const WindowFactory& window
     documents_->addDocument(document);
 }
 
-void TFrm_Main::registerShellCommands()
+void MainWindow::registerShellCommands()
 {
     const auto open = [this](const QString& path) { openOnDesktop(QUrl::fromLocalFile(path), path); };
     registerHandler("B_B_Close1", [this] { close(); });
@@ -187,7 +187,7 @@ void TFrm_Main::registerShellCommands()
     registerHandler("B_S_Lock", [this] { lock(); });
 }
 
-void TFrm_Main::changeOperator()
+void MainWindow::changeOperator()
 {
     if (documents_->documentCount() >= 2) {
         showInfo(QStringLiteral("请先关闭除【导航窗口】外的所有子窗口！"));
@@ -199,7 +199,7 @@ void TFrm_Main::changeOperator()
         reloadAfterChange();
 }
 
-void TFrm_Main::lock()
+void MainWindow::lock()
 {
     lockTimer_.stop();
     bool exitRequested = false;
@@ -212,21 +212,21 @@ void TFrm_Main::lock()
         reloadAfterChange();
 }
 
-void TFrm_Main::checkIdle()
+void MainWindow::checkIdle()
 {
     if (ShouldLock(App().session.idleMinutes, idle_->idleSeconds()))
         lock();
 }
 
-void TFrm_Main::reloadAfterChange()
+void MainWindow::reloadAfterChange()
 {
     reloadFlag_ = true;
     reload();
 }
 
-void TFrm_Main::reload()
+void MainWindow::reload()
 {
-    QPointer<TFrm_Main> self(this);
+    QPointer<MainWindow> self(this);
     const bool first = !reloadFlag_;
     // The task reads into copies; the state changes on this thread only.
     const Database db = App().database;
@@ -257,7 +257,7 @@ void TFrm_Main::reload()
         [self] { emit self->reloaded(); });
 }
 
-void TFrm_Main::applyLoadedState()
+void MainWindow::applyLoadedState()
 {
     const AppState& s = App();
     setWindowTitle(MainCaption(s.settings.softName, s.facts.productTitle, s.facts.versionText()));
@@ -265,46 +265,46 @@ void TFrm_Main::applyLoadedState()
     lockTimer_.start();
 }
 
-QString TFrm_Main::OpenFailedText(const QString& target)
+QString MainWindow::OpenFailedText(const QString& target)
 {
     return QStringLiteral("无法打开：") + target
         + QStringLiteral("\n\n没有找到打开它的程序，请在桌面系统中设置默认的文件管理器、文本编辑器或浏览器后再试。");
 }
 
-void TFrm_Main::openOnDesktop(const QUrl& url, const QString& shown)
+void MainWindow::openOnDesktop(const QUrl& url, const QString& shown)
 {
     if (!openUrl(url))
         showInfo(OpenFailedText(url.isLocalFile() ? QDir::toNativeSeparators(shown) : shown));
 }
 
-bool TFrm_Main::openUrl(const QUrl& url)
+bool MainWindow::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
 }
 
-void TFrm_Main::showInfo(const QString& text)
+void MainWindow::showInfo(const QString& text)
 {
     ShowInfo(text, this);
 }
 
-bool TFrm_Main::askQuestion(const QString& text)
+bool MainWindow::askQuestion(const QString& text)
 {
     return AskQuestion(text, this);
 }
 
-bool TFrm_Main::runLogin(int, bool*)
+bool MainWindow::runLogin(int, bool*)
 {
     showInfo(NotYetAvailableText(QStringLiteral("系统登陆")));
     return false;
 }
 
-void TFrm_Main::shutDown()
+void MainWindow::shutDown()
 {
     shuttingDown_ = true;
     ShutDown(this);
 }
 
-void TFrm_Main::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The window never closes by itself: ShutDown ends the program. While a
     // task holds the application's input, a close request waits for it.
@@ -324,7 +324,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
         lockTimer_.start();
 }
 
-void TFrm_Main::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     if (QWidget* c = centralWidget()) {
@@ -332,7 +332,7 @@ void TFrm_Main::resizeEvent(QResizeEvent* event)
     }
 }
 
-void TFrm_Main::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (firstShow_) {

@@ -18,11 +18,11 @@ class IdleMonitor;
 class Ribbon;
 class StatusPanels;
 
-class TFrm_Main : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFrm_Main(QWidget* parent = nullptr);
-    ~TFrm_Main() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // A document window opened by a command: made on demand, one per caption.
     using WindowFactory = std::function<QWidget*()>;

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget* parent)
+MySettingsDialog::MySettingsDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_MyCfg"));
@@ -76,40 +76,40 @@ TFrm_Clt_MyCfg::TFrm_Clt_MyCfg(QWidget* parent)
 
     minutesEdit_->installEventFilter(this);
     info_ = [this](const QString& text) { ShowInfo(text, this); };
-    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_MyCfg::save);
+    connect(saveButton_, &QPushButton::clicked, this, &MySettingsDialog::save);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFrm_Clt_MyCfg::CheckedMinutesText(const QString& text)
+QString MySettingsDialog::CheckedMinutesText(const QString& text)
 {
     bool ok = false;
     const int minutes = text.trimmed().toInt(&ok);
     return ok && minutes >= 0 ? text : QStringLiteral("0");
 }
 
-void TFrm_Clt_MyCfg::normalizeMinutes()
+void MySettingsDialog::normalizeMinutes()
 {
     const QString checked = CheckedMinutesText(minutesEdit_->text());
     if (checked != minutesEdit_->text())
         minutesEdit_->setText(checked);
 }
 
-void TFrm_Clt_MyCfg::focusMinutes()
+void MySettingsDialog::focusMinutes()
 {
     minutesEdit_->setFocus();
     minutesEdit_->end(false);
 }
 
-void TFrm_Clt_MyCfg::showEvent(QShowEvent* event)
+void MySettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     focusMinutes();
     // Showing a dialog gives its first field a focus event that selects the whole
     // text; the caret goes back to the end once that has happened.
-    QMetaObject::invokeMethod(this, &TFrm_Clt_MyCfg::focusMinutes, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MySettingsDialog::focusMinutes, Qt::QueuedConnection);
 }
 
-bool TFrm_Clt_MyCfg::eventFilter(QObject* watched, QEvent* event)
+bool MySettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == minutesEdit_) {
         if (event->type() == QEvent::FocusOut) {
@@ -126,7 +126,7 @@ bool TFrm_Clt_MyCfg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_Clt_MyCfg::save()
+void MySettingsDialog::save()
 {
     if (saving_)
         return;
@@ -139,7 +139,7 @@ void TFrm_Clt_MyCfg::save()
 
     saving_ = true;
     auto result = std::make_shared<Outcome>();
-    QPointer<TFrm_Clt_MyCfg> self(this);
+    QPointer<MySettingsDialog> self(this);
     RunTask(
         this, kSavingText, [=] { *result = SaveOperatorPreferences(App().database, operatorName, minutes, preview, printAfterSave); },
         [self, result, minutes, preview, printAfterSave] {
@@ -148,7 +148,7 @@ void TFrm_Clt_MyCfg::save()
         });
 }
 
-void TFrm_Clt_MyCfg::saveFinished(const Outcome& result, int minutes, bool preview, bool printAfterSave)
+void MySettingsDialog::saveFinished(const Outcome& result, int minutes, bool preview, bool printAfterSave)
 {
     saving_ = false;
     if (!result.isOk()) {

@@ -11,10 +11,10 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-class TFrm_Clt_MyCfg : public QDialog {
+class MySettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_MyCfg(QWidget* parent = nullptr);
+    explicit MySettingsDialog(QWidget* parent = nullptr);
 
     // Where the dialog's messages go; the information box "提示" unless replaced.
     void setInfoSink(std::function<void(const QString&)> sink) { info_ = std::move(sink); }

@@ -10,33 +10,33 @@
 
 #include <QPointer>
 
-void RegisterShellDialogs(TFrm_Main& window)
+void RegisterShellDialogs(MainWindow& window)
 {
-    QPointer<TFrm_Main> main(&window);
+    QPointer<MainWindow> main(&window);
     window.registerDocument(kWelcomeCaption, [main]() -> QWidget* {
-        auto* page = new TFrm_XT_Welcome;
-        QObject::connect(page, &TFrm_XT_Welcome::commandRequested, main.data(), [main](const QString& caption) {
+        auto* page = new WelcomePage;
+        QObject::connect(page, &WelcomePage::commandRequested, main.data(), [main](const QString& caption) {
             if (main)
                 main->runCommandByCaption(caption);
         });
         return page;
     });
     window.registerHandler("B_S_ConCfg", [main] {
-        TFrm_Clt_UserInfo dialog(1, main.data());
+        CompanyDialog dialog(1, main.data());
         dialog.exec();
         if (dialog.saved() && main)
             main->reloadAfterChange();
     });
     window.registerHandler("B_T_Wdsz", [main] {
-        TFrm_Clt_MyCfg dialog(main.data());
+        MySettingsDialog dialog(main.data());
         dialog.exec();
     });
     window.registerHandler("B_S_EditMyPWD", [main] {
-        TFrm_Clt_UserChangePWD dialog(main.data());
+        ChangePasswordDialog dialog(main.data());
         dialog.exec();
     });
     window.registerHandler("B_M_About", [main] {
-        TFrm_About dialog(main.data());
+        AboutDialog dialog(main.data());
         dialog.exec();
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
-class TFrm_Main;
+class MainWindow;
 
 // Wires the shell's own windows to the main window's commands: the welcome
 // page, company data, personal settings, password change and the about box.
-void RegisterShellDialogs(TFrm_Main& mainWindow);
+void RegisterShellDialogs(MainWindow& mainWindow);

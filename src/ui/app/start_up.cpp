@@ -52,16 +52,16 @@ void PromptForCompany()
     LoadCompanyInfo(App().database, company);
     if (company.rowCount() == 0 || !company.text(0, QStringLiteral("username")).contains(QStringLiteral("Veltrim")))
         return;
-    TFrm_Clt_UserInfo dialog(0);
+    CompanyDialog dialog(0);
     dialog.exec();
 }
 
 // The main window of the running program, with its login dialog.
-class ProgramMainWindow : public TFrm_Main {
+class ProgramMainWindow : public MainWindow {
 protected:
     bool runLogin(int mode, bool* exitRequested) override
     {
-        TFrm_Clt_LoginUser dialog(mode, this);
+        LoginDialog dialog(mode, this);
         dialog.exec();
         if (exitRequested)
             *exitRequested = dialog.exitRequested();
@@ -71,7 +71,7 @@ protected:
 
 } // namespace
 
-void RegisterProgramCommands(TFrm_Main& mainWindow, FolderLock* folderLock)
+void RegisterProgramCommands(MainWindow& mainWindow, FolderLock* folderLock)
 {
     RegisterShellDialogs(mainWindow);
     RegisterMaintenanceCommands(mainWindow, folderLock);
@@ -148,7 +148,7 @@ int StartUp(int argc, char** argv)
     int status = 0;
     try {
         for (bool passwordAsked = false;;) {
-            TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+            LoginDialog login(LoginDialog::StartUp);
             // The first connection derives the database key (tens of milliseconds)
             // while the login window is built and painted; a database that does
             // not open closes the window and ends the start with the reason.

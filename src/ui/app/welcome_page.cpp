@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget* parent)
+WelcomePage::WelcomePage(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_XT_Welcome"));
@@ -26,7 +26,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget* parent)
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
     browser_->setFrameShape(QFrame::NoFrame);
-    connect(browser_, &QTextBrowser::anchorClicked, this, &TFrm_XT_Welcome::openLink);
+    connect(browser_, &QTextBrowser::anchorClicked, this, &WelcomePage::openLink);
 
     indicator_ = new QProgressBar(this);
     indicator_->setObjectName(QStringLiteral("ActivityIndicator"));
@@ -42,7 +42,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget* parent)
 
     // The page is looked for off the user-interface thread; it is shown on it.
     const QString path = PagePath();
-    QPointer<TFrm_XT_Welcome> self(this);
+    QPointer<WelcomePage> self(this);
     RunInBackground([self, path] {
         const QString found = QFileInfo(path).isFile() ? path : QString();
         RunOnUiThread([&] {
@@ -52,7 +52,7 @@ TFrm_XT_Welcome::TFrm_XT_Welcome(QWidget* parent)
     });
 }
 
-const QVector<TFrm_XT_Welcome::LinkCommand>& TFrm_XT_Welcome::LinkCommands()
+const QVector<WelcomePage::LinkCommand>& WelcomePage::LinkCommands()
 {
     static const QVector<LinkCommand> links = {
         {QStringLiteral("ShowForm_KHML"), QStringLiteral("客户目录")},
@@ -70,7 +70,7 @@ const QVector<TFrm_XT_Welcome::LinkCommand>& TFrm_XT_Welcome::LinkCommands()
     return links;
 }
 
-QString TFrm_XT_Welcome::CommandForLink(const QUrl& url)
+QString WelcomePage::CommandForLink(const QUrl& url)
 {
     // The file-name part of the address, whatever scheme or folder precedes it.
     QString name = url.path();
@@ -81,19 +81,19 @@ QString TFrm_XT_Welcome::CommandForLink(const QUrl& url)
     return {};
 }
 
-QString TFrm_XT_Welcome::PagePath()
+QString WelcomePage::PagePath()
 {
     return App().facts.appDir + QStringLiteral("/Navigator/index.html");
 }
 
-void TFrm_XT_Welcome::openLink(const QUrl& url)
+void WelcomePage::openLink(const QUrl& url)
 {
     const QString caption = CommandForLink(url);
     if (!caption.isEmpty())
         emit commandRequested(caption);
 }
 
-void TFrm_XT_Welcome::showPage(const QString& path)
+void WelcomePage::showPage(const QString& path)
 {
     if (path.isEmpty()) {
         browser_->clear();

@@ -12,10 +12,10 @@
 class QProgressBar;
 class QTextBrowser;
 
-class TFrm_XT_Welcome : public QWidget {
+class WelcomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_XT_Welcome(QWidget* parent = nullptr);
+    explicit WelcomePage(QWidget* parent = nullptr);
 
     struct LinkCommand {
         QString target;   // the link's file name, e.g. "ShowForm_KHML"

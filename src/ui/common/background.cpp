@@ -59,7 +59,7 @@ void RunTask(QWidget* owner, const QString& text, std::function<void()> work, st
 {
     const bool hadOwner = owner != nullptr;
     QPointer<QWidget> guard(owner);
-    QPointer<TFrm_WaitLoading1> wait(WaitWindowFor(owner));
+    QPointer<WaitWindow> wait(WaitWindowFor(owner));
     ShowWait(owner, text);
     RunInBackground([hadOwner, guard, wait, work = std::move(work), done = std::move(done),
                      orphaned = std::move(orphaned)] {

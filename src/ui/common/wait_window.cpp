@@ -45,7 +45,7 @@ private:
     int step_ = 0;
 };
 
-TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* parent)
+WaitWindow::WaitWindow(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("TFrm_WaitLoading1"));
@@ -82,15 +82,15 @@ TFrm_WaitLoading1::TFrm_WaitLoading1(QWidget* parent)
 
     timer_.setInterval(1000);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &TFrm_WaitLoading1::tick);
+    connect(&timer_, &QTimer::timeout, this, &WaitWindow::tick);
 }
 
-QString TFrm_WaitLoading1::ElapsedText(qint64 milliseconds)
+QString WaitWindow::ElapsedText(qint64 milliseconds)
 {
     return QStringLiteral("用时") + QString::number(milliseconds / 1000) + QStringLiteral("秒");
 }
 
-void TFrm_WaitLoading1::start(const QString& text)
+void WaitWindow::start(const QString& text)
 {
     content_->setText(text);
     if (tasks_++ > 0)
@@ -106,7 +106,7 @@ void TFrm_WaitLoading1::start(const QString& text)
     repaint();
 }
 
-void TFrm_WaitLoading1::stop()
+void WaitWindow::stop()
 {
     if (tasks_ > 0 && --tasks_ > 0)
         return;
@@ -116,40 +116,40 @@ void TFrm_WaitLoading1::stop()
     hide();
 }
 
-void TFrm_WaitLoading1::tick()
+void WaitWindow::tick()
 {
     time_->setText(ElapsedText(clock_.elapsed()));
 }
 
-void TFrm_WaitLoading1::setContentText(const QString& text)
+void WaitWindow::setContentText(const QString& text)
 {
     content_->setText(text);
 }
 
-QString TFrm_WaitLoading1::contentText() const
+QString WaitWindow::contentText() const
 {
     return content_->text();
 }
 
-QString TFrm_WaitLoading1::timeText() const
+QString WaitWindow::timeText() const
 {
     return time_->text();
 }
 
 // A dialog that works in the background has its own wait window, a child named so.
-TFrm_WaitLoading1* WaitWindowFor(QWidget* owner)
+WaitWindow* WaitWindowFor(QWidget* owner)
 {
     if (owner)
-        if (auto* own = owner->findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* own = owner->findChild<WaitWindow*>(QString(), Qt::FindDirectChildrenOnly))
             return own;
     return SharedWaitWindow();
 }
 
-TFrm_WaitLoading1* SharedWaitWindow()
+WaitWindow* SharedWaitWindow()
 {
-    static QPointer<TFrm_WaitLoading1> shared;
+    static QPointer<WaitWindow> shared;
     if (!shared) {
-        shared = new TFrm_WaitLoading1;
+        shared = new WaitWindow;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, shared.data(), &QObject::deleteLater);
     }
     return shared;
@@ -204,7 +204,7 @@ void TakeInput()
         return;
     b.focus = QApplication::focusWidget();
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || !w->isEnabled() || qobject_cast<TFrm_WaitLoading1*>(w))
+        if (!w->isVisible() || !w->isEnabled() || qobject_cast<WaitWindow*>(w))
             continue;
         w->setEnabled(false);
         b.disabled << w;
@@ -242,7 +242,7 @@ void HideWait(QWidget* owner)
     HideWait(owner, WaitWindowFor(owner));
 }
 
-void HideWait(QWidget* owner, TFrm_WaitLoading1* wait)
+void HideWait(QWidget* owner, WaitWindow* wait)
 {
     if (wait)
         wait->stop();

@@ -9,10 +9,10 @@
 class QLabel;
 class BusyIndicator;
 
-class TFrm_WaitLoading1 : public QWidget {
+class WaitWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_WaitLoading1(QWidget* parent = nullptr);
+    explicit WaitWindow(QWidget* parent = nullptr);
 
     // Tasks may overlap: the window shows while any of them runs, with the
     // text of the latest, and hides when the last one stops.
@@ -49,10 +49,10 @@ void ShowWait(QWidget* owner, const QString& text);
 void HideWait(QWidget* owner);
 // The same for a task that noted its wait window when it began: owner may
 // have been destroyed meanwhile (then pass null), the task still ends.
-void HideWait(QWidget* owner, TFrm_WaitLoading1* wait);
+void HideWait(QWidget* owner, WaitWindow* wait);
 // The wait window that ShowWait(owner, ...) uses.
-TFrm_WaitLoading1* WaitWindowFor(QWidget* owner);
+WaitWindow* WaitWindowFor(QWidget* owner);
 // True while some task holds the application's input.
 bool InputBlockedByTask();
 // The one shared wait window of the program.
-TFrm_WaitLoading1* SharedWaitWindow();
+WaitWindow* SharedWaitWindow();

@@ -33,7 +33,7 @@ QVector<GridColumnLayout> EditorLayout()
 
 } // namespace
 
-TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
+GridLayoutEditor::GridLayoutEditor(const QString& layoutName, QWidget* parent)
     : QDialog(parent), layoutName_(layoutName)
 {
     setObjectName(QStringLiteral("TFrm_Clt_GridCfg"));
@@ -58,8 +58,8 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
     closeButton_ = new QPushButton(QStringLiteral("退出(&C)"), this);
     closeButton_->setObjectName(QStringLiteral("BitBtn3"));
     closeButton_->setAutoDefault(false);
-    connect(restoreButton_, &QPushButton::clicked, this, &TFrm_Clt_GridCfg::restoreDefaults);
-    connect(saveButton_, &QPushButton::clicked, this, &TFrm_Clt_GridCfg::save);
+    connect(restoreButton_, &QPushButton::clicked, this, &GridLayoutEditor::restoreDefaults);
+    connect(saveButton_, &QPushButton::clicked, this, &GridLayoutEditor::save);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -79,16 +79,16 @@ TFrm_Clt_GridCfg::TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent)
     load();
 }
 
-void TFrm_Clt_GridCfg::setMessageHandlers(std::function<void(const QString&)> info,
+void GridLayoutEditor::setMessageHandlers(std::function<void(const QString&)> info,
                                          std::function<bool(const QString&)> ask)
 {
     info_ = std::move(info);
     ask_ = std::move(ask);
 }
 
-void TFrm_Clt_GridCfg::showRows() { grid_->reload(); }
+void GridLayoutEditor::showRows() { grid_->reload(); }
 
-void TFrm_Clt_GridCfg::load()
+void GridLayoutEditor::load()
 {
     busy_ = true;
     auto loaded = std::make_shared<LoadedLayout>();
@@ -104,7 +104,7 @@ void TFrm_Clt_GridCfg::load()
         });
 }
 
-void TFrm_Clt_GridCfg::save()
+void GridLayoutEditor::save()
 {
     // Post a pending cell edit first.
     grid_->view()->setCurrentIndex(QModelIndex());
@@ -130,7 +130,7 @@ void TFrm_Clt_GridCfg::save()
         });
 }
 
-void TFrm_Clt_GridCfg::restoreDefaults()
+void GridLayoutEditor::restoreDefaults()
 {
     if (!ask_(QStringLiteral("是否确定恢复默认列配置？")))
         return;
@@ -165,7 +165,7 @@ bool EditGridLayout(const QString& layoutName, QWidget* parent)
         ShowInfo(allowed.message(), parent);
         return false;
     }
-    TFrm_Clt_GridCfg editor(layoutName, parent);
+    GridLayoutEditor editor(layoutName, parent);
     editor.exec();
     return editor.changed();
 }

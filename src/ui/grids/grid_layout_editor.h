@@ -12,10 +12,10 @@
 class DataGrid;
 class QPushButton;
 
-class TFrm_Clt_GridCfg : public QDialog {
+class GridLayoutEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_GridCfg(const QString& layoutName, QWidget* parent = nullptr);
+    explicit GridLayoutEditor(const QString& layoutName, QWidget* parent = nullptr);
 
     // True once a save or a restore was started.
     bool changed() const { return changed_; }

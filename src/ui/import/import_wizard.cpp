@@ -54,7 +54,7 @@ QLabel* PageTitle(QWidget* parent)
 
 } // namespace
 
-TFrm_AA_InputData1::TFrm_AA_InputData1(int kind, QWidget* parent) : QDialog(parent)
+ImportWizard::ImportWizard(int kind, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_InputData1"));
     setMinimumSize(835, 500);
@@ -92,15 +92,15 @@ TFrm_AA_InputData1::TFrm_AA_InputData1(int kind, QWidget* parent) : QDialog(pare
     buttons->addWidget(next_);
     buttons->addWidget(quit_);
     outer->addLayout(buttons);
-    connect(back_, &QPushButton::clicked, this, &TFrm_AA_InputData1::goBack);
-    connect(next_, &QPushButton::clicked, this, &TFrm_AA_InputData1::goNext);
+    connect(back_, &QPushButton::clicked, this, &ImportWizard::goBack);
+    connect(next_, &QPushButton::clicked, this, &ImportWizard::goNext);
     connect(quit_, &QPushButton::clicked, this, &QDialog::reject);
     showPage(0);
 }
 
-TFrm_AA_InputData1::~TFrm_AA_InputData1() = default;
+ImportWizard::~ImportWizard() = default;
 
-QWidget* TFrm_AA_InputData1::buildChoicePage()
+QWidget* ImportWizard::buildChoicePage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
@@ -123,14 +123,14 @@ QWidget* TFrm_AA_InputData1::buildChoicePage()
     grid->addWidget(templateLink, 4, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
-    connect(choose, &QPushButton::clicked, this, &TFrm_AA_InputData1::chooseFile);
-    connect(templateLink, &QLabel::linkActivated, this, &TFrm_AA_InputData1::showTemplate);
+    connect(choose, &QPushButton::clicked, this, &ImportWizard::chooseFile);
+    connect(templateLink, &QLabel::linkActivated, this, &ImportWizard::showTemplate);
     connect(kindBox_, &QComboBox::currentIndexChanged, this,
             [this] { setWindowTitle(ImportWindowCaption(kind())); });
     return page;
 }
 
-QWidget* TFrm_AA_InputData1::buildMappingPage()
+QWidget* ImportWizard::buildMappingPage()
 {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -154,7 +154,7 @@ QWidget* TFrm_AA_InputData1::buildMappingPage()
     return page;
 }
 
-QWidget* TFrm_AA_InputData1::buildResultPage()
+QWidget* ImportWizard::buildResultPage()
 {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -165,8 +165,8 @@ QWidget* TFrm_AA_InputData1::buildResultPage()
     layout->addWidget(progress_);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    menu->addAction(QStringLiteral("导出成功信息(Txt)"), this, &TFrm_AA_InputData1::exportSuccesses);
-    menu->addAction(QStringLiteral("导出错误信息(Txt)"), this, &TFrm_AA_InputData1::exportFailures);
+    menu->addAction(QStringLiteral("导出成功信息(Txt)"), this, &ImportWizard::exportSuccesses);
+    menu->addAction(QStringLiteral("导出错误信息(Txt)"), this, &ImportWizard::exportFailures);
     auto list = [&](const char* name, const QString& label) {
         layout->addWidget(new QLabel(label, page));
         auto* l = new QListWidget(page);
@@ -182,18 +182,18 @@ QWidget* TFrm_AA_InputData1::buildResultPage()
     return page;
 }
 
-ImportKind TFrm_AA_InputData1::kind() const { return ImportKind(kindBox_->currentData().toInt()); }
+ImportKind ImportWizard::kind() const { return ImportKind(kindBox_->currentData().toInt()); }
 
-int TFrm_AA_InputData1::page() const { return pages_->currentIndex(); }
+int ImportWizard::page() const { return pages_->currentIndex(); }
 
-void TFrm_AA_InputData1::showPage(int page)
+void ImportWizard::showPage(int page)
 {
     pages_->setCurrentIndex(page);
     back_->setEnabled(page > 0);
     next_->setEnabled(page < 2);
 }
 
-void TFrm_AA_InputData1::chooseFile()
+void ImportWizard::chooseFile()
 {
     const QString path = chooseFileHook ? chooseFileHook()
                                         : ChooseOpenFile(this, QStringLiteral("选择文件"), QString(),
@@ -202,7 +202,7 @@ void TFrm_AA_InputData1::chooseFile()
         openFile(path);
 }
 
-void TFrm_AA_InputData1::openFile(const QString& path)
+void ImportWizard::openFile(const QString& path)
 {
     if (!QFileInfo::exists(path)) {
         MasterInfo(kFileMissing, this);
@@ -217,28 +217,28 @@ void TFrm_AA_InputData1::openFile(const QString& path)
     sheetBox_->addItems(workbook_.sheetNames());
 }
 
-void TFrm_AA_InputData1::showTemplate()
+void ImportWizard::showTemplate()
 {
     const QString path = QDir(App().facts.appDir).filePath(ImportTemplatePath(kind()));
     if (!QFileInfo::exists(path))
         MasterInfo(QStringLiteral("导入模板不存在！"), this);
     else if (!openOnDesktop(QUrl::fromLocalFile(path)))
         // The template is there; nothing on this desktop opens it.
-        MasterInfo(TFrm_Main::OpenFailedText(QDir::toNativeSeparators(path)), this);
+        MasterInfo(MainWindow::OpenFailedText(QDir::toNativeSeparators(path)), this);
 }
 
-bool TFrm_AA_InputData1::openOnDesktop(const QUrl& url)
+bool ImportWizard::openOnDesktop(const QUrl& url)
 {
     return openUrlHook ? openUrlHook(url) : QDesktopServices::openUrl(url);
 }
 
-void TFrm_AA_InputData1::goBack()
+void ImportWizard::goBack()
 {
     if (page() > 0 && !running_)
         showPage(page() - 1);
 }
 
-void TFrm_AA_InputData1::goNext()
+void ImportWizard::goNext()
 {
     if (running_)
         return;
@@ -259,7 +259,7 @@ void TFrm_AA_InputData1::goNext()
     }
 }
 
-bool TFrm_AA_InputData1::leaveChoicePage()
+bool ImportWizard::leaveChoicePage()
 {
     const QString path = QDir::fromNativeSeparators(fileEdit_->text());
     if (path.isEmpty()) {
@@ -307,7 +307,7 @@ bool TFrm_AA_InputData1::leaveChoicePage()
     return true;
 }
 
-QStringList TFrm_AA_InputData1::mapping() const
+QStringList ImportWizard::mapping() const
 {
     QStringList chosen;
     for (int row = 0; row < mapping_->rowCount(); ++row) {
@@ -317,7 +317,7 @@ QStringList TFrm_AA_InputData1::mapping() const
     return chosen;
 }
 
-void TFrm_AA_InputData1::setMapping(int row, const QString& heading)
+void ImportWizard::setMapping(int row, const QString& heading)
 {
     if (auto* choice = qobject_cast<QComboBox*>(mapping_->cellWidget(row, 1))) {
         const int at = choice->findText(heading);
@@ -326,7 +326,7 @@ void TFrm_AA_InputData1::setMapping(int row, const QString& heading)
     }
 }
 
-bool TFrm_AA_InputData1::eventFilter(QObject* watched, QEvent* event)
+bool ImportWizard::eventFilter(QObject* watched, QEvent* event)
 {
     // Backspace or "." clears the heading of the current row.
     if (event->type() == QEvent::KeyPress) {
@@ -344,7 +344,7 @@ bool TFrm_AA_InputData1::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_AA_InputData1::runImport()
+void ImportWizard::runImport()
 {
     running_ = true;
     back_->setEnabled(false);
@@ -364,7 +364,7 @@ void TFrm_AA_InputData1::runImport()
     settings.amountFormat = App().settings.amountFormat();
     auto result = std::make_shared<ImportResult>();
     QPointer<QProgressBar> bar(progress_);
-    QPointer<TFrm_AA_InputData1> self(this);
+    QPointer<ImportWizard> self(this);
     const int step = std::max(1, int(sheet->rows.size()) / 200);
     RunTask(
         this, kSavingText,
@@ -376,7 +376,7 @@ void TFrm_AA_InputData1::runImport()
             });
         },
         [=] {
-            TFrm_AA_InputData1& w = *self;
+            ImportWizard& w = *self;
             w.successes_->addItems(result->successes);
             if (const QString skipped = result->skippedText(); !skipped.isEmpty())
                 w.successes_->addItem(skipped);
@@ -389,7 +389,7 @@ void TFrm_AA_InputData1::runImport()
         });
 }
 
-void TFrm_AA_InputData1::exportLines(QListWidget* list, const QString& fileName)
+void ImportWizard::exportLines(QListWidget* list, const QString& fileName)
 {
     if (list->count() == 0)
         return;
@@ -404,11 +404,11 @@ void TFrm_AA_InputData1::exportLines(QListWidget* list, const QString& fileName)
     openOnDesktop(QUrl::fromLocalFile(path));
 }
 
-void TFrm_AA_InputData1::exportSuccesses() { exportLines(successes_, QStringLiteral("InSuccessInfo.txt")); }
+void ImportWizard::exportSuccesses() { exportLines(successes_, QStringLiteral("InSuccessInfo.txt")); }
 
-void TFrm_AA_InputData1::exportFailures() { exportLines(failures_, QStringLiteral("InErrorInfo.txt")); }
+void ImportWizard::exportFailures() { exportLines(failures_, QStringLiteral("InErrorInfo.txt")); }
 
-void TFrm_AA_InputData1::keyPressEvent(QKeyEvent* event)
+void ImportWizard::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         reject();
@@ -417,17 +417,17 @@ void TFrm_AA_InputData1::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TFrm_AA_InputData1::reject()
+void ImportWizard::reject()
 {
     if (!running_)
         QDialog::reject();
 }
 
-void RegisterImportCommands(TFrm_Main& main)
+void RegisterImportCommands(MainWindow& main)
 {
     const auto add = [&main](const char* command, int kind) {
         main.registerHandler(QString::fromLatin1(command), [&main, kind] {
-            TFrm_AA_InputData1 dialog(kind, &main);
+            ImportWizard dialog(kind, &main);
             dialog.exec();
         });
     };

@@ -19,14 +19,14 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QUrl;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_AA_InputData1 : public QDialog {
+class ImportWizard : public QDialog {
     Q_OBJECT
 public:
     // kind 0 goods, 1 customers, 2 receipts (also offering kind 3).
-    explicit TFrm_AA_InputData1(int kind, QWidget* parent = nullptr);
-    ~TFrm_AA_InputData1() override;
+    explicit ImportWizard(int kind, QWidget* parent = nullptr);
+    ~ImportWizard() override;
 
     ImportKind kind() const;
     int page() const;
@@ -95,4 +95,4 @@ private:
 };
 
 // Registers 导入产品, 导入客户 and 批量导入收据 with the main window.
-void RegisterImportCommands(TFrm_Main& main);
+void RegisterImportCommands(MainWindow& main);

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(const BatchUpdateKind& kind, QWidget* parent) : QDialog(parent), kind_(kind)
+BatchUpdateDialog::BatchUpdateDialog(const BatchUpdateKind& kind, QWidget* parent) : QDialog(parent), kind_(kind)
 {
     setObjectName(QStringLiteral("TFrm_AA_PatchEdit1"));
     setWindowTitle(QStringLiteral("批量更新"));
@@ -52,14 +52,14 @@ TFrm_AA_PatchEdit1::TFrm_AA_PatchEdit1(const BatchUpdateKind& kind, QWidget* par
     }
 }
 
-void TFrm_AA_PatchEdit1::start()
+void BatchUpdateDialog::start()
 {
     if (kind_.kind < 0 || busy_)
         return;
     busy_ = true;
     auto rows = std::make_shared<RowSet>();
     const BatchUpdateKind kind = kind_;
-    QPointer<TFrm_AA_PatchEdit1> self(this);
+    QPointer<BatchUpdateDialog> self(this);
     RunTask(
         this, kLoadingText,
         [rows, kind] {
@@ -84,24 +84,24 @@ void TFrm_AA_PatchEdit1::start()
         });
 }
 
-void TFrm_AA_PatchEdit1::accept()
+void BatchUpdateDialog::accept()
 {
     if (busy_ || loadFailed_)
         return;
     QDialog::accept();
 }
 
-int TFrm_AA_PatchEdit1::value() const
+int BatchUpdateDialog::value() const
 {
     return box_->currentData().toInt();
 }
 
-QString TFrm_AA_PatchEdit1::text() const
+QString BatchUpdateDialog::text() const
 {
     return box_->currentText();
 }
 
-bool TFrm_AA_PatchEdit1::eventFilter(QObject* watched, QEvent* event)
+bool BatchUpdateDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -12,10 +12,10 @@ class QPushButton;
 
 inline const QString kBatchListFailedText = QStringLiteral("选择列表加载失败，不能批量更新！请关闭后重试。");
 
-class TFrm_AA_PatchEdit1 : public QDialog {
+class BatchUpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_AA_PatchEdit1(const BatchUpdateKind& kind, QWidget* parent = nullptr);
+    BatchUpdateDialog(const BatchUpdateKind& kind, QWidget* parent = nullptr);
 
     QComboBox* choices() const { return box_; }
     QPushButton* okButton() const { return ok_; }

@@ -46,7 +46,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QStrin
 
 // ---------------------------------------------------------------- edit dialog
 
-TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(const CategoryKind& kind, int mode, int parentId, int key,
+CategoryDialog::CategoryDialog(const CategoryKind& kind, int mode, int parentId, int key,
                                        const QString& name, const QString& code, QWidget* parent)
     : QDialog(parent)
     , kind_(kind)
@@ -102,12 +102,12 @@ TFrm_Clt_TreeEdit1::TFrm_Clt_TreeEdit1(const CategoryKind& kind, int mode, int p
     }
 }
 
-bool TFrm_Clt_TreeEdit1::changed() const
+bool CategoryDialog::changed() const
 {
     return name_->text() != lastName_ || code_->text() != lastCode_;
 }
 
-bool TFrm_Clt_TreeEdit1::saveCategory()
+bool CategoryDialog::saveCategory()
 {
     const QString name = name_->text();
     if (name.isEmpty()) {
@@ -145,7 +145,7 @@ bool TFrm_Clt_TreeEdit1::saveCategory()
     return true;
 }
 
-void TFrm_Clt_TreeEdit1::done(int result)
+void CategoryDialog::done(int result)
 {
     QPushButton* relied = mode_ == AddSibling ? saveNew_ : saveExit_;
     if (changed() && !cancelled_ && relied->isEnabled()) {
@@ -163,7 +163,7 @@ void TFrm_Clt_TreeEdit1::done(int result)
     QDialog::done(result);
 }
 
-bool TFrm_Clt_TreeEdit1::eventFilter(QObject* watched, QEvent* event)
+bool CategoryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsEnter(event)) {
         if (watched == name_) {
@@ -185,7 +185,7 @@ bool TFrm_Clt_TreeEdit1::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- category window
 
-TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode, QWidget* parent)
+CategoryWindow::CategoryWindow(const CategoryKind& kind, int selectionMode, QWidget* parent)
     : QDialog(parent)
     , kind_(kind)
     , selectionMode_(selectionMode)
@@ -198,14 +198,14 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
     const struct {
         const char* name;
         const char* caption;
-        void (TFrm_Clt_TreeList::*slot)();
-        QPushButton* TFrm_Clt_TreeList::*member;
+        void (CategoryWindow::*slot)();
+        QPushButton* CategoryWindow::*member;
     } buttons[] = {
-        {"SpBtAdd1", "新增同级", &TFrm_Clt_TreeList::addSibling, &TFrm_Clt_TreeList::addSiblingButton_},
-        {"SpBtAdd2", "新增下级", &TFrm_Clt_TreeList::addChild, &TFrm_Clt_TreeList::addChildButton_},
-        {"SpBtEdit", "修改", &TFrm_Clt_TreeList::editNode, &TFrm_Clt_TreeList::editButton_},
-        {"SpBtDelete", "删除", &TFrm_Clt_TreeList::deleteNode, &TFrm_Clt_TreeList::deleteButton_},
-        {"SpeedButton1", "开始更新", &TFrm_Clt_TreeList::pick, &TFrm_Clt_TreeList::pickButton_},
+        {"SpBtAdd1", "新增同级", &CategoryWindow::addSibling, &CategoryWindow::addSiblingButton_},
+        {"SpBtAdd2", "新增下级", &CategoryWindow::addChild, &CategoryWindow::addChildButton_},
+        {"SpBtEdit", "修改", &CategoryWindow::editNode, &CategoryWindow::editButton_},
+        {"SpBtDelete", "删除", &CategoryWindow::deleteNode, &CategoryWindow::deleteButton_},
+        {"SpeedButton1", "开始更新", &CategoryWindow::pick, &CategoryWindow::pickButton_},
     };
     for (const auto& b : buttons) {
         QPushButton* button = MakeButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.caption));
@@ -218,12 +218,12 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
         const char* name;
         const char* caption;
         std::function<void()> run;
-        QAction* TFrm_Clt_TreeList::*member;
+        QAction* CategoryWindow::*member;
     } actions[] = {
-        {"N6", "刷新", [this] { reload(); }, &TFrm_Clt_TreeList::reloadAction_},
+        {"N6", "刷新", [this] { reload(); }, &CategoryWindow::reloadAction_},
         {"N8", "展开全部", [this] { tree_->expandAll(); }, nullptr},
         {"N9", "只显示第一级", [this] { tree_->collapseAll(); }, nullptr},
-        {"N4", "全部删除", [this] { deleteAll(); }, &TFrm_Clt_TreeList::deleteAllAction_},
+        {"N4", "全部删除", [this] { deleteAll(); }, &CategoryWindow::deleteAllAction_},
     };
     auto* menu = new QMenu(this);
     for (const auto& a : actions) {
@@ -270,22 +270,22 @@ TFrm_Clt_TreeList::TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode
     pickButton_->setVisible(picking);
 }
 
-QPushButton* TFrm_Clt_TreeList::button(const QString& objectName) const
+QPushButton* CategoryWindow::button(const QString& objectName) const
 {
     return findChild<QPushButton*>(objectName);
 }
 
-QAction* TFrm_Clt_TreeList::menuAction(const QString& objectName) const
+QAction* CategoryWindow::menuAction(const QString& objectName) const
 {
     return findChild<QAction*>(objectName);
 }
 
-CategoryNodeData TFrm_Clt_TreeList::selectedNode() const
+CategoryNodeData CategoryWindow::selectedNode() const
 {
     return CategoryNodeOf(tree_->currentItem());
 }
 
-void TFrm_Clt_TreeList::showEvent(QShowEvent* event)
+void CategoryWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!shownOnce_) {
@@ -294,7 +294,7 @@ void TFrm_Clt_TreeList::showEvent(QShowEvent* event)
     }
 }
 
-bool TFrm_Clt_TreeList::eventFilter(QObject* watched, QEvent* event)
+bool CategoryWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tree_ && selectionMode_ == 1 && IsEnter(event)) {
         pick();
@@ -303,14 +303,14 @@ bool TFrm_Clt_TreeList::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_Clt_TreeList::reload()
+void CategoryWindow::reload()
 {
     if (busy_)
         return;
     busy_ = true;
     auto rows = std::make_shared<RowSet>();
     const CategoryKind& kind = kind_;
-    QPointer<TFrm_Clt_TreeList> self(this);
+    QPointer<CategoryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [rows, &kind] {
@@ -326,7 +326,7 @@ void TFrm_Clt_TreeList::reload()
         });
 }
 
-bool TFrm_Clt_TreeList::allowed(AuthOp operation)
+bool CategoryWindow::allowed(AuthOp operation)
 {
     const Outcome authority = CheckAuthority(RefusalPath::StaffDirectory, kind_.module, operation);
     if (authority.isOk())
@@ -335,32 +335,32 @@ bool TFrm_Clt_TreeList::allowed(AuthOp operation)
     return false;
 }
 
-void TFrm_Clt_TreeList::openEditor(int mode, int parentId, const CategoryNodeData& node)
+void CategoryWindow::openEditor(int mode, int parentId, const CategoryNodeData& node)
 {
-    TFrm_Clt_TreeEdit1 dialog(kind_, mode, parentId, node.id, node.name, node.tablecode, this);
+    CategoryDialog dialog(kind_, mode, parentId, node.id, node.name, node.tablecode, this);
     if (!beforeEdit || beforeEdit(dialog))
         dialog.exec();
     if (dialog.saved())
         reload();
 }
 
-void TFrm_Clt_TreeList::addSibling()
+void CategoryWindow::addSibling()
 {
     if (!allowed(AuthOp::Add))
         return;
     const QTreeWidgetItem* item = tree_->currentItem();
-    openEditor(TFrm_Clt_TreeEdit1::AddSibling, item ? CategoryNodeOf(item).parentid : -1);
+    openEditor(CategoryDialog::AddSibling, item ? CategoryNodeOf(item).parentid : -1);
 }
 
-void TFrm_Clt_TreeList::addChild()
+void CategoryWindow::addChild()
 {
     if (!allowed(AuthOp::Add))
         return;
     const QTreeWidgetItem* item = tree_->currentItem();
-    openEditor(TFrm_Clt_TreeEdit1::AddChild, item ? CategoryNodeOf(item).id : -1);
+    openEditor(CategoryDialog::AddChild, item ? CategoryNodeOf(item).id : -1);
 }
 
-void TFrm_Clt_TreeList::editNode()
+void CategoryWindow::editNode()
 {
     if (!allowed(AuthOp::Change))
         return;
@@ -368,10 +368,10 @@ void TFrm_Clt_TreeList::editNode()
     if (!item)
         return;
     const CategoryNodeData node = CategoryNodeOf(item);
-    openEditor(TFrm_Clt_TreeEdit1::Change, item->parent() ? CategoryNodeOf(item->parent()).id : -1, node);
+    openEditor(CategoryDialog::Change, item->parent() ? CategoryNodeOf(item->parent()).id : -1, node);
 }
 
-void TFrm_Clt_TreeList::deleteNode()
+void CategoryWindow::deleteNode()
 {
     if (!allowed(AuthOp::Delete))
         return;
@@ -390,7 +390,7 @@ void TFrm_Clt_TreeList::deleteNode()
     delete item;
 }
 
-void TFrm_Clt_TreeList::deleteAll()
+void CategoryWindow::deleteAll()
 {
     if (!allowed(AuthOp::Delete))
         return;
@@ -404,7 +404,7 @@ void TFrm_Clt_TreeList::deleteAll()
     tree_->clear();
 }
 
-void TFrm_Clt_TreeList::pick()
+void CategoryWindow::pick()
 {
     if (selectionMode_ != 1)
         return;
@@ -418,11 +418,11 @@ void TFrm_Clt_TreeList::pick()
 
 void OpenCategoryWindow(const CategoryKind& kind, QWidget* parent)
 {
-    TFrm_Clt_TreeList window(kind, 0, parent);
+    CategoryWindow window(kind, 0, parent);
     window.exec();
 }
 
-void RegisterCategoryCommands(TFrm_Main& main)
+void RegisterCategoryCommands(MainWindow& main)
 {
     main.registerHandler(QStringLiteral("B_B_GoodsType"), [&main] { OpenCategoryWindow(GoodsCategories(), &main); });
     main.registerHandler(QStringLiteral("B_B_CustomerType"),

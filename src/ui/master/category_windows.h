@@ -11,15 +11,15 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_Clt_TreeEdit1 : public QDialog {
+class CategoryDialog : public QDialog {
     Q_OBJECT
 public:
     enum Mode { AddSibling = 0, AddChild = 1, Change = 2 };
 
     // key, name and code describe the changed category (mode 2).
-    TFrm_Clt_TreeEdit1(const CategoryKind& kind, int mode, int parentId, int key = 0, const QString& name = {},
+    CategoryDialog(const CategoryKind& kind, int mode, int parentId, int key = 0, const QString& name = {},
                        const QString& code = {}, QWidget* parent = nullptr);
 
     bool saved() const { return saved_; }
@@ -59,11 +59,11 @@ private:
     QPushButton* cancel_;
 };
 
-class TFrm_Clt_TreeList : public QDialog {
+class CategoryWindow : public QDialog {
     Q_OBJECT
 public:
     // selectionMode 0 manages the categories, 1 picks one (the root "全部" included).
-    TFrm_Clt_TreeList(const CategoryKind& kind, int selectionMode, QWidget* parent = nullptr);
+    CategoryWindow(const CategoryKind& kind, int selectionMode, QWidget* parent = nullptr);
 
     QTreeWidget* tree() const { return tree_; }
     bool busy() const { return busy_; }
@@ -77,7 +77,7 @@ public:
 
     // Runs before an edit dialog is shown (tests drive the dialog from here);
     // when it returns false the dialog is not shown modally.
-    std::function<bool(TFrm_Clt_TreeEdit1&)> beforeEdit;
+    std::function<bool(CategoryDialog&)> beforeEdit;
 
 public slots:
     void reload();
@@ -120,4 +120,4 @@ private:
 void OpenCategoryWindow(const CategoryKind& kind, QWidget* parent);
 
 // Registers "产品分类" and "客户分类" with the main window.
-void RegisterCategoryCommands(TFrm_Main& main);
+void RegisterCategoryCommands(MainWindow& main);

@@ -36,20 +36,20 @@ MasterEditConfig CustomerEditConfig()
 
 // ---------------------------------------------------------------- list
 
-TFrm_AA_CompanyList::TFrm_AA_CompanyList(QWidget* parent) : MasterListWindow(CustomerListConfig(), parent)
+CustomerListWindow::CustomerListWindow(QWidget* parent) : MasterListWindow(CustomerListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_CompanyList"));
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_AA_CompanyList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> CustomerListWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_AA_CompanyEdit1>(openMode, grid(), openMode == 0 ? categoryId() : 0,
+    return std::make_unique<CustomerDialog>(openMode, grid(), openMode == 0 ? categoryId() : 0,
                                                   openMode == 0 ? categoryName() : QString(), this);
 }
 
 // ---------------------------------------------------------------- dialog
 
-TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId,
+CustomerDialog::CustomerDialog(int openMode, DataGrid* listGrid, int defaultCategoryId,
                                            const QString& defaultCategoryName, QWidget* parent)
     : RecordFormDialog(CustomerEditConfig(), openMode, listGrid, defaultCategoryId, defaultCategoryName, parent)
 {
@@ -71,7 +71,7 @@ TFrm_AA_CompanyEdit1::TFrm_AA_CompanyEdit1(int openMode, DataGrid* listGrid, int
     resize(720, 400);
 }
 
-CustomerRecord TFrm_AA_CompanyEdit1::input() const
+CustomerRecord CustomerDialog::input() const
 {
     CustomerRecord r;
     // With the setting "lower2upper" customer names are kept in upper case.
@@ -93,12 +93,12 @@ CustomerRecord TFrm_AA_CompanyEdit1::input() const
     return r;
 }
 
-bool TFrm_AA_CompanyEdit1::validate()
+bool CustomerDialog::validate()
 {
     return requireNameAndCode(QStringLiteral("客户名称不能为空！"), QStringLiteral("客户编号不能为空！"));
 }
 
-std::function<Outcome()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> CustomerDialog::prepareSave(int saveMode, RowSet* target)
 {
     const CustomerRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
@@ -113,7 +113,7 @@ std::function<Outcome()> TFrm_AA_CompanyEdit1::prepareSave(int saveMode, RowSet*
     return [db, args] { return InsertRecord(db, args); };
 }
 
-void TFrm_AA_CompanyEdit1::showRecord()
+void CustomerDialog::showRecord()
 {
     const RowSet& rows = record();
     const CustomerRecord r = CustomerRecord::FromRow(rows, 0);

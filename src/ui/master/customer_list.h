@@ -10,21 +10,21 @@ class LookupBox;
 MasterListConfig CustomerListConfig();
 MasterEditConfig CustomerEditConfig();
 
-class TFrm_AA_CompanyList : public MasterListWindow {
+class CustomerListWindow : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TFrm_AA_CompanyList(QWidget* parent = nullptr);
+    explicit CustomerListWindow(QWidget* parent = nullptr);
 
 protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
 };
 
 // The fields' control names: Edit1 … Edit11, Box_Goodstype.
-class TFrm_AA_CompanyEdit1 : public RecordFormDialog {
+class CustomerDialog : public RecordFormDialog {
     Q_OBJECT
 public:
     // listGrid receives the saved row (a list or a lookup's list).
-    TFrm_AA_CompanyEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
+    CustomerDialog(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
                          QWidget* parent = nullptr);
 
     CustomerRecord input() const;

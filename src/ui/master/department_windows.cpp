@@ -24,7 +24,7 @@ MasterEditConfig DepartmentEditConfig()
 
 } // namespace
 
-TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listGrid, QWidget* parent)
+DepartmentDialog::DepartmentDialog(int openMode, DataGrid* listGrid, QWidget* parent)
     : MasterEditDialog(DepartmentEditConfig(), openMode, listGrid, parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_DepartmentEdit1"));
@@ -44,28 +44,28 @@ TFrm_Clt_DepartmentEdit1::TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listG
     resize(440, 280);
 }
 
-QLineEdit* TFrm_Clt_DepartmentEdit1::field(const QString& name) const
+QLineEdit* DepartmentDialog::field(const QString& name) const
 {
     return form_->field(name);
 }
 
-QCheckBox* TFrm_Clt_DepartmentEdit1::stoppedBox() const
+QCheckBox* DepartmentDialog::stoppedBox() const
 {
     return form_->status();
 }
 
-QWidget* TFrm_Clt_DepartmentEdit1::firstField() const
+QWidget* DepartmentDialog::firstField() const
 {
     return nameEdit_;
 }
 
-DepartmentRecord TFrm_Clt_DepartmentEdit1::input() const
+DepartmentRecord DepartmentDialog::input() const
 {
     return {nameEdit_->text(),     initialsEdit_->text(), managerEdit_->text(),
             billMarkEdit_->text(), remarkEdit_->text(),   form_->status()->isChecked()};
 }
 
-bool TFrm_Clt_DepartmentEdit1::validate()
+bool DepartmentDialog::validate()
 {
     if (nameEdit_->text().isEmpty()) {
         MasterInfo(QStringLiteral("名称不能为空，请重新输入！"), this);
@@ -75,7 +75,7 @@ bool TFrm_Clt_DepartmentEdit1::validate()
     return true;
 }
 
-std::function<Outcome()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> DepartmentDialog::prepareSave(int saveMode, RowSet* target)
 {
     const DepartmentRecord edited = input();
     if (saveMode == 2) {
@@ -89,7 +89,7 @@ std::function<Outcome()> TFrm_Clt_DepartmentEdit1::prepareSave(int saveMode, Row
     return [args] { return InsertRecord(App().database, args); };
 }
 
-void TFrm_Clt_DepartmentEdit1::showRecord()
+void DepartmentDialog::showRecord()
 {
     const DepartmentRecord r = DepartmentRecord::FromRow(record(), 0);
     nameEdit_->setText(r.name);
@@ -100,12 +100,12 @@ void TFrm_Clt_DepartmentEdit1::showRecord()
     form_->status()->setChecked(r.stopped);
 }
 
-void TFrm_Clt_DepartmentEdit1::clearForNew()
+void DepartmentDialog::clearForNew()
 {
     form_->clearAll();
 }
 
-TFrm_Clt_DepartmentList::TFrm_Clt_DepartmentList(QWidget* parent)
+DepartmentListWindow::DepartmentListWindow(QWidget* parent)
     : FixedListWindow(AuthModule::Departments,
                       {{"name", "名称", 160},
                        {"namecode", "助记码", 100},
@@ -120,15 +120,15 @@ TFrm_Clt_DepartmentList::TFrm_Clt_DepartmentList(QWidget* parent)
     setSource(DepartmentsByName());
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_Clt_DepartmentList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> DepartmentListWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_Clt_DepartmentEdit1>(openMode, grid(), this);
+    return std::make_unique<DepartmentDialog>(openMode, grid(), this);
 }
 
-void RegisterDepartmentCommand(TFrm_Main& main)
+void RegisterDepartmentCommand(MainWindow& main)
 {
     main.registerHandler(QStringLiteral("B_B_DepartmentList"), [&main] {
-        TFrm_Clt_DepartmentList window(&main);
+        DepartmentListWindow window(&main);
         window.exec();
     });
 }

@@ -8,15 +8,15 @@
 class QCheckBox;
 class QLineEdit;
 class RecordForm;
-class TFrm_Main;
+class MainWindow;
 
 // The fields' control names: Edit1 name, Edit5 initials, Edit2 person in
 // charge, Edit4 bill code, Edit3 remark; CheckBox1 disabled.
-class TFrm_Clt_DepartmentEdit1 : public MasterEditDialog {
+class DepartmentDialog : public MasterEditDialog {
     Q_OBJECT
 public:
     // listGrid receives the saved row (the list or a lookup's list).
-    TFrm_Clt_DepartmentEdit1(int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
+    DepartmentDialog(int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
 
     // A field by its control name, for callers that find controls by name.
     QLineEdit* field(const QString& name) const;
@@ -39,10 +39,10 @@ private:
     QLineEdit* remarkEdit_;
 };
 
-class TFrm_Clt_DepartmentList : public FixedListWindow {
+class DepartmentListWindow : public FixedListWindow {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_DepartmentList(QWidget* parent = nullptr);
+    explicit DepartmentListWindow(QWidget* parent = nullptr);
 
 protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
@@ -50,4 +50,4 @@ protected:
 };
 
 // Registers "部门目录" with the main window.
-void RegisterDepartmentCommand(TFrm_Main& main);
+void RegisterDepartmentCommand(MainWindow& main);

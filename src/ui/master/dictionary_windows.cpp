@@ -34,7 +34,7 @@ MasterEditConfig EntryConfig(const DictionaryKind& kind)
 
 // ---------------------------------------------------------------- entry dialog
 
-TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(const DictionaryKind& kind, int openMode, DataGrid* listGrid, QWidget* parent)
+DictionaryEntryDialog::DictionaryEntryDialog(const DictionaryKind& kind, int openMode, DataGrid* listGrid, QWidget* parent)
     : MasterEditDialog(EntryConfig(kind), openMode, listGrid, parent)
     , kind_(kind)
 {
@@ -74,12 +74,12 @@ TFrm_AA_BaseEdit1::TFrm_AA_BaseEdit1(const DictionaryKind& kind, int openMode, D
     resize(420, 180);
 }
 
-DictionaryEntry TFrm_AA_BaseEdit1::input() const
+DictionaryEntry DictionaryEntryDialog::input() const
 {
     return {name_->text(), initials_->text(), default_->isChecked(), stopped_->isChecked()};
 }
 
-bool TFrm_AA_BaseEdit1::validate()
+bool DictionaryEntryDialog::validate()
 {
     if (name_->text().isEmpty()) {
         MasterInfo(kind_.caption + QStringLiteral("不能为空，请重新输入！"), this);
@@ -89,7 +89,7 @@ bool TFrm_AA_BaseEdit1::validate()
     return true;
 }
 
-std::function<Outcome()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> DictionaryEntryDialog::prepareSave(int saveMode, RowSet* target)
 {
     const DictionaryEntry edited = input();
     if (saveMode == 2) {
@@ -103,7 +103,7 @@ std::function<Outcome()> TFrm_AA_BaseEdit1::prepareSave(int saveMode, RowSet* ta
     return [args] { return InsertRecord(App().database, args); };
 }
 
-void TFrm_AA_BaseEdit1::showRecord()
+void DictionaryEntryDialog::showRecord()
 {
     const DictionaryEntry e = DictionaryEntry::FromRow(record(), 0);
     name_->setText(e.name);
@@ -112,7 +112,7 @@ void TFrm_AA_BaseEdit1::showRecord()
     stopped_->setChecked(e.stopped);
 }
 
-void TFrm_AA_BaseEdit1::clearForNew()
+void DictionaryEntryDialog::clearForNew()
 {
     name_->clear();
     initials_->clear();
@@ -120,7 +120,7 @@ void TFrm_AA_BaseEdit1::clearForNew()
     stopped_->setChecked(false);
 }
 
-bool TFrm_AA_BaseEdit1::eventFilter(QObject* watched, QEvent* event)
+bool DictionaryEntryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -145,7 +145,7 @@ bool TFrm_AA_BaseEdit1::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- window
 
-TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget* parent)
+DictionaryWindow::DictionaryWindow(QWidget* parent)
     : FixedListWindow(AuthModule::Dictionaries,
                       {{"name", "名称", 200},
                        {"namecode", "助记码", 120},
@@ -168,7 +168,7 @@ TFrm_AA_BaseList::TFrm_AA_BaseList(QWidget* parent)
     body()->insertWidget(0, kinds_);
 }
 
-void TFrm_AA_BaseList::chooseKind(int index)
+void DictionaryWindow::chooseKind(int index)
 {
     if (index < 0 || index >= DictionaryKinds().size() || busy())
         return;
@@ -178,15 +178,15 @@ void TFrm_AA_BaseList::chooseKind(int index)
     reload();
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_AA_BaseList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> DictionaryWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_AA_BaseEdit1>(*kind_, openMode, grid(), this);
+    return std::make_unique<DictionaryEntryDialog>(*kind_, openMode, grid(), this);
 }
 
-void RegisterDictionaryCommand(TFrm_Main& main)
+void RegisterDictionaryCommand(MainWindow& main)
 {
     main.registerHandler(QStringLiteral("B_B_BaseList"), [&main] {
-        TFrm_AA_BaseList window(&main);
+        DictionaryWindow window(&main);
         window.exec();
         LoadReceiptDefaults();
     });

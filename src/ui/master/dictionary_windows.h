@@ -9,13 +9,13 @@
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_AA_BaseEdit1 : public MasterEditDialog {
+class DictionaryEntryDialog : public MasterEditDialog {
     Q_OBJECT
 public:
     // listGrid receives the saved entry (the window's grid or a lookup's list).
-    TFrm_AA_BaseEdit1(const DictionaryKind& kind, int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
+    DictionaryEntryDialog(const DictionaryKind& kind, int openMode, DataGrid* listGrid, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return name_; }
     QLineEdit* initialsField() const { return initials_; }
@@ -39,10 +39,10 @@ private:
     QCheckBox* stopped_;
 };
 
-class TFrm_AA_BaseList : public FixedListWindow {
+class DictionaryWindow : public FixedListWindow {
     Q_OBJECT
 public:
-    explicit TFrm_AA_BaseList(QWidget* parent = nullptr);
+    explicit DictionaryWindow(QWidget* parent = nullptr);
 
     QTreeWidget* kinds() const { return kinds_; }
     const DictionaryKind& kind() const { return *kind_; }
@@ -63,4 +63,4 @@ private:
 
 // Registers "系统字典" with the main window: the window, then the receipt
 // defaults read again (the default payment method may have changed).
-void RegisterDictionaryCommand(TFrm_Main& main);
+void RegisterDictionaryCommand(MainWindow& main);

@@ -43,21 +43,21 @@ MasterEditConfig GoodsEditConfig()
 
 // ---------------------------------------------------------------- list
 
-TFrm_AA_GoodsList::TFrm_AA_GoodsList(QWidget* parent)
+GoodsListWindow::GoodsListWindow(QWidget* parent)
     : MasterListWindow(GoodsListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_GoodsList"));
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_AA_GoodsList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> GoodsListWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_AA_GoodsEdit1>(openMode, grid(), openMode == 0 ? categoryId() : 0,
+    return std::make_unique<GoodsDialog>(openMode, grid(), openMode == 0 ? categoryId() : 0,
                                                 openMode == 0 ? categoryName() : QString(), this);
 }
 
 // ---------------------------------------------------------------- dialog
 
-TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId,
+GoodsDialog::GoodsDialog(int openMode, DataGrid* listGrid, int defaultCategoryId,
                                        const QString& defaultCategoryName, QWidget* parent)
     : RecordFormDialog(GoodsEditConfig(), openMode, listGrid, defaultCategoryId, defaultCategoryName, parent)
 {
@@ -84,7 +84,7 @@ TFrm_AA_GoodsEdit1::TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int def
     resize(760, 520);
 }
 
-GoodsRecord TFrm_AA_GoodsEdit1::input() const
+GoodsRecord GoodsDialog::input() const
 {
     GoodsRecord r;
     r.name = nameEdit()->text();
@@ -109,7 +109,7 @@ GoodsRecord TFrm_AA_GoodsEdit1::input() const
     return r;
 }
 
-bool TFrm_AA_GoodsEdit1::validate()
+bool GoodsDialog::validate()
 {
     if (!requireNameAndCode(QStringLiteral("产品名称不能为空！"), QStringLiteral("产品编号不能为空！")))
         return false;
@@ -123,7 +123,7 @@ bool TFrm_AA_GoodsEdit1::validate()
     return true;
 }
 
-std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> GoodsDialog::prepareSave(int saveMode, RowSet* target)
 {
     const GoodsRecord edited = input();
     const QDateTime now = QDateTime::currentDateTime();
@@ -138,7 +138,7 @@ std::function<Outcome()> TFrm_AA_GoodsEdit1::prepareSave(int saveMode, RowSet* t
     return [db, args] { return InsertRecord(db, args); };
 }
 
-void TFrm_AA_GoodsEdit1::showRecord()
+void GoodsDialog::showRecord()
 {
     const RowSet& rows = record();
     const GoodsRecord r = GoodsRecord::FromRow(rows, 0);
@@ -163,7 +163,7 @@ void TFrm_AA_GoodsEdit1::showRecord()
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
 }
 
-void TFrm_AA_GoodsEdit1::clearForNew()
+void GoodsDialog::clearForNew()
 {
     RecordFormDialog::clearForNew();
     priceEdit_->setText(QStringLiteral("0"));

@@ -12,10 +12,10 @@ class LookupBox;
 MasterListConfig GoodsListConfig();
 MasterEditConfig GoodsEditConfig();
 
-class TFrm_AA_GoodsList : public MasterListWindow {
+class GoodsListWindow : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TFrm_AA_GoodsList(QWidget* parent = nullptr);
+    explicit GoodsListWindow(QWidget* parent = nullptr);
 
 protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
@@ -23,10 +23,10 @@ protected:
 
 // The fields' control names: Edit1 … Edit7, Edit10, Edit16 … Edit21,
 // Box_Goodstype, Box_Texture, Box_Parea, Box_Unit, Box_Brand, Box_Color.
-class TFrm_AA_GoodsEdit1 : public RecordFormDialog {
+class GoodsDialog : public RecordFormDialog {
     Q_OBJECT
 public:
-    TFrm_AA_GoodsEdit1(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
+    GoodsDialog(int openMode, DataGrid* listGrid, int defaultCategoryId, const QString& defaultCategoryName,
                        QWidget* parent = nullptr);
 
     // The input as a record (before price normalisation).

@@ -58,7 +58,7 @@ void MasterListWindow::batchUpdate(const QString& caption)
         const CategoryKind* categories = config_.source.categories;
         if (!categories)
             return;
-        TFrm_Clt_TreeList window(*categories, 1, this);
+        CategoryWindow window(*categories, 1, this);
         if (!beforeChoose || beforeChoose(window))
             window.exec();
         if (!window.picked())
@@ -68,7 +68,7 @@ void MasterListWindow::batchUpdate(const QString& caption)
         runBatchUpdate(*kind, node.id > 0 ? node.id : 0, node.id > 0 ? node.name : QString());
         return;
     }
-    TFrm_AA_PatchEdit1 dialog(*kind, this);
+    BatchUpdateDialog dialog(*kind, this);
     dialog.start();
     if (beforeChoose && !beforeChoose(dialog)) {
         if (dialog.result() != QDialog::Accepted)

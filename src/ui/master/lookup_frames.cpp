@@ -524,19 +524,19 @@ void LookupFrame::addRecord()
     std::unique_ptr<MasterEditDialog> dialog;
     switch (rule->dialog) {
     case LookupAddDialog::Goods:
-        dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, list_, 0, QString(), owner);
+        dialog = std::make_unique<GoodsDialog>(0, list_, 0, QString(), owner);
         break;
     case LookupAddDialog::Customer:
-        dialog = std::make_unique<TFrm_AA_CompanyEdit1>(0, list_, 0, QString(), owner);
+        dialog = std::make_unique<CustomerDialog>(0, list_, 0, QString(), owner);
         break;
     case LookupAddDialog::Staff:
-        dialog = std::make_unique<TFrm_AA_StaffEdit1>(0, list_, QString(), owner);
+        dialog = std::make_unique<StaffDialog>(0, list_, QString(), owner);
         break;
     case LookupAddDialog::Department:
-        dialog = std::make_unique<TFrm_Clt_DepartmentEdit1>(0, list_, owner);
+        dialog = std::make_unique<DepartmentDialog>(0, list_, owner);
         break;
     case LookupAddDialog::Dictionary:
-        dialog = std::make_unique<TFrm_AA_BaseEdit1>(*DictionaryKindOf(params_.table), 0, list_, owner);
+        dialog = std::make_unique<DictionaryEntryDialog>(*DictionaryKindOf(params_.table), 0, list_, owner);
         break;
     }
     const bool wasShown = panel_->isVisible();

@@ -1,8 +1,8 @@
 #pragma once
 // The lookup frames: the search lists that drop down from the boxes and grid
 // columns where a customer, staff member, goods item, department, payment
-// method or dictionary entry is chosen. TFrm_AA_OneQuery lists names and
-// initials; TFrm_AA_TwoQuery lists customers, staff or goods with their own
+// method or dictionary entry is chosen. NameLookupFrame lists names and
+// initials; RecordLookupFrame lists customers, staff or goods with their own
 // columns. A screen owns one frame of each kind it needs and calls OpenLookup
 // each time one of its fields drops down; the frame lists the first page in
 // the background and the next pages as the list is scrolled to its end,
@@ -146,17 +146,17 @@ private:
 };
 
 // The one-list lookup: departments, payment methods and the goods dictionaries.
-class TFrm_AA_OneQuery : public LookupFrame {
+class NameLookupFrame : public LookupFrame {
     Q_OBJECT
 public:
-    explicit TFrm_AA_OneQuery(QWidget* owner) : LookupFrame(LookupFrameKind::OneList, owner) {}
+    explicit NameLookupFrame(QWidget* owner) : LookupFrame(LookupFrameKind::OneList, owner) {}
 };
 
 // The two-list lookup: customers, staff and goods.
-class TFrm_AA_TwoQuery : public LookupFrame {
+class RecordLookupFrame : public LookupFrame {
     Q_OBJECT
 public:
-    explicit TFrm_AA_TwoQuery(QWidget* owner) : LookupFrame(LookupFrameKind::TwoList, owner) {}
+    explicit RecordLookupFrame(QWidget* owner) : LookupFrame(LookupFrameKind::TwoList, owner) {}
 };
 
 // Called each time a field drops down: the frame takes the field's parameters.

@@ -2,7 +2,7 @@
 
 #include "core/sheets/sheet_export.h"
 #include "ui/common/message_boxes.h"
-#include "ui/master/bill_info_window.h"
+#include "ui/master/failed_rows_report.h"
 #include "report/file_dialogs.h"
 
 #include <QFileDialog>
@@ -60,6 +60,6 @@ void MasterReport(const QString& report, QWidget* parent)
         MasterPromptHandlers().report(report);
         return;
     }
-    TFrm_Clt_ShowBillInfo window(report, parent);
+    FailedRowsReport window(report, parent);
     window.exec();
 }

@@ -8,11 +8,11 @@
 #include "ui/master/goods_list.h"
 #include "ui/master/staff_list.h"
 
-void RegisterMasterDataWindows(TFrm_Main& main)
+void RegisterMasterDataWindows(MainWindow& main)
 {
-    main.registerDocument(QStringLiteral("产品目录"), [] { return new TFrm_AA_GoodsList; });
-    main.registerDocument(QStringLiteral("客户目录"), [] { return new TFrm_AA_CompanyList; });
-    main.registerDocument(QStringLiteral("员工目录"), [] { return new TFrm_AA_StaffList; });
+    main.registerDocument(QStringLiteral("产品目录"), [] { return new GoodsListWindow; });
+    main.registerDocument(QStringLiteral("客户目录"), [] { return new CustomerListWindow; });
+    main.registerDocument(QStringLiteral("员工目录"), [] { return new StaffListWindow; });
     RegisterCategoryCommands(main);
     RegisterDictionaryCommand(main);
     RegisterDepartmentCommand(main);

@@ -143,7 +143,7 @@ LookupBox* RecordForm::addDictionaryBox(const QString& objectName, const QString
 {
     LookupBox* box = addBox(objectName, caption, row, column);
     if (!dictionaries_)
-        dictionaries_ = new TFrm_AA_OneQuery(this);
+        dictionaries_ = new NameLookupFrame(this);
     connect(box, &LookupBox::dropDownRequested, this,
             [this, box, source] { DropDownLookup(*dictionaries_, HeaderLookup(box, source), box); });
     return box;

@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TFrm_AA_OneQuery;
+class NameLookupFrame;
 
 class RecordForm : public QWidget {
     Q_OBJECT
@@ -70,7 +70,7 @@ public:
     QPlainTextEdit* remark() const { return remark_; }
     QCheckBox* status() const { return status_; }
     QLabel* stamp() const { return stamp_; }
-    TFrm_AA_OneQuery* dictionaryLookup() const { return dictionaries_; }
+    NameLookupFrame* dictionaryLookup() const { return dictionaries_; }
     CategoryDropDown* categoryDropDown() const { return categories_; }
 
     // The chosen category: key (0 for none) and name shown in the category box.
@@ -98,7 +98,7 @@ private:
     QPlainTextEdit* remark_ = nullptr;
     QCheckBox* status_ = nullptr;
     QLabel* stamp_ = nullptr;
-    TFrm_AA_OneQuery* dictionaries_ = nullptr;
+    NameLookupFrame* dictionaries_ = nullptr;
     CategoryDropDown* categories_ = nullptr;
     LookupBox* categoryBox_ = nullptr;
     int categoryId_ = 0;

@@ -42,7 +42,7 @@ QLabel* RecordFormDialog::updateStamp() const
     return form_->stamp();
 }
 
-TFrm_AA_OneQuery* RecordFormDialog::dictionaryLookup() const
+NameLookupFrame* RecordFormDialog::dictionaryLookup() const
 {
     return form_->dictionaryLookup();
 }

@@ -12,7 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class RecordForm;
-class TFrm_AA_OneQuery;
+class NameLookupFrame;
 
 class RecordFormDialog : public MasterEditDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     QCheckBox* stoppedBox() const;
     QLabel* updateStamp() const;
     // The drop-downs of the boxes: the dictionary lookup and the category tree.
-    TFrm_AA_OneQuery* dictionaryLookup() const;
+    NameLookupFrame* dictionaryLookup() const;
     CategoryDropDown* categoryDropDown() const;
     int categoryId() const;
     void setCategory(int id, const QString& name);

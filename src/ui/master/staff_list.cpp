@@ -63,19 +63,19 @@ MasterEditConfig StaffEditConfig()
 
 // ---------------------------------------------------------------- list
 
-TFrm_AA_StaffList::TFrm_AA_StaffList(QWidget* parent) : MasterListWindow(StaffListConfig(), parent)
+StaffListWindow::StaffListWindow(QWidget* parent) : MasterListWindow(StaffListConfig(), parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_StaffList"));
 }
 
-std::unique_ptr<MasterEditDialog> TFrm_AA_StaffList::createEditor(int openMode)
+std::unique_ptr<MasterEditDialog> StaffListWindow::createEditor(int openMode)
 {
-    return std::make_unique<TFrm_AA_StaffEdit1>(openMode, grid(), openMode == 0 ? categoryName() : QString(), this);
+    return std::make_unique<StaffDialog>(openMode, grid(), openMode == 0 ? categoryName() : QString(), this);
 }
 
 // ---------------------------------------------------------------- dialog
 
-TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const QString& defaultDepartment,
+StaffDialog::StaffDialog(int openMode, DataGrid* listGrid, const QString& defaultDepartment,
                                        QWidget* parent)
     : RecordFormDialog(StaffEditConfig(), openMode, listGrid, 0, QString(), parent)
     , defaultDepartment_(defaultDepartment)
@@ -135,27 +135,27 @@ TFrm_AA_StaffEdit1::TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const Q
     resize(760, 620);
 }
 
-QComboBox* TFrm_AA_StaffEdit1::choice(const QString& name) const
+QComboBox* StaffDialog::choice(const QString& name) const
 {
     return form()->findChild<QComboBox*>(name);
 }
 
-QCheckBox* TFrm_AA_StaffEdit1::flag(const QString& name) const
+QCheckBox* StaffDialog::flag(const QString& name) const
 {
     return form()->findChild<QCheckBox*>(name);
 }
 
-QDate TFrm_AA_StaffEdit1::date(const QString& name) const
+QDate StaffDialog::date(const QString& name) const
 {
     return RecordForm::date(form()->findChild<QDateEdit*>(name));
 }
 
-bool TFrm_AA_StaffEdit1::authorityTabShown() const
+bool StaffDialog::authorityTabShown() const
 {
     return tabs()->isTabVisible(1);
 }
 
-StaffRecord TFrm_AA_StaffEdit1::input() const
+StaffRecord StaffDialog::input() const
 {
     StaffRecord r;
     r.name = nameEdit()->text();
@@ -189,12 +189,12 @@ StaffRecord TFrm_AA_StaffEdit1::input() const
     return r;
 }
 
-bool TFrm_AA_StaffEdit1::validate()
+bool StaffDialog::validate()
 {
     return requireNameAndCode(QStringLiteral("员工姓名不能为空！"), QStringLiteral("员工编号不能为空！"));
 }
 
-std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* target)
+std::function<Outcome()> StaffDialog::prepareSave(int saveMode, RowSet* target)
 {
     const StaffRecord edited = input();
     const bool isNew = saveMode != 2;
@@ -221,7 +221,7 @@ std::function<Outcome()> TFrm_AA_StaffEdit1::prepareSave(int saveMode, RowSet* t
     };
 }
 
-void TFrm_AA_StaffEdit1::showRecord()
+void StaffDialog::showRecord()
 {
     const RowSet& rows = record();
     const StaffRecord r = StaffRecord::FromRow(rows, 0);
@@ -256,7 +256,7 @@ void TFrm_AA_StaffEdit1::showRecord()
     form()->showStamp(rows.text(0, "updateop"), rows.text(0, "updatetime"));
 }
 
-void TFrm_AA_StaffEdit1::clearForNew()
+void StaffDialog::clearForNew()
 {
     RecordFormDialog::clearForNew();
     departmentBox_->setText(defaultDepartment_);
@@ -264,13 +264,13 @@ void TFrm_AA_StaffEdit1::clearForNew()
     payeeFlag_->setChecked(true);
 }
 
-void TFrm_AA_StaffEdit1::startExtraLoads()
+void StaffDialog::startExtraLoads()
 {
     beginExtraLoad();
     activity_->show();
     auto rows = std::make_shared<RowSet>();
     const int key = recordKey();
-    QPointer<TFrm_AA_StaffEdit1> self(this);
+    QPointer<StaffDialog> self(this);
     RunInBackground([rows, key, self] {
         LoadAuthorityRows(App().database, *rows, key);
         RunOnUiThread([rows, self] {

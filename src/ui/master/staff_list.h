@@ -15,10 +15,10 @@ class QProgressBar;
 MasterListConfig StaffListConfig();
 MasterEditConfig StaffEditConfig();
 
-class TFrm_AA_StaffList : public MasterListWindow {
+class StaffListWindow : public MasterListWindow {
     Q_OBJECT
 public:
-    explicit TFrm_AA_StaffList(QWidget* parent = nullptr);
+    explicit StaffListWindow(QWidget* parent = nullptr);
 
 protected:
     std::unique_ptr<MasterEditDialog> createEditor(int openMode) override;
@@ -27,11 +27,11 @@ protected:
 // The fields' control names: Edit1 … Edit14, Box_Department (line edits);
 // Box_Sex, Box_EDU (choices); Edit_D1 … Edit_D3 (dates); CB_LZ, CB_DL, CB_ZG,
 // CB_KJ, CB_SKR, CB_YWY, CB_GLY (flags).
-class TFrm_AA_StaffEdit1 : public RecordFormDialog {
+class StaffDialog : public RecordFormDialog {
     Q_OBJECT
 public:
     // defaultDepartment presets the department of a new record ("" for none).
-    TFrm_AA_StaffEdit1(int openMode, DataGrid* listGrid, const QString& defaultDepartment, QWidget* parent = nullptr);
+    StaffDialog(int openMode, DataGrid* listGrid, const QString& defaultDepartment, QWidget* parent = nullptr);
 
     // Controls by their control names, for callers that find controls by name.
     QComboBox* choice(const QString& name) const;

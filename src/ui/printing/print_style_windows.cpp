@@ -75,7 +75,7 @@ QVector<GridColumnLayout> StyleListLayout()
 
 // List window ----------------------------------------------------------------
 
-TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget* parent) : QDialog(parent)
+PrintStyleListDialog::PrintStyleListDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_PR_PrintCfgList"));
     setWindowTitle(QStringLiteral("打印配置"));
@@ -102,17 +102,17 @@ TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget* parent) : QDialog(parent)
     struct ButtonDef {
         const char* name;
         const char* caption;
-        void (TFrm_PR_PrintCfgList::*command)();
+        void (PrintStyleListDialog::*command)();
     };
     const ButtonDef defs[] = {
-        {"BitBtn2", "新增样式", &TFrm_PR_PrintCfgList::addStyle},
-        {"BitBtn10", "导入样式", &TFrm_PR_PrintCfgList::importStyle},
-        {"BitBtn8", "修改抬头", &TFrm_PR_PrintCfgList::editStyle},
-        {"BitBtn7", "删除样式", &TFrm_PR_PrintCfgList::deleteStyles},
-        {"BitBtn1", "编辑样式", &TFrm_PR_PrintCfgList::designStyle},
-        {"BitBtn5", "预览样式", &TFrm_PR_PrintCfgList::previewStyle},
-        {"BitBtn4", "导出样式", &TFrm_PR_PrintCfgList::exportStyle},
-        {"BitBtn9", "恢复默认样式", &TFrm_PR_PrintCfgList::restoreStyle},
+        {"BitBtn2", "新增样式", &PrintStyleListDialog::addStyle},
+        {"BitBtn10", "导入样式", &PrintStyleListDialog::importStyle},
+        {"BitBtn8", "修改抬头", &PrintStyleListDialog::editStyle},
+        {"BitBtn7", "删除样式", &PrintStyleListDialog::deleteStyles},
+        {"BitBtn1", "编辑样式", &PrintStyleListDialog::designStyle},
+        {"BitBtn5", "预览样式", &PrintStyleListDialog::previewStyle},
+        {"BitBtn4", "导出样式", &PrintStyleListDialog::exportStyle},
+        {"BitBtn9", "恢复默认样式", &PrintStyleListDialog::restoreStyle},
     };
     auto* buttons = new QHBoxLayout;
     for (const ButtonDef& d : defs) {
@@ -138,7 +138,7 @@ TFrm_PR_PrintCfgList::TFrm_PR_PrintCfgList(QWidget* parent) : QDialog(parent)
     connect(this, &QDialog::finished, this, [this] { rows_.close(); grid_->reload(); });
 }
 
-void TFrm_PR_PrintCfgList::showEvent(QShowEvent* event)
+void PrintStyleListDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (shownOnce_)
@@ -151,7 +151,7 @@ void TFrm_PR_PrintCfgList::showEvent(QShowEvent* event)
     loadList();
 }
 
-void TFrm_PR_PrintCfgList::selectKind(int kind)
+void PrintStyleListDialog::selectKind(int kind)
 {
     if (kind < 0 || kind > 1)
         return;
@@ -160,12 +160,12 @@ void TFrm_PR_PrintCfgList::selectKind(int kind)
     loadList();
 }
 
-void TFrm_PR_PrintCfgList::loadList()
+void PrintStyleListDialog::loadList()
 {
     auto loaded = std::make_shared<RowSet>();
     const int kind = kind_;
     RunTask(this, kLoadingText, [loaded, kind] { LoadStyleList(*loaded, kind); },
-            [self = QPointer<TFrm_PR_PrintCfgList>(this), this, loaded] {
+            [self = QPointer<PrintStyleListDialog>(this), this, loaded] {
                 if (!self)
                     return;
                 rows_ = *loaded;
@@ -185,7 +185,7 @@ void TFrm_PR_PrintCfgList::loadList()
             });
 }
 
-int TFrm_PR_PrintCfgList::currentRow() const
+int PrintStyleListDialog::currentRow() const
 {
     if (!rows_.isOpen() || rows_.isEmpty())
         return -1;
@@ -193,13 +193,13 @@ int TFrm_PR_PrintCfgList::currentRow() const
     return row >= 0 && row < rows_.rowCount() ? row : 0;
 }
 
-void TFrm_PR_PrintCfgList::setCurrentRow(int row)
+void PrintStyleListDialog::setCurrentRow(int row)
 {
     const int column = grid_->model()->hasCheckColumn() ? 1 : 0;
     grid_->view()->setCurrentIndex(grid_->model()->index(row, column));
 }
 
-QVector<int> TFrm_PR_PrintCfgList::selectedRows() const
+QVector<int> PrintStyleListDialog::selectedRows() const
 {
     QVector<int> rows = grid_->model()->checkedRows();
     if (rows.isEmpty() && currentRow() >= 0)
@@ -208,7 +208,7 @@ QVector<int> TFrm_PR_PrintCfgList::selectedRows() const
     return rows;
 }
 
-bool TFrm_PR_PrintCfgList::allowed(int operation)
+bool PrintStyleListDialog::allowed(int operation)
 {
     const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::PrintStyles, static_cast<AuthOp>(operation));
     if (allowed.isOk())
@@ -217,7 +217,7 @@ bool TFrm_PR_PrintCfgList::allowed(int operation)
     return false;
 }
 
-QString TFrm_PR_PrintCfgList::checkedTemplateFile(const QString& emptyMessage)
+QString PrintStyleListDialog::checkedTemplateFile(const QString& emptyMessage)
 {
     const int row = currentRow();
     const QString printFile = rows_.text(row, QStringLiteral("PrintFile"));
@@ -239,7 +239,7 @@ QString TFrm_PR_PrintCfgList::checkedTemplateFile(const QString& emptyMessage)
     return path;
 }
 
-void TFrm_PR_PrintCfgList::designStyle()
+void PrintStyleListDialog::designStyle()
 {
     if (!allowed(int(AuthOp::Change)) || currentRow() < 0)
         return;
@@ -250,7 +250,7 @@ void TFrm_PR_PrintCfgList::designStyle()
         PrintingInfo(QStringLiteral("样式文件无法使用：") + shown.message(), this);
 }
 
-void TFrm_PR_PrintCfgList::previewStyle()
+void PrintStyleListDialog::previewStyle()
 {
     if (currentRow() < 0)
         return;
@@ -261,14 +261,14 @@ void TFrm_PR_PrintCfgList::previewStyle()
         PrintingInfo(QStringLiteral("样式文件无法使用：") + shown.message(), this);
 }
 
-void TFrm_PR_PrintCfgList::addStyle()
+void PrintStyleListDialog::addStyle()
 {
     if (!allowed(int(AuthOp::Add)))
         return;
     openEditDialog(0, {}, {});
 }
 
-void TFrm_PR_PrintCfgList::importStyle()
+void PrintStyleListDialog::importStyle()
 {
     if (!allowed(int(AuthOp::Add)))
         return;
@@ -278,17 +278,17 @@ void TFrm_PR_PrintCfgList::importStyle()
     openEditDialog(0, path, QFileInfo(path).completeBaseName());
 }
 
-void TFrm_PR_PrintCfgList::editStyle()
+void PrintStyleListDialog::editStyle()
 {
     if (!allowed(int(AuthOp::Change)) || currentRow() < 0)
         return;
     openEditDialog(1, {}, {});
 }
 
-void TFrm_PR_PrintCfgList::openEditDialog(int openMode, const QString& sourcePath, const QString& proposedName)
+void PrintStyleListDialog::openEditDialog(int openMode, const QString& sourcePath, const QString& proposedName)
 {
     const int key = openMode == 1 ? rows_.integer(currentRow(), QStringLiteral("printcfgid")) : 0;
-    TFrm_PR_PrintCfgEdit1 dialog(openMode, kind_, sourcePath, key, this, this);
+    PrintStyleDialog dialog(openMode, kind_, sourcePath, key, this, this);
     if (!proposedName.isEmpty())
         dialog.nameEdit()->setText(proposedName);
     dialog.load();
@@ -298,7 +298,7 @@ void TFrm_PR_PrintCfgList::openEditDialog(int openMode, const QString& sourcePat
         dialog.exec();
 }
 
-void TFrm_PR_PrintCfgList::takeSavedRow(const RowSet& saved, int openMode)
+void PrintStyleListDialog::takeSavedRow(const RowSet& saved, int openMode)
 {
     if (!saved.isOpen() || saved.isEmpty() || !rows_.isOpen())
         return;
@@ -316,7 +316,7 @@ void TFrm_PR_PrintCfgList::takeSavedRow(const RowSet& saved, int openMode)
     setCurrentRow(row);
 }
 
-void TFrm_PR_PrintCfgList::deleteStyles()
+void PrintStyleListDialog::deleteStyles()
 {
     if (!allowed(int(AuthOp::Delete)) || currentRow() < 0)
         return;
@@ -331,7 +331,7 @@ void TFrm_PR_PrintCfgList::deleteStyles()
     for (int row : selectedRows())
         items.append({row, rows_.integer(row, QStringLiteral("printcfgid")), rows_.text(row, QStringLiteral("PrintFile"))});
     auto report = std::make_shared<QString>();
-    QPointer<TFrm_PR_PrintCfgList> self(this);
+    QPointer<PrintStyleListDialog> self(this);
     RunTask(this, kDeletingText,
             [self, items, report] {
                 for (auto it = items.crbegin(); it != items.crend(); ++it) {
@@ -366,7 +366,7 @@ void TFrm_PR_PrintCfgList::deleteStyles()
             });
 }
 
-void TFrm_PR_PrintCfgList::restoreStyle()
+void PrintStyleListDialog::restoreStyle()
 {
     if (!allowed(int(AuthOp::Change)) || currentRow() < 0)
         return;
@@ -376,7 +376,7 @@ void TFrm_PR_PrintCfgList::restoreStyle()
     PrintingInfo(restored.isOk() ? QStringLiteral("恢复成功！") : restored.message(), this);
 }
 
-void TFrm_PR_PrintCfgList::exportStyle()
+void PrintStyleListDialog::exportStyle()
 {
     if (!allowed(int(AuthOp::Export)) || currentRow() < 0)
         return;
@@ -390,8 +390,8 @@ void TFrm_PR_PrintCfgList::exportStyle()
 
 // Edit dialog ----------------------------------------------------------------
 
-TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(int openMode, int kind, const QString& sourcePath, int styleKey,
-                                             TFrm_PR_PrintCfgList* list, QWidget* parent)
+PrintStyleDialog::PrintStyleDialog(int openMode, int kind, const QString& sourcePath, int styleKey,
+                                             PrintStyleListDialog* list, QWidget* parent)
     : QDialog(parent), openMode_(openMode), kind_(kind), sourcePath_(sourcePath), styleKey_(openMode == 1 ? styleKey : 0),
       list_(list)
 {
@@ -425,7 +425,7 @@ TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(int openMode, int kind, const QStri
     cancelButton_->setObjectName(QStringLiteral("BitBtn3"));
     saveButton_->setAutoDefault(false);
     cancelButton_->setAutoDefault(false);
-    connect(saveButton_, &QPushButton::clicked, this, &TFrm_PR_PrintCfgEdit1::save);
+    connect(saveButton_, &QPushButton::clicked, this, &PrintStyleDialog::save);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
@@ -452,7 +452,7 @@ TFrm_PR_PrintCfgEdit1::TFrm_PR_PrintCfgEdit1(int openMode, int kind, const QStri
     resize(420, sizeHint().height());
 }
 
-void TFrm_PR_PrintCfgEdit1::keyPressEvent(QKeyEvent* event)
+void PrintStyleDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QWidget* focus = focusWidget();
@@ -470,7 +470,7 @@ void TFrm_PR_PrintCfgEdit1::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TFrm_PR_PrintCfgEdit1::load()
+void PrintStyleDialog::load()
 {
     auto edit = std::make_shared<RowSet>();
     auto number = std::make_shared<int>(1);
@@ -481,7 +481,7 @@ void TFrm_PR_PrintCfgEdit1::load()
                 LoadStyle(*edit, key);
                 *number = NextStyleNumber(kind);
             },
-            [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, edit, number] {
+            [self = QPointer<PrintStyleDialog>(this), this, edit, number] {
                 if (!self)
                     return;
                 edit_ = *edit;
@@ -505,7 +505,7 @@ void TFrm_PR_PrintCfgEdit1::load()
             });
 }
 
-void TFrm_PR_PrintCfgEdit1::save()
+void PrintStyleDialog::save()
 {
     if (openMode_ == 0) {
         const QString source = sourcePath_.isEmpty() ? SampleTemplatePath(kind_) : sourcePath_;
@@ -532,7 +532,7 @@ void TFrm_PR_PrintCfgEdit1::save()
                 *result = mode == 0 ? AddStyle(kind, source, fields, fileName, number, saved.get())
                                     : EditStyle(key, kind, stored, fields, saved.get());
             },
-            [self = QPointer<TFrm_PR_PrintCfgEdit1>(this), this, saved, result] {
+            [self = QPointer<PrintStyleDialog>(this), this, saved, result] {
                 if (!self)
                     return;
                 if (result->isFailure()) {

@@ -14,12 +14,12 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-class TFrm_PR_PrintCfgEdit1;
+class PrintStyleDialog;
 
-class TFrm_PR_PrintCfgList : public QDialog {
+class PrintStyleListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_PR_PrintCfgList(QWidget* parent = nullptr);
+    explicit PrintStyleListDialog(QWidget* parent = nullptr);
 
     int kind() const { return kind_; }
     // A click on the tree node of a kind: reloads the list.
@@ -70,12 +70,12 @@ private:
     DataGrid* grid_;
 };
 
-class TFrm_PR_PrintCfgEdit1 : public QDialog {
+class PrintStyleDialog : public QDialog {
     Q_OBJECT
 public:
     // openMode 0 adds (from sourcePath, or the sample of the kind when empty), 1 edits styleKey.
-    TFrm_PR_PrintCfgEdit1(int openMode, int kind, const QString& sourcePath, int styleKey,
-                          TFrm_PR_PrintCfgList* list, QWidget* parent = nullptr);
+    PrintStyleDialog(int openMode, int kind, const QString& sourcePath, int styleKey,
+                          PrintStyleListDialog* list, QWidget* parent = nullptr);
 
     // Loads the style row and the running number on a background thread; loaded follows.
     void load();
@@ -107,7 +107,7 @@ private:
     QString sourcePath_;
     int styleKey_;
     int number_ = 1;
-    TFrm_PR_PrintCfgList* list_;
+    PrintStyleListDialog* list_;
     RowSet edit_;  // the style row as stored / as saved
     RowSet maxNo_;
     QComboBox* kindBox_;

@@ -3,10 +3,10 @@
 #include "ui/app/main_window.h"
 #include "ui/printing/print_style_windows.h"
 
-void RegisterPrintingCommands(TFrm_Main& main)
+void RegisterPrintingCommands(MainWindow& main)
 {
     main.registerHandler(QStringLiteral("B_T_Dypz"), [&main] {
-        TFrm_PR_PrintCfgList window(&main);
+        PrintStyleListDialog window(&main);
         window.exec();
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The ribbon command of the printing area.
-class TFrm_Main;
+class MainWindow;
 
 // Registers "B_T_Dypz" (打印配置): the print-style window, modal.
-void RegisterPrintingCommands(TFrm_Main& main);
+void RegisterPrintingCommands(MainWindow& main);

@@ -12,7 +12,7 @@
 #include <memory>
 
 class QWidget;
-class TFrm_PR_PrintCfgEdit1;
+class PrintStyleDialog;
 
 struct PrintingHooks {
     std::function<void(const QString& text, QWidget* parent)> info;
@@ -29,7 +29,7 @@ struct PrintingHooks {
     // Shows the report of a multi-row operation (which rows failed and why).
     std::function<void(const QString& text, QWidget* parent)> report;
     // Runs the style edit dialog modally.
-    std::function<void(TFrm_PR_PrintCfgEdit1& dialog)> runEditDialog;
+    std::function<void(PrintStyleDialog& dialog)> runEditDialog;
 };
 
 // The hooks in use; a default-constructed member falls back to the real thing.

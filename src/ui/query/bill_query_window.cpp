@@ -49,7 +49,7 @@ QPushButton* Button(const QString& caption, const QString& objectName, QWidget* 
 
 } // namespace
 
-TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
+BillQueryWindow::BillQueryWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFrm_SS_SaleQuery1"));
     setWindowTitle(QStringLiteral("单据查询"));
@@ -79,7 +79,7 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     auto* treeTabs = new QTabWidget(splitter);
     tree_ = new DateRangeTree(BillQueryTreeNodes(), treeTabs);
     treeTabs->addTab(tree_, QStringLiteral("日期范围"));
-    connect(tree_, &DateRangeTree::nodeChosen, this, &TFrm_SS_SaleQuery1::chooseNode);
+    connect(tree_, &DateRangeTree::nodeChosen, this, &BillQueryWindow::chooseNode);
 
     auto* grids = new QSplitter(Qt::Vertical, splitter);
     master_ = new DataGrid(grids);
@@ -110,20 +110,20 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
 
     paging_ = new PagingBar(this);
     outer->addWidget(paging_);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_SS_SaleQuery1::load);
+    connect(paging_, &PagingBar::pageRequested, this, &BillQueryWindow::load);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    QAction* refreshAction = menu_->addAction(QStringLiteral("刷新"), this, &TFrm_SS_SaleQuery1::refresh);
+    QAction* refreshAction = menu_->addAction(QStringLiteral("刷新"), this, &BillQueryWindow::refresh);
     refreshAction->setShortcut(Qt::Key_F5);
     addAction(refreshAction);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("作废"), this, &TFrm_SS_SaleQuery1::voidReceipts);
-    menu_->addAction(QStringLiteral("反作废"), this, &TFrm_SS_SaleQuery1::restoreReceipts);
+    menu_->addAction(QStringLiteral("作废"), this, &BillQueryWindow::voidReceipts);
+    menu_->addAction(QStringLiteral("反作废"), this, &BillQueryWindow::restoreReceipts);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("复制单据"), this, &TFrm_SS_SaleQuery1::copyReceipt);
-    menu_->addAction(QStringLiteral("修改单据"), this, &TFrm_SS_SaleQuery1::editReceipt);
-    menu_->addAction(QStringLiteral("操作日志"), this, &TFrm_SS_SaleQuery1::showLog);
+    menu_->addAction(QStringLiteral("复制单据"), this, &BillQueryWindow::copyReceipt);
+    menu_->addAction(QStringLiteral("修改单据"), this, &BillQueryWindow::editReceipt);
+    menu_->addAction(QStringLiteral("操作日志"), this, &BillQueryWindow::showLog);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("表格列配置"), this, [this] { editLayout(1); });
     master_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -136,18 +136,18 @@ TFrm_SS_SaleQuery1::TFrm_SS_SaleQuery1(QWidget* parent) : QWidget(parent)
     connect(detail_->view(), &QWidget::customContextMenuRequested, this, [this, detailMenu](const QPoint& at) {
         detailMenu->popup(detail_->view()->viewport()->mapToGlobal(at));
     });
-    connect(master_->view(), &QAbstractItemView::doubleClicked, this, &TFrm_SS_SaleQuery1::editReceipt);
+    connect(master_->view(), &QAbstractItemView::doubleClicked, this, &BillQueryWindow::editReceipt);
 
-    connect(find, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::search);
-    connect(searchText_, &QLineEdit::returnPressed, this, &TFrm_SS_SaleQuery1::search);
-    connect(searchField_, &QComboBox::activated, this, &TFrm_SS_SaleQuery1::searchItemChosen);
+    connect(find, &QPushButton::clicked, this, &BillQueryWindow::search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &BillQueryWindow::search);
+    connect(searchField_, &QComboBox::activated, this, &BillQueryWindow::searchItemChosen);
     searchField_->installEventFilter(this);
-    connect(remove, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::deleteReceipts);
-    connect(printButton_, &QPushButton::clicked, this, &TFrm_SS_SaleQuery1::printReceipts);
+    connect(remove, &QPushButton::clicked, this, &BillQueryWindow::deleteReceipts);
+    connect(printButton_, &QPushButton::clicked, this, &BillQueryWindow::printReceipts);
     tree_->select(1); // "今日"
 }
 
-void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
+void BillQueryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!shownOnce_) {
@@ -156,7 +156,7 @@ void TFrm_SS_SaleQuery1::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
+void BillQueryWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -165,7 +165,7 @@ void TFrm_SS_SaleQuery1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool TFrm_SS_SaleQuery1::eventFilter(QObject* watched, QEvent* event)
+bool BillQueryWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the field chooser moves on to the condition.
     if (watched == searchField_ && event->type() == QEvent::KeyPress) {
@@ -179,13 +179,13 @@ bool TFrm_SS_SaleQuery1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrm_SS_SaleQuery1::endTask()
+void BillQueryWindow::endTask()
 {
     --pending_;
     emit taskFinished();
 }
 
-QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
+QAction* BillQueryWindow::menuAction(const QString& text) const
 {
     for (QAction* action : menu_->actions())
         if (action->text() == text)
@@ -193,7 +193,7 @@ QAction* TFrm_SS_SaleQuery1::menuAction(const QString& text) const
     return nullptr;
 }
 
-void TFrm_SS_SaleQuery1::start()
+void BillQueryWindow::start()
 {
     searchField_->setCurrentIndex(0);
     paging_->reset();
@@ -201,12 +201,12 @@ void TFrm_SS_SaleQuery1::start()
     buildGrids(0);
 }
 
-void TFrm_SS_SaleQuery1::buildGrids(int mode)
+void BillQueryWindow::buildGrids(int mode)
 {
     beginTask();
     auto masterLayout = std::make_shared<QVector<GridColumnLayout>>();
     auto detailLayout = std::make_shared<QVector<GridColumnLayout>>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
@@ -219,7 +219,7 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
         [=] {
             if (!self)
                 return;
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             if (mode != 2) {
                 w.master_->build(*masterLayout,
                                  GridBuildOptions{.statusLists = true, .footers = true, .totalRule = true,
@@ -249,7 +249,7 @@ void TFrm_SS_SaleQuery1::buildGrids(int mode)
         });
 }
 
-QString TFrm_SS_SaleQuery1::effectiveCondition() const
+QString BillQueryWindow::effectiveCondition() const
 {
     QString condition = baseCondition_;
     if (const QString range = tree_->rangeCaption(); !range.isEmpty())
@@ -257,7 +257,7 @@ QString TFrm_SS_SaleQuery1::effectiveCondition() const
     return condition;
 }
 
-void TFrm_SS_SaleQuery1::load(PageAction action)
+void BillQueryWindow::load(PageAction action)
 {
     lastAction_ = action;
     beginTask();
@@ -269,14 +269,14 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
     const QString columns = masterColumns_;
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
             *totals = LoadReceiptRegister(db, *loaded, mode, columns, page, filter);
         },
         [=] {
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             w.receipts_ = totals->ok ? *loaded : RowSet();
             w.master_->reload();
             w.paging_->applyLoad(action, totals->pageCount, totals->recordCount);
@@ -294,13 +294,13 @@ void TFrm_SS_SaleQuery1::load(PageAction action)
         });
 }
 
-qint64 TFrm_SS_SaleQuery1::focusedKey() const
+qint64 BillQueryWindow::focusedKey() const
 {
     const int row = master_->view()->currentIndex().row();
     return row >= 0 && row < receipts_.rowCount() ? receipts_.value(row, QStringLiteral("saleid")).toLongLong() : 0;
 }
 
-void TFrm_SS_SaleQuery1::loadDetails()
+void BillQueryWindow::loadDetails()
 {
     const qint64 key = focusedKey();
     if (key <= 0) {
@@ -313,7 +313,7 @@ void TFrm_SS_SaleQuery1::loadDetails()
     detailActivity_->show();
     const QString columns = detailColumns_;
     auto loaded = std::make_shared<RowSet>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunInBackground([=] {
         LoadReceiptLines(App().database, *loaded, key, columns);
         RunOnUiThread([&] {
@@ -330,13 +330,13 @@ void TFrm_SS_SaleQuery1::loadDetails()
     });
 }
 
-void TFrm_SS_SaleQuery1::refresh()
+void BillQueryWindow::refresh()
 {
     // The page on show again: its number and its buttons stay as they are.
     load(lastAction_);
 }
 
-void TFrm_SS_SaleQuery1::chooseNode(int position)
+void BillQueryWindow::chooseNode(int position)
 {
     tree_->select(position);
     baseCondition_ = QStringLiteral("1=1");
@@ -344,7 +344,7 @@ void TFrm_SS_SaleQuery1::chooseNode(int position)
     load(PageAction::First);
 }
 
-void TFrm_SS_SaleQuery1::searchItemChosen(int item)
+void BillQueryWindow::searchItemChosen(int item)
 {
     if (item == BillQuerySearchItems().size() - 1) {
         baseCondition_ = QStringLiteral("1=1");
@@ -355,7 +355,7 @@ void TFrm_SS_SaleQuery1::searchItemChosen(int item)
     searchText_->setFocus();
 }
 
-void TFrm_SS_SaleQuery1::search()
+void BillQueryWindow::search()
 {
     const std::optional<QString> condition =
         BillQuerySearchCondition(searchField_->currentIndex(), searchText_->text());
@@ -366,7 +366,7 @@ void TFrm_SS_SaleQuery1::search()
     load(PageAction::First);
 }
 
-bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
+bool BillQueryWindow::allowed(AuthOp operation)
 {
     const Outcome allowed = CheckAuthority(RefusalPath::StaffDirectory, AuthModule::BillQuery, operation);
     if (allowed.isOk())
@@ -375,7 +375,7 @@ bool TFrm_SS_SaleQuery1::allowed(AuthOp operation)
     return false;
 }
 
-QVector<DeleteWalkRow> TFrm_SS_SaleQuery1::chosenRows() const
+QVector<DeleteWalkRow> BillQueryWindow::chosenRows() const
 {
     // The checked rows when there are any, else the selected ones.
     QVector<DeleteWalkRow> rows;
@@ -395,7 +395,7 @@ QString CountedQuestion(const QString& question, int receipts)
 
 } // namespace
 
-void TFrm_SS_SaleQuery1::voidReceipts()
+void BillQueryWindow::voidReceipts()
 {
     if (!allowed(AuthOp::Void) || receipts_.rowCount() == 0)
         return;
@@ -404,7 +404,7 @@ void TFrm_SS_SaleQuery1::voidReceipts()
         runStateWalk(ReceiptStateChange::Void, rows);
 }
 
-void TFrm_SS_SaleQuery1::restoreReceipts()
+void BillQueryWindow::restoreReceipts()
 {
     if (!allowed(AuthOp::Unvoid) || receipts_.rowCount() == 0)
         return;
@@ -413,7 +413,7 @@ void TFrm_SS_SaleQuery1::restoreReceipts()
         runStateWalk(ReceiptStateChange::Restore, rows);
 }
 
-void TFrm_SS_SaleQuery1::deleteReceipts()
+void BillQueryWindow::deleteReceipts()
 {
     if (!allowed(AuthOp::Delete))
         return;
@@ -430,14 +430,14 @@ void TFrm_SS_SaleQuery1::deleteReceipts()
     }
 }
 
-void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetails)
+void BillQueryWindow::rereadRows(const QVector<qint64>& keys, bool thenDetails)
 {
     if (keys.isEmpty())
         return;
     beginTask();
     const QString columns = masterColumns_;
     auto fresh = std::make_shared<QVector<RowSet>>(keys.size());
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
@@ -445,7 +445,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
                 LoadStoredReceipt(App().database, (*fresh)[i], keys[i], columns);
         },
         [=] {
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             for (int i = 0; i < keys.size(); ++i) {
                 const RowSet& row = (*fresh)[i];
                 if (row.rowCount() == 0)
@@ -465,7 +465,7 @@ void TFrm_SS_SaleQuery1::rereadRows(const QVector<qint64>& keys, bool thenDetail
         });
 }
 
-void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows)
+void BillQueryWindow::runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows)
 {
     if (rows.isEmpty()) {
         follow_ = true;
@@ -479,7 +479,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
     auto report = std::make_shared<QString>();
     auto changed = std::make_shared<QVector<qint64>>();
     const QString operatorName = App().session.operatorName;
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kSavingText,
         [=] {
@@ -502,7 +502,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
                 });
         },
         [=] {
-            TFrm_SS_SaleQuery1& w = *self;
+            BillQueryWindow& w = *self;
             w.rereadRows(*changed, false);
             if (w.receipts_.rowCount() == 0) {
                 w.lines_.close();
@@ -519,7 +519,7 @@ void TFrm_SS_SaleQuery1::runStateWalk(ReceiptStateChange change, const QVector<D
         });
 }
 
-void TFrm_SS_SaleQuery1::copyReceipt()
+void BillQueryWindow::copyReceipt()
 {
     const int row = master_->view()->currentIndex().row();
     if (row < 0 || row >= receipts_.rowCount())
@@ -529,7 +529,7 @@ void TFrm_SS_SaleQuery1::copyReceipt()
         openEntryForCopy(kind, receipts_.integer(row, QStringLiteral("saleid")));
 }
 
-void TFrm_SS_SaleQuery1::editReceipt()
+void BillQueryWindow::editReceipt()
 {
     if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);
@@ -540,7 +540,7 @@ void TFrm_SS_SaleQuery1::editReceipt()
         return;
     beginTask();
     auto stored = std::make_shared<RowSet>();
-    QPointer<TFrm_SS_SaleQuery1> self(this);
+    QPointer<BillQueryWindow> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
@@ -552,14 +552,14 @@ void TFrm_SS_SaleQuery1::editReceipt()
         });
 }
 
-void TFrm_SS_SaleQuery1::openEditor(qint64 key, const RowSet& stored)
+void BillQueryWindow::openEditor(qint64 key, const RowSet& stored)
 {
     if (stored.rowCount() == 0)
         return;
     if (stored.integer(0, QStringLiteral("printqty")) > 0
         && !MasterAsk(QStringLiteral("单据已被打印，是否确定再次修改？"), this))
         return;
-    TFrm_AA_ModalEdit1 dialog(int(key), stored.integer(0, QStringLiteral("billtype")), false, this);
+    StoredReceiptDialog dialog(int(key), stored.integer(0, QStringLiteral("billtype")), false, this);
     if (beforeEdit)
         beforeEdit(dialog);
     else
@@ -568,7 +568,7 @@ void TFrm_SS_SaleQuery1::openEditor(qint64 key, const RowSet& stored)
         rereadRows({key}, true);
 }
 
-void TFrm_SS_SaleQuery1::printReceipts()
+void BillQueryWindow::printReceipts()
 {
     if (!allowed(AuthOp::Print))
         return;
@@ -580,7 +580,7 @@ void TFrm_SS_SaleQuery1::printReceipts()
     });
 }
 
-void TFrm_SS_SaleQuery1::showLog()
+void BillQueryWindow::showLog()
 {
     const qint64 key = focusedKey();
     if (receipts_.rowCount() == 0 || key <= 0)
@@ -591,7 +591,7 @@ void TFrm_SS_SaleQuery1::showLog()
         ShowOperationLog(key, 0, this);
 }
 
-void TFrm_SS_SaleQuery1::editLayout(int mode)
+void BillQueryWindow::editLayout(int mode)
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);

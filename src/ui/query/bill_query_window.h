@@ -22,10 +22,10 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 
-class TFrm_SS_SaleQuery1 : public QWidget {
+class BillQueryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrm_SS_SaleQuery1(QWidget* parent = nullptr);
+    explicit BillQueryWindow(QWidget* parent = nullptr);
 
     DataGrid* masterGrid() const { return master_; }
     DataGrid* detailGrid() const { return detail_; }

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the receipt register "单据查询" with the main window.
 
-class TFrm_Main;
+class MainWindow;
 
-void RegisterQueryWindows(TFrm_Main& main);
+void RegisterQueryWindows(MainWindow& main);

@@ -43,7 +43,7 @@ int AddGoodsToLines(DataGrid* grid, const RowSet& goods, int row, double qty)
 
 // ---------------------------------------------------------------- code scan
 
-TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), grid_(lineGrid)
+CodeScanDialog::CodeScanDialog(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), grid_(lineGrid)
 {
     setObjectName(QStringLiteral("TFrm_Clt_ScanBarcode1"));
     setWindowTitle(QStringLiteral("扫描编号条码"));
@@ -65,7 +65,7 @@ TFrm_Clt_ScanBarcode1::TFrm_Clt_ScanBarcode1(DataGrid* lineGrid, QWidget* parent
     resize(380, 140);
 }
 
-void TFrm_Clt_ScanBarcode1::normaliseQuantity()
+void CodeScanDialog::normaliseQuantity()
 {
     bool ok = false;
     quantity_->text().trimmed().toDouble(&ok);
@@ -73,7 +73,7 @@ void TFrm_Clt_ScanBarcode1::normaliseQuantity()
         quantity_->setText(QStringLiteral("1"));
 }
 
-bool TFrm_Clt_ScanBarcode1::eventFilter(QObject* watched, QEvent* event)
+bool CodeScanDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == quantity_ && event->type() == QEvent::FocusOut)
         normaliseQuantity();
@@ -87,7 +87,7 @@ bool TFrm_Clt_ScanBarcode1::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_Clt_ScanBarcode1::enter()
+void CodeScanDialog::enter()
 {
     if (busy_ || !grid_)
         return;
@@ -100,7 +100,7 @@ void TFrm_Clt_ScanBarcode1::enter()
     const QString s = code_->text();
     busy_ = true;
     auto goods = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_ScanBarcode1> self(this);
+    QPointer<CodeScanDialog> self(this);
     RunTask(
         this, kLoadingText,
         [goods, s] {
@@ -125,7 +125,7 @@ void TFrm_Clt_ScanBarcode1::enter()
 
 // ---------------------------------------------------------------- price history
 
-TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QString& tablecode,
+PriceHistoryDialog::PriceHistoryDialog(const QString& customer, const QString& tablecode,
                                                const QString& name, const QString& goodsModal, QWidget* parent)
     : QDialog(parent)
     , customer_(customer)
@@ -138,7 +138,7 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QS
     message->setObjectName(QStringLiteral("LB_Msg"));
     all_ = new QCheckBox(QStringLiteral("显示全部客户"), this);
     all_->setChecked(customer.isEmpty());
-    connect(all_, &QCheckBox::clicked, this, &TFrm_Clt_HistoryPrice1::reload);
+    connect(all_, &QCheckBox::clicked, this, &PriceHistoryDialog::reload);
     grid_ = new DataGrid(this);
     grid_->setRows(&rows_);
     auto* exportButton = new QPushButton(QStringLiteral("导出"), this);
@@ -170,7 +170,7 @@ TFrm_Clt_HistoryPrice1::TFrm_Clt_HistoryPrice1(const QString& customer, const QS
     reload();
 }
 
-void TFrm_Clt_HistoryPrice1::reload()
+void PriceHistoryDialog::reload()
 {
     if (busy_)
         return;
@@ -180,7 +180,7 @@ void TFrm_Clt_HistoryPrice1::reload()
     const QString goodsCode = tablecode_;
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto rows = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_HistoryPrice1> self(this);
+    QPointer<PriceHistoryDialog> self(this);
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kLoadingText,

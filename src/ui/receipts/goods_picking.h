@@ -17,10 +17,10 @@ class QLineEdit;
 // goods' fields and price. Returns the line changed or added.
 int AddGoodsToLines(DataGrid* grid, const RowSet& goods, int row, double qty);
 
-class TFrm_Clt_ScanBarcode1 : public QDialog {
+class CodeScanDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_ScanBarcode1(DataGrid* lineGrid, QWidget* parent = nullptr);
+    explicit CodeScanDialog(DataGrid* lineGrid, QWidget* parent = nullptr);
 
     QLineEdit* codeField() const { return code_; }
     QLineEdit* quantityField() const { return quantity_; }
@@ -42,11 +42,11 @@ private:
     bool busy_ = false;
 };
 
-class TFrm_Clt_HistoryPrice1 : public QDialog {
+class PriceHistoryDialog : public QDialog {
     Q_OBJECT
 public:
     // The earlier lines of goods tablecode for customer (name, goodsModal describe it).
-    TFrm_Clt_HistoryPrice1(const QString& customer, const QString& tablecode, const QString& name,
+    PriceHistoryDialog(const QString& customer, const QString& tablecode, const QString& name,
                            const QString& goodsModal, QWidget* parent = nullptr);
 
     RowSet& rows() { return rows_; }

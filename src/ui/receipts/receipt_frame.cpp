@@ -45,8 +45,8 @@ ReceiptFrame::ReceiptFrame(bool editMode, int receiptKey, bool readOnly, QWidget
     , editMode_(editMode)
     , readOnly_(readOnly)
 {
-    oneQuery_ = new TFrm_AA_OneQuery(this);
-    twoQuery_ = new TFrm_AA_TwoQuery(this);
+    oneQuery_ = new NameLookupFrame(this);
+    twoQuery_ = new RecordLookupFrame(this);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("收款收据"), this);
     title->setObjectName(QStringLiteral("LB_BillTitle"));

@@ -5,7 +5,7 @@
 // "保存" and "退出", and the flows that prepare, load and save a receipt. New
 // mode writes new receipts one after the other; edit mode changes (or only
 // shows) one stored receipt. The screens add their body: the line grid
-// (TFrm_SS_SaleInfo1) or the single item with its typed total (TFrm_SS_SaleInfo2).
+// (ReceiptWithLinesFrame) or the single item with its typed total (ReceiptTotalFrame).
 
 #include "core/db/row_set.h"
 #include "core/receipts/receipt_entry.h"
@@ -24,8 +24,8 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
-class TFrm_AA_OneQuery;
-class TFrm_AA_TwoQuery;
+class NameLookupFrame;
+class RecordLookupFrame;
 struct LookupParams;
 struct LookupSource;
 
@@ -37,8 +37,8 @@ public:
     bool saved() const { return saved_; }
     bool busy() const { return pending_ > 0; }
     RowSet& lines() { return lines_; }
-    TFrm_AA_TwoQuery* twoListLookup() const { return twoQuery_; }
-    TFrm_AA_OneQuery* oneListLookup() const { return oneQuery_; }
+    RecordLookupFrame* twoListLookup() const { return twoQuery_; }
+    NameLookupFrame* oneListLookup() const { return oneQuery_; }
     // Line edits by their control names (Edit1 … Edit7, EditOP, Box_*), for
     // callers that find controls by name.
     QLineEdit* field(const QString& name) const;
@@ -183,8 +183,8 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QMenu* menu_ = nullptr;
-    TFrm_AA_OneQuery* oneQuery_ = nullptr;
-    TFrm_AA_TwoQuery* twoQuery_ = nullptr;
+    NameLookupFrame* oneQuery_ = nullptr;
+    RecordLookupFrame* twoQuery_ = nullptr;
 
 protected:
     // The header captions are renamed from this layout's labels.

@@ -3,8 +3,8 @@
 #include "core/state/app_state.h"
 #include "ui/app/document_area.h"
 #include "ui/app/main_window.h"
-#include "ui/receipts/receipt_amount_frame.h"
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_total_frame.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 #include "ui/common/main_client_size.h"
 
 #include <QCloseEvent>
@@ -18,13 +18,13 @@ constexpr int kMinimumHeight = 500;
 ReceiptFrame* MakeFrame(int kind, bool editMode, int key, bool readOnly, QWidget* parent)
 {
     if (kind == 1)
-        return new TFrm_SS_SaleInfo2(editMode, key, readOnly, parent);
-    return new TFrm_SS_SaleInfo1(editMode, key, readOnly, parent);
+        return new ReceiptTotalFrame(editMode, key, readOnly, parent);
+    return new ReceiptWithLinesFrame(editMode, key, readOnly, parent);
 }
 
 } // namespace
 
-TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(int kind, int copyOf, QWidget* parent) : QWidget(parent), firstCopyOf_(copyOf)
+NewReceiptWindow::NewReceiptWindow(int kind, int copyOf, QWidget* parent) : QWidget(parent), firstCopyOf_(copyOf)
 {
     setObjectName(QStringLiteral("TFrm_AA_ModalAdd1"));
     setWindowTitle(kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单"));
@@ -36,7 +36,7 @@ TFrm_AA_ModalAdd1::TFrm_AA_ModalAdd1(int kind, int copyOf, QWidget* parent) : QW
     connect(frame_, &ReceiptFrame::closeRequested, this, &QWidget::close);
 }
 
-void TFrm_AA_ModalAdd1::showEvent(QShowEvent* event)
+void NewReceiptWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!shownOnce_) {
@@ -48,7 +48,7 @@ void TFrm_AA_ModalAdd1::showEvent(QShowEvent* event)
     }
 }
 
-void TFrm_AA_ModalAdd1::keyPressEvent(QKeyEvent* event)
+void NewReceiptWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -57,7 +57,7 @@ void TFrm_AA_ModalAdd1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TFrm_AA_ModalAdd1::closeEvent(QCloseEvent* event)
+void NewReceiptWindow::closeEvent(QCloseEvent* event)
 {
     if (!frame_->confirmDiscard()) {
         event->ignore();
@@ -66,7 +66,7 @@ void TFrm_AA_ModalAdd1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, QWidget* parent)
+StoredReceiptDialog::StoredReceiptDialog(int receiptKey, int kind, bool readOnly, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_AA_ModalEdit1"));
@@ -82,21 +82,21 @@ TFrm_AA_ModalEdit1::TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, 
     frame_->prepareReceipt();
 }
 
-void TFrm_AA_ModalEdit1::reject()
+void StoredReceiptDialog::reject()
 {
     if (frame_->confirmDiscard())
         QDialog::reject();
 }
 
-bool TFrm_AA_ModalEdit1::saved() const
+bool StoredReceiptDialog::saved() const
 {
     return frame_->saved();
 }
 
-void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId)
+void OpenReceiptEntryForCopy(MainWindow& main, int kind, int saleId)
 {
     const QString caption = kind == 1 ? QStringLiteral("无明细收据开单") : QStringLiteral("有明细收据开单");
-    if (auto* open = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document(caption))) {
+    if (auto* open = qobject_cast<NewReceiptWindow*>(main.documents()->document(caption))) {
         main.documents()->openOrActivate(caption);
         // A receipt being typed there is not thrown away without asking, as on closing.
         if (open->frame()->confirmDiscard())
@@ -104,11 +104,11 @@ void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId)
         return;
     }
     main.runCommand(kind == 1 ? QStringLiteral("B_Y_NewWmx") : QStringLiteral("B_Y_NewYmx"),
-                    [kind, saleId] { return new TFrm_AA_ModalAdd1(kind, saleId); });
+                    [kind, saleId] { return new NewReceiptWindow(kind, saleId); });
 }
 
-void RegisterReceiptWindows(TFrm_Main& main)
+void RegisterReceiptWindows(MainWindow& main)
 {
-    main.registerDocument(QStringLiteral("有明细收据开单"), [] { return new TFrm_AA_ModalAdd1(0); });
-    main.registerDocument(QStringLiteral("无明细收据开单"), [] { return new TFrm_AA_ModalAdd1(1); });
+    main.registerDocument(QStringLiteral("有明细收据开单"), [] { return new NewReceiptWindow(0); });
+    main.registerDocument(QStringLiteral("无明细收据开单"), [] { return new NewReceiptWindow(1); });
 }

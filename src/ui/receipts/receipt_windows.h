@@ -7,14 +7,14 @@
 #include <QWidget>
 
 class ReceiptFrame;
-class TFrm_Main;
+class MainWindow;
 
-class TFrm_AA_ModalAdd1 : public QWidget {
+class NewReceiptWindow : public QWidget {
     Q_OBJECT
 public:
     // kind 0: a receipt with detail lines, 1: without; the first receipt it
     // prepares copies stored receipt copyOf when that is above 0.
-    explicit TFrm_AA_ModalAdd1(int kind = 0, int copyOf = 0, QWidget* parent = nullptr);
+    explicit NewReceiptWindow(int kind = 0, int copyOf = 0, QWidget* parent = nullptr);
     ReceiptFrame* frame() const { return frame_; }
 
 protected:
@@ -29,10 +29,10 @@ private:
     int firstCopyOf_ = 0;
 };
 
-class TFrm_AA_ModalEdit1 : public QDialog {
+class StoredReceiptDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_AA_ModalEdit1(int receiptKey, int kind, bool readOnly, QWidget* parent = nullptr);
+    StoredReceiptDialog(int receiptKey, int kind, bool readOnly, QWidget* parent = nullptr);
     ReceiptFrame* frame() const { return frame_; }
     // Whether the receipt was saved (the caller reloads it).
     bool saved() const;
@@ -46,7 +46,7 @@ private:
 // Opens the entry window of a receipt kind (0 with lines, 1 without) to copy
 // stored receipt saleId: a window already open prepares itself again,
 // otherwise its command (with its authority test) opens one.
-void OpenReceiptEntryForCopy(TFrm_Main& main, int kind, int saleId);
+void OpenReceiptEntryForCopy(MainWindow& main, int kind, int saleId);
 
 // Registers "有明细收据开单" and "无明细收据开单" with the main window.
-void RegisterReceiptWindows(TFrm_Main& main);
+void RegisterReceiptWindows(MainWindow& main);

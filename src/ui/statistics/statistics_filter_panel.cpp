@@ -85,8 +85,8 @@ StatisticsFilterPanel::StatisticsFilterPanel(const StatisticsPanelOptions& optio
     : QWidget(parent), options_(options)
 {
     setObjectName(QStringLiteral("StatisticsFilterPanel"));
-    twoQuery_ = new TFrm_AA_TwoQuery(this);
-    oneQuery_ = new TFrm_AA_OneQuery(this);
+    twoQuery_ = new RecordLookupFrame(this);
+    oneQuery_ = new NameLookupFrame(this);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

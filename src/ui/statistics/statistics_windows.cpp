@@ -265,22 +265,22 @@ void StatisticsWindow::expandAll()
         grouped->setAllCollapsed(false);
 }
 
-TFrm_SS_SaleDetail1::TFrm_SS_SaleDetail1(QWidget* parent)
+DetailStatisticsWindow::DetailStatisticsWindow(QWidget* parent)
     : StatisticsWindow({QStringLiteral("TFrm_SS_SaleDetail1"), QStringLiteral("单据明细统计"),
                         GridLayoutName::DetailStatistics, AuthModule::DetailStatistics, false},
                        parent)
 {
 }
 
-TFrm_SS_SaleTotal1::TFrm_SS_SaleTotal1(QWidget* parent)
+SummaryStatisticsWindow::SummaryStatisticsWindow(QWidget* parent)
     : StatisticsWindow({QStringLiteral("TFrm_SS_SaleTotal1"), QStringLiteral("单据汇总统计"),
                         GridLayoutName::SummaryStatistics, AuthModule::SummaryStatistics, true},
                        parent)
 {
 }
 
-void RegisterStatisticsWindows(TFrm_Main& main)
+void RegisterStatisticsWindows(MainWindow& main)
 {
-    main.registerDocument(QStringLiteral("单据明细统计"), [] { return new TFrm_SS_SaleDetail1; });
-    main.registerDocument(QStringLiteral("单据汇总统计"), [] { return new TFrm_SS_SaleTotal1; });
+    main.registerDocument(QStringLiteral("单据明细统计"), [] { return new DetailStatisticsWindow; });
+    main.registerDocument(QStringLiteral("单据汇总统计"), [] { return new SummaryStatisticsWindow; });
 }

@@ -17,7 +17,7 @@ class QMenu;
 class QSplitter;
 class StatisticsFilterPanel;
 class SummaryChart;
-class TFrm_Main;
+class MainWindow;
 
 struct StatisticsWindowSetup {
     QString objectName;
@@ -81,17 +81,17 @@ private:
     int runTicket_ = 0;
 };
 
-class TFrm_SS_SaleDetail1 : public StatisticsWindow {
+class DetailStatisticsWindow : public StatisticsWindow {
     Q_OBJECT
 public:
-    explicit TFrm_SS_SaleDetail1(QWidget* parent = nullptr);
+    explicit DetailStatisticsWindow(QWidget* parent = nullptr);
 };
 
-class TFrm_SS_SaleTotal1 : public StatisticsWindow {
+class SummaryStatisticsWindow : public StatisticsWindow {
     Q_OBJECT
 public:
-    explicit TFrm_SS_SaleTotal1(QWidget* parent = nullptr);
+    explicit SummaryStatisticsWindow(QWidget* parent = nullptr);
 };
 
 // Registers "单据明细统计" and "单据汇总统计" with the main window.
-void RegisterStatisticsWindows(TFrm_Main& main);
+void RegisterStatisticsWindows(MainWindow& main);

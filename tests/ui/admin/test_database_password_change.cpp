@@ -81,7 +81,7 @@ struct SettingsBesideProgram {
     bool loggedIn = (LogInAs(kAdministratorRights), true);
     FolderLock program;
     std::shared_ptr<RecordingKeyring> keyring;
-    TFrm_Clt_SysCfg dialog;
+    SystemSettingsDialog dialog;
     QStringList told;
 };
 
@@ -156,7 +156,7 @@ TEST(DatabasePasswordChange, AnOperatorWithoutAdministratorRightsNeitherSeesNorU
 {
     TestDatabases dbs;
     LogInAs(QStringLiteral("普通权限"));
-    TFrm_Clt_SysCfg dialog;
+    SystemSettingsDialog dialog;
     QStringList told;
     dialog.setInfoHook([&](const QString& text) { told << text; });
     dialog.show();

@@ -102,7 +102,7 @@ TEST(MaintenanceCommands, RestoreAndCompactionWaitForOtherProcessesOnTheFolder)
     FolderLock program, cli;
     ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "Veltrim 程序", 0ms, program).isOk());
     ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "veltrim-cli import", 0ms, cli).isOk());
-    TFrm_Main window;
+    MainWindow window;
     RegisterMaintenanceCommands(window, &program);
     PickBackup(QStringLiteral("*_data.bak"));
     // The restore's file dialog opens in the backup folder: the backup goes there.
@@ -157,7 +157,7 @@ TEST(MaintenanceCommands, RestoringABackupWithAnotherPasswordAsksForItAndSucceed
     ASSERT_TRUE(DataColumn("select name from aa_goods where goodsid=901").isEmpty());
     FolderLock program;
     ASSERT_TRUE(FolderLock::acquire(dbs.appDir(), FolderAccess::Shared, "Veltrim 程序", 0ms, program).isOk());
-    TFrm_Main window;
+    MainWindow window;
     RegisterMaintenanceCommands(window, &program);
     PickBackup(QStringLiteral("*改密前备份*_data.bak"));
     const struct {

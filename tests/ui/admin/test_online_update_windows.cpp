@@ -41,9 +41,9 @@ protected:
     {
         PublishRelease(server, key, QLatin1String(version), updater, Signed::Good, updaterSignature);
     }
-    std::unique_ptr<TFrm_PC_UpdateVer> open(const QString& programDir = QCoreApplication::applicationDirPath())
+    std::unique_ptr<OnlineUpdateDialog> open(const QString& programDir = QCoreApplication::applicationDirPath())
     {
-        auto w = std::make_unique<TFrm_PC_UpdateVer>();
+        auto w = std::make_unique<OnlineUpdateDialog>();
         w->releaseKey = key.publicKey;
         w->programDir = programDir;
         w->openUrlHook = [this](const QUrl& url) {
@@ -53,12 +53,12 @@ protected:
         w->endProgramHook = [this] { ++programEnds; };
         // Shared: the window may report later checks after this returns.
         auto checked = std::make_shared<bool>(false);
-        QObject::connect(w.get(), &TFrm_PC_UpdateVer::checked, [checked] { *checked = true; });
+        QObject::connect(w.get(), &OnlineUpdateDialog::checked, [checked] { *checked = true; });
         w->show();
         EXPECT_TRUE(WaitUntil([&] { return *checked; }));
         return w;
     }
-    static QString Text(TFrm_PC_UpdateVer& w, const char* name) { return w.label(name)->text(); }
+    static QString Text(OnlineUpdateDialog& w, const char* name) { return w.label(name)->text(); }
 
     ReleaseKeyPair key = GenerateReleaseKeyPair();
     LocalHttpServer server{LocalHttpServer::Transport::Tls};
@@ -109,7 +109,7 @@ TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
     describe("3", updater, Signed::ForeignKey);
     auto w = open();
     bool finished = false;
-    QObject::connect(w.get(), &TFrm_PC_UpdateVer::downloadFinished, [&] { finished = true; });
+    QObject::connect(w.get(), &OnlineUpdateDialog::downloadFinished, [&] { finished = true; });
     w->actionButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_EQ(messages, QStringList({"升级文件签名无效，已删除！"}));
@@ -120,7 +120,7 @@ TEST_F(UpdateWindows, DownloadEndsTheProgramOnlyWithThePublishedUpdater)
     describe("3", updater);
     w = open();
     finished = false;
-    QObject::connect(w.get(), &TFrm_PC_UpdateVer::downloadFinished, [&] { finished = true; });
+    QObject::connect(w.get(), &OnlineUpdateDialog::downloadFinished, [&] { finished = true; });
     w->actionButton()->click();
     EXPECT_EQ(w->actionButton()->text(), "正在下载(&U)");
     // No closing while the download may run.
@@ -166,7 +166,7 @@ TEST_F(UpdateWindows, UpgradeLogIsColouredAsItsRulesSay)
 {
     TestDatabases dbs;
     QFile::copy(QStringLiteral(VELTRIM_SQL_DIR "/../TP_updatelog8.1.txt"), dbs.appDir() + "/TP_updatelog8.1.txt");
-    TFrm_Clt_UpdateLog log;
+    UpdateLogWindow log;
     log.show();
     QTextDocument* doc = log.text()->document();
     ASSERT_TRUE(doc->toPlainText().contains("升级内容："));

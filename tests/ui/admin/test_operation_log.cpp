@@ -47,7 +47,7 @@ protected:
 
 TEST_F(OperationLog, SystemLogShowsTodayNewestFirstSearchesAndDeletes)
 {
-    TFrm_Clt_SysLog log;
+    SystemLogWindow log;
     log.show();
     ASSERT_TRUE(WaitUntil([&] { return !log.busy() && log.rows().isOpen(); }));
     EXPECT_EQ(Keys(log.rows()), QVector<int>({5, 3, 2, 1}));
@@ -74,7 +74,7 @@ TEST_F(OperationLog, SystemLogShowsTodayNewestFirstSearchesAndDeletes)
 
 TEST_F(OperationLog, DocumentLogListsItsLinesInTimeOrder)
 {
-    TFrm_Clt_OpLog dialog(10, 0);
+    ReceiptLogDialog dialog(10, 0);
     ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
     EXPECT_EQ(Keys(dialog.rows()), QVector<int>({1, 2, 3})); // not the settings line with the same key
     EXPECT_EQ(dialog.rows().text(2, "opcontent"), "【打印】单据【标准】");

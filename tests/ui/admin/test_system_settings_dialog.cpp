@@ -26,7 +26,7 @@ TEST(SystemSettingsDialog, EditsSettingsAndRulesAndSavesThemTogether)
     TestDatabases dbs;
     {
         // Leaving without saving writes nothing.
-        TFrm_Clt_SysCfg dialog;
+        SystemSettingsDialog dialog;
         ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
         GridTableModel* model = dialog.settingsGrid()->model();
         const int row = RowOf(dialog.settings(), "cfgkey", "pagesize");
@@ -35,7 +35,7 @@ TEST(SystemSettingsDialog, EditsSettingsAndRulesAndSavesThemTogether)
         dialog.reject();
         EXPECT_FALSE(dialog.saved());
     }
-    TFrm_Clt_SysCfg dialog;
+    SystemSettingsDialog dialog;
     dialog.show();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
     ASSERT_EQ(dialog.rules().rowCount(), 5);

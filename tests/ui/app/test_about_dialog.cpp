@@ -50,7 +50,7 @@ private:
 
 TEST(AboutBox, ShowsTheVersionLabel)
 {
-    EXPECT_EQ(TFrm_About::VersionLabel(), QStringLiteral("V8.1.0(Build2022031401)[A2-S1]"));
+    EXPECT_EQ(AboutDialog::VersionLabel(), QStringLiteral("V8.1.0(Build2022031401)[A2-S1]"));
     struct Case {
         const char* release;
         int build, db, soft;
@@ -62,7 +62,7 @@ TEST(AboutBox, ShowsTheVersionLabel)
     };
     for (const Case& c : cases) {
         VersionData data(QString::fromUtf8(c.release), c.build, c.db, c.soft);
-        TFrm_About about;
+        AboutDialog about;
         EXPECT_EQ(about.windowTitle(), QStringLiteral("关于我们..."));
         const auto* label = about.findChild<QLabel*>(QStringLiteral("LB_Version"));
         ASSERT_NE(label, nullptr);
@@ -78,7 +78,7 @@ TEST(AboutBox, ClickingTheWebAddressCopiesAndOpensIt)
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     {
-        TFrm_About about;
+        AboutDialog about;
         auto* web = about.findChild<QLabel*>(QStringLiteral("LB_WebSite"));
         ASSERT_NE(web, nullptr);
         EXPECT_TRUE(web->text().contains(App().settings.webSite.toHtmlEscaped()));
@@ -92,7 +92,7 @@ TEST(AboutBox, ClickingTheWebAddressCopiesAndOpensIt)
 
 TEST(AboutBox, EscapeCloses)
 {
-    TFrm_About about;
+    AboutDialog about;
     about.show();
     ASSERT_TRUE(about.isVisible());
     QTest::keyClick(&about, Qt::Key_Escape);

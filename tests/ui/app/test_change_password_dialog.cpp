@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(CheckLogin(kClerk, QStringLiteral("old-pw"), App().session).isOk());
     }
 
-    void attach(TFrm_Clt_UserChangePWD& dialog)
+    void attach(ChangePasswordDialog& dialog)
     {
         dialog.setQuestionHook([this](const QString& text) {
             questions << text;
@@ -39,11 +39,11 @@ protected:
         });
         dialog.setInfoHook([this](const QString& text) { infos << text; });
     }
-    static QLineEdit* field(const TFrm_Clt_UserChangePWD& dialog, const char* name)
+    static QLineEdit* field(const ChangePasswordDialog& dialog, const char* name)
     {
         return dialog.findChild<QLineEdit*>(QLatin1String(name));
     }
-    static void fill(const TFrm_Clt_UserChangePWD& dialog, const QString& oldPwd, const QString& newPwd,
+    static void fill(const ChangePasswordDialog& dialog, const QString& oldPwd, const QString& newPwd,
                      const QString& repeat)
     {
         field(dialog, "MaskEdit1")->setText(oldPwd);
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ChangePasswordDialogTest, ShowsTheOperatorAndLimitsThePasswords)
 {
-    TFrm_Clt_UserChangePWD dialog;
+    ChangePasswordDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更改登陆密码"));
     QComboBox* box = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     ASSERT_NE(box, nullptr);
@@ -75,10 +75,10 @@ TEST_F(ChangePasswordDialogTest, ShowsTheOperatorAndLimitsThePasswords)
 
 TEST_F(ChangePasswordDialogTest, SaveChecksTheFieldsThenChangesThePassword)
 {
-    TFrm_Clt_UserChangePWD dialog;
+    ChangePasswordDialog dialog;
     attach(dialog);
     dialog.show();
-    QSignalSpy finished(&dialog, &TFrm_Clt_UserChangePWD::changeFinished);
+    QSignalSpy finished(&dialog, &ChangePasswordDialog::changeFinished);
     QPushButton* save = dialog.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
     const QString before = storedPassword().toString();
 
@@ -114,10 +114,10 @@ TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
         SCOPED_TRACE(yes);
         questions.clear();
         answer = yes;
-        TFrm_Clt_UserChangePWD dialog;
+        ChangePasswordDialog dialog;
         attach(dialog);
         dialog.show();
-        QSignalSpy finished(&dialog, &TFrm_Clt_UserChangePWD::changeFinished);
+        QSignalSpy finished(&dialog, &ChangePasswordDialog::changeFinished);
         dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
         EXPECT_EQ(questions, QStringList{QStringLiteral("是否确定重置登陆密码为空？")});
         if (yes) {
@@ -137,7 +137,7 @@ TEST_F(ChangePasswordDialogTest, ResetAsksFirstAndNeedsNoOldPassword)
 
 TEST_F(ChangePasswordDialogTest, EnterWalksTheFieldsToSave)
 {
-    TFrm_Clt_UserChangePWD dialog;
+    ChangePasswordDialog dialog;
     attach(dialog);
     dialog.show();
     const char* order[] = {"MaskEdit1", "MaskEdit2", "MaskEdit3"};

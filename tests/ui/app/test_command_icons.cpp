@@ -64,7 +64,7 @@ TEST(CommandIcons, RibbonButtonsAndTheApplicationMenuShowTheCommandIcons)
     TestDatabases dbs;
     QElapsedTimer clock;
     clock.start();
-    TFrm_Main window;
+    MainWindow window;
     // Drawing every icon is part of opening the main window: it stays quick.
     EXPECT_LT(clock.elapsed(), 1500);
     const auto sameDrawing = [](const QIcon& a, const QIcon& b, int size) {

@@ -42,7 +42,7 @@ struct OpenCompanyDialog {
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isEnabled(); }, 5000));
     }
 
-    TFrm_Clt_UserInfo dialog;
+    CompanyDialog dialog;
     QStringList messages;
     bool loaded = false;
     bool active = false;
@@ -80,17 +80,17 @@ const Company kSample{QStringLiteral("临江市O'Neil商贸有限公司"), QStri
 
 } // namespace
 
-class CompanyDialog : public ::testing::Test {
+class CompanyDialogTest : public ::testing::Test {
 protected:
     TestDatabases dbs;
 };
 
-TEST_F(CompanyDialog, ShowsTheRowWithTheLowestKey)
+TEST_F(CompanyDialogTest, ShowsTheRowWithTheLowestKey)
 {
     dbs.execData("insert into xt_userinfo(userinfoid,username,linkman,phone,fax,zip,adr,remark) values "
                  "(9,'后来的公司','赵六','1','2','3','4','5')");
     dbs.execData("update xt_userinfo set linkman='张三',phone='123',remark='简介' where userinfoid=1");
-    OpenCompanyDialog d(TFrm_Clt_UserInfo::Edit);
+    OpenCompanyDialog d(CompanyDialog::Edit);
     ASSERT_TRUE(d.loaded);
     EXPECT_EQ(d.edit("Edit3")->text(), QStringLiteral("Veltrim通用收据打印软件试用单位"));
     EXPECT_EQ(d.edit("Edit1")->text(), QStringLiteral("张三"));
@@ -99,7 +99,7 @@ TEST_F(CompanyDialog, ShowsTheRowWithTheLowestKey)
     EXPECT_TRUE(d.messages.isEmpty());
 }
 
-TEST_F(CompanyDialog, RefusesAnEmptyNameAndANameNotYetFilledIn)
+TEST_F(CompanyDialogTest, RefusesAnEmptyNameAndANameNotYetFilledIn)
 {
     const std::pair<QString, QString> cases[] = {
         {QString(), QStringLiteral("公司名称不能为空，请重新输入！")},
@@ -108,11 +108,11 @@ TEST_F(CompanyDialog, RefusesAnEmptyNameAndANameNotYetFilledIn)
         {QStringLiteral("临江Veltrim贸易行"), QStringLiteral("请正确填写您的公司或个人信息！")},
     };
     for (const auto& [name, message] : cases) {
-        const Outcome checked = TFrm_Clt_UserInfo::CheckCompanyName(name);
+        const Outcome checked = CompanyDialog::CheckCompanyName(name);
         EXPECT_EQ(checked.kind(), Outcome::Kind::Refused) << name.toStdString();
         EXPECT_EQ(checked.message(), message) << name.toStdString();
     }
-    for (int mode : {int(TFrm_Clt_UserInfo::StartUpPrompt), int(TFrm_Clt_UserInfo::Edit)}) {
+    for (int mode : {int(CompanyDialog::StartUpPrompt), int(CompanyDialog::Edit)}) {
         for (const auto& [name, message] : cases) {
             SCOPED_TRACE(name.toStdString() + " mode " + std::to_string(mode));
             OpenCompanyDialog d(mode);
@@ -135,10 +135,10 @@ TEST_F(CompanyDialog, RefusesAnEmptyNameAndANameNotYetFilledIn)
     }
 }
 
-TEST_F(CompanyDialog, UpdatesTheLoadedRowAndSaysSoInEditMode)
+TEST_F(CompanyDialogTest, UpdatesTheLoadedRowAndSaysSoInEditMode)
 {
     dbs.execData("insert into xt_userinfo(userinfoid,username) values (9,'后来的公司')");
-    OpenCompanyDialog d(TFrm_Clt_UserInfo::Edit);
+    OpenCompanyDialog d(CompanyDialog::Edit);
     ASSERT_TRUE(d.loaded);
     Type(d, kSample);
     d.save();
@@ -154,11 +154,11 @@ TEST_F(CompanyDialog, UpdatesTheLoadedRowAndSaysSoInEditMode)
     EXPECT_EQ(rows.text(1, "username"), QStringLiteral("后来的公司"));
 }
 
-TEST_F(CompanyDialog, FirstSaveIntoAnEmptyTableInsertsTheRowSilentlyAtStartUp)
+TEST_F(CompanyDialogTest, FirstSaveIntoAnEmptyTableInsertsTheRowSilentlyAtStartUp)
 {
     dbs.execData("delete from xt_userinfo");
     const int lastKey = Query("select maxkey from xt_tablekey where tablename='xt_userinfo'").integer(0, "maxkey");
-    OpenCompanyDialog d(TFrm_Clt_UserInfo::StartUpPrompt);
+    OpenCompanyDialog d(CompanyDialog::StartUpPrompt);
     ASSERT_TRUE(d.loaded);
     for (const char* name : {"Edit3", "Edit1", "Edit2", "Edit4", "Edit5", "Edit6"})
         EXPECT_EQ(d.edit(name)->text(), QString()) << name;
@@ -174,9 +174,9 @@ TEST_F(CompanyDialog, FirstSaveIntoAnEmptyTableInsertsTheRowSilentlyAtStartUp)
     ExpectStored(rows, 0, kSample);
 }
 
-TEST_F(CompanyDialog, ARowDeletedMeanwhileIsReportedAndTheDialogStays)
+TEST_F(CompanyDialogTest, ARowDeletedMeanwhileIsReportedAndTheDialogStays)
 {
-    OpenCompanyDialog d(TFrm_Clt_UserInfo::Edit);
+    OpenCompanyDialog d(CompanyDialog::Edit);
     ASSERT_TRUE(d.loaded);
     dbs.execData("delete from xt_userinfo");
     Type(d, kSample);
@@ -187,7 +187,7 @@ TEST_F(CompanyDialog, ARowDeletedMeanwhileIsReportedAndTheDialogStays)
     EXPECT_EQ(Query("select count(*) as n from xt_userinfo").integer(0, "n"), 0);
 }
 
-TEST_F(CompanyDialog, ModesDifferInCaptionAndCloseButton)
+TEST_F(CompanyDialogTest, ModesDifferInCaptionAndCloseButton)
 {
     struct Case {
         int mode;
@@ -195,8 +195,8 @@ TEST_F(CompanyDialog, ModesDifferInCaptionAndCloseButton)
         bool closeBox;
     };
     const Case cases[] = {
-        {TFrm_Clt_UserInfo::StartUpPrompt, QStringLiteral("请填写您的公司或个人信息"), QStringLiteral("下次再说(&C)"), false},
-        {TFrm_Clt_UserInfo::Edit, QStringLiteral("公司信息"), QStringLiteral("退出(&C)"), true},
+        {CompanyDialog::StartUpPrompt, QStringLiteral("请填写您的公司或个人信息"), QStringLiteral("下次再说(&C)"), false},
+        {CompanyDialog::Edit, QStringLiteral("公司信息"), QStringLiteral("退出(&C)"), true},
     };
     for (const Case& c : cases) {
         OpenCompanyDialog d(c.mode);
@@ -216,9 +216,9 @@ TEST_F(CompanyDialog, ModesDifferInCaptionAndCloseButton)
     }
 }
 
-TEST_F(CompanyDialog, EnterMovesThroughTheFieldsWithoutSaving)
+TEST_F(CompanyDialogTest, EnterMovesThroughTheFieldsWithoutSaving)
 {
-    OpenCompanyDialog d(TFrm_Clt_UserInfo::Edit);
+    OpenCompanyDialog d(CompanyDialog::Edit);
     ASSERT_TRUE(d.loaded);
     if (!d.active)
         GTEST_SKIP() << "the platform gives the dialog no keyboard focus";
@@ -245,15 +245,15 @@ TEST(CompanyProfile, PlainTextStaysPlainAndFormattingSurvivesTheRoundTrip)
 {
     QTextEdit plain;
     plain.setPlainText(QStringLiteral("主营办公用品\n欢迎来电"));
-    EXPECT_EQ(TFrm_Clt_UserInfo::ProfileText(&plain), QStringLiteral("主营办公用品\n欢迎来电"));
+    EXPECT_EQ(CompanyDialog::ProfileText(&plain), QStringLiteral("主营办公用品\n欢迎来电"));
 
     QTextEdit formatted;
     formatted.setHtml(QStringLiteral("<p>主营<b>办公用品</b></p>"));
-    const QString stored = TFrm_Clt_UserInfo::ProfileText(&formatted);
+    const QString stored = CompanyDialog::ProfileText(&formatted);
     EXPECT_TRUE(Qt::mightBeRichText(stored));
 
     QTextEdit reloaded;
-    TFrm_Clt_UserInfo::SetProfileText(&reloaded, stored);
+    CompanyDialog::SetProfileText(&reloaded, stored);
     EXPECT_EQ(reloaded.toPlainText(), QStringLiteral("主营办公用品"));
     QTextCursor cursor(reloaded.document());
     cursor.setPosition(4); // inside "办公用品"

@@ -80,7 +80,7 @@ TEST(DatabaseCheck, TheLoginUpgradesNothingOfADatabaseThatFailedTheCheck)
                      "insert into aa_goods(goodsid,tablecode,name,useflag) values (901,'DUP1','甲',0),(902,'DUP1','乙',0);");
         if (foreign)
             dbs.execData("create trigger tr_cut after insert on ss_saledetail begin select 1; end;");
-        TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+        LoginDialog login(LoginDialog::StartUp);
         int questions = 0;
         login.setQuestionHook([&](const QString&) {
             ++questions;
@@ -88,7 +88,7 @@ TEST(DatabaseCheck, TheLoginUpgradesNothingOfADatabaseThatFailedTheCheck)
         });
         login.setInfoHook([](const QString&) {});
         QTimer::singleShot(5000, &login, [&] { login.done(QDialog::Accepted); });
-        QObject::connect(&login, &TFrm_Clt_LoginUser::prepared, &login, [&] { login.done(QDialog::Accepted); });
+        QObject::connect(&login, &LoginDialog::prepared, &login, [&] { login.done(QDialog::Accepted); });
         const DatabaseCheck check = CheckDatabaseBeside(login);
         login.setUpgradeGate(check.passedGate());
         const int result = login.exec();

@@ -33,7 +33,7 @@ struct Prompts {
     QStringList infos;
     bool answer = false;
 
-    void attach(TFrm_Clt_LoginUser& dialog)
+    void attach(LoginDialog& dialog)
     {
         dialog.setQuestionHook([this](const QString& text) {
             questions << text;
@@ -82,24 +82,24 @@ protected:
     }
 
     template <typename T>
-    static T* child(const TFrm_Clt_LoginUser& dialog, const char* name)
+    static T* child(const LoginDialog& dialog, const char* name)
     {
         T* widget = dialog.findChild<T*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    static TFrm_WaitLoading1* ownWait(const TFrm_Clt_LoginUser& dialog)
+    static WaitWindow* ownWait(const LoginDialog& dialog)
     {
-        return dialog.findChild<TFrm_WaitLoading1*>(QString(), Qt::FindDirectChildrenOnly);
+        return dialog.findChild<WaitWindow*>(QString(), Qt::FindDirectChildrenOnly);
     }
     // Shows the dialog and waits until it is ready for the operator.
-    static void showPrepared(TFrm_Clt_LoginUser& dialog)
+    static void showPrepared(LoginDialog& dialog)
     {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isPrepared(); }, 10000));
     }
     // Presses "登陆(&O)" and waits until the dialog closed or said something.
-    static void pressLogin(TFrm_Clt_LoginUser& dialog, const Prompts& prompts)
+    static void pressLogin(LoginDialog& dialog, const Prompts& prompts)
     {
         const qsizetype before = prompts.infos.size();
         child<QPushButton>(dialog, "BitBtn1")->click();
@@ -115,20 +115,20 @@ protected:
 TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
 {
     struct Case {
-        TFrm_Clt_LoginUser::Mode mode;
+        LoginDialog::Mode mode;
         QString firstWaitText;
         QString revisionAfter;
     };
     const Case cases[] = {
-        {TFrm_Clt_LoginUser::StartUp, QStringLiteral("正在升级数据，请稍候......"), QStringLiteral("2")},
-        {TFrm_Clt_LoginUser::ChangeOperator, kLoadingText, QStringLiteral("1")},
+        {LoginDialog::StartUp, QStringLiteral("正在升级数据，请稍候......"), QStringLiteral("2")},
+        {LoginDialog::ChangeOperator, kLoadingText, QStringLiteral("1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         dbs.execData("update xt_accountset set cfgvalues='1' where typeflag=1 and cfgkey='dbver'");
-        TFrm_Clt_LoginUser dialog(c.mode);
+        LoginDialog dialog(c.mode);
         dialog.show();
-        TFrm_WaitLoading1* wait = ownWait(dialog);
+        WaitWindow* wait = ownWait(dialog);
         ASSERT_NE(wait, nullptr) << "the dialog works behind a wait window of its own";
         EXPECT_EQ(wait->contentText(), c.firstWaitText);
         EXPECT_FALSE(dialog.isEnabled());
@@ -139,7 +139,7 @@ TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
         // The operator picker (Down in the box) offers everyone who may log in, and no "新增".
         LookupBox* box = child<LookupBox>(dialog, "Box_LoginUser");
         QTest::keyClick(box, Qt::Key_Down);
-        auto* lookup = dialog.findChild<TFrm_AA_TwoQuery*>();
+        auto* lookup = dialog.findChild<RecordLookupFrame*>();
         ASSERT_NE(lookup, nullptr);
         EXPECT_TRUE(lookup->panel()->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup->busy(); }, 10000));
@@ -158,12 +158,12 @@ TEST_F(LoginDialogTest, OnlyStartUpUpgradesTheDatabaseBehindItsOwnWaitWindow)
 
 TEST_F(LoginDialogTest, LoginInEveryModeFillsTheOperatorAndCloses)
 {
-    for (const auto mode : {TFrm_Clt_LoginUser::StartUp, TFrm_Clt_LoginUser::ChangeOperator,
-                            TFrm_Clt_LoginUser::Unlock}) {
+    for (const auto mode : {LoginDialog::StartUp, LoginDialog::ChangeOperator,
+                            LoginDialog::Unlock}) {
         SCOPED_TRACE(mode);
         App().session.operatorName = kClerk; // the locked operator in unlock mode
         App().session.loggedIn = true;
-        TFrm_Clt_LoginUser dialog(mode);
+        LoginDialog dialog(mode);
         EXPECT_FALSE(App().session.loggedIn) << "a new dialog starts without a login";
         Prompts prompts;
         prompts.attach(dialog);
@@ -195,7 +195,7 @@ TEST_F(LoginDialogTest, RefusedLoginsKeepTheDialogOpenWithTheirMessage)
         {QStringLiteral("非操作员"), QString(), QStringLiteral("操作员或密码有误，请重新输入！")},
         {QStringLiteral("x' or '1'='1"), QString(), QStringLiteral("操作员或密码有误，请重新输入！")},
     };
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::ChangeOperator);
+    LoginDialog dialog(LoginDialog::ChangeOperator);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -216,7 +216,7 @@ TEST_F(LoginDialogTest, RefusedLoginsKeepTheDialogOpenWithTheirMessage)
 TEST_F(LoginDialogTest, CancelAsksTheQuestionOfItsMode)
 {
     struct Case {
-        TFrm_Clt_LoginUser::Mode mode;
+        LoginDialog::Mode mode;
         bool answer;
         QString question;
         bool closes;
@@ -224,17 +224,17 @@ TEST_F(LoginDialogTest, CancelAsksTheQuestionOfItsMode)
     };
     const QString quit = QStringLiteral("是否确定退出系统？");
     const Case cases[] = {
-        {TFrm_Clt_LoginUser::StartUp, true, quit, true, true},
-        {TFrm_Clt_LoginUser::StartUp, false, quit, false, false},
-        {TFrm_Clt_LoginUser::ChangeOperator, true, QStringLiteral("是否确定取消更换操作员？"), true, false},
-        {TFrm_Clt_LoginUser::ChangeOperator, false, QStringLiteral("是否确定取消更换操作员？"), false, false},
-        {TFrm_Clt_LoginUser::Unlock, true, quit, true, true},
-        {TFrm_Clt_LoginUser::Unlock, false, quit, false, false},
+        {LoginDialog::StartUp, true, quit, true, true},
+        {LoginDialog::StartUp, false, quit, false, false},
+        {LoginDialog::ChangeOperator, true, QStringLiteral("是否确定取消更换操作员？"), true, false},
+        {LoginDialog::ChangeOperator, false, QStringLiteral("是否确定取消更换操作员？"), false, false},
+        {LoginDialog::Unlock, true, quit, true, true},
+        {LoginDialog::Unlock, false, quit, false, false},
     };
     for (const Case& c : cases) {
         for (const bool byEscape : {false, true}) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " answer " << c.answer << " escape " << byEscape);
-            TFrm_Clt_LoginUser dialog(c.mode);
+            LoginDialog dialog(c.mode);
             Prompts prompts;
             prompts.answer = c.answer;
             prompts.attach(dialog);
@@ -254,7 +254,7 @@ TEST_F(LoginDialogTest, CancelAsksTheQuestionOfItsMode)
 TEST_F(LoginDialogTest, UnlockKeepsTheLockedOperator)
 {
     App().session.operatorName = kClerk;
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::Unlock);
+    LoginDialog dialog(LoginDialog::Unlock);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -278,7 +278,7 @@ TEST_F(LoginDialogTest, RememberedLoginFillsTheBoxWithoutThePassword)
     ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
     const QString token = ReadRememberedLogin(UserConfigFolder()).token;
 
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    LoginDialog dialog(LoginDialog::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -301,25 +301,25 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
 {
     struct Case {
         const char* what;
-        TFrm_Clt_LoginUser::Mode mode;
+        LoginDialog::Mode mode;
         bool ticked;
         QString rememberedAfter;
     };
     const Case cases[] = {
-        {"start-up, ticked", TFrm_Clt_LoginUser::StartUp, true, kClerk},
-        {"start-up, unticked", TFrm_Clt_LoginUser::StartUp, false, QString()},
-        {"change of operator, unticked", TFrm_Clt_LoginUser::ChangeOperator, false, QString()},
-        {"unlock leaves it alone", TFrm_Clt_LoginUser::Unlock, false, kAdmin},
+        {"start-up, ticked", LoginDialog::StartUp, true, kClerk},
+        {"start-up, unticked", LoginDialog::StartUp, false, QString()},
+        {"change of operator, unticked", LoginDialog::ChangeOperator, false, QString()},
+        {"unlock leaves it alone", LoginDialog::Unlock, false, kAdmin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(RememberLogin(kAdmin, UserConfigFolder()).isOk());
         App().session.operatorName = kClerk;
-        TFrm_Clt_LoginUser dialog(c.mode);
+        LoginDialog dialog(c.mode);
         Prompts prompts;
         prompts.attach(dialog);
         showPrepared(dialog);
-        if (c.mode != TFrm_Clt_LoginUser::Unlock)
+        if (c.mode != LoginDialog::Unlock)
             child<LookupBox>(dialog, "Box_LoginUser")->setText(kClerk);
         child<QCheckBox>(dialog, "CheckBox1")->setChecked(c.ticked);
         QLineEdit* password = child<QLineEdit>(dialog, "MaskEdit1");
@@ -334,7 +334,7 @@ TEST_F(LoginDialogTest, WhatTheNextLoginDoesWithTheRememberedLogin)
 TEST_F(LoginDialogTest, TypingOverARememberedLoginUsesTheTypedPassword)
 {
     ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    LoginDialog dialog(LoginDialog::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -350,7 +350,7 @@ TEST_F(LoginDialogTest, RememberedLoginThatNoLongerWorksAsksForThePassword)
 {
     ASSERT_TRUE(RememberLogin(kClerk, UserConfigFolder()).isOk());
     ASSERT_TRUE(ChangePassword(kSetPassword, kClerkPassword, QStringLiteral("changed"), kClerk).isOk());
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    LoginDialog dialog(LoginDialog::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -369,7 +369,7 @@ TEST_F(LoginDialogTest, OnAnotherWorkstationTheSameDatabaseAsksForThePassword)
     {
         // The data folder carried to another computer: its user has no token of it.
         Workstation elsewhere;
-        TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+        LoginDialog dialog(LoginDialog::StartUp);
         Prompts prompts;
         prompts.attach(dialog);
         showPrepared(dialog);
@@ -387,7 +387,7 @@ TEST_F(LoginDialogTest, OnAnotherWorkstationTheSameDatabaseAsksForThePassword)
     // Its login there forgot the remembered login in the database, so this
     // workstation's token stopped working too and the password is asked for.
     workstation.use();
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::StartUp);
+    LoginDialog dialog(LoginDialog::StartUp);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -397,7 +397,7 @@ TEST_F(LoginDialogTest, OnAnotherWorkstationTheSameDatabaseAsksForThePassword)
 
 TEST_F(LoginDialogTest, VersionLabelShowsTheBuildAndRevisions)
 {
-    TFrm_Clt_LoginUser dialog(TFrm_Clt_LoginUser::Unlock);
+    LoginDialog dialog(LoginDialog::Unlock);
     Prompts prompts;
     prompts.attach(dialog);
     showPrepared(dialog);
@@ -418,12 +418,12 @@ TEST_F(LoginDialogTest, EveryModeLooksLikeTheStartUpLoginWithoutAFrameOnAPlainDe
     QWidget owner;
     owner.resize(900, 700);
     owner.show();
-    TFrm_Clt_LoginUser first(TFrm_Clt_LoginUser::StartUp);
+    LoginDialog first(LoginDialog::StartUp);
     showPrepared(first);
     const QImage firstLook = first.grab().toImage();
-    for (TFrm_Clt_LoginUser::Mode mode : {TFrm_Clt_LoginUser::ChangeOperator, TFrm_Clt_LoginUser::Unlock}) {
+    for (LoginDialog::Mode mode : {LoginDialog::ChangeOperator, LoginDialog::Unlock}) {
         SCOPED_TRACE(mode);
-        TFrm_Clt_LoginUser dialog(mode, &owner);
+        LoginDialog dialog(mode, &owner);
         showPrepared(dialog);
         EXPECT_EQ(dialog.parentWidget(), &owner);
         EXPECT_EQ(dialog.windowFlags(), first.windowFlags());

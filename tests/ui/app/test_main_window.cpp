@@ -20,7 +20,7 @@
 namespace {
 
 // The main window with its boxes and dialogs answered by the test.
-class ScriptedMainWindow : public TFrm_Main {
+class ScriptedMainWindow : public MainWindow {
 public:
     QStringList infos;
     QStringList questions;
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, MinimiseAllSelectsTheWelcomePage)
 TEST_F(MainWindowTest, MissingWindowsSayTheyAreNotYetAvailable)
 {
     window.runCommand("B_B_StaffList");
-    EXPECT_EQ(window.infos, QStringList{TFrm_Main::NotYetAvailableText("员工目录")});
+    EXPECT_EQ(window.infos, QStringList{MainWindow::NotYetAvailableText("员工目录")});
     EXPECT_EQ(window.documents()->documentCount(), 0);
 }
 
@@ -236,8 +236,8 @@ TEST(StatusPanels, TextsOnTheFourteenthOfMarch2022)
 
 TEST(MainCaption, BlankSoftNameKeepsTheProductTitle)
 {
-    EXPECT_EQ(TFrm_Main::MainCaption("   ", "Veltrim通用收据打印软件", "8.1"), QStringLiteral("Veltrim通用收据打印软件8.1"));
-    EXPECT_EQ(TFrm_Main::MainCaption("宏达收据", "Veltrim通用收据打印软件", "8.1"), QStringLiteral("宏达收据"));
+    EXPECT_EQ(MainWindow::MainCaption("   ", "Veltrim通用收据打印软件", "8.1"), QStringLiteral("Veltrim通用收据打印软件8.1"));
+    EXPECT_EQ(MainWindow::MainCaption("宏达收据", "Veltrim通用收据打印软件", "8.1"), QStringLiteral("宏达收据"));
 }
 
 TEST(CommandTable, EveryRibbonAndMenuEntryIsACommand)
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, ReloadLoadsTheStateAndFillsTheStatusBar)
 {
     dbs.execData("update xt_accountset set cfgvalues='   ' where cfgkey='softname'");
     bool done = false;
-    QObject::connect(&window, &TFrm_Main::reloaded, [&] { done = true; });
+    QObject::connect(&window, &MainWindow::reloaded, [&] { done = true; });
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrim通用收据打印软件8.1"));
@@ -301,11 +301,11 @@ TEST(MainWindowShell, WelcomePageLinksRunCommandsWithTheirAuthorityTest)
     ScriptedMainWindow window;
     RegisterShellDialogs(window);
     bool done = false;
-    QObject::connect(&window, &TFrm_Main::reloaded, [&] { done = true; });
+    QObject::connect(&window, &MainWindow::reloaded, [&] { done = true; });
     window.resize(1200, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    auto* welcome = qobject_cast<TFrm_XT_Welcome*>(window.documents()->document(kWelcomeCaption));
+    auto* welcome = qobject_cast<WelcomePage*>(window.documents()->document(kWelcomeCaption));
     ASSERT_NE(welcome, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return welcome->isLoaded(); }, 5000));
     emit welcome->commandRequested(QStringLiteral("单据查询"));
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, DesktopOpenersSayWhenNothingCouldOpenThePath)
             if (opens)
                 EXPECT_TRUE(window.infos.isEmpty());
             else
-                EXPECT_EQ(window.infos, QStringList{TFrm_Main::OpenFailedText(c.shown)});
+                EXPECT_EQ(window.infos, QStringList{MainWindow::OpenFailedText(c.shown)});
         }
     }
 }
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, SavedSystemSettingsLeaveTheWelcomePageATabBehindTheActive
 {
     RegisterSystemSettings(window);
     int reloads = 0;
-    QObject::connect(&window, &TFrm_Main::reloaded, [&] { ++reloads; });
+    QObject::connect(&window, &MainWindow::reloaded, [&] { ++reloads; });
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 5000));
     window.runCommand("B_Y_BillCx");
@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, SavedSystemSettingsLeaveTheWelcomePageATabBehindTheActive
     bool saved = false;
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TFrm_Clt_SysCfg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<SystemSettingsDialog*>(QApplication::activeModalWidget());
         if (dialog && !dialog->busy() && !saved) {
             saved = true;
             dialog->save();

@@ -41,7 +41,7 @@ struct OpenSettingsDialog {
         waitForSave(before);
     }
 
-    TFrm_Clt_MyCfg dialog;
+    MySettingsDialog dialog;
     QStringList messages;
     bool active = false;
 };
@@ -67,7 +67,7 @@ TEST(MySettingsMinutes, AnythingButAWholeNumberNotBelowZeroBecomesZero)
         {"-5", "0"}, {"abc", "0"}, {"", "0"}, {"1.5", "0"}, {"5分", "0"}, {"99999999999", "0"},
         {"0", "0"}, {"10", "10"}, {"120", "120"}};
     for (const auto& [typed, kept] : cases)
-        EXPECT_EQ(TFrm_Clt_MyCfg::CheckedMinutesText(QString::fromUtf8(typed)), QString::fromUtf8(kept)) << typed;
+        EXPECT_EQ(MySettingsDialog::CheckedMinutesText(QString::fromUtf8(typed)), QString::fromUtf8(kept)) << typed;
 }
 
 TEST_F(MySettings, ShowsTheOperatorsPreferences)

@@ -26,7 +26,7 @@
 #include "ui/printing/printing_hooks.h"
 #include "ui/query/bill_query_window.h"
 #include "ui/query/query_windows.h"
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 #include "ui/statistics/statistics_filter_panel.h"
 #include "ui/statistics/statistics_windows.h"
@@ -46,7 +46,7 @@ using namespace printing_test;
 
 namespace {
 
-class ProgramWindow : public TFrm_Main {
+class ProgramWindow : public MainWindow {
 protected:
     void showInfo(const QString&) override {}
     bool askQuestion(const QString&) override { return true; }
@@ -106,7 +106,7 @@ protected:
         w.panel()->findChild<QPushButton*>("SpeedButton3")->click();
         settle();
     }
-    static void Focus(TFrm_SS_SaleQuery1& register_, const QString& code)
+    static void Focus(BillQueryWindow& register_, const QString& code)
     {
         for (int r = 0; r < register_.receipts().rowCount(); ++r)
             if (register_.receipts().text(r, "billcode") == code)
@@ -123,7 +123,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
 {
     // Log in as the administrator (no password).
     {
-        TFrm_Clt_LoginUser login(TFrm_Clt_LoginUser::StartUp);
+        LoginDialog login(LoginDialog::StartUp);
         QStringList said;
         login.setInfoHook([&](const QString& t) { said << t; });
         login.setQuestionHook([](const QString&) { return false; });
@@ -146,18 +146,18 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     settle();
 
     // A customer and a goods item through their lists.
-    auto& customers = open<TFrm_AA_CompanyList>("B_B_CustomerList", "客户目录");
+    auto& customers = open<CustomerListWindow>("B_B_CustomerList", "客户目录");
     ASSERT_TRUE(WaitUntil([&] { return !customers.busy(); }));
     const int addMode = 0; // "新增"
-    DriveEditor<TFrm_AA_CompanyEdit1>(customers, addMode, std::function<void(TFrm_AA_CompanyEdit1&)>([](TFrm_AA_CompanyEdit1& d) {
+    DriveEditor<CustomerDialog>(customers, addMode, std::function<void(CustomerDialog&)>([](CustomerDialog& d) {
         d.field("Edit1")->setText("天津五金");
         d.field("Edit5")->setText("赵六");
         SaveWith(d, d.saveExitButton());
     }));
     EXPECT_EQ(DataColumn("select linkman from aa_company where name='天津五金'"), QStringList({"赵六"}));
-    auto& goods = open<TFrm_AA_GoodsList>("B_B_GoodsList", "产品目录");
+    auto& goods = open<GoodsListWindow>("B_B_GoodsList", "产品目录");
     ASSERT_TRUE(WaitUntil([&] { return !goods.busy(); }));
-    DriveEditor<TFrm_AA_GoodsEdit1>(goods, addMode, std::function<void(TFrm_AA_GoodsEdit1&)>([](TFrm_AA_GoodsEdit1& d) {
+    DriveEditor<GoodsDialog>(goods, addMode, std::function<void(GoodsDialog&)>([](GoodsDialog& d) {
         d.field("Edit1")->setText("扳手");
         d.field("Edit3")->setText("BS-01");
         d.field("Edit10")->setText("12.5");
@@ -169,10 +169,10 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
     PrintingUi().print = [&](const report::PreparedReport& r, const QString&) { return report::ExportPdf(r, pdf); };
-    auto& entry = open<TFrm_AA_ModalAdd1>("B_Y_NewYmx", "有明细收据开单");
-    auto& f = dynamic_cast<TFrm_SS_SaleInfo1&>(*entry.frame());
+    auto& entry = open<NewReceiptWindow>("B_Y_NewYmx", "有明细收据开单");
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*entry.frame());
     ASSERT_TRUE(WaitUntil([&] { return !f.busy(); }));
-    TFrm_AA_TwoQuery* lookup = f.twoListLookup();
+    RecordLookupFrame* lookup = f.twoListLookup();
     emit qobject_cast<LookupBox*>(f.field("Box_Company"))->dropDownRequested();
     ASSERT_TRUE(WaitUntil([&] { return !lookup->busy(); }));
     lookup->searchField()->setText("天津");
@@ -241,21 +241,21 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     ASSERT_TRUE(main->documents()->closeAllButWelcome());
     settle();
     ASSERT_EQ(main->documents()->document("有明细收据开单"), nullptr);
-    auto& source = open<TFrm_SS_SaleQuery1>("B_Y_BillCx", "单据查询");
+    auto& source = open<BillQueryWindow>("B_Y_BillCx", "单据查询");
     ASSERT_TRUE(WaitUntil([&] { return !source.busy() && source.receipts().isOpen(); }));
     Focus(source, billCode);
     source.copyReceipt();
     settle();
-    auto* copy = qobject_cast<TFrm_AA_ModalAdd1*>(main->documents()->document("有明细收据开单"));
+    auto* copy = qobject_cast<NewReceiptWindow*>(main->documents()->document("有明细收据开单"));
     ASSERT_NE(copy, nullptr);
-    auto& copied = dynamic_cast<TFrm_SS_SaleInfo1&>(*copy->frame());
+    auto& copied = dynamic_cast<ReceiptWithLinesFrame&>(*copy->frame());
     ASSERT_TRUE(WaitUntil([&] { return !copied.busy(); }));
     EXPECT_EQ(copied.field("Box_Company")->text(), "天津五金");
     EXPECT_EQ(copied.lines().rowCount(), 2);
     EXPECT_NE(copied.field("Edit1")->text(), billCode);
 
     // The register lists it today; voiding it takes it out of the summary of receipts not voided.
-    auto& register_ = open<TFrm_SS_SaleQuery1>("B_Y_BillCx", "单据查询");
+    auto& register_ = open<BillQueryWindow>("B_Y_BillCx", "单据查询");
     ASSERT_TRUE(WaitUntil([&] { return !register_.busy() && register_.receipts().isOpen(); }));
     Focus(register_, billCode);
     register_.voidReceipts();
@@ -263,7 +263,7 @@ TEST_F(ReceiptLife, FromLoginToDeletion)
     EXPECT_EQ(DataColumn(sale.arg("billstate")), QStringList({"2"}));
     EXPECT_EQ(logOf(key).value(2), "【作废】单据");
 
-    auto& summary = open<TFrm_SS_SaleTotal1>("B_Y_BillHzTj", "单据汇总统计");
+    auto& summary = open<SummaryStatisticsWindow>("B_Y_BillHzTj", "单据汇总统计");
     ASSERT_TRUE(WaitUntil([&] { return !summary.busy() && summary.rows().isOpen(); }));
     EXPECT_EQ(SummaryTotals(summary.rows()).count("BS-01"), 0u);
     RunStatistic(summary, 2); // 已作废

@@ -88,7 +88,7 @@ struct ShownPage {
         return out;
     }
 
-    TFrm_XT_Welcome page;
+    WelcomePage page;
     bool loaded = false;
 };
 
@@ -96,8 +96,8 @@ struct ShownPage {
 
 TEST(WelcomePage, CommandLinksAskForTheirCommand)
 {
-    TFrm_XT_Welcome page;
-    QSignalSpy spy(&page, &TFrm_XT_Welcome::commandRequested);
+    WelcomePage page;
+    QSignalSpy spy(&page, &WelcomePage::commandRequested);
     for (const auto& [target, caption] : kLinks) {
         const QString t = QLatin1String(target);
         for (const QString& address : {t, "file:///opt/veltrim/Navigator/" + t, "http://www.example.com/a/" + t + "?x=1"}) {
@@ -107,13 +107,13 @@ TEST(WelcomePage, CommandLinksAskForTheirCommand)
             EXPECT_EQ(spy.at(0).at(0).toString(), QString::fromUtf8(caption)) << address.toStdString();
         }
     }
-    EXPECT_EQ(TFrm_XT_Welcome::LinkCommands().size(), qsizetype(std::size(kLinks)));
+    EXPECT_EQ(WelcomePage::LinkCommands().size(), qsizetype(std::size(kLinks)));
 }
 
 TEST(WelcomePage, OtherLinksDoNothing)
 {
-    TFrm_XT_Welcome page;
-    QSignalSpy spy(&page, &TFrm_XT_Welcome::commandRequested);
+    WelcomePage page;
+    QSignalSpy spy(&page, &WelcomePage::commandRequested);
     for (const char* address : {"index.html", "ShowForm_DJCX.html", "showform_djcx", "ShowForm_", "ShowForm_DJCX/",
                                 "https://www.example.com/", "mailto:someone@example.com", "#top", "",
                                 "file:///opt/veltrim/Navigator/index.html", "javascript:ShowForm_DJCX()"})
@@ -127,7 +127,7 @@ TEST(WelcomePage, TakesTheMainWindowsClientSizeButNeverLessThanItsMinimum)
         {QSize(1200, 760), QSize(1200, 760)}, {QSize(600, 400), QSize(835, 500)}, {QSize(0, 0), QSize(835, 500)}};
     for (const auto& [client, expected] : cases) {
         SetMainClientSize(client);
-        TFrm_XT_Welcome page;
+        WelcomePage page;
         EXPECT_EQ(page.size(), expected);
         EXPECT_EQ(page.minimumSize(), QSize(835, 500));
         EXPECT_EQ(page.windowTitle(), QStringLiteral("导航窗口"));
@@ -180,7 +180,7 @@ TEST(WelcomePage, ShippedPageLinksEveryCommandWithItsPicture)
     EXPECT_GE(pictures, int(std::size(kLinks)));
 
     // A click on a link's picture asks for its command.
-    QSignalSpy spy(&shown.page, &TFrm_XT_Welcome::commandRequested);
+    QSignalSpy spy(&shown.page, &WelcomePage::commandRequested);
     for (const auto& [target, caption] : kLinks) {
         const auto it = links.find(QLatin1String(target));
         if (it == links.end())

@@ -21,7 +21,7 @@
 #include "ui/query/bill_query_window.h"
 #include "ui/query/query_windows.h"
 #include "ui/receipts/receipt_frame.h"
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
 #include <QComboBox>
@@ -40,7 +40,7 @@
 
 namespace {
 
-class ProgramWindow : public TFrm_Main {
+class ProgramWindow : public MainWindow {
 public:
     QStringList infos, questions;
     int shutDowns = 0;
@@ -166,9 +166,9 @@ protected:
 };
 
 // A receipt typed into the entry window, ready to save.
-void TypeReceipt(TFrm_AA_ModalAdd1& window)
+void TypeReceipt(NewReceiptWindow& window)
 {
-    auto& frame = dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+    auto& frame = dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     frame.field("Box_Company")->setText("天津五金");
     frame.addLine();
     GridTableModel* model = frame.grid()->model();
@@ -189,19 +189,19 @@ TEST_F(WindowLifetime, NothingClosesOrStartsWhileAWindowsTaskRuns)
     const Case cases[] = {
         {"B_Y_NewYmx", "有明细收据开单",
          [](QWidget* doc) {
-             auto& w = dynamic_cast<TFrm_AA_ModalAdd1&>(*doc);
+             auto& w = dynamic_cast<NewReceiptWindow&>(*doc);
              TypeReceipt(w);
              w.frame()->saveReceipt();
          },
          [this](QWidget* doc) {
-             auto& w = dynamic_cast<TFrm_AA_ModalAdd1&>(*doc);
+             auto& w = dynamic_cast<NewReceiptWindow&>(*doc);
              EXPECT_EQ(receiptCount(), 2);
              EXPECT_TRUE(w.frame()->stateLabel()->text().contains("已保存"));
              EXPECT_EQ(w.frame()->lines().rowCount(), 0); // ready for the next receipt
          }},
-        {"B_Y_BillCx", "单据查询", [](QWidget* doc) { dynamic_cast<TFrm_SS_SaleQuery1&>(*doc).refresh(); },
+        {"B_Y_BillCx", "单据查询", [](QWidget* doc) { dynamic_cast<BillQueryWindow&>(*doc).refresh(); },
          [this](QWidget* doc) {
-             EXPECT_EQ(dynamic_cast<TFrm_SS_SaleQuery1&>(*doc).receipts().rowCount(), receiptCount());
+             EXPECT_EQ(dynamic_cast<BillQueryWindow&>(*doc).receipts().rowCount(), receiptCount());
          }},
         {"B_B_CustomerList", "客户目录", [](QWidget* doc) { dynamic_cast<MasterListWindow&>(*doc).refresh(); },
          [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
@@ -209,8 +209,8 @@ TEST_F(WindowLifetime, NothingClosesOrStartsWhileAWindowsTaskRuns)
          [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
         {"B_B_StaffList", "员工目录", [](QWidget* doc) { dynamic_cast<MasterListWindow&>(*doc).refresh(); },
          [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<MasterListWindow&>(*doc).rows().isOpen()); }},
-        {"B_S_SysLog", "系统日志", [](QWidget* doc) { dynamic_cast<TFrm_Clt_SysLog&>(*doc).refresh(); },
-         [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<TFrm_Clt_SysLog&>(*doc).rows().isOpen()); }},
+        {"B_S_SysLog", "系统日志", [](QWidget* doc) { dynamic_cast<SystemLogWindow&>(*doc).refresh(); },
+         [](QWidget* doc) { EXPECT_TRUE(dynamic_cast<SystemLogWindow&>(*doc).rows().isOpen()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -287,7 +287,7 @@ TEST_F(WindowLifetime, AReceiptSaveFinishesWhenItsWindowIsDestroyedMeanwhile)
         SCOPED_TRACE(failing);
         messages.clear();
         const int before = receiptCount();
-        auto window = std::make_unique<TFrm_AA_ModalAdd1>();
+        auto window = std::make_unique<NewReceiptWindow>();
         window->show();
         ASSERT_TRUE(WaitUntil([&] { return !window->frame()->busy(); }));
         TypeReceipt(*window);
@@ -313,7 +313,7 @@ TEST_F(WindowLifetime, AReceiptSaveFinishesWhenItsWindowIsDestroyedMeanwhile)
 
 TEST_F(WindowLifetime, AChangedStoredReceiptIsSavedAndReportedEvenIfEscapeIsPressedMeanwhile)
 {
-    TFrm_AA_ModalEdit1 dialog(1, 0, false);
+    StoredReceiptDialog dialog(1, 0, false);
     dialog.show();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.frame()->busy(); }));
     dialog.frame()->remarkBox()->setEditText("改过");
@@ -332,7 +332,7 @@ TEST_F(WindowLifetime, AChangedStoredReceiptIsSavedAndReportedEvenIfEscapeIsPres
 
 TEST_F(WindowLifetime, ExitAsksForUnsavedReceiptsAndStaysWhenOneIsKept)
 {
-    auto* doc = dynamic_cast<TFrm_AA_ModalAdd1*>(open("B_Y_NewYmx", "有明细收据开单"));
+    auto* doc = dynamic_cast<NewReceiptWindow*>(open("B_Y_NewYmx", "有明细收据开单"));
     ASSERT_NE(doc, nullptr);
     TypeReceipt(*doc);
     MasterPromptHandlers().ask = [this](const QString& t) {
@@ -374,7 +374,7 @@ TEST(LastResortHandler, AnExceptionInAnEventHandlerIsLoggedAndToldAndTheProgramG
 
 TEST_F(WindowLifetime, AMasterRecordSaveFinishesWhenItsDialogIsDestroyedMeanwhile)
 {
-    auto dialog = std::make_unique<TFrm_AA_GoodsEdit1>(0, nullptr, 0, QString());
+    auto dialog = std::make_unique<GoodsDialog>(0, nullptr, 0, QString());
     dialog->start();
     ASSERT_TRUE(WaitUntil([&] { return !dialog->busy(); }));
     dialog->field("Edit1")->setText("中途关闭的产品");

@@ -16,7 +16,7 @@ TEST(WaitWindow, ElapsedTextCountsWholeSeconds)
 {
     const std::pair<qint64, const char*> cases[] = {{0, "用时0秒"}, {999, "用时0秒"}, {1000, "用时1秒"}, {65000, "用时65秒"}, {65999, "用时65秒"}};
     for (const auto& [ms, text] : cases)
-        EXPECT_EQ(TFrm_WaitLoading1::ElapsedText(ms), QString::fromUtf8(text));
+        EXPECT_EQ(WaitWindow::ElapsedText(ms), QString::fromUtf8(text));
 }
 
 TEST(WaitWindow, ShowDisablesTheOwnerAndHideRestartsTheClock)
@@ -24,7 +24,7 @@ TEST(WaitWindow, ShowDisablesTheOwnerAndHideRestartsTheClock)
     QWidget owner;
     owner.show();
     ShowWait(&owner, QStringLiteral("正在保存数据，请稍候......"));
-    TFrm_WaitLoading1* wait = SharedWaitWindow();
+    WaitWindow* wait = SharedWaitWindow();
     EXPECT_TRUE(wait->isVisible());
     EXPECT_FALSE(owner.isEnabled());
     EXPECT_EQ(wait->contentText(), QStringLiteral("正在保存数据，请稍候......"));
@@ -71,7 +71,7 @@ TEST(Background, OverlappingTasksHoldTheInputUntilTheLastEnds)
     std::atomic<int> finished{0};
     RunTask(&first, QStringLiteral("第一个"), [&] { releaseFirst.acquire(); }, [&] { ++finished; });
     RunTask(&second, QStringLiteral("第二个"), [&] { releaseSecond.acquire(); }, [&] { ++finished; });
-    TFrm_WaitLoading1* wait = SharedWaitWindow();
+    WaitWindow* wait = SharedWaitWindow();
     EXPECT_EQ(wait->contentText(), QStringLiteral("第二个"));
     EXPECT_FALSE(bystander.isEnabled()); // every window, not only the owners
     // The window system's close request reaches no window meanwhile.

@@ -15,7 +15,7 @@
 
 namespace {
 
-class GridLayoutEditor : public ::testing::Test {
+class GridLayoutEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -23,9 +23,9 @@ protected:
         App().session.rightsClass = kAdministratorRights;
     }
     // Opens the editor and waits for its rows; messages are collected, questions answered yes.
-    std::unique_ptr<TFrm_Clt_GridCfg> Open(const QString& name)
+    std::unique_ptr<GridLayoutEditor> Open(const QString& name)
     {
-        auto editor = std::make_unique<TFrm_Clt_GridCfg>(name);
+        auto editor = std::make_unique<GridLayoutEditor>(name);
         editor->setMessageHandlers([this](const QString& t) { messages << t; }, [this](const QString& t) {
             questions << t;
             return true;
@@ -33,7 +33,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !editor->busy(); }));
         return editor;
     }
-    int RowOf(TFrm_Clt_GridCfg& editor, const QString& systemCaption)
+    int RowOf(GridLayoutEditor& editor, const QString& systemCaption)
     {
         for (int r = 0; r < editor.rows().rowCount(); ++r)
             if (editor.rows().text(r, "d_colcaption") == systemCaption)
@@ -47,7 +47,7 @@ protected:
 
 } // namespace
 
-TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
+TEST_F(GridLayoutEditorTest, SavesAndRestoresTheOperatorsLayout)
 {
     const QString name = GridLayoutName::Goods;
     auto editor = Open(name);
@@ -101,7 +101,7 @@ TEST_F(GridLayoutEditor, SavesAndRestoresTheOperatorsLayout)
     EXPECT_EQ(editor->rows().integer(RowOf(*editor, "产品名称"), "m_showflag"), 1);
 }
 
-TEST_F(GridLayoutEditor, RestoreAnsweredNoChangesNothing)
+TEST_F(GridLayoutEditorTest, RestoreAnsweredNoChangesNothing)
 {
     auto editor = Open(GridLayoutName::Staff);
     editor->setMessageHandlers([this](const QString& t) { messages << t; }, [](const QString&) { return false; });
@@ -110,7 +110,7 @@ TEST_F(GridLayoutEditor, RestoreAnsweredNoChangesNothing)
     EXPECT_FALSE(editor->busy());
 }
 
-TEST_F(GridLayoutEditor, AuthorityIsCheckedBeforeOpening)
+TEST_F(GridLayoutEditorTest, AuthorityIsCheckedBeforeOpening)
 {
     EXPECT_EQ(CheckGridLayoutEditor().message(), QString());
     App().session.rightsClass = kOtherRights;
@@ -131,7 +131,7 @@ TEST_F(GridLayoutEditor, AuthorityIsCheckedBeforeOpening)
     EXPECT_EQ(CheckGridLayoutEditor().message(), QString());
 }
 
-TEST_F(GridLayoutEditor, Screenshot)
+TEST_F(GridLayoutEditorTest, Screenshot)
 {
     auto editor = Open(GridLayoutName::BillMaster);
     editor->show();

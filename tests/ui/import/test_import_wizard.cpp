@@ -23,7 +23,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral(VELTRIM_TEST_DATA_DIR "/import/");
 
-class ImportWizard : public ::testing::Test {
+class ImportWizardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    void attach(TFrm_AA_InputData1& w)
+    void attach(ImportWizard& w)
     {
         w.openUrlHook = [this](const QUrl& url) {
             opened << url.toLocalFile();
@@ -55,23 +55,23 @@ protected:
 
 } // namespace
 
-TEST_F(ImportWizard, KindsAndCaptions)
+TEST_F(ImportWizardTest, KindsAndCaptions)
 {
-    TFrm_AA_InputData1 receipts(2);
+    ImportWizard receipts(2);
     EXPECT_EQ(receipts.windowTitle(), "导入收据资料");
     ASSERT_EQ(receipts.kindBox()->count(), 2);
     EXPECT_EQ(receipts.kindBox()->itemText(1), "收据资料2");
     EXPECT_EQ(receipts.kindBox()->itemData(1).toInt(), 3);
-    TFrm_AA_InputData1 goods(0);
+    ImportWizard goods(0);
     EXPECT_EQ(goods.windowTitle(), "导入产品资料");
     EXPECT_EQ(goods.kindBox()->count(), 1);
     EXPECT_EQ(goods.kind(), ImportKind::Goods);
     EXPECT_FALSE(goods.backButton()->isEnabled());
 }
 
-TEST_F(ImportWizard, FileAndSheetChoiceSayWhatIsWrong)
+TEST_F(ImportWizardTest, FileAndSheetChoiceSayWhatIsWrong)
 {
-    TFrm_AA_InputData1 w(0);
+    ImportWizard w(0);
     attach(w);
     w.nextButton()->click();
     w.openFile(dbs.appDir() + "/nothing.xls");
@@ -102,14 +102,14 @@ TEST_F(ImportWizard, FileAndSheetChoiceSayWhatIsWrong)
     file.close();
     w.openUrlHook = [](const QUrl&) { return false; };
     w.showTemplate();
-    EXPECT_EQ(messages.value(5), TFrm_Main::OpenFailedText(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(messages.value(5), MainWindow::OpenFailedText(QDir::toNativeSeparators(path)));
 }
 
-TEST_F(ImportWizard, MapsRunsAndWritesTheResultFiles)
+TEST_F(ImportWizardTest, MapsRunsAndWritesTheResultFiles)
 {
     dbs.execData("insert into aa_goods(goodsid,name,namecode,tablecode,useflag) values (1,'旧螺栓','JLS','LO-001',0);"
                  "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goods',1);");
-    TFrm_AA_InputData1 w(0);
+    ImportWizard w(0);
     attach(w);
     w.show();
     w.chooseFileHook = [] { return kFixtures + "goods.xlsx"; };
@@ -135,7 +135,7 @@ TEST_F(ImportWizard, MapsRunsAndWritesTheResultFiles)
     EXPECT_EQ(w.page(), 1);
     w.setMapping(1, "产品名称");
     bool finished = false;
-    QObject::connect(&w, &TFrm_AA_InputData1::importFinished, [&] { finished = true; });
+    QObject::connect(&w, &ImportWizard::importFinished, [&] { finished = true; });
     w.nextButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_EQ(w.page(), 2);
@@ -167,7 +167,7 @@ TEST_F(ImportWizard, MapsRunsAndWritesTheResultFiles)
 
 namespace {
 
-class Shell : public TFrm_Main {
+class Shell : public MainWindow {
 protected:
     void showInfo(const QString&) override {}
     bool askQuestion(const QString&) override { return true; }
@@ -177,7 +177,7 @@ protected:
 
 } // namespace
 
-TEST_F(ImportWizard, RibbonCommandsOpenTheDialogOfTheirKind)
+TEST_F(ImportWizardTest, RibbonCommandsOpenTheDialogOfTheirKind)
 {
     Shell main;
     RegisterImportCommands(main);
@@ -191,7 +191,7 @@ TEST_F(ImportWizard, RibbonCommandsOpenTheDialogOfTheirKind)
         QString seen;
         int kinds = 0;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<TFrm_AA_InputData1*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ImportWizard*>(QApplication::activeModalWidget());
             if (dialog) {
                 seen = dialog->windowTitle();
                 kinds = dialog->kindBox()->count();

@@ -62,23 +62,23 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    std::unique_ptr<TFrm_Clt_TreeList> Open(int selectionMode)
+    std::unique_ptr<CategoryWindow> Open(int selectionMode)
     {
-        auto window = std::make_unique<TFrm_Clt_TreeList>(GoodsCategories(), selectionMode);
+        auto window = std::make_unique<CategoryWindow>(GoodsCategories(), selectionMode);
         window->show();
         EXPECT_TRUE(WaitUntil([&] { return !window->busy() && window->tree()->topLevelItemCount() > 0; }));
         return window;
     }
-    static void Wait(TFrm_Clt_TreeList& window)
+    static void Wait(CategoryWindow& window)
     {
         ASSERT_TRUE(WaitUntil([&] { return !window.busy(); }));
     }
     // Runs command with the edit dialog driven by drive() instead of a person.
-    static void WithEditor(TFrm_Clt_TreeList& window, void (TFrm_Clt_TreeList::*command)(),
-                           const std::function<void(TFrm_Clt_TreeEdit1&)>& drive)
+    static void WithEditor(CategoryWindow& window, void (CategoryWindow::*command)(),
+                           const std::function<void(CategoryDialog&)>& drive)
     {
         bool ran = false;
-        window.beforeEdit = [&](TFrm_Clt_TreeEdit1& dialog) {
+        window.beforeEdit = [&](CategoryDialog& dialog) {
             drive(dialog);
             ran = true;
             return false;
@@ -116,7 +116,7 @@ TEST_F(CategoryWindows, AddingSiblingsAndChildrenAllocatesCodesAndReloads)
 {
     auto window = Open(0);
     window->tree()->setCurrentItem(FindNode(window->tree(), "螺丝"));
-    WithEditor(*window, &TFrm_Clt_TreeList::addSibling, [](TFrm_Clt_TreeEdit1& dialog) {
+    WithEditor(*window, &CategoryWindow::addSibling, [](CategoryDialog& dialog) {
         EXPECT_EQ(dialog.parentId(), 1);
         dialog.nameField()->setText("螺母");
         dialog.saveNewButton()->click();
@@ -129,7 +129,7 @@ TEST_F(CategoryWindows, AddingSiblingsAndChildrenAllocatesCodesAndReloads)
     EXPECT_EQ(Outline(window->tree()).mid(0, 4), QStringList({"五金(01)", "  螺丝(0101)", "  螺母(0102)", "  垫片(0103)"}));
 
     window->tree()->setCurrentItem(FindNode(window->tree(), "电器"));
-    WithEditor(*window, &TFrm_Clt_TreeList::addChild, [](TFrm_Clt_TreeEdit1& dialog) {
+    WithEditor(*window, &CategoryWindow::addChild, [](CategoryDialog& dialog) {
         EXPECT_EQ(dialog.parentId(), 3);
         dialog.nameField()->setText("灯具");
         dialog.saveExitButton()->click();
@@ -139,7 +139,7 @@ TEST_F(CategoryWindows, AddingSiblingsAndChildrenAllocatesCodesAndReloads)
     EXPECT_EQ(CategoryNodeOf(FindNode(window->tree(), "垫片")).tablecode, "DP'1");
 
     // A taken code is refused and the input stays.
-    WithEditor(*window, &TFrm_Clt_TreeList::addChild, [](TFrm_Clt_TreeEdit1& dialog) {
+    WithEditor(*window, &CategoryWindow::addChild, [](CategoryDialog& dialog) {
         dialog.nameField()->setText("重复");
         dialog.codeField()->setText("DP'1");
         dialog.saveNewButton()->click();
@@ -149,8 +149,8 @@ TEST_F(CategoryWindows, AddingSiblingsAndChildrenAllocatesCodesAndReloads)
     EXPECT_EQ(messages.value(0), "编号重复，请重新输入！");
 
     // An empty name is refused before any database work.
-    WithEditor(*window, &TFrm_Clt_TreeList::addSibling,
-               [](TFrm_Clt_TreeEdit1& dialog) { EXPECT_FALSE(dialog.saveCategory()); });
+    WithEditor(*window, &CategoryWindow::addSibling,
+               [](CategoryDialog& dialog) { EXPECT_FALSE(dialog.saveCategory()); });
     EXPECT_EQ(messages.value(1), "名称不能为空！");
 }
 
@@ -158,8 +158,8 @@ TEST_F(CategoryWindows, ChangingTheCodeKeepsTheName)
 {
     auto window = Open(0);
     window->tree()->setCurrentItem(FindNode(window->tree(), "螺丝"));
-    WithEditor(*window, &TFrm_Clt_TreeList::editNode, [](TFrm_Clt_TreeEdit1& dialog) {
-        EXPECT_EQ(dialog.mode(), TFrm_Clt_TreeEdit1::Change);
+    WithEditor(*window, &CategoryWindow::editNode, [](CategoryDialog& dialog) {
+        EXPECT_EQ(dialog.mode(), CategoryDialog::Change);
         EXPECT_EQ(dialog.parentId(), 1);
         EXPECT_EQ(dialog.nameField()->text(), "螺丝");
         dialog.codeField()->setText("LS-9");
@@ -187,7 +187,7 @@ TEST_F(CategoryWindows, ClosingAChangedDialogAsksFirst)
     for (const auto& c : cases) {
         questions.clear();
         saveAnswer = c.answer;
-        TFrm_Clt_TreeEdit1 dialog(GoodsCategories(), TFrm_Clt_TreeEdit1::Change, -1, 3, "电器", "02");
+        CategoryDialog dialog(GoodsCategories(), CategoryDialog::Change, -1, 3, "电器", "02");
         dialog.show();
         dialog.nameField()->setText("家电");
         dialog.reject(); // Escape
@@ -197,11 +197,11 @@ TEST_F(CategoryWindows, ClosingAChangedDialogAsksFirst)
     }
     // Unchanged, or cancelled with the button: closes without a question.
     questions.clear();
-    TFrm_Clt_TreeEdit1 unchanged(GoodsCategories(), TFrm_Clt_TreeEdit1::Change, -1, 3, "家电", "02");
+    CategoryDialog unchanged(GoodsCategories(), CategoryDialog::Change, -1, 3, "家电", "02");
     unchanged.show();
     unchanged.saveExitButton()->click();
     EXPECT_FALSE(unchanged.isVisible());
-    TFrm_Clt_TreeEdit1 typed(GoodsCategories(), TFrm_Clt_TreeEdit1::AddSibling, -1);
+    CategoryDialog typed(GoodsCategories(), CategoryDialog::AddSibling, -1);
     typed.show();
     typed.nameField()->setText("新的");
     typed.cancelButton()->click();
@@ -251,10 +251,10 @@ TEST_F(CategoryWindows, CommandsNeedTheirAuthorities)
 
     // The edit dialog's buttons follow the add and change authorities.
     App().session.authorityCodes = "0100702-0100703";
-    TFrm_Clt_TreeEdit1 goods(GoodsCategories(), 0, -1);
+    CategoryDialog goods(GoodsCategories(), 0, -1);
     EXPECT_TRUE(goods.saveNewButton()->isEnabled());
     EXPECT_FALSE(goods.saveExitButton()->isEnabled());
-    TFrm_Clt_TreeEdit1 customers(CustomerCategories(), 0, -1);
+    CategoryDialog customers(CustomerCategories(), 0, -1);
     EXPECT_FALSE(customers.saveNewButton()->isEnabled());
 }
 

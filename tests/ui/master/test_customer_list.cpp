@@ -45,14 +45,14 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    static std::unique_ptr<TFrm_AA_CompanyList> Open() { return OpenMasterList<TFrm_AA_CompanyList>(); }
-    static void Wait(TFrm_AA_CompanyList& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
-    static void Edit(TFrm_AA_CompanyList& list, int openMode,
-                     const std::function<void(TFrm_AA_CompanyEdit1&)>& drive)
+    static std::unique_ptr<CustomerListWindow> Open() { return OpenMasterList<CustomerListWindow>(); }
+    static void Wait(CustomerListWindow& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
+    static void Edit(CustomerListWindow& list, int openMode,
+                     const std::function<void(CustomerDialog&)>& drive)
     {
-        DriveEditor<TFrm_AA_CompanyEdit1>(list, openMode, drive);
+        DriveEditor<CustomerDialog>(list, openMode, drive);
     }
-    static void Save(TFrm_AA_CompanyEdit1& dialog, QPushButton* button) { SaveWith(dialog, button); }
+    static void Save(CustomerDialog& dialog, QPushButton* button) { SaveWith(dialog, button); }
 
     TestDatabases dbs;
     QStringList messages;
@@ -89,7 +89,7 @@ TEST_F(CustomerList, AddAndChangeThroughTheDialog)
     list->setCategory(3, "02", "零售");
     Wait(*list);
     const int before = list->rows().rowCount();
-    Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+    Edit(*list, 0, [&](CustomerDialog& d) {
         EXPECT_EQ(d.windowTitle(), "客户资料");
         EXPECT_EQ(d.field("Box_Goodstype")->text(), "零售");
         Save(d, d.saveExitButton());
@@ -109,7 +109,7 @@ TEST_F(CustomerList, AddAndChangeThroughTheDialog)
 
     // Clearing the category on a change stores null; an emptied code is refused first.
     list->grid()->view()->selectRow(row);
-    Edit(*list, 1, [&](TFrm_AA_CompanyEdit1& d) {
+    Edit(*list, 1, [&](CustomerDialog& d) {
         EXPECT_EQ(d.categoryId(), 3);
         d.field("Edit3")->clear();
         Save(d, d.saveExitButton());
@@ -133,7 +133,7 @@ TEST_F(CustomerList, NamesAreKeptInUpperCaseWithTheSetting)
     auto list = Open();
     for (const bool upper : {true, false}) {
         App().settings.lower2Upper = upper;
-        Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+        Edit(*list, 0, [&](CustomerDialog& d) {
             d.field("Edit1")->setText(upper ? "abc商行" : "xyz商行");
             Save(d, d.saveExitButton());
         });
@@ -178,7 +178,7 @@ TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseThei
 
     auto list = Open();
     QStringList captions;
-    Edit(*list, 0, [&](TFrm_AA_CompanyEdit1& d) {
+    Edit(*list, 0, [&](CustomerDialog& d) {
         for (QLabel* label : d.findChildren<QLabel*>())
             captions << label->text();
         d.reject();

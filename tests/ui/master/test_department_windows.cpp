@@ -4,7 +4,7 @@
 #include "support/master_list_driver.h"
 #include "support/test_databases.h"
 #include "ui/grids/grid_view.h"
-#include "ui/master/bill_info_window.h"
+#include "ui/master/failed_rows_report.h"
 #include "ui/master/department_windows.h"
 #include "ui/master/master_prompts.h"
 
@@ -38,24 +38,24 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    std::unique_ptr<TFrm_Clt_DepartmentList> Open()
+    std::unique_ptr<DepartmentListWindow> Open()
     {
-        auto window = std::make_unique<TFrm_Clt_DepartmentList>();
+        auto window = std::make_unique<DepartmentListWindow>();
         window->show();
         EXPECT_TRUE(WaitUntil([&] { return !window->busy() && window->rows().isOpen(); }));
         return window;
     }
-    static QStringList Names(TFrm_Clt_DepartmentList& window)
+    static QStringList Names(DepartmentListWindow& window)
     {
         QStringList names;
         for (int r = 0; r < window.rows().rowCount(); ++r)
             names << window.rows().text(r, "name");
         return names;
     }
-    static void Edit(TFrm_Clt_DepartmentList& window, int openMode,
-                     const std::function<void(TFrm_Clt_DepartmentEdit1&)>& drive)
+    static void Edit(DepartmentListWindow& window, int openMode,
+                     const std::function<void(DepartmentDialog&)>& drive)
     {
-        DriveEditor<TFrm_Clt_DepartmentEdit1>(
+        DriveEditor<DepartmentDialog>(
             window, [&] { openMode == 0 ? window.addEntry() : window.editEntry(); }, drive);
     }
 
@@ -74,7 +74,7 @@ TEST_F(DepartmentWindows, AddRenameAndUnchangedSaves)
     EXPECT_EQ(window->grid()->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "单据代号");
     window->grab().save(QDir::tempPath() + "/department_list.png");
 
-    Edit(*window, 0, [&](TFrm_Clt_DepartmentEdit1& d) {
+    Edit(*window, 0, [&](DepartmentDialog& d) {
         EXPECT_EQ(d.windowTitle(), "部门资料");
         SaveWith(d, d.saveNewButton());
         EXPECT_EQ(messages.value(0), "名称不能为空，请重新输入！");
@@ -95,14 +95,14 @@ TEST_F(DepartmentWindows, AddRenameAndUnchangedSaves)
     // Renaming to another department's name is refused; unchanged saves write nothing.
     window->grid()->view()->setCurrentIndex(window->grid()->model()->index(0, 0));
     const QString first = window->rows().text(0, "name");
-    Edit(*window, 1, [&](TFrm_Clt_DepartmentEdit1& d) {
+    Edit(*window, 1, [&](DepartmentDialog& d) {
         EXPECT_EQ(d.field("Edit1")->text(), first);
         d.field("Edit1")->setText(first == "销售部" ? "财务部" : "销售部");
         SaveWith(d, d.saveExitButton());
         EXPECT_EQ(messages.value(2), "保存失败！该资料已存在！");
     });
     dbs.execData("create trigger no_write before update on aa_department begin select raise(abort,'written'); end;");
-    Edit(*window, 1, [&](TFrm_Clt_DepartmentEdit1& d) {
+    Edit(*window, 1, [&](DepartmentDialog& d) {
         SaveWith(d, d.saveExitButton());
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
@@ -147,7 +147,7 @@ TEST_F(DepartmentWindows, AddOnlyOperatorSavesThroughSaveNew)
     window->deleteEntries();
     const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->部门目录中添加【";
     EXPECT_EQ(messages, QStringList({head + "修改】权限！", head + "删除】权限！"}));
-    Edit(*window, 0, [&](TFrm_Clt_DepartmentEdit1& d) {
+    Edit(*window, 0, [&](DepartmentDialog& d) {
         EXPECT_TRUE(d.saveNewButton()->isEnabled());
         EXPECT_FALSE(d.saveExitButton()->isEnabled());
         d.field("Edit1")->setText("后勤部");

@@ -22,7 +22,7 @@
 
 namespace {
 
-class DictionaryWindow : public ::testing::Test {
+class DictionaryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,19 +37,19 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    std::unique_ptr<TFrm_AA_BaseList> Open()
+    std::unique_ptr<DictionaryWindow> Open()
     {
-        auto window = std::make_unique<TFrm_AA_BaseList>();
+        auto window = std::make_unique<DictionaryWindow>();
         window->show();
         EXPECT_TRUE(WaitUntil([&] { return !window->busy() && window->rows().isOpen(); }));
         return window;
     }
-    static void Choose(TFrm_AA_BaseList& window, int kind)
+    static void Choose(DictionaryWindow& window, int kind)
     {
         window.chooseKind(kind);
         ASSERT_TRUE(WaitUntil([&] { return !window.busy(); }));
     }
-    static QStringList Names(TFrm_AA_BaseList& window)
+    static QStringList Names(DictionaryWindow& window)
     {
         QStringList names;
         for (int r = 0; r < window.rows().rowCount(); ++r)
@@ -57,9 +57,9 @@ protected:
         return names;
     }
     // Runs the entry dialog of "新增" (openMode 0) or "修改" (1) through drive().
-    static void Edit(TFrm_AA_BaseList& window, int openMode, const std::function<void(TFrm_AA_BaseEdit1&)>& drive)
+    static void Edit(DictionaryWindow& window, int openMode, const std::function<void(DictionaryEntryDialog&)>& drive)
     {
-        DriveEditor<TFrm_AA_BaseEdit1>(
+        DriveEditor<DictionaryEntryDialog>(
             window, [&] { openMode == 0 ? window.addEntry() : window.editEntry(); }, drive);
     }
 
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(DictionaryWindow, ShowsEachKindInItsOrder)
+TEST_F(DictionaryWindowTest, ShowsEachKindInItsOrder)
 {
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), "系统字典");
@@ -85,11 +85,11 @@ TEST_F(DictionaryWindow, ShowsEachKindInItsOrder)
     window->grab().save(QDir::tempPath() + "/dictionary_window.png");
 }
 
-TEST_F(DictionaryWindow, AddChangeAndDeleteEntries)
+TEST_F(DictionaryWindowTest, AddChangeAndDeleteEntries)
 {
     auto window = Open();
     Choose(*window, 4); // colours
-    Edit(*window, 0, [&](TFrm_AA_BaseEdit1& d) {
+    Edit(*window, 0, [&](DictionaryEntryDialog& d) {
         EXPECT_EQ(d.windowTitle(), "颜色");
         SaveWith(d, d.saveNewButton());
         EXPECT_EQ(messages.value(0), "颜色不能为空，请重新输入！");
@@ -110,7 +110,7 @@ TEST_F(DictionaryWindow, AddChangeAndDeleteEntries)
     // Changing nothing closes without a write.
     dbs.execData("create trigger no_write before update on aa_color begin select raise(abort,'written'); end;");
     window->grid()->view()->setCurrentIndex(window->grid()->model()->index(0, 0));
-    Edit(*window, 1, [&](TFrm_AA_BaseEdit1& d) {
+    Edit(*window, 1, [&](DictionaryEntryDialog& d) {
         EXPECT_EQ(d.nameField()->text(), "红");
         SaveWith(d, d.saveExitButton());
         EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -126,7 +126,7 @@ TEST_F(DictionaryWindow, AddChangeAndDeleteEntries)
     EXPECT_TRUE(window->rows().isEmpty());
 }
 
-TEST_F(DictionaryWindow, CommandsNeedTheDictionaryAuthorities)
+TEST_F(DictionaryWindowTest, CommandsNeedTheDictionaryAuthorities)
 {
     auto window = Open();
     App().session.rightsClass = kOtherRights;
@@ -142,15 +142,15 @@ TEST_F(DictionaryWindow, CommandsNeedTheDictionaryAuthorities)
     EXPECT_TRUE(questions.isEmpty());
 }
 
-TEST_F(DictionaryWindow, ClosingTheWindowReadsTheDefaultPaymentMethodAgain)
+TEST_F(DictionaryWindowTest, ClosingTheWindowReadsTheDefaultPaymentMethodAgain)
 {
     App().receiptDefaults.payMethod.clear();
     dbs.execData("update aa_chargetype set defaultflag=case when chargetypeid=3 then 1 else 0 end;");
-    TFrm_Main main;
+    MainWindow main;
     RegisterMasterDataWindows(main);
     bool opened = false;
     QTimer::singleShot(0, [&] {
-        if (auto* window = qobject_cast<TFrm_AA_BaseList*>(QApplication::activeModalWidget())) {
+        if (auto* window = qobject_cast<DictionaryWindow*>(QApplication::activeModalWidget())) {
             opened = true;
             WaitUntil([&] { return !window->busy(); });
             window->reject();

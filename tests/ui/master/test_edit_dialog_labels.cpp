@@ -54,18 +54,18 @@ TEST(EditDialogLabels, EveryEditDialogShowsEveryLabelOnTheDeliveredLayouts)
     const auto check = [](const char* shot) {
         return [shot](QDialog& d) { EXPECT_EQ(EmptyLabels(d, shot), QStringList()) << shot; };
     };
-    auto goods = OpenMasterList<TFrm_AA_GoodsList>();
-    DriveEditor<TFrm_AA_GoodsEdit1>(*goods, [&] { goods->addRecord(); }, std::function<void(TFrm_AA_GoodsEdit1&)>(check("labels_goods")));
-    auto customers = OpenMasterList<TFrm_AA_CompanyList>();
-    DriveEditor<TFrm_AA_CompanyEdit1>(*customers, [&] { customers->addRecord(); },
-                                      std::function<void(TFrm_AA_CompanyEdit1&)>(check("labels_customer")));
-    auto staff = OpenMasterList<TFrm_AA_StaffList>();
-    DriveEditor<TFrm_AA_StaffEdit1>(*staff, [&] { staff->addRecord(); }, std::function<void(TFrm_AA_StaffEdit1&)>(check("labels_staff")));
-    auto departments = OpenShown<TFrm_Clt_DepartmentList>();
-    DriveEditor<TFrm_Clt_DepartmentEdit1>(*departments, [&] { departments->addEntry(); },
-                                          std::function<void(TFrm_Clt_DepartmentEdit1&)>(check("labels_department")));
-    auto dictionaries = OpenShown<TFrm_AA_BaseList>();
-    DriveEditor<TFrm_AA_BaseEdit1>(*dictionaries, [&] { dictionaries->addEntry(); },
-                                   std::function<void(TFrm_AA_BaseEdit1&)>(check("labels_dictionary")));
+    auto goods = OpenMasterList<GoodsListWindow>();
+    DriveEditor<GoodsDialog>(*goods, [&] { goods->addRecord(); }, std::function<void(GoodsDialog&)>(check("labels_goods")));
+    auto customers = OpenMasterList<CustomerListWindow>();
+    DriveEditor<CustomerDialog>(*customers, [&] { customers->addRecord(); },
+                                      std::function<void(CustomerDialog&)>(check("labels_customer")));
+    auto staff = OpenMasterList<StaffListWindow>();
+    DriveEditor<StaffDialog>(*staff, [&] { staff->addRecord(); }, std::function<void(StaffDialog&)>(check("labels_staff")));
+    auto departments = OpenShown<DepartmentListWindow>();
+    DriveEditor<DepartmentDialog>(*departments, [&] { departments->addEntry(); },
+                                          std::function<void(DepartmentDialog&)>(check("labels_department")));
+    auto dictionaries = OpenShown<DictionaryWindow>();
+    DriveEditor<DictionaryEntryDialog>(*dictionaries, [&] { dictionaries->addEntry(); },
+                                   std::function<void(DictionaryEntryDialog&)>(check("labels_dictionary")));
     MasterPromptHandlers() = MasterPrompts{};
 }

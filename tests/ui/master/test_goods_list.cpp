@@ -8,7 +8,7 @@
 #include "support/wait_until.h"
 #include "ui/grids/grid_view.h"
 #include "ui/master/batch_update_dialog.h"
-#include "ui/master/bill_info_window.h"
+#include "ui/master/failed_rows_report.h"
 #include "ui/master/category_windows.h"
 #include "ui/master/category_drop_down.h"
 #include "ui/master/goods_list.h"
@@ -76,20 +76,20 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    static std::unique_ptr<TFrm_AA_GoodsList> Open() { return OpenMasterList<TFrm_AA_GoodsList>(); }
-    static void Wait(TFrm_AA_GoodsList& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
-    static QStringList Names(TFrm_AA_GoodsList& list)
+    static std::unique_ptr<GoodsListWindow> Open() { return OpenMasterList<GoodsListWindow>(); }
+    static void Wait(GoodsListWindow& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
+    static QStringList Names(GoodsListWindow& list)
     {
         QStringList names;
         for (int r = 0; r < list.rows().rowCount(); ++r)
             names << list.rows().text(r, "name");
         return names;
     }
-    static void Edit(TFrm_AA_GoodsList& list, int openMode, const std::function<void(TFrm_AA_GoodsEdit1&)>& drive)
+    static void Edit(GoodsListWindow& list, int openMode, const std::function<void(GoodsDialog&)>& drive)
     {
-        DriveEditor<TFrm_AA_GoodsEdit1>(list, openMode, drive);
+        DriveEditor<GoodsDialog>(list, openMode, drive);
     }
-    static void Save(TFrm_AA_GoodsEdit1& dialog, QPushButton* button) { SaveWith(dialog, button); }
+    static void Save(GoodsDialog& dialog, QPushButton* button) { SaveWith(dialog, button); }
 
     TestDatabases dbs;
     QStringList messages, questions, reports, proposals, filters;
@@ -109,7 +109,7 @@ TEST_F(GoodsList, PagesThroughSixtyOneGoods)
         int page;
         PagingButtons buttons;
     };
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     const Step steps[] = {
         {[] {}, 30, 1, {false, false, true, true, true}},
         {[&] { l.nextPage(); }, 30, 2, {true, true, true, true, true}},
@@ -147,7 +147,7 @@ TEST_F(GoodsList, SearchStatusAndCategoryFilters)
 {
     dbs.execData("update aa_goods set name='O''Brien 扳手', remark='50% off' where goodsid=7;");
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     const struct {
         int item;          // chooser item
         QString text;      // search text
@@ -231,13 +231,13 @@ TEST_F(GoodsList, TotalsFollowEachRecordSavedWhileTheDialogStaysOpen)
         SCOPED_TRACE(c.pageSize);
         App().settings.pageSize = c.pageSize;
         auto list = Open();
-        TFrm_AA_GoodsList& l = *list;
+        GoodsListWindow& l = *list;
         l.searchField()->setCurrentIndex(2);
         l.searchText()->setText(QString::fromUtf8(c.search));
         l.search();
         Wait(l);
         EXPECT_EQ(l.statusTexts(), c.before);
-        Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+        Edit(l, 0, [&](GoodsDialog& d) {
             d.field("Edit1")->setText(QStringLiteral("新来的"));
             Save(d, d.saveNewButton());
             ASSERT_TRUE(d.lastAnswer().isOk());
@@ -253,14 +253,14 @@ TEST_F(GoodsList, TotalsFollowEachRecordSavedWhileTheDialogStaysOpen)
 TEST_F(GoodsList, AddChangeAndTheirMessages)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     l.setCategory(2, "001001", QStringLiteral("螺丝"));
     Wait(l);
     const int before = l.rows().rowCount();
     const int recordsBefore = l.totalRecords();
 
     // Refused input stays in the dialog; a good one is added with the next code.
-    Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+    Edit(l, 0, [&](GoodsDialog& d) {
         EXPECT_EQ(d.field("Edit10")->text(), "0");
         EXPECT_EQ(d.field("Box_Goodstype")->text(), QStringLiteral("螺丝"));
         EXPECT_TRUE(d.updateStamp()->isHidden());
@@ -298,7 +298,7 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
     // Change the first listed row: emptied code refused, duplicate code refused, then saved.
     l.grid()->view()->selectRow(0);
     const int key = l.rows().integer(0, "goodsid");
-    Edit(l, 1, [&](TFrm_AA_GoodsEdit1& d) {
+    Edit(l, 1, [&](GoodsDialog& d) {
         EXPECT_EQ(d.recordKey(), key);
         EXPECT_FALSE(d.updateStamp()->isHidden());
         EXPECT_EQ(d.updateStamp()->text(), QStringLiteral("管理员最后更新于2026-01-02 03:04:05"));
@@ -326,7 +326,7 @@ TEST_F(GoodsList, AddChangeAndTheirMessages)
 
     // "保存新增" from a change dialog adds a copy and leaves the record alone.
     const int rowsNow = l.rows().rowCount();
-    Edit(l, 1, [&](TFrm_AA_GoodsEdit1& d) {
+    Edit(l, 1, [&](GoodsDialog& d) {
         d.field("Edit3")->clear();
         Save(d, d.saveNewButton());
     });
@@ -348,14 +348,14 @@ TEST_F(GoodsList, RefusalsWithoutAuthority)
     App().session.rightsClass = kOtherRights;
     App().session.authorityCodes = QStringLiteral("0100802");
     const struct {
-        std::function<void(TFrm_AA_GoodsList&)> command;
+        std::function<void(GoodsListWindow&)> command;
         AuthOp op;
     } cases[] = {
-        {[](TFrm_AA_GoodsList& l) { l.addRecord(); }, AuthOp::Add},
-        {[](TFrm_AA_GoodsList& l) { l.editRecord(); }, AuthOp::Change},
-        {[](TFrm_AA_GoodsList& l) { l.deleteRecords(); }, AuthOp::Delete},
-        {[](TFrm_AA_GoodsList& l) { l.exportRows(); }, AuthOp::Export},
-        {[](TFrm_AA_GoodsList& l) { l.batchUpdate(QStringLiteral("更新产品单位")); }, AuthOp::Change},
+        {[](GoodsListWindow& l) { l.addRecord(); }, AuthOp::Add},
+        {[](GoodsListWindow& l) { l.editRecord(); }, AuthOp::Change},
+        {[](GoodsListWindow& l) { l.deleteRecords(); }, AuthOp::Delete},
+        {[](GoodsListWindow& l) { l.exportRows(); }, AuthOp::Export},
+        {[](GoodsListWindow& l) { l.batchUpdate(QStringLiteral("更新产品单位")); }, AuthOp::Change},
     };
     bool opened = false;
     list->beforeEdit = [&](MasterEditDialog&) { return !(opened = true); };
@@ -387,7 +387,7 @@ TEST_F(GoodsList, DeleteWalkRemovesRowsAndReportsFailures)
     dbs.execData("create trigger keep_two before delete on aa_goods when old.goodsid=2 "
                  "begin select raise(abort,'kept'); end;");
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     QItemSelectionModel* selection = l.grid()->view()->selectionModel();
     selection->clearSelection();
     for (int row = 0; row < 5; ++row)
@@ -410,7 +410,7 @@ TEST_F(GoodsList, DeleteWalkRemovesRowsAndReportsFailures)
     EXPECT_EQ(l.totalRecords(), 57);
 
     // The report window shows the lines.
-    TFrm_Clt_ShowBillInfo window(reports.value(0));
+    FailedRowsReport window(reports.value(0));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("提示"));
     EXPECT_EQ(window.reportText(), QStringLiteral("序号2：删除失败！\n"));
 }
@@ -522,7 +522,7 @@ TEST_F(GoodsList, Screenshots)
     QDir().mkpath(dir);
     EXPECT_TRUE(list->grab().save(dir + "/goods_list.png"));
     list->grid()->view()->selectRow(2);
-    Edit(*list, 1, [&](TFrm_AA_GoodsEdit1& d) {
+    Edit(*list, 1, [&](GoodsDialog& d) {
         d.show();
         QApplication::processEvents();
         EXPECT_TRUE(d.grab().save(dir + "/goods_edit.png"));
@@ -532,8 +532,8 @@ TEST_F(GoodsList, Screenshots)
 TEST_F(GoodsList, DialogBoxesDropDownTheirDictionaryAndCategoryTree)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
-    Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+    GoodsListWindow& l = *list;
+    Edit(l, 0, [&](GoodsDialog& d) {
         d.show();
         d.field("Edit1")->setText(QStringLiteral("箱装螺丝"));
 
@@ -541,7 +541,7 @@ TEST_F(GoodsList, DialogBoxesDropDownTheirDictionaryAndCategoryTree)
         auto* unit = qobject_cast<LookupBox*>(d.field("Box_Unit"));
         ASSERT_NE(unit, nullptr);
         emit unit->dropDownRequested();
-        TFrm_AA_OneQuery* lookup = d.dictionaryLookup();
+        NameLookupFrame* lookup = d.dictionaryLookup();
         ASSERT_TRUE(WaitUntil([&] { return !lookup->busy(); }));
         EXPECT_TRUE(lookup->panel()->isVisible());
         EXPECT_EQ(lookup->rows().rowCount(), 5);
@@ -593,7 +593,7 @@ TEST_F(GoodsList, DialogBoxesDropDownTheirDictionaryAndCategoryTree)
 TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     QTableView* view = l.grid()->view();
     view->clearSelection();
     for (int r : {0, 2, 4})
@@ -608,7 +608,7 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
     // A dictionary value: the dialog lists the entries in use after an empty one.
     QStringList offered;
     l.beforeChoose = [&](QDialog& dialog) {
-        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        auto& patch = dynamic_cast<BatchUpdateDialog&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !patch.busy(); }));
         for (int i = 0; i < patch.choices()->count(); ++i)
             offered << patch.choices()->itemText(i);
@@ -639,7 +639,7 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
 
     // The category root writes 0; the status dialog preselects "停用".
     l.beforeChoose = [&](QDialog& dialog) {
-        auto& tree = dynamic_cast<TFrm_Clt_TreeList&>(dialog);
+        auto& tree = dynamic_cast<CategoryWindow&>(dialog);
         tree.show();
         EXPECT_TRUE(WaitUntil([&] { return !tree.busy(); }));
         tree.tree()->setCurrentItem(tree.tree()->topLevelItem(0));
@@ -649,7 +649,7 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
     l.batchUpdate("更新产品类别");
     Wait(l);
     l.beforeChoose = [&](QDialog& dialog) {
-        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        auto& patch = dynamic_cast<BatchUpdateDialog&>(dialog);
         EXPECT_EQ(patch.text(), "停用");
         patch.accept();
         return false;
@@ -667,7 +667,7 @@ TEST_F(GoodsList, BatchUpdatesSetOneFieldOfTheSelectedRows)
 TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     QTableView* view = l.grid()->view();
     view->clearSelection();
     for (int r : {0, 1})
@@ -678,7 +678,7 @@ TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
 
     bool okEnabled = true;
     l.beforeChoose = [&](QDialog& dialog) {
-        auto& patch = dynamic_cast<TFrm_AA_PatchEdit1&>(dialog);
+        auto& patch = dynamic_cast<BatchUpdateDialog&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !patch.busy(); }));
         EXPECT_TRUE(patch.loadFailed());
         okEnabled = patch.okButton()->isEnabled();
@@ -699,7 +699,7 @@ TEST_F(GoodsList, BatchUpdateWithAListThatFailedToLoadIsRefused)
 TEST_F(GoodsList, DeletingGoodsUsedOnReceiptsSaysHowMany)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     const QString first = l.rows().text(0, "tablecode"), second = l.rows().text(1, "tablecode");
     dbs.execData("insert into ss_saledetail(saledetailid,saleid,tablecode,name) values (1,1,'" + first + "','a'),(2,1,'"
                  + first + "','a'),(3,2,'" + second + "','b'),(4,3,'OTHER','c')");
@@ -721,7 +721,7 @@ TEST_F(GoodsList, DeletingGoodsUsedOnReceiptsSaysHowMany)
 TEST_F(GoodsList, BatchUpdatesSitInTheGridsMenuAndControlsHaveTheirNames)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     auto* gridMenu = l.findChild<QMenu*>("GridPop1");
     ASSERT_NE(gridMenu, nullptr);
     auto* batch = gridMenu->findChild<QMenu*>("N_Patch");
@@ -748,10 +748,10 @@ TEST_F(GoodsList, BatchUpdatesSitInTheGridsMenuAndControlsHaveTheirNames)
 TEST_F(GoodsList, APriceBeyondWhatAReceiptHoldsIsRefused)
 {
     auto list = Open();
-    TFrm_AA_GoodsList& l = *list;
+    GoodsListWindow& l = *list;
     Wait(l);
     const int before = l.rows().rowCount();
-    Edit(l, 0, [&](TFrm_AA_GoodsEdit1& d) {
+    Edit(l, 0, [&](GoodsDialog& d) {
         d.field("Edit1")->setText(QStringLiteral("天价产品"));
         for (const char* price : {"3456789012345678", "1000000000000", "1e13"}) {
             d.field("Edit10")->setText(QString::fromLatin1(price));

@@ -138,7 +138,7 @@ protected:
 
 TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
 {
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     box->setTag(77);
     DropDownLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name",
                                        "zg_flag=1"}),
@@ -182,7 +182,7 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
 
 TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
 {
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "loginflag=1"}));
     Wait(frame);
     EXPECT_FALSE(frame.button("SpBtAdd")->isVisibleTo(&frame));
@@ -195,7 +195,7 @@ TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
 
 TEST_F(LookupFrames, CustomerPickFillsTheDetailsAndClearingLeavesThem)
 {
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     LookupParams params = HeaderLookup(box, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"});
     params.details = {details[0], details[1], details[2]};
     DropDownLookup(frame, params, box);
@@ -235,7 +235,7 @@ TEST_F(LookupFrames, CustomerPickFillsTheDetailsAndClearingLeavesThem)
 
 TEST_F(LookupFrames, GoodsPickInTheCodeColumnFillsTheLine)
 {
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     LineGrid lineGrid(&owner);
     RowSet& lines = lineGrid.lines;
     DataGrid& grid = lineGrid.grid;
@@ -272,7 +272,7 @@ TEST_F(LookupFrames, GoodsPickInTheCodeColumnFillsTheLine)
 
 TEST_F(LookupFrames, GoodsBoxFillsPriceAndLines)
 {
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     RowSet lines = EmptyLines();
     LookupParams params = HeaderLookup(box, {"aa_goods", "goodsid"});
     params.lineRows = &lines;
@@ -292,7 +292,7 @@ TEST_F(LookupFrames, GoodsBoxFillsPriceAndLines)
 
 TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
 {
-    TFrm_AA_OneQuery frame(&owner);
+    NameLookupFrame frame(&owner);
     LineGrid lineGrid(&owner);
     RowSet& lines = lineGrid.lines;
     DataGrid& grid = lineGrid.grid;
@@ -333,7 +333,7 @@ TEST_F(LookupFrames, UnitPickMovesTheEditorToTheNextColumnOrRow)
 
 TEST_F(LookupFrames, PopupColumnOfAGridDropsTheLookupAndKeepsThePick)
 {
-    TFrm_AA_OneQuery frame(&owner);
+    NameLookupFrame frame(&owner);
     LineGrid lineGrid(&owner);
     RowSet& lines = lineGrid.lines;
     DataGrid& grid = lineGrid.grid;
@@ -363,8 +363,8 @@ TEST_F(LookupFrames, PopupColumnOfAGridDropsTheLookupAndKeepsThePick)
 
 TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
 {
-    TFrm_AA_TwoQuery two(&owner);
-    TFrm_AA_OneQuery one(&owner);
+    RecordLookupFrame two(&owner);
+    NameLookupFrame one(&owner);
     App().session.rightsClass = kOtherRights;
     App().session.authorityCodes = "0100802";
     const QString head = "操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->";
@@ -391,7 +391,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     Wait(two);
     bool opened = false;
     two.beforeAdd = [&](QDialog& dialog) {
-        auto& goods = dynamic_cast<TFrm_AA_GoodsEdit1&>(dialog);
+        auto& goods = dynamic_cast<GoodsDialog&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !goods.busy(); }));
         goods.field("Edit1")->setText("扳手");
         goods.saveExitButton()->click();
@@ -414,7 +414,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     Wait(two);
     App().session.rightsClass = kAdministratorRights;
     two.beforeAdd = [&](QDialog& dialog) {
-        auto& customer = dynamic_cast<TFrm_AA_CompanyEdit1&>(dialog);
+        auto& customer = dynamic_cast<CustomerDialog&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !customer.busy(); }));
         customer.field("Edit1")->setText("新客户");
         customer.field("Edit5")->setText("赵六");
@@ -431,7 +431,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     OpenLookup(one, HeaderLookup(box, {"aa_unit", "unitid"}));
     Wait(one);
     one.beforeAdd = [&](QDialog& dialog) {
-        auto& entry = dynamic_cast<TFrm_AA_BaseEdit1&>(dialog);
+        auto& entry = dynamic_cast<DictionaryEntryDialog&>(dialog);
         EXPECT_EQ(entry.windowTitle(), "单位");
         EXPECT_TRUE(WaitUntil([&] { return !entry.busy(); }));
         entry.nameField()->setText("打");
@@ -448,7 +448,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     Wait(two);
     const int staffBefore = two.rows().rowCount();
     two.beforeAdd = [&](QDialog& dialog) {
-        auto& staff = dynamic_cast<TFrm_AA_StaffEdit1&>(dialog);
+        auto& staff = dynamic_cast<StaffDialog&>(dialog);
         EXPECT_TRUE(WaitUntil([&] { return !staff.busy(); }));
         staff.field("Edit1")->setText("新主管");
         staff.flag("CB_ZG")->setChecked(true);
@@ -470,8 +470,8 @@ TEST_F(LookupFrames, ListsHaveHeadingsAndColumnsAsWideAsTheirTexts)
                  " (3,'北京朝阳五金机电有限公司','BJCY','K003','王五','13800138000','北京市朝阳区建国路88号',0);"
                  "insert into aa_goods(goodsid,name,namecode,tablecode,goodsmodal,unit_name,price,useflag) values"
                  " (3,'不锈钢内六角圆柱头螺钉','BXG','G003','M6×20-A2-70','盒',12.5,0);");
-    TFrm_AA_TwoQuery two(&owner);
-    TFrm_AA_OneQuery one(&owner);
+    RecordLookupFrame two(&owner);
+    NameLookupFrame one(&owner);
     const struct {
         LookupFrame* frame;
         LookupSource source;
@@ -534,7 +534,7 @@ TEST_F(LookupFrames, GoodsPricesAreListedWithEveryDigitTheyHave)
                    .arg(++key)
                    .arg(QLatin1String(c.price));
     dbs.execData(sql);
-    TFrm_AA_TwoQuery two(&owner);
+    RecordLookupFrame two(&owner);
     DropDownLookup(two, HeaderLookup(box, {"aa_goods", "goodsid", "*", "goodsid>100"}), box);
     Wait(two);
     const int priceColumn = 4;
@@ -563,7 +563,7 @@ TEST_F(LookupFrames, RowsBeyondThePageAreListedAtTheEndOfTheList)
                    .arg(i % 10 == 0 ? 1 : 0);
     dbs.execData(sql + "update xt_tablekey set maxkey=60 where tablename='aa_goods';");
     const int inUse = 2 + 58 - 6; // goods 10, 20, ... 60 are stopped
-    TFrm_AA_TwoQuery frame(&owner);
+    RecordLookupFrame frame(&owner);
     DropDownLookup(frame, HeaderLookup(box, {"aa_goods", "goodsid"}), box);
     Wait(frame);
     QTableView* view = frame.list()->view();
@@ -608,8 +608,8 @@ TEST_F(LookupFrames, RowsBeyondThePageAreListedAtTheEndOfTheList)
 // The drop-down says on screen how to search and pick.
 TEST_F(LookupFrames, TheDropDownSaysHowToPick)
 {
-    TFrm_AA_TwoQuery two(&owner);
-    TFrm_AA_OneQuery one(&owner);
+    RecordLookupFrame two(&owner);
+    NameLookupFrame one(&owner);
     const std::pair<LookupFrame*, LookupSource> cases[] = {{&two, {"aa_company", "companyid"}},
                                                            {&two, {"aa_staff", "staffid", "*", "zg_flag=1"}},
                                                            {&one, {"aa_unit", "unitid"}}};

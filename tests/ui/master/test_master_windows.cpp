@@ -17,12 +17,12 @@ TEST(MasterWindows, GoodsListOpensAsTheDocumentOfItsCommand)
     TestDatabases dbs;
     App().session.rightsClass = kAdministratorRights;
     App().session.authorityCodes.clear();
-    TFrm_Main window;
+    MainWindow window;
     RegisterMasterDataWindows(window);
     window.runCommand("B_B_GoodsList");
     window.runCommand("B_B_GoodsList");
     EXPECT_EQ(window.documents()->captions(), QStringList{QStringLiteral("产品目录")});
-    const QList<TFrm_AA_GoodsList*> lists = window.findChildren<TFrm_AA_GoodsList*>();
+    const QList<GoodsListWindow*> lists = window.findChildren<GoodsListWindow*>();
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists[0]->windowTitle(), QStringLiteral("产品目录"));
 }
@@ -32,7 +32,7 @@ TEST(MasterWindows, CategoryCommandsOpenTheirWindowsModally)
     TestDatabases dbs;
     App().session.rightsClass = kAdministratorRights;
     App().session.authorityCodes.clear();
-    TFrm_Main window;
+    MainWindow window;
     RegisterMasterDataWindows(window);
     const struct {
         QString command, caption;
@@ -41,7 +41,7 @@ TEST(MasterWindows, CategoryCommandsOpenTheirWindowsModally)
         QString seen;
         int selectionMode = -1;
         QTimer::singleShot(0, [&] {
-            auto* tree = qobject_cast<TFrm_Clt_TreeList*>(QApplication::activeModalWidget());
+            auto* tree = qobject_cast<CategoryWindow*>(QApplication::activeModalWidget());
             if (!tree)
                 return;
             WaitUntil([&] { return !tree->busy(); });

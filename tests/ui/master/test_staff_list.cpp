@@ -51,12 +51,12 @@ protected:
     }
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
-    static void Wait(TFrm_AA_StaffList& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
-    static void Edit(TFrm_AA_StaffList& list, int openMode, const std::function<void(TFrm_AA_StaffEdit1&)>& drive)
+    static void Wait(StaffListWindow& list) { ASSERT_TRUE(WaitUntil([&] { return !list.busy(); })); }
+    static void Edit(StaffListWindow& list, int openMode, const std::function<void(StaffDialog&)>& drive)
     {
-        DriveEditor<TFrm_AA_StaffEdit1>(list, openMode, drive);
+        DriveEditor<StaffDialog>(list, openMode, drive);
     }
-    static int RowOf(TFrm_AA_StaffList& list, const QString& name)
+    static int RowOf(StaffListWindow& list, const QString& name)
     {
         for (int r = 0; r < list.rows().rowCount(); ++r)
             if (list.rows().text(r, "name") == name)
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(StaffList, DepartmentTreeStatusFilterAndLayoutColumns)
 {
-    auto list = OpenMasterList<TFrm_AA_StaffList>();
+    auto list = OpenMasterList<StaffListWindow>();
     EXPECT_EQ(list->totalRecords(), 4); // the delivered administrator too
     EXPECT_FALSE(list->rows().hasColumn("loginpwd")); // only the layout's columns are read
     QTreeWidget* tree = list->categoryTree();
@@ -94,10 +94,10 @@ TEST_F(StaffList, DepartmentTreeStatusFilterAndLayoutColumns)
 
 TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
 {
-    auto list = OpenMasterList<TFrm_AA_StaffList>();
+    auto list = OpenMasterList<StaffListWindow>();
     list->setCategory(2, {}, "财务部");
     Wait(*list);
-    Edit(*list, 0, [&](TFrm_AA_StaffEdit1& d) {
+    Edit(*list, 0, [&](StaffDialog& d) {
         EXPECT_EQ(d.field("Box_Department")->text(), "财务部");
         EXPECT_TRUE(d.flag("CB_DL")->isChecked());
         EXPECT_TRUE(d.flag("CB_SKR")->isChecked());
@@ -129,7 +129,7 @@ TEST_F(StaffList, AddWithAuthoritiesAndChangeThem)
 
     // Changing: all rights granted, then the row of the list's first module cleared.
     list->grid()->view()->selectRow(row);
-    Edit(*list, 1, [&](TFrm_AA_StaffEdit1& d) {
+    Edit(*list, 1, [&](StaffDialog& d) {
         EXPECT_EQ(d.field("Edit1")->text(), "赵六");
         AuthorityGrid* grid = d.authorityGrid();
         EXPECT_EQ(grid->item(7, 2)->text(), "√");
@@ -147,9 +147,9 @@ TEST_F(StaffList, WithoutTheAuthoritySettingRightTheTabIsHidden)
 {
     App().session.rightsClass = kOtherRights;
     App().session.authorityCodes = "0100302-0100303-0100304";
-    auto list = OpenMasterList<TFrm_AA_StaffList>();
+    auto list = OpenMasterList<StaffListWindow>();
     list->grid()->view()->selectRow(RowOf(*list, "张三"));
-    Edit(*list, 1, [&](TFrm_AA_StaffEdit1& d) {
+    Edit(*list, 1, [&](StaffDialog& d) {
         EXPECT_FALSE(d.authorityTabShown());
         EXPECT_FALSE(d.flag("CB_GLY")->isEnabled());
         d.field("Edit3")->clear();

@@ -19,22 +19,22 @@ namespace {
 
 class StyleWindows : public PrintingFixture {
 protected:
-    std::unique_ptr<TFrm_PR_PrintCfgList> list;
+    std::unique_ptr<PrintStyleListDialog> list;
     // What each edit dialog run does: fill fields, save, expect a result.
-    std::function<void(TFrm_PR_PrintCfgEdit1&)> onDialog;
+    std::function<void(PrintStyleDialog&)> onDialog;
     QStringList dialogResults;
 
     void SetUp() override
     {
         PrintingFixture::SetUp();
-        PrintingUi().runEditDialog = [this](TFrm_PR_PrintCfgEdit1& d) {
-            QSignalSpy loaded(&d, &TFrm_PR_PrintCfgEdit1::loaded);
+        PrintingUi().runEditDialog = [this](PrintStyleDialog& d) {
+            QSignalSpy loaded(&d, &PrintStyleDialog::loaded);
             ASSERT_TRUE(loaded.wait(5000));
             if (onDialog)
                 onDialog(d);
         };
-        list = std::make_unique<TFrm_PR_PrintCfgList>();
-        QSignalSpy loaded(list.get(), &TFrm_PR_PrintCfgList::listLoaded);
+        list = std::make_unique<PrintStyleListDialog>();
+        QSignalSpy loaded(list.get(), &PrintStyleListDialog::listLoaded);
         list->show();
         ASSERT_TRUE(loaded.wait(5000));
     }
@@ -45,15 +45,15 @@ protected:
     }
     void reload(int kind)
     {
-        QSignalSpy loaded(list.get(), &TFrm_PR_PrintCfgList::listLoaded);
+        QSignalSpy loaded(list.get(), &PrintStyleListDialog::listLoaded);
         list->selectKind(kind);
         ASSERT_TRUE(loaded.wait(5000));
     }
     // Fills the dialog and saves; records the result.
-    void saveWith(TFrm_PR_PrintCfgEdit1& d, const QString& name)
+    void saveWith(PrintStyleDialog& d, const QString& name)
     {
         d.nameEdit()->setText(name);
-        QSignalSpy finished(&d, &TFrm_PR_PrintCfgEdit1::saveFinished);
+        QSignalSpy finished(&d, &PrintStyleDialog::saveFinished);
         d.saveButton()->click();
         if (finished.isEmpty()) {
             ASSERT_TRUE(finished.wait(5000));
@@ -91,7 +91,7 @@ TEST_F(StyleWindows, WindowsKeepTheirSizeAndCanBeLookedAt)
     EXPECT_GE(listShot.height(), 500);
     if (!shots.isEmpty())
         listShot.save(shots + "/print_style_list.png");
-    onDialog = [&](TFrm_PR_PrintCfgEdit1& d) {
+    onDialog = [&](PrintStyleDialog& d) {
         d.show();
         EXPECT_EQ(d.windowTitle(), QStringLiteral("打印资料"));
         EXPECT_EQ(d.nameEdit()->text(), QStringLiteral("标准收据(有明细)"));
@@ -105,7 +105,7 @@ TEST_F(StyleWindows, WindowsKeepTheirSizeAndCanBeLookedAt)
 
 TEST_F(StyleWindows, AddAndImportCopyTheTemplateUnderTheNextNumber)
 {
-    onDialog = [this](TFrm_PR_PrintCfgEdit1& d) {
+    onDialog = [this](PrintStyleDialog& d) {
         EXPECT_EQ(d.fileEdit()->text(), QStringLiteral("ss_receipt_y2.fr3"));
         EXPECT_EQ(d.headerEdit()->text(), QStringLiteral("收据"));
         EXPECT_FALSE(d.kindBox()->isEnabled());
@@ -121,7 +121,7 @@ TEST_F(StyleWindows, AddAndImportCopyTheTemplateUnderTheNextNumber)
     const QString office = dbs.appDir() + "/Office.fr3";
     WriteFile(office, ReadFileBytes(dbs.appDir() + "/Print_bak/Sample_Receipt_N.fr3"));
     PrintingUi().openFile = [&](QWidget*, const QString&) { return office; };
-    onDialog = [this](TFrm_PR_PrintCfgEdit1& d) {
+    onDialog = [this](PrintStyleDialog& d) {
         EXPECT_EQ(d.nameEdit()->text(), QStringLiteral("Office"));
         EXPECT_EQ(d.fileEdit()->text(), QStringLiteral("ss_receipt_y3.fr3"));
         saveWith(d, d.nameEdit()->text());
@@ -148,7 +148,7 @@ TEST_F(StyleWindows, EditDialogRefusalsKeepItOpen)
     for (const Case& c : cases) {
         infos.clear();
         dialogResults.clear();
-        onDialog = [&](TFrm_PR_PrintCfgEdit1& d) {
+        onDialog = [&](PrintStyleDialog& d) {
             saveWith(d, c.name);
             EXPECT_EQ(d.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
         };
@@ -162,7 +162,7 @@ TEST_F(StyleWindows, EditDialogRefusalsKeepItOpen)
 
 TEST_F(StyleWindows, EditChangesHeaderAndUpdatesTheRow)
 {
-    onDialog = [this](TFrm_PR_PrintCfgEdit1& d) {
+    onDialog = [this](PrintStyleDialog& d) {
         EXPECT_EQ(d.fileEdit()->text(), QStringLiteral("ss_receipt_y1.fr3"));
         EXPECT_TRUE(d.defaultBox()->isChecked());
         d.headerEdit()->setText("收款收据");
@@ -180,7 +180,7 @@ TEST_F(StyleWindows, EditChangesHeaderAndUpdatesTheRow)
 TEST_F(StyleWindows, DeleteWalkReportsFailuresAndRemovesTheRest)
 {
     for (int i = 0; i < 2; ++i) {
-        onDialog = [this, i](TFrm_PR_PrintCfgEdit1& d) { saveWith(d, QString("样式%1").arg(i)); };
+        onDialog = [this, i](PrintStyleDialog& d) { saveWith(d, QString("样式%1").arg(i)); };
         list->addStyle();
     }
     ASSERT_EQ(list->rows().rowCount(), 3);
@@ -190,7 +190,7 @@ TEST_F(StyleWindows, DeleteWalkReportsFailuresAndRemovesTheRest)
                      .arg(blocked));
     for (int r = 0; r < 3; ++r)
         list->grid()->model()->setRowChecked(r, true);
-    QSignalSpy done(list.get(), &TFrm_PR_PrintCfgList::deleteFinished);
+    QSignalSpy done(list.get(), &PrintStyleListDialog::deleteFinished);
     list->deleteStyles();
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(questions, QStringList{"是否确定删除？"});
@@ -262,14 +262,14 @@ TEST_F(StyleWindows, CommandsTestTheirAuthority)
     App().session.rightsClass = kOtherRights;
     App().session.authorityCodes.clear();
     struct Case {
-        void (TFrm_PR_PrintCfgList::*command)();
+        void (PrintStyleListDialog::*command)();
         AuthOp op;
     };
     const Case cases[] = {
-        {&TFrm_PR_PrintCfgList::designStyle, AuthOp::Change}, {&TFrm_PR_PrintCfgList::addStyle, AuthOp::Add},
-        {&TFrm_PR_PrintCfgList::importStyle, AuthOp::Add},    {&TFrm_PR_PrintCfgList::editStyle, AuthOp::Change},
-        {&TFrm_PR_PrintCfgList::deleteStyles, AuthOp::Delete}, {&TFrm_PR_PrintCfgList::restoreStyle, AuthOp::Change},
-        {&TFrm_PR_PrintCfgList::exportStyle, AuthOp::Export},
+        {&PrintStyleListDialog::designStyle, AuthOp::Change}, {&PrintStyleListDialog::addStyle, AuthOp::Add},
+        {&PrintStyleListDialog::importStyle, AuthOp::Add},    {&PrintStyleListDialog::editStyle, AuthOp::Change},
+        {&PrintStyleListDialog::deleteStyles, AuthOp::Delete}, {&PrintStyleListDialog::restoreStyle, AuthOp::Change},
+        {&PrintStyleListDialog::exportStyle, AuthOp::Export},
     };
     for (const Case& c : cases) {
         infos.clear();

@@ -12,16 +12,16 @@ using namespace printing_test;
 
 TEST_F(PrintingFixture, RibbonCommandOpensThePrintStyleWindowModally)
 {
-    TFrm_Main main;
+    MainWindow main;
     RegisterPrintingCommands(main);
     ASSERT_TRUE(main.hasHandler("B_T_Dypz"));
     int seenRows = -1;
     QString seenTitle;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TFrm_PR_PrintCfgList*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<PrintStyleListDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
         seenTitle = window->windowTitle();
-        QSignalSpy loaded(window, &TFrm_PR_PrintCfgList::listLoaded);
+        QSignalSpy loaded(window, &PrintStyleListDialog::listLoaded);
         if (window->rows().isEmpty())
             loaded.wait(5000);
         seenRows = window->rows().rowCount();

@@ -26,7 +26,7 @@
 
 namespace {
 
-class BillQueryWindow : public ::testing::Test {
+class BillQueryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -75,23 +75,23 @@ protected:
         dbs.execData(sql);
     }
 
-    std::unique_ptr<TFrm_SS_SaleQuery1> Open()
+    std::unique_ptr<BillQueryWindow> Open()
     {
-        auto w = std::make_unique<TFrm_SS_SaleQuery1>();
+        auto w = std::make_unique<BillQueryWindow>();
         w->resize(1100, 700);
         w->show();
         EXPECT_TRUE(WaitUntil([&] { return !w->busy() && w->receipts().isOpen(); }));
         return w;
     }
-    static void Wait(TFrm_SS_SaleQuery1& w) { ASSERT_TRUE(WaitUntil([&] { return !w.busy(); })); }
-    static QStringList Codes(TFrm_SS_SaleQuery1& w)
+    static void Wait(BillQueryWindow& w) { ASSERT_TRUE(WaitUntil([&] { return !w.busy(); })); }
+    static QStringList Codes(BillQueryWindow& w)
     {
         QStringList codes;
         for (int r = 0; r < w.receipts().rowCount(); ++r)
             codes << w.receipts().text(r, "billcode");
         return codes;
     }
-    static void Select(TFrm_SS_SaleQuery1& w, const QList<int>& rows)
+    static void Select(BillQueryWindow& w, const QList<int>& rows)
     {
         QTableView* view = w.masterGrid()->view();
         view->clearSelection();
@@ -113,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
+TEST_F(BillQueryWindowTest, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
 {
     auto w = Open();
     EXPECT_EQ(w->tree()->rangeCaption(), "今日");
@@ -155,7 +155,7 @@ TEST_F(BillQueryWindow, OpensOnTodayAndFollowsTheTreeSearchAndPaging)
     EXPECT_FALSE(b.first || b.previous || b.next || b.last || b.all);
 }
 
-TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
+TEST_F(BillQueryWindowTest, VoidingReportsTheReceiptThatWasAlreadyVoided)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -180,7 +180,7 @@ TEST_F(BillQueryWindow, VoidingReportsTheReceiptThatWasAlreadyVoided)
 // Ticked rows are what a state change acts on, and only once: after the walk
 // its ticks are cleared, so a later command acts on what is chosen then. The
 // question says how many receipts it acts on.
-TEST_F(BillQueryWindow, TicksAreSpentByTheWalkThatUsedThem)
+TEST_F(BillQueryWindowTest, TicksAreSpentByTheWalkThatUsedThem)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -211,7 +211,7 @@ TEST_F(BillQueryWindow, TicksAreSpentByTheWalkThatUsedThem)
     EXPECT_EQ(Stored("billstate", 3), 2);
 }
 
-TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
+TEST_F(BillQueryWindowTest, DeletingNeedsAnAdministrator)
 {
     auto w = Open();
     App().session.rightsClass = kOtherRights;
@@ -234,7 +234,7 @@ TEST_F(BillQueryWindow, DeletingNeedsAnAdministrator)
 // The lines pane never shows the lines of a receipt that is gone: after the
 // highlighted receipt is deleted it shows the lines of the receipt then
 // focused, or none.
-TEST_F(BillQueryWindow, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
+TEST_F(BillQueryWindowTest, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
 {
     auto w = Open();
     w->masterGrid()->view()->selectRow(0); // SK5
@@ -256,7 +256,7 @@ TEST_F(BillQueryWindow, DeletingTheShownReceiptTakesItsLinesOffTheScreen)
         EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
+TEST_F(BillQueryWindowTest, ChangingAPrintedReceiptAsksFirst)
 {
     auto w = Open();
     w->chooseNode(0);
@@ -294,7 +294,7 @@ TEST_F(BillQueryWindow, ChangingAPrintedReceiptAsksFirst)
     EXPECT_EQ(logged, 7);
 }
 
-TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
+TEST_F(BillQueryWindowTest, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCount)
 {
     AddReceiptsToday(65); // three pages of 30
     auto w = Open();
@@ -337,7 +337,7 @@ TEST_F(BillQueryWindow, RefreshAndLayoutChangesKeepThePageAndDeletesLowerTheCoun
 
 // However a page is reached (the buttons in any order, after a delete), it holds
 // the receipts at its place in the whole list.
-TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
+TEST_F(BillQueryWindowTest, EveryPageHoldsTheReceiptsAtItsPlace)
 {
     AddReceiptsToday(65); // 70 today: pages of 30, 30 and 10
     auto w = Open();
@@ -377,7 +377,7 @@ TEST_F(BillQueryWindow, EveryPageHoldsTheReceiptsAtItsPlace)
     expectPage("删除后上一页");
 }
 
-TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
+TEST_F(BillQueryWindowTest, EnterInTheFieldChooserMovesToTheCondition)
 {
     auto w = Open();
     w->searchField()->setFocus();
@@ -387,7 +387,7 @@ TEST_F(BillQueryWindow, EnterInTheFieldChooserMovesToTheCondition)
     EXPECT_EQ(w->searchField()->currentIndex(), 2);
 }
 
-TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
+TEST_F(BillQueryWindowTest, ASavedChangeIsReadBackInTheBackground)
 {
     auto w = Open();
     const int row = int(Codes(*w).indexOf("SK1"));
@@ -396,7 +396,7 @@ TEST_F(BillQueryWindow, ASavedChangeIsReadBackInTheBackground)
     std::atomic<int> tasks{0};
     int tasksWhenDialogClosed = -1;
     w->beforeEdit = [&](QDialog& dialog) {
-        auto& edit = dynamic_cast<TFrm_AA_ModalEdit1&>(dialog);
+        auto& edit = dynamic_cast<StoredReceiptDialog&>(dialog);
         ReceiptFrame* frame = edit.frame();
         EXPECT_TRUE(WaitUntil([&] { return !frame->busy(); }));
         frame->field("Edit5")->setText("新联系人");

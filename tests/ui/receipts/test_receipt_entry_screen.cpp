@@ -12,8 +12,8 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
-#include "ui/receipts/goods_selection.h"
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/goods_selection_dialog.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 #include "ui/receipts/receipt_windows.h"
 
 #include <QApplication>
@@ -66,12 +66,12 @@ protected:
     void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
 
     static void Wait(ReceiptFrame& frame) { ASSERT_TRUE(WaitUntil([&] { return !frame.busy(); })); }
-    static TFrm_SS_SaleInfo1& LinesFrame(TFrm_AA_ModalAdd1& window)
+    static ReceiptWithLinesFrame& LinesFrame(NewReceiptWindow& window)
     {
-        return dynamic_cast<TFrm_SS_SaleInfo1&>(*window.frame());
+        return dynamic_cast<ReceiptWithLinesFrame&>(*window.frame());
     }
     // Adds a line and types quantity and price into its cells.
-    static void TypeLine(TFrm_SS_SaleInfo1& frame, double qty, double price)
+    static void TypeLine(ReceiptWithLinesFrame& frame, double qty, double price)
     {
         frame.addLine();
         GridTableModel* model = frame.grid()->model();
@@ -94,10 +94,10 @@ protected:
 
 TEST_F(ReceiptScreen, NewReceiptIsPreparedSavedAndTheNextOnePrepared)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     const QString firstCode = f.field("Edit1")->text();
     EXPECT_TRUE(firstCode.startsWith("SK-")) << firstCode.toStdString();
@@ -146,14 +146,14 @@ TEST_F(ReceiptScreen, NewReceiptIsPreparedSavedAndTheNextOnePrepared)
 
 TEST_F(ReceiptScreen, GoodsAndCustomerLookupsFillTheReceipt)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     auto* company = qobject_cast<LookupBox*>(f.field("Box_Company"));
     ASSERT_NE(company, nullptr);
     emit company->dropDownRequested();
-    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    RecordLookupFrame* two = f.twoListLookup();
     ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
     two->panel()->grab().save(QDir::tempPath() + "/receipt_customer_lookup.png");
     two->pick();
@@ -187,9 +187,9 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
 {
     // A receipt saved through a first screen.
     {
-        TFrm_AA_ModalAdd1 window;
+        NewReceiptWindow window;
         window.show();
-        TFrm_SS_SaleInfo1& f = LinesFrame(window);
+        ReceiptWithLinesFrame& f = LinesFrame(window);
         Wait(f);
         f.field("Box_Company")->setText("北京五金");
         TypeLine(f, 2, 10.5);
@@ -198,7 +198,7 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     }
     const int key = Receipts().integer(0, "saleid");
 
-    TFrm_AA_ModalEdit1 unchanged(key, 0, false);
+    StoredReceiptDialog unchanged(key, 0, false);
     Wait(*unchanged.frame());
     EXPECT_EQ(unchanged.windowTitle(), "修改单据");
     EXPECT_EQ(unchanged.frame()->field("Box_Company")->text(), "北京五金");
@@ -209,7 +209,7 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     EXPECT_TRUE(unchanged.saved());
     EXPECT_EQ(unchanged.result(), QDialog::Accepted);
 
-    TFrm_AA_ModalEdit1 changed(key, 0, false);
+    StoredReceiptDialog changed(key, 0, false);
     Wait(*changed.frame());
     changed.frame()->remarkBox()->setEditText("改了备注");
     changed.frame()->saveReceipt();
@@ -218,12 +218,12 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     EXPECT_EQ(Receipts().text(0, "m_remark"), "改了备注");
 
     dbs.execData("update ss_sale set billstate=1 where saleid=" + QString::number(key));
-    TFrm_AA_ModalEdit1 voided(key, 0, false);
+    StoredReceiptDialog voided(key, 0, false);
     Wait(*voided.frame());
     EXPECT_FALSE(voided.frame()->button("BitBtn1")->isEnabled());
     EXPECT_FALSE(voided.frame()->button("SpBtAdd")->isEnabled());
-    EXPECT_TRUE(dynamic_cast<TFrm_SS_SaleInfo1&>(*voided.frame()).grid()->model()->isReadOnly());
-    TFrm_AA_ModalEdit1 shown(key, 0, true);
+    EXPECT_TRUE(dynamic_cast<ReceiptWithLinesFrame&>(*voided.frame()).grid()->model()->isReadOnly());
+    StoredReceiptDialog shown(key, 0, true);
     EXPECT_EQ(shown.windowTitle(), "单据明细");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
@@ -234,9 +234,9 @@ TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
     for (const bool mayPrint : {true, false}) {
         App().session.rightsClass = kOtherRights;
         App().session.authorityCodes = mayPrint ? "0101002-0101003-0101007" : "0101002-0101003";
-        TFrm_AA_ModalAdd1 window;
+        NewReceiptWindow window;
         window.show();
-        TFrm_SS_SaleInfo1& f = LinesFrame(window);
+        ReceiptWithLinesFrame& f = LinesFrame(window);
         Wait(f);
         EXPECT_EQ(f.printBox()->isEnabled(), mayPrint);
         EXPECT_EQ(f.printBox()->isChecked(), mayPrint);
@@ -253,7 +253,7 @@ TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
     }
     // Without the add authority nothing is saved.
     App().session.authorityCodes = "0101002";
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
     Wait(*window.frame());
     window.frame()->saveReceipt();
@@ -264,9 +264,9 @@ TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
 TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
 {
     {
-        TFrm_AA_ModalAdd1 window;
+        NewReceiptWindow window;
         window.show();
-        TFrm_SS_SaleInfo1& f = LinesFrame(window);
+        ReceiptWithLinesFrame& f = LinesFrame(window);
         Wait(f);
         f.field("Box_Company")->setText("北京五金");
         f.field("Edit5")->setText("李四");
@@ -276,9 +276,9 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
         Wait(f);
     }
     const RowSet first = Receipts();
-    TFrm_AA_ModalAdd1 window(0, first.integer(0, "saleid"));
+    NewReceiptWindow window(0, first.integer(0, "saleid"));
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     EXPECT_EQ(f.field("Box_Company")->text(), "北京五金");
     EXPECT_EQ(f.field("Edit5")->text(), "李四");
@@ -293,7 +293,7 @@ TEST_F(ReceiptScreen, CopyingAReceiptFillsHeaderAndLines)
 
 TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
 {
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     window.resize(1000, 600);
     window.show();
     ReceiptFrame& f = *window.frame();
@@ -309,7 +309,7 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
 
     // Picking the goods item fills the line and the total with its price.
     emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
-    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    RecordLookupFrame* two = f.twoListLookup();
     ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
     two->pick();
     EXPECT_EQ(f.field("Box_Goods")->text(), "螺丝");
@@ -349,7 +349,7 @@ TEST_F(ReceiptScreen, ReceiptWithoutLinesSavesOneItemAndTheTypedTotal)
     EXPECT_EQ(lineOf().text(0, "tablecode"), "G001");
 
     // Changing only the amount of the stored receipt; capitals typed by hand are kept.
-    TFrm_AA_ModalEdit1 edit(key, 1, false);
+    StoredReceiptDialog edit(key, 1, false);
     Wait(*edit.frame());
     EXPECT_EQ(edit.frame()->field("Box_Goods")->text(), "螺丝");
     EXPECT_EQ(edit.frame()->field("Edit6")->text(), "150");
@@ -371,12 +371,12 @@ TEST_F(ReceiptScreen, ScanningCodesAddsOrRaisesLines)
     dbs.execData("insert into aa_goods(goodsid,name,tablecode,barcode,price,useflag) values"
                  " (2,'电钻','G002','690002',199,0),(3,'旧货','G003','690003',1,1);"
                  "update xt_tablekey set maxkey=3 where tablename='aa_goods';");
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.beforePick = [&](QDialog& dialog) {
-        auto& scan = dynamic_cast<TFrm_Clt_ScanBarcode1&>(dialog);
+        auto& scan = dynamic_cast<CodeScanDialog&>(dialog);
         const auto enter = [&](const QString& code, const QString& qty) {
             scan.codeField()->setText(code);
             scan.quantityField()->setText(qty);
@@ -407,7 +407,7 @@ TEST_F(ReceiptScreen, PriceHistoryListsTheCustomersEarlierLines)
                  "insert into ss_saledetail(saledetailid,saleid,tablecode,name,price,qty,amt) values"
                  " (1,1,'G001','螺丝',9.5,1,9.5),(2,2,'G001','螺丝',9.8,1,9.8),(3,3,'G001','螺丝',8,1,8),"
                  " (4,1,'G009','别的',1,1,1);");
-    TFrm_Clt_HistoryPrice1 mine("O'Neil", "G001", "螺丝", "M6");
+    PriceHistoryDialog mine("O'Neil", "G001", "螺丝", "M6");
     ASSERT_TRUE(WaitUntil([&] { return !mine.busy(); }));
     EXPECT_FALSE(mine.allCustomers()->isChecked());
     ASSERT_EQ(mine.rows().rowCount(), 2);
@@ -416,7 +416,7 @@ TEST_F(ReceiptScreen, PriceHistoryListsTheCustomersEarlierLines)
     mine.allCustomers()->click();
     ASSERT_TRUE(WaitUntil([&] { return !mine.busy(); }));
     EXPECT_EQ(mine.rows().rowCount(), 4);
-    TFrm_Clt_HistoryPrice1 anyone("", "G001", "螺丝", "M6");
+    PriceHistoryDialog anyone("", "G001", "螺丝", "M6");
     EXPECT_TRUE(anyone.allCustomers()->isChecked());
 }
 
@@ -425,12 +425,12 @@ TEST_F(ReceiptScreen, BatchSelectionAddsGoodsAndRaisesThoseOnTheReceipt)
     dbs.execData("insert into aa_goods(goodsid,name,tablecode,price,useflag) values"
                  " (2,'电钻','G002',199,0),(3,'扳手','G003',25,0),(4,'旧货','G004',1,1);"
                  "update xt_tablekey set maxkey=4 where tablename='aa_goods';");
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.beforePick = [&](QDialog& dialog) {
-        auto& sel = dynamic_cast<TFrm_Clt_GoodsSel1&>(dialog);
+        auto& sel = dynamic_cast<GoodsSelectionDialog&>(dialog);
         ASSERT_TRUE(WaitUntil([&] { return !sel.busy() && sel.goods().isOpen(); }));
         EXPECT_EQ(sel.goods().rowCount(), 3); // goods in use only
         sel.choose();
@@ -466,7 +466,7 @@ TEST_F(ReceiptScreen, TheDefaultPrintStyleIsPreselected)
                  " (3,'另一样式','有明细收据','ss_receipt_y2.fr3',2,0,0);");
     for (const int kind : {0, 1}) {
         SCOPED_TRACE(kind);
-        TFrm_AA_ModalAdd1 window(kind);
+        NewReceiptWindow window(kind);
         window.show();
         Wait(*window.frame());
         QComboBox* styles = window.frame()->printStyleBox();
@@ -478,9 +478,9 @@ TEST_F(ReceiptScreen, TheDefaultPrintStyleIsPreselected)
 TEST_F(ReceiptScreen, TypedPricesKeepTheirDecimals)
 {
     App().settings.amtPoint = 2;
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.addLine();
     GridTableModel* model = f.grid()->model();
@@ -520,7 +520,7 @@ TEST_F(ReceiptScreen, LinesThatCannotBeReadKeepTheReceiptFromBeingSaved)
     dbs.execData("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,printqty,billtype,totalamt,op_name)"
                  " values (9,'SK9','2026-01-02','北京五金',0,0,1,12,'管理员');"
                  "alter table ss_saledetail rename to ss_saledetail_gone;");
-    TFrm_AA_ModalEdit1 edit(9, 1, false);
+    StoredReceiptDialog edit(9, 1, false);
     ReceiptFrame& f = *edit.frame();
     Wait(f);
     EXPECT_EQ(f.saveRefusal(), kLinesLoadFailedText);
@@ -537,7 +537,7 @@ TEST_F(ReceiptScreen, LinesThatCannotBeReadKeepTheReceiptFromBeingSaved)
 
     // The entry window of new receipts is kept from saving in the same way.
     messages.clear();
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     window.show();
     Wait(*window.frame());
     window.frame()->field("Box_Company")->setText("北京五金");
@@ -559,7 +559,7 @@ TEST_F(ReceiptScreen, AVoidedReceiptSaysWhyItCannotBeSaved)
     } cases[] = {{9, false}, {10, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        TFrm_AA_ModalEdit1 edit(c.key, 0, false);
+        StoredReceiptDialog edit(c.key, 0, false);
         ReceiptFrame& f = *edit.frame();
         Wait(f);
         EXPECT_EQ(f.button("BitBtn1")->isEnabled(), c.saveable);
@@ -570,7 +570,7 @@ TEST_F(ReceiptScreen, AVoidedReceiptSaysWhyItCannotBeSaved)
             edit.grab().save(QDir::tempPath() + "/receipt_voided.png");
         }
     }
-    TFrm_AA_ModalEdit1 gone(99, 0, false);
+    StoredReceiptDialog gone(99, 0, false);
     Wait(*gone.frame());
     EXPECT_EQ(gone.frame()->saveRefusal(), kReceiptMissingText);
 }
@@ -582,9 +582,9 @@ TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
         questions << t;
         return answer;
     };
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     // Nothing typed: closes without a word.
     EXPECT_FALSE(f.hasUnsavedChanges());
@@ -614,7 +614,7 @@ TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
     EXPECT_TRUE(questions.isEmpty());
 
     // A changed stored receipt asks too; Yes drops the change.
-    TFrm_AA_ModalEdit1 edit(Receipts().integer(0, "saleid"), 0, false);
+    StoredReceiptDialog edit(Receipts().integer(0, "saleid"), 0, false);
     Wait(*edit.frame());
     edit.show();
     edit.frame()->remarkBox()->setEditText("改了");
@@ -627,9 +627,9 @@ TEST_F(ReceiptScreen, TypedChangesAreOnlyDroppedWhenTheOperatorSaysSo)
 
 TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     const auto captions = [](QMenu* menu) {
         QStringList out;
@@ -639,7 +639,7 @@ TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
     };
     bool checked = false;
     f.beforePick = [&](QDialog& dialog) {
-        auto& sel = dynamic_cast<TFrm_Clt_GoodsSel1&>(dialog);
+        auto& sel = dynamic_cast<GoodsSelectionDialog&>(dialog);
         ASSERT_TRUE(WaitUntil([&] { return !sel.busy() && sel.goods().isOpen(); }));
         auto* treeMenu = sel.findChild<QMenu*>("TreePop1");
         auto* gridMenu = sel.findChild<QMenu*>("GridPop1");
@@ -664,7 +664,7 @@ TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
     f.menuAction("批量选择产品")->trigger();
     EXPECT_TRUE(checked);
 
-    TFrm_Clt_HistoryPrice1 history("北京五金", "G001", "螺丝", "");
+    PriceHistoryDialog history("北京五金", "G001", "螺丝", "");
     ASSERT_TRUE(WaitUntil([&] { return !history.busy(); }));
     auto* historyMenu = history.findChild<QMenu*>("GridPop1");
     ASSERT_NE(historyMenu, nullptr);
@@ -673,9 +673,9 @@ TEST_F(ReceiptScreen, GoodsPickingDialogsOfferTheirMenus)
 
 TEST_F(ReceiptScreen, InsertedLinesGoBeforeTheCurrentOneAndKeepTheirPlace)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.field("Box_Company")->setText("北京五金");
     TypeLine(f, 1, 1);
@@ -704,7 +704,7 @@ TEST_F(ReceiptScreen, AVoidedReceiptWithoutLinesCannotBeChangedThroughItsGoodsBo
                  " values (9,'SK9','2026-01-02','北京五金',2,0,1,12,'管理员');"
                  "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt) values"
                  " (9,9,'G001','螺丝',1,12,12);");
-    TFrm_AA_ModalEdit1 edit(9, 1, false);
+    StoredReceiptDialog edit(9, 1, false);
     edit.show();
     ReceiptFrame& f = *edit.frame();
     Wait(f);
@@ -719,7 +719,7 @@ TEST_F(ReceiptScreen, AVoidedReceiptWithoutLinesCannotBeChangedThroughItsGoodsBo
 
 TEST_F(ReceiptScreen, TheAmountAreaScrollsInASmallWindow)
 {
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     window.resize(835, 500);
     window.show();
     Wait(*window.frame());
@@ -736,10 +736,10 @@ TEST_F(ReceiptScreen, TheAmountAreaScrollsInASmallWindow)
 TEST_F(ReceiptScreen, TheProposedNumberFollowsOtherWritersAndRuleChanges)
 {
     App().settings.editBillCode = true;
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     const QString proposed = f.field("Edit1")->text();
     ASSERT_TRUE(proposed.endsWith("-0001")) << proposed.toStdString();
@@ -777,7 +777,7 @@ TEST_F(ReceiptScreen, TheProposedNumberFollowsOtherWritersAndRuleChanges)
 // item typed over is stored as typed.
 TEST_F(ReceiptScreen, AnItemTypedWithoutPickingIsStoredAsTheLinesName)
 {
-    TFrm_AA_ModalAdd1 window(1);
+    NewReceiptWindow window(1);
     window.show();
     ReceiptFrame& f = *window.frame();
     Wait(f);
@@ -791,7 +791,7 @@ TEST_F(ReceiptScreen, AnItemTypedWithoutPickingIsStoredAsTheLinesName)
               QStringList{"店面装修押金||1500.5"});
 
     emit qobject_cast<LookupBox*>(f.field("Box_Goods"))->dropDownRequested();
-    TFrm_AA_TwoQuery* two = f.twoListLookup();
+    RecordLookupFrame* two = f.twoListLookup();
     ASSERT_TRUE(WaitUntil([&] { return !two->busy(); }));
     two->pick();
     ASSERT_EQ(f.field("Box_Goods")->text(), "螺丝");
@@ -815,12 +815,12 @@ TEST_F(ReceiptScreen, CopyingIntoAScreenWithATypedReceiptAsksFirst)
         questions << t;
         return answer;
     };
-    TFrm_Main main;
+    MainWindow main;
     RegisterReceiptWindows(main);
     main.runCommand("B_Y_NewYmx");
-    auto* window = qobject_cast<TFrm_AA_ModalAdd1*>(main.documents()->document("有明细收据开单"));
+    auto* window = qobject_cast<NewReceiptWindow*>(main.documents()->document("有明细收据开单"));
     ASSERT_NE(window, nullptr);
-    TFrm_SS_SaleInfo1& f = LinesFrame(*window);
+    ReceiptWithLinesFrame& f = LinesFrame(*window);
     Wait(f);
     f.field("Box_Company")->setText("正在输入的客户");
     ASSERT_TRUE(f.hasUnsavedChanges());
@@ -849,11 +849,11 @@ TEST_F(ReceiptScreen, ExportingTheLinesProposesTheScreensOwnName)
     // A tab document: the screen is a child of the main window, not a window of its own.
     QWidget main;
     main.setWindowTitle("Veltrim通用收据打印软件8.1");
-    auto* window = new TFrm_AA_ModalAdd1;
+    auto* window = new NewReceiptWindow;
     window->setParent(&main, Qt::Widget);
     main.resize(1000, 640);
     main.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(*window);
+    ReceiptWithLinesFrame& f = LinesFrame(*window);
     Wait(f);
     ASSERT_EQ(f.window(), &main);
     f.addLine();
@@ -868,7 +868,7 @@ TEST_F(ReceiptScreen, ExportingTheLinesProposesTheScreensOwnName)
 TEST_F(ReceiptScreen, AmountsBeyondTheReceiptLimitAreRefused)
 {
     {
-        TFrm_AA_ModalAdd1 window(1);
+        NewReceiptWindow window(1);
         window.show();
         ReceiptFrame& f = *window.frame();
         Wait(f);
@@ -880,10 +880,10 @@ TEST_F(ReceiptScreen, AmountsBeyondTheReceiptLimitAreRefused)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("金额超出范围：总金额"))) << messages[0].toStdString();
     }
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.field("Box_Company")->setText("北京五金");
     TypeLine(f, 1, 123456789012345678.0);
@@ -900,10 +900,10 @@ TEST_F(ReceiptScreen, AmountsBeyondTheReceiptLimitAreRefused)
 // the open cell editor as from the current cell.
 TEST_F(ReceiptScreen, DropDownKeysOpenTheLookupsOfTheLineGrid)
 {
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     f.addLine(); // editing the code cell
     QTableView* view = f.grid()->view();
@@ -966,10 +966,10 @@ TEST_F(ReceiptScreen, ATypedGoodsCodeOrBarcodeFillsTheLine)
                  "insert into aa_goods(goodsid,name,tablecode,barcode,goodsmodal,unit_name,price,useflag) values"
                  " (2,'电钻','G002','690002','X1','台',199,0),(3,'旧货','G003','690003','','件',1,1);"
                  "update xt_tablekey set maxkey=3 where tablename='aa_goods';");
-    TFrm_AA_ModalAdd1 window;
+    NewReceiptWindow window;
     window.resize(1000, 640);
     window.show();
-    TFrm_SS_SaleInfo1& f = LinesFrame(window);
+    ReceiptWithLinesFrame& f = LinesFrame(window);
     Wait(f);
     QTableView* view = f.grid()->view();
     const struct {

@@ -99,7 +99,7 @@ using Totals = std::map<QString, QString>;
 
 TEST_F(StatisticsWindows, SummaryOpensOnThisMonthsTotalsWithTheChartBesideIt)
 {
-    auto w = Open<TFrm_SS_SaleTotal1>();
+    auto w = Open<SummaryStatisticsWindow>();
     EXPECT_EQ(w->windowTitle(), "单据汇总统计");
     EXPECT_EQ(w->messageLabel()->text(), "产品编号统计");
     EXPECT_EQ(SummaryTotals(w->rows()), (Totals{{"G001", "5/25"}, {"G002", "1/200"}}));
@@ -136,7 +136,7 @@ TEST_F(StatisticsWindows, SummaryOpensOnThisMonthsTotalsWithTheChartBesideIt)
 
 TEST_F(StatisticsWindows, KindStateAndMonthSplitFollowThePanel)
 {
-    auto w = Open<TFrm_SS_SaleTotal1>();
+    auto w = Open<SummaryStatisticsWindow>();
     // The voided product appears only when voided receipts count.
     w->panel()->stateChoice()->setCurrentIndex(2);
     Run(*w);
@@ -184,7 +184,7 @@ TEST_F(StatisticsWindows, KindStateAndMonthSplitFollowThePanel)
 
 TEST_F(StatisticsWindows, DetailGroupsLinesWithSubtotalsAndRegroupsOnRun)
 {
-    auto w = Open<TFrm_SS_SaleDetail1>();
+    auto w = Open<DetailStatisticsWindow>();
     EXPECT_EQ(w->windowTitle(), "单据明细统计");
     EXPECT_EQ(w->messageLabel()->text(), "产品编号统计");
     ASSERT_EQ(w->rows().rowCount(), 3);
@@ -231,7 +231,7 @@ TEST_F(StatisticsWindows, DetailGroupsLinesWithSubtotalsAndRegroupsOnRun)
 
 TEST_F(StatisticsWindows, CustomerLookupFillsContactTelephoneAndAddress)
 {
-    auto w = Open<TFrm_SS_SaleDetail1>();
+    auto w = Open<DetailStatisticsWindow>();
     auto* box = w->panel()->findChild<LookupBox*>("Box_Company");
     ASSERT_NE(box, nullptr);
     emit box->dropDownRequested();
@@ -261,7 +261,7 @@ TEST_F(StatisticsWindows, ExportNeedsItsAuthorityAndTakesTheChosenLinesOfAGroupe
 {
     App().session.rightsClass = "普通用户";
     App().session.authorityCodes = "0101302";
-    auto w = Open<TFrm_SS_SaleDetail1>();
+    auto w = Open<DetailStatisticsWindow>();
     w->findChild<QPushButton*>("SpeedButton2")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("【导出】")) << messages[0].toStdString();
@@ -299,7 +299,7 @@ TEST_F(StatisticsWindows, ExportNeedsItsAuthorityAndTakesTheChosenLinesOfAGroupe
 TEST_F(StatisticsWindows, EmptyDatabaseAndMissingLayoutColumnGiveAnEmptyGridAndAClearText)
 {
     dbs.execData("delete from ss_saledetail; delete from ss_sale;");
-    auto w = Open<TFrm_SS_SaleTotal1>();
+    auto w = Open<SummaryStatisticsWindow>();
     EXPECT_EQ(w->rows().rowCount(), 0);
     EXPECT_FALSE(w->chart()->chartView()->isVisible());
     EXPECT_TRUE(w->chart()->notice()->isVisible());

@@ -5,10 +5,10 @@
 
 #include "ui/receipts/receipt_frame.h"
 
-class TFrm_SS_SaleInfo2 : public ReceiptFrame {
+class ReceiptTotalFrame : public ReceiptFrame {
     Q_OBJECT
 public:
-    TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
+    ReceiptTotalFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
 
     ReceiptKind kind() const override { return ReceiptKind::WithoutLines; }
 

@@ -5,10 +5,10 @@
 
 class QPlainTextEdit;
 
-class TFrm_Clt_ShowBillInfo : public QDialog {
+class FailedRowsReport : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_ShowBillInfo(const QString& report, QWidget* parent = nullptr);
+    explicit FailedRowsReport(const QString& report, QWidget* parent = nullptr);
     QString reportText() const;
 
 private:

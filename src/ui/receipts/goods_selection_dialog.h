@@ -16,10 +16,10 @@ class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
 
-class TFrm_Clt_GoodsSel1 : public QDialog {
+class GoodsSelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent = nullptr);
+    explicit GoodsSelectionDialog(DataGrid* lineGrid, QWidget* parent = nullptr);
 
     DataGrid* grid() const { return grid_; }
     RowSet& goods() { return goods_; }

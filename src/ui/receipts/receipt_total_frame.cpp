@@ -1,4 +1,4 @@
-#include "ui/receipts/receipt_amount_frame.h"
+#include "ui/receipts/receipt_total_frame.h"
 
 #include "core/db/load_rows.h"
 #include "core/common/amounts.h"
@@ -39,7 +39,7 @@ std::optional<double> NumberOf(const QString& text)
 
 } // namespace
 
-TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
+ReceiptTotalFrame::ReceiptTotalFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
     : ReceiptFrame(editMode, receiptKey, readOnly, parent)
 {
     setObjectName(QStringLiteral("TFrm_SS_SaleInfo2"));
@@ -98,22 +98,22 @@ TFrm_SS_SaleInfo2::TFrm_SS_SaleInfo2(bool editMode, int receiptKey, bool readOnl
     });
 }
 
-void TFrm_SS_SaleInfo2::showPriceHistory()
+void ReceiptTotalFrame::showPriceHistory()
 {
     if (lines_.rowCount() == 0)
         return;
-    TFrm_Clt_HistoryPrice1 dialog(customerBox()->text(), lines_.text(0, QStringLiteral("tablecode")),
+    PriceHistoryDialog dialog(customerBox()->text(), lines_.text(0, QStringLiteral("tablecode")),
                                   lines_.text(0, QStringLiteral("name")), lines_.text(0, QStringLiteral("goodsmodal")),
                                   this);
     dialog.exec();
 }
 
-double TFrm_SS_SaleInfo2::total() const
+double ReceiptTotalFrame::total() const
 {
     return NumberOf(amountEdit_->text()).value_or(0);
 }
 
-void TFrm_SS_SaleInfo2::prepareBody(bool newReceipt, const RowSet& source)
+void ReceiptTotalFrame::prepareBody(bool newReceipt, const RowSet& source)
 {
     if (newReceipt && source.rowCount() == 0) {
         goodsBox_->clear();
@@ -127,13 +127,13 @@ void TFrm_SS_SaleInfo2::prepareBody(bool newReceipt, const RowSet& source)
     capitalsEdit_->setText(source.text(0, QStringLiteral("cnamt")));
 }
 
-void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
+void ReceiptTotalFrame::loadBody(int key, int copyLinesFrom)
 {
     beginTask();
     auto lines = std::make_shared<RowSet>();
     auto copied = std::make_shared<RowSet>();
     auto remarks = std::make_shared<RowSet>();
-    QPointer<TFrm_SS_SaleInfo2> self(this);
+    QPointer<ReceiptTotalFrame> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
@@ -143,7 +143,7 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
             LoadRemarkNames(App().database, *remarks, false);
         },
         [=] {
-            TFrm_SS_SaleInfo2& f = *self;
+            ReceiptTotalFrame& f = *self;
             const QString typed = f.remarkBox()->currentText();
             f.remarkBox()->clear();
             for (int r = 0; r < remarks->rowCount(); ++r)
@@ -166,13 +166,13 @@ void TFrm_SS_SaleInfo2::loadBody(int key, int copyLinesFrom)
         });
 }
 
-void TFrm_SS_SaleInfo2::showLineItem()
+void ReceiptTotalFrame::showLineItem()
 {
     goodsBox_->setPlaceholderText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("tablecode")) : QString());
     goodsBox_->setText(lines_.rowCount() > 0 ? lines_.text(0, QStringLiteral("name")) : QString());
 }
 
-bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
+bool ReceiptTotalFrame::checkBody(ReceiptAmounts& amounts)
 {
     if (goodsBox_->text().isEmpty()) {
         MasterInfo(QStringLiteral("产品项目不能为空，请重新选择！"), this);
@@ -206,18 +206,18 @@ bool TFrm_SS_SaleInfo2::checkBody(ReceiptAmounts& amounts)
     return true;
 }
 
-void TFrm_SS_SaleInfo2::setBodyEditable(bool editable)
+void ReceiptTotalFrame::setBodyEditable(bool editable)
 {
     for (QLineEdit* edit : {static_cast<QLineEdit*>(goodsBox_), amountEdit_, capitalsEdit_})
         edit->setReadOnly(!editable);
 }
 
-QString TFrm_SS_SaleInfo2::collectionText() const
+QString ReceiptTotalFrame::collectionText() const
 {
     return ReceiptCollectionText(header(), goodsBox_->text(), total());
 }
 
-void TFrm_SS_SaleInfo2::editLayout()
+void ReceiptTotalFrame::editLayout()
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);
@@ -227,7 +227,7 @@ void TFrm_SS_SaleInfo2::editLayout()
         loadHeaderCaptions();
 }
 
-bool TFrm_SS_SaleInfo2::eventFilter(QObject* watched, QEvent* event)
+bool ReceiptTotalFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == amountEdit_ && event->type() == QEvent::FocusOut) {
         // Leaving the total: text that is no number becomes "0".

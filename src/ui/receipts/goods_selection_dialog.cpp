@@ -1,4 +1,4 @@
-#include "ui/receipts/goods_selection.h"
+#include "ui/receipts/goods_selection_dialog.h"
 
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
@@ -31,7 +31,7 @@
 #include <algorithm>
 #include <memory>
 
-TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), lines_(lineGrid)
+GoodsSelectionDialog::GoodsSelectionDialog(DataGrid* lineGrid, QWidget* parent) : QDialog(parent), lines_(lineGrid)
 {
     setObjectName(QStringLiteral("TFrm_Clt_GoodsSel1"));
     setWindowTitle(QStringLiteral("批量选择产品"));
@@ -68,13 +68,13 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     layout->addWidget(splitter, 1);
     layout->addWidget(paging_);
 
-    connect(find, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::search);
-    connect(search_, &QLineEdit::returnPressed, this, &TFrm_Clt_GoodsSel1::search);
-    connect(add, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::addGoods);
-    connect(edit, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::editGoods);
-    connect(pick, &QPushButton::clicked, this, &TFrm_Clt_GoodsSel1::choose);
+    connect(find, &QPushButton::clicked, this, &GoodsSelectionDialog::search);
+    connect(search_, &QLineEdit::returnPressed, this, &GoodsSelectionDialog::search);
+    connect(add, &QPushButton::clicked, this, &GoodsSelectionDialog::addGoods);
+    connect(edit, &QPushButton::clicked, this, &GoodsSelectionDialog::editGoods);
+    connect(pick, &QPushButton::clicked, this, &GoodsSelectionDialog::choose);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(paging_, &PagingBar::pageRequested, this, &TFrm_Clt_GoodsSel1::load);
+    connect(paging_, &PagingBar::pageRequested, this, &GoodsSelectionDialog::load);
     AttachPopupMenu(tree_, QStringLiteral("TreePop1"),
                     {{QStringLiteral("刷新"), [this] { start(); }},
                      {QStringLiteral("展开"), [this] { tree_->expandAll(); }},
@@ -95,7 +95,7 @@ TFrm_Clt_GoodsSel1::TFrm_Clt_GoodsSel1(DataGrid* lineGrid, QWidget* parent) : QD
     });
 }
 
-void TFrm_Clt_GoodsSel1::editLayout()
+void GoodsSelectionDialog::editLayout()
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);
@@ -105,12 +105,12 @@ void TFrm_Clt_GoodsSel1::editLayout()
         start();
 }
 
-void TFrm_Clt_GoodsSel1::start()
+void GoodsSelectionDialog::start()
 {
     ++pending_;
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
     auto categories = std::make_shared<RowSet>();
-    QPointer<TFrm_Clt_GoodsSel1> self(this);
+    QPointer<GoodsSelectionDialog> self(this);
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
@@ -132,7 +132,7 @@ void TFrm_Clt_GoodsSel1::start()
         });
 }
 
-void TFrm_Clt_GoodsSel1::load(PageAction action)
+void GoodsSelectionDialog::load(PageAction action)
 {
     lastAction_ = action;
     ++pending_;
@@ -142,7 +142,7 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
     const Database db = App().pagedDatabase(); // read here: settings change on this thread
     auto loaded = std::make_shared<RowSet>();
     auto totals = std::make_shared<LoadTotals>();
-    QPointer<TFrm_Clt_GoodsSel1> self(this);
+    QPointer<GoodsSelectionDialog> self(this);
     RunTask(
         this, kLoadingText,
         [=] {
@@ -159,7 +159,7 @@ void TFrm_Clt_GoodsSel1::load(PageAction action)
         });
 }
 
-void TFrm_Clt_GoodsSel1::search()
+void GoodsSelectionDialog::search()
 {
     const QString text = search_->text();
     if (text.isEmpty()) {
@@ -174,7 +174,7 @@ void TFrm_Clt_GoodsSel1::search()
     load(PageAction::First);
 }
 
-void TFrm_Clt_GoodsSel1::choose()
+void GoodsSelectionDialog::choose()
 {
     QModelIndexList selected = grid_->view()->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
@@ -191,16 +191,16 @@ void TFrm_Clt_GoodsSel1::choose()
         accept();
 }
 
-void TFrm_Clt_GoodsSel1::openEditor(int openMode)
+void GoodsSelectionDialog::openEditor(int openMode)
 {
-    TFrm_AA_GoodsEdit1 dialog(openMode, grid_, openMode == 0 ? categoryId_ : 0,
+    GoodsDialog dialog(openMode, grid_, openMode == 0 ? categoryId_ : 0,
                               openMode == 0 ? categoryName_ : QString(), this);
     dialog.start();
     if (!beforeEdit || beforeEdit(dialog))
         dialog.exec();
 }
 
-void TFrm_Clt_GoodsSel1::addGoods()
+void GoodsSelectionDialog::addGoods()
 {
     if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Add);
         !allowed.isOk()) {
@@ -210,7 +210,7 @@ void TFrm_Clt_GoodsSel1::addGoods()
     openEditor(0);
 }
 
-void TFrm_Clt_GoodsSel1::editGoods()
+void GoodsSelectionDialog::editGoods()
 {
     if (const Outcome allowed = CheckAuthority(RefusalPath::MasterData, AuthModule::Goods, AuthOp::Change);
         !allowed.isOk()) {

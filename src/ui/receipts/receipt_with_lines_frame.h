@@ -7,11 +7,11 @@
 class DataGrid;
 class QDialog;
 
-class TFrm_SS_SaleInfo1 : public ReceiptFrame {
+class ReceiptWithLinesFrame : public ReceiptFrame {
     Q_OBJECT
 public:
     // editMode false: new receipts; true: the stored receipt receiptKey.
-    TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
+    ReceiptWithLinesFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent = nullptr);
 
     ReceiptKind kind() const override { return ReceiptKind::WithLines; }
     DataGrid* grid() const { return grid_; }

@@ -1,4 +1,4 @@
-#include "ui/receipts/receipt_lines_frame.h"
+#include "ui/receipts/receipt_with_lines_frame.h"
 
 #include "core/db/load_rows.h"
 #include "core/grids/grid_layout.h"
@@ -14,7 +14,7 @@
 #include "ui/master/lookup_frames.h"
 #include "ui/master/master_prompts.h"
 #include "ui/receipts/goods_picking.h"
-#include "ui/receipts/goods_selection.h"
+#include "ui/receipts/goods_selection_dialog.h"
 #include "ui/common/ui_texts.h"
 
 #include <QAction>
@@ -42,7 +42,7 @@ QStringList Names(const RowSet& rows)
 
 } // namespace
 
-TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
+ReceiptWithLinesFrame::ReceiptWithLinesFrame(bool editMode, int receiptKey, bool readOnly, QWidget* parent)
     : ReceiptFrame(editMode, receiptKey, readOnly, parent)
 {
     setObjectName(QStringLiteral("TFrm_SS_SaleInfo1"));
@@ -62,12 +62,12 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     deleteButton_->setObjectName(QStringLiteral("SpBtDelete"));
     for (QPushButton* b : {addButton_, deleteButton_})
         b->setAutoDefault(false);
-    connect(addButton_, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::addLine);
-    connect(deleteButton_, &QPushButton::clicked, this, &TFrm_SS_SaleInfo1::deleteLine);
+    connect(addButton_, &QPushButton::clicked, this, &ReceiptWithLinesFrame::addLine);
+    connect(deleteButton_, &QPushButton::clicked, this, &ReceiptWithLinesFrame::deleteLine);
     auto* hint = new QLabel(QStringLiteral("<a href=\"#\">提示：表格中的产品字段可以自定义配置</a>"), this);
     hint->setObjectName(QStringLiteral("LB_Hint"));
     hint->setToolTip(QStringLiteral("点我进行配置"));
-    connect(hint, &QLabel::linkActivated, this, &TFrm_SS_SaleInfo1::editLayout);
+    connect(hint, &QLabel::linkActivated, this, &ReceiptWithLinesFrame::editLayout);
     commandRow()->addWidget(addButton_);
     commandRow()->addWidget(deleteButton_);
 
@@ -90,9 +90,9 @@ TFrm_SS_SaleInfo1::TFrm_SS_SaleInfo1(bool editMode, int receiptKey, bool readOnl
     });
 }
 
-void TFrm_SS_SaleInfo1::prepareBody(bool, const RowSet&) {}
+void ReceiptWithLinesFrame::prepareBody(bool, const RowSet&) {}
 
-void TFrm_SS_SaleInfo1::setBodyEditable(bool editable)
+void ReceiptWithLinesFrame::setBodyEditable(bool editable)
 {
     linesEditable_ = editable;
     for (const char* caption : {"表格列配置", "新增一行", "插入一行", "删除一行", "删除全部行", "批量选择产品", "扫描编号条码"})
@@ -102,7 +102,7 @@ void TFrm_SS_SaleInfo1::setBodyEditable(bool editable)
     grid_->model()->setReadOnly(!editable);
 }
 
-void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
+void ReceiptWithLinesFrame::loadBody(int key, int copyLinesFrom)
 {
     beginTask();
     auto layout = std::make_shared<QVector<GridColumnLayout>>();
@@ -110,7 +110,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
     auto copied = std::make_shared<RowSet>();
     auto lineRemarks = std::make_shared<RowSet>();
     auto headerRemarks = std::make_shared<RowSet>();
-    QPointer<TFrm_SS_SaleInfo1> self(this);
+    QPointer<ReceiptWithLinesFrame> self(this);
     const int operatorId = App().session.operatorId;
     RunTask(
         this, kGridConfigText,
@@ -123,14 +123,14 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
                 LoadReceiptLines(App().database, *copied, copyLinesFrom);
         },
         [=] {
-            TFrm_SS_SaleInfo1& f = *self;
+            ReceiptWithLinesFrame& f = *self;
             f.grid_->build(*layout,
                            GridBuildOptions{.footers = true, .totalRule = true, .readOnly = !f.linesEditable_});
             f.grid_->delegate()->setProposals(QStringLiteral("d_remark"), Names(*lineRemarks));
             f.grid_->delegate()->setPopupHook([self](const GridPopupRequest& request) {
                 if (!self)
                     return;
-                TFrm_SS_SaleInfo1& frame = *self;
+                ReceiptWithLinesFrame& frame = *self;
                 if (request.column.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) == 0) {
                     DropDownLookup(*frame.twoListLookup(),
                                    LineLookup(frame.grid_, &frame.lines_, request.column, request.editor,
@@ -165,7 +165,7 @@ void TFrm_SS_SaleInfo1::loadBody(int key, int copyLinesFrom)
         });
 }
 
-bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
+bool ReceiptWithLinesFrame::checkBody(ReceiptAmounts& amounts)
 {
     if (lines_.rowCount() == 0) {
         MasterInfo(QStringLiteral("明细不能为空，请新增！"), this);
@@ -179,12 +179,12 @@ bool TFrm_SS_SaleInfo1::checkBody(ReceiptAmounts& amounts)
     return true;
 }
 
-QString TFrm_SS_SaleInfo1::collectionText() const
+QString ReceiptWithLinesFrame::collectionText() const
 {
     return ReceiptCollectionText(header(), lines_);
 }
 
-void TFrm_SS_SaleInfo1::postLine(int row)
+void ReceiptWithLinesFrame::postLine(int row)
 {
     if (posting_ || row < 0 || row >= lines_.rowCount())
         return;
@@ -194,7 +194,7 @@ void TFrm_SS_SaleInfo1::postLine(int row)
     posting_ = false;
 }
 
-void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& code)
+void ReceiptWithLinesFrame::takeTypedCode(const QModelIndex& cell, const QString& code)
 {
     const GridColumnDef* def = grid_->model()->def(cell.column());
     if (!def || def->layout.trueColumn.compare(QLatin1String("tablecode"), Qt::CaseInsensitive) != 0
@@ -205,7 +205,7 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
     auto line = std::make_shared<QPersistentModelIndex>(cell);
     auto goods = std::make_shared<RowSet>();
     const Database db = App().database;
-    QPointer<TFrm_SS_SaleInfo1> self(this);
+    QPointer<ReceiptWithLinesFrame> self(this);
     beginTask();
     RunInBackground([=] {
         LoadGoodsByCodeOrBarcode(db, *goods, code);
@@ -225,7 +225,7 @@ void TFrm_SS_SaleInfo1::takeTypedCode(const QModelIndex& cell, const QString& co
     });
 }
 
-void TFrm_SS_SaleInfo1::commitEdits()
+void ReceiptWithLinesFrame::commitEdits()
 {
     // Moving the current cell commits an open editor.
     QTableView* view = grid_->view();
@@ -234,12 +234,12 @@ void TFrm_SS_SaleInfo1::commitEdits()
     view->setCurrentIndex(current);
 }
 
-void TFrm_SS_SaleInfo1::addLine()
+void ReceiptWithLinesFrame::addLine()
 {
     newLine(-1);
 }
 
-void TFrm_SS_SaleInfo1::insertLine()
+void ReceiptWithLinesFrame::insertLine()
 {
     // Before the current line. Lines are stored in the order of their keys:
     // on a new receipt the order stays; a line inserted into a stored receipt
@@ -248,7 +248,7 @@ void TFrm_SS_SaleInfo1::insertLine()
     newLine(current.isValid() ? current.row() : -1);
 }
 
-void TFrm_SS_SaleInfo1::newLine(int before)
+void ReceiptWithLinesFrame::newLine(int before)
 {
     if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
@@ -262,7 +262,7 @@ void TFrm_SS_SaleInfo1::newLine(int before)
     grid_->view()->edit(first);
 }
 
-void TFrm_SS_SaleInfo1::deleteLine()
+void ReceiptWithLinesFrame::deleteLine()
 {
     if (!deleteButton_->isEnabled() || lines_.rowCount() == 0)
         return;
@@ -271,7 +271,7 @@ void TFrm_SS_SaleInfo1::deleteLine()
     grid_->model()->removeRows({std::max(0, grid_->view()->currentIndex().row())});
 }
 
-void TFrm_SS_SaleInfo1::deleteAllLines()
+void ReceiptWithLinesFrame::deleteAllLines()
 {
     if (!deleteButton_->isEnabled() || lines_.rowCount() == 0)
         return;
@@ -283,7 +283,7 @@ void TFrm_SS_SaleInfo1::deleteAllLines()
     grid_->model()->removeRows(all);
 }
 
-void TFrm_SS_SaleInfo1::exportLines()
+void ReceiptWithLinesFrame::exportLines()
 {
     // The screen's own caption ("有明细收据开单"): as a tab document its
     // window() is the main window, whose caption is the program's.
@@ -293,12 +293,12 @@ void TFrm_SS_SaleInfo1::exportLines()
     ExportGrid(grid_->view(), grid_->model(), caption, this);
 }
 
-void TFrm_SS_SaleInfo1::selectGoods()
+void ReceiptWithLinesFrame::selectGoods()
 {
     if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
-    TFrm_Clt_GoodsSel1 dialog(grid_, this);
+    GoodsSelectionDialog dialog(grid_, this);
     dialog.start();
     if (beforePick)
         beforePick(dialog);
@@ -306,24 +306,24 @@ void TFrm_SS_SaleInfo1::selectGoods()
         dialog.exec();
 }
 
-void TFrm_SS_SaleInfo1::scanCodes()
+void ReceiptWithLinesFrame::scanCodes()
 {
     if (!addButton_->isEnabled() || !lines_.isOpen())
         return;
     commitEdits();
-    TFrm_Clt_ScanBarcode1 dialog(grid_, this);
+    CodeScanDialog dialog(grid_, this);
     if (beforePick)
         beforePick(dialog);
     else
         dialog.exec();
 }
 
-void TFrm_SS_SaleInfo1::showPriceHistory()
+void ReceiptWithLinesFrame::showPriceHistory()
 {
     if (lines_.rowCount() == 0)
         return;
     const int row = std::max(0, grid_->view()->currentIndex().row());
-    TFrm_Clt_HistoryPrice1 dialog(customerBox()->text(),
+    PriceHistoryDialog dialog(customerBox()->text(),
                                   lines_.text(row, QStringLiteral("tablecode")), lines_.text(row, QStringLiteral("name")),
                                   lines_.text(row, QStringLiteral("goodsmodal")), this);
     if (beforePick)
@@ -332,7 +332,7 @@ void TFrm_SS_SaleInfo1::showPriceHistory()
         dialog.exec();
 }
 
-void TFrm_SS_SaleInfo1::editLayout()
+void ReceiptWithLinesFrame::editLayout()
 {
     if (const Outcome allowed = CheckGridLayoutEditor(); !allowed.isOk()) {
         MasterInfo(allowed.message(), this);

@@ -1,4 +1,4 @@
-#include "ui/master/bill_info_window.h"
+#include "ui/master/failed_rows_report.h"
 #include "ui/master/master_prompts.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ TEST(FailedRowsReportWindow, OpensUnderItsFormNameWithTheLinesOfTheReport)
         if (!shown)
             return;
         foundName = shown->objectName();
-        if (auto* report = qobject_cast<TFrm_Clt_ShowBillInfo*>(shown))
+        if (auto* report = qobject_cast<FailedRowsReport*>(shown))
             shownText = report->reportText();
         shown->close();
     });

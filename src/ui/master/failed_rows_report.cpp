@@ -1,4 +1,4 @@
-#include "ui/master/bill_info_window.h"
+#include "ui/master/failed_rows_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrm_Clt_ShowBillInfo::TFrm_Clt_ShowBillInfo(const QString& report, QWidget* parent)
+FailedRowsReport::FailedRowsReport(const QString& report, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_Clt_ShowBillInfo"));
@@ -35,7 +35,7 @@ TFrm_Clt_ShowBillInfo::TFrm_Clt_ShowBillInfo(const QString& report, QWidget* par
     setFixedSize(420, 300);
 }
 
-QString TFrm_Clt_ShowBillInfo::reportText() const
+QString FailedRowsReport::reportText() const
 {
     return memo_->toPlainText();
 }
