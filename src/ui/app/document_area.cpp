@@ -143,6 +143,14 @@ void DocumentArea::bringForward(QMdiSubWindow* window)
     selectTab(window->windowTitle());
 }
 
+DocumentArea::~DocumentArea()
+{
+    // The windows go with the area, after its own part has ended: their ends
+    // must not remove tabs from it then.
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        disconnect(w, &QObject::destroyed, this, nullptr);
+}
+
 bool DocumentArea::openOrActivate(const QString& caption)
 {
     QMdiSubWindow* w = subWindow(caption);

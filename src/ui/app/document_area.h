@@ -14,6 +14,7 @@ class DocumentArea : public QWidget {
     Q_OBJECT
 public:
     explicit DocumentArea(QWidget* parent = nullptr);
+    ~DocumentArea() override;
 
     // True when a window with that caption is open; it is then brought forward
     // (maximised when it was minimised) and its tab selected.

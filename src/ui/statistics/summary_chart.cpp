@@ -98,8 +98,11 @@ void SummaryChart::redraw()
 {
     QChart* c = view_->chart();
     c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes())
+    // The chart gives a removed axis back to its caller rather than deleting it.
+    for (QAbstractAxis* axis : c->axes()) {
         c->removeAxis(axis);
+        delete axis;
+    }
     data_ = BuildSummaryChartData(rows_, byMonth_, measure());
     const bool empty = data_.isEmpty();
     view_->setVisible(!empty);

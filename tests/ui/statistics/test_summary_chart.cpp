@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -60,4 +61,20 @@ TEST(SummaryChart, ValueAxisGroupsTheDigitsOfLargeTotals)
         for (const QString& t : texts)
             EXPECT_FALSE(ungrouped.match(t).hasMatch()) << t.toStdString();
     }
+}
+
+TEST(SummaryChart, RedrawingFreesTheAxesOfTheLastResult)
+{
+    // Every new result or measure draws new axes; the ones they replace go.
+    SummaryChart chart;
+    chart.showResult(Totals({{"甲公司", 300}, {"乙公司", 100}}), false);
+    QList<QPointer<QAbstractAxis>> first;
+    for (QAbstractAxis* axis : chart.chart()->axes())
+        first << axis;
+    ASSERT_EQ(first.size(), 2);
+    chart.showResult(Totals({{"丙公司", 50}}), false);
+    chart.setMeasure(ChartMeasure::Quantity);
+    for (const QPointer<QAbstractAxis>& axis : first)
+        EXPECT_TRUE(axis.isNull());
+    EXPECT_EQ(chart.chart()->axes().size(), 2);
 }
