@@ -44,4 +44,4 @@ INSERT INTO aa_remark(remarkid,name,namecode,typeflag,defaultflag,useflag) VALUE
 -- Key counters of the tables above.
 INSERT INTO xt_tablekey(tablename,maxkey) VALUES
  ('xt_billconfig',5),('xt_accountset',11),('xt_userinfo',1),('xt_userloginpwd',1),('aa_staff',1),
- ('aa_chargetype',4),('aa_unit',5),('aa_remark',3),('pr_printcfg',2);
+ ('aa_chargetype',4),('aa_unit',5),('aa_remark',3),('pr_printcfg',3);

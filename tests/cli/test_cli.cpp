@@ -331,16 +331,10 @@ TEST_F(CliTest, TheQrStyleCarriesEachReceiptsNumberForAScannerToRead)
     if (QStandardPaths::findExecutable("pdftoppm").isEmpty() || QStandardPaths::findExecutable("zbarimg").isEmpty())
         GTEST_SKIP() << "pdftoppm (poppler-utils) and zbarimg (zbar-tools) are needed";
     importReceipts();
-    // The delivered sample taken in as a style, as the style window's import does.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRIM_PROGRAM_DIR "/Print_bak/Sample_Receipt_QR.fr3"),
-                            data() + "/Print/ss_receipt_y2.fr3"));
-    {
-        auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
-        con->exec("insert into pr_printcfg(printcfgid,stylename,DefaultName,MydefineName,PrintFile,curno,flag,"
-                  "defaultstyle) values (3,'收据(带二维码)','有明细收据','收据','ss_receipt_y2.fr3',2,0,0)");
-    }
+    // The delivered style with the receipt number as a QR code.
+    ASSERT_TRUE(QFile::exists(data() + "/Print/ss_receipt_qr.fr3"));
     const QString pdf = work_.filePath("收据.pdf");
-    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "收据(带二维码)", "--pdf", pdf});
+    const CliRun run = cli({"print", "--from", "2026-11-01", "--to", "2026-12-31", "--style", "二维码收据(有明细)", "--pdf", pdf});
     ASSERT_EQ(run.status, 0) << run.err;
     auto con = DbConnection::open(DataDatabasePath(data()), DatabasePassword());
     const RowSet sales = con->query("select billcode from ss_sale order by billdate, saleid");

@@ -29,7 +29,7 @@ protected:
             "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt,unit_name) values"
             " (12,7,'G2','第二行',1,25.5,25.5,'个'),(11,7,'G1','第一行',2,50,100,'件'),(13,8,'G3','别的',1,10,10,'台');"
             "insert into pr_printcfg(printcfgid,stylename,DefaultName,MydefineName,PrintFile,curno,flag,defaultstyle)"
-            " values (3,'店''s style','有明细收据','收款收据','ss_receipt_y1.fr3',1,0,1);");
+            " values (30,'店''s style','有明细收据','收款收据','ss_receipt_y1.fr3',1,0,1);");
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(ReceiptPrinting, NoReceiptGivesEmptySetsWithColumns)
 
 TEST_F(ReceiptPrinting, LoadsTheStyleRow)
 {
-    const PrintStyle style = LoadPrintStyle(App().database, 3);
+    const PrintStyle style = LoadPrintStyle(App().database, 30);
     EXPECT_TRUE(style.found);
     EXPECT_EQ(style.printFile, QStringLiteral("ss_receipt_y1.fr3"));
     EXPECT_EQ(style.headerText, QStringLiteral("收款收据"));

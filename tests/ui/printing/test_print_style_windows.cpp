@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         PrintingFixture::SetUp();
+        // One delivered style of each kind: the window's numbering and walks below count on it.
+        dbs.execData("delete from pr_printcfg where PrintFile='ss_receipt_qr.fr3';");
         PrintingUi().runEditDialog = [this](PrintStyleDialog& d) {
             QSignalSpy loaded(&d, &PrintStyleDialog::loaded);
             ASSERT_TRUE(loaded.wait(5000));

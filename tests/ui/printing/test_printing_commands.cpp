@@ -29,5 +29,5 @@ TEST_F(PrintingFixture, RibbonCommandOpensThePrintStyleWindowModally)
     });
     main.runCommand("B_T_Dypz");
     EXPECT_EQ(seenTitle, QStringLiteral("打印配置"));
-    EXPECT_EQ(seenRows, 1);
+    EXPECT_EQ(seenRows, 2); // the delivered styles of receipts with lines: the standard one and the QR one
 }

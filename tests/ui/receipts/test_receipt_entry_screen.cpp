@@ -500,7 +500,7 @@ TEST_F(ReceiptScreen, TheDefaultPrintStyleIsPreselected)
 {
     // A second, not default style added after the delivered default one.
     dbs.execData("insert into pr_printcfg(printcfgid,stylename,DefaultName,PrintFile,curno,flag,defaultstyle) values"
-                 " (3,'另一样式','有明细收据','ss_receipt_y2.fr3',2,0,0);");
+                 " (30,'另一样式','有明细收据','ss_receipt_y2.fr3',2,0,0);");
     for (const int kind : {0, 1}) {
         SCOPED_TRACE(kind);
         NewReceiptWindow window(kind);
