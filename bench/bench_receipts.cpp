@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <sqlite3.h>
 #include <sqlite3.h>
 
@@ -54,21 +56,29 @@ void BM_Receipts_SaveTwentyLines(benchmark::State& state)
 QList<QByteArray> StatementsOfOneSave(qint64& sale)
 {
     QList<QByteArray> statements;
-    const auto trace = [](unsigned, void* list, void* stmt, void*) -> int {
+    const auto trace = [](unsigned, void* list, void* stmt, void* unexpanded) -> int {
+        // A trigger's program is reported with its outer statement and "-- TRIGGER ...":
+        // the raw side's own statements fire the triggers again.
+        if (unexpanded && std::strncmp(static_cast<const char*>(unexpanded), "--", 2) == 0)
+            return 0;
         // With the bound values written in: the raw side prepares each as it comes.
         char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
         static_cast<QList<QByteArray>*>(list)->append(QByteArray(text));
         sqlite3_free(text);
         return 0;
     };
+    // A pool of its own with one connection, traced: the save can take no other.
+    const Database own(App().database.programFolder(), App().database.password());
     sqlite3* db = nullptr;
     {
-        // The save takes the connection given back last.
-        PooledConnection con = App().database.data();
+        PooledConnection con = own.data();
         db = con->handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
-    sale = ExecuteSavePacket(App().database, TwentyLineReceipt(EmptyReceiptLines(), QStringLiteral("BENCH-RAW")), App().session.acting()).key;
+    // A number of its own: a kept benchmark folder holds the receipts of earlier
+    // runs, and a number taken refuses the save after a few statements.
+    const QString code = QStringLiteral("BENCH-RAW-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    sale = ExecuteSavePacket(own, TwentyLineReceipt(EmptyReceiptLines(), code), App().session.acting()).key;
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     return statements;
 }
@@ -84,8 +94,10 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
     UndoSave(*con, sale);
     for (auto _ : state) {
         for (const QByteArray& sql : statements)
-            if (StepAll(con->handle(), sql) < 0)
-                state.SkipWithError("raw statement failed");
+            if (StepAll(con->handle(), sql) < 0) {
+                state.SkipWithError(("raw statement failed: " + sql.left(200) + ": " + sqlite3_errmsg(con->handle())).constData());
+                return;
+            }
         state.PauseTiming();
         UndoSave(*con, sale);
         state.ResumeTiming();
