@@ -71,9 +71,14 @@ void BM_StatisticsRawEngine(benchmark::State& state)
     // The same columns our load reads.
     const QString columns =
         s.onlyColumns.isEmpty() ? s.columns : DetailColumnList(App().database, s.onlyColumns, s.columns);
+    const SqlCondition where = StatisticsWhere(s);
     const QByteArray sql = TranslateJetSql(LoadRowsStatement(QueryMode::PlainUncounted, s.from, columns, s.order,
-                                                             false, {}, 1, s.filter, App().settings.pageSize))
+                                                             false, {}, 1, where.text(), App().settings.pageSize))
                                .toUtf8();
+    // The statistics conditions bind dates and texts only.
+    QVector<QByteArray> values;
+    for (const QVariant& value : where.values())
+        values << value.toString().toUtf8();
     PooledConnection con = App().database.data();
     sqlite3* db = con->handle();
     qint64 rows = 0;
@@ -83,6 +88,8 @@ void BM_StatisticsRawEngine(benchmark::State& state)
             state.SkipWithError(sqlite3_errmsg(db));
             break;
         }
+        for (int v = 0; v < values.size(); ++v)
+            sqlite3_bind_text(stmt, v + 1, values[v].constData(), int(values[v].size()), SQLITE_STATIC);
         qint64 bytes = 0;
         rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {

@@ -26,7 +26,7 @@ QString LikeContains(const QString& column, const QString& text);
 // The contains-search of every list: one of columns holds needle literally
 // (quotes, "%", "_" and "\" included), the needle bound as a like pattern.
 // The searches of the master lists, goods picking, the register and the
-// operation log all come through here (the statistics filter and the lookup
+// operation log and the statistics filter all come through here (the lookup
 // frames still write LikeContains texts).
 SqlCondition ContainsCondition(const QStringList& columns, const QString& needle);
 

@@ -1,6 +1,5 @@
 #include "core/statistics/statistics_filter.h"
 
-#include "core/db/record_writes.h"
 #include "core/master/master_list_logic.h"
 
 namespace {
@@ -19,25 +18,26 @@ constexpr TextRule kTextRules[kStatisticsTextCount] = {
     {"a.d_remark", true},
 };
 
-QString DateLiteral(const QDate& day) { return '#' + day.toString(QStringLiteral("yyyy-MM-dd")) + '#'; }
+// The stored form of a day, as dates are compared in every statement.
+QString DayText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString RangeCondition(const QString& column, const StatisticsDateRange& range)
+SqlCondition RangeCondition(const QString& column, const StatisticsDateRange& range)
 {
     // The day after the last as an open end: a stored time of day on the last
     // day still falls inside.
-    return " and " + column + ">=" + DateLiteral(range.from) + " and " + column + "<"
-        + DateLiteral(range.to.addDays(1));
+    return SqlCondition::compare(column, QStringLiteral(">="), DayText(range.from))
+        && SqlCondition::compare(column, QStringLiteral("<"), DayText(range.to.addDays(1)));
 }
 
-QString TextCondition(StatisticsText which, const StatisticsTextCriterion& criterion)
+SqlCondition TextCondition(StatisticsText which, const StatisticsTextCriterion& criterion)
 {
     if (!criterion.checked || criterion.text.isEmpty())
         return {};
     const TextRule& rule = kTextRules[int(which)];
     const QString column = QString::fromLatin1(rule.column);
     if (rule.contains)
-        return " and " + LikeContains(column, criterion.text);
-    return " and " + column + "='" + SqlQuote(criterion.text) + "'";
+        return ContainsCondition(QStringList{column}, criterion.text);
+    return SqlCondition::compare(column, QStringLiteral("="), criterion.text);
 }
 
 } // namespace
@@ -53,22 +53,22 @@ StatisticsFilter DefaultStatisticsFilter(const QDate& today)
     return filter;
 }
 
-QString StatisticsCondition(const StatisticsFilter& filter)
+SqlCondition StatisticsCondition(const StatisticsFilter& filter)
 {
-    QString condition = QStringLiteral("1=1");
+    SqlCondition condition;
     if (filter.billDate.checked)
-        condition += RangeCondition(QStringLiteral("b.billdate"), filter.billDate);
+        condition = condition && RangeCondition(QStringLiteral("b.billdate"), filter.billDate);
     if (filter.voidDate.checked)
-        condition += RangeCondition(QStringLiteral("b.zfdate"), filter.voidDate);
+        condition = condition && RangeCondition(QStringLiteral("b.zfdate"), filter.voidDate);
     for (int i = 0; i < kStatisticsTextCount; ++i) {
         const auto which = StatisticsText(i);
         if (which == StatisticsText::Supervisor && filter.stateChecked) {
             if (filter.state == StatisticsState::NotVoided)
-                condition += QStringLiteral(" and b.billstate=0");
+                condition = condition && SqlCondition::fixed(QStringLiteral("b.billstate=0"));
             else if (filter.state == StatisticsState::Voided)
-                condition += QStringLiteral(" and b.billstate=2");
+                condition = condition && SqlCondition::fixed(QStringLiteral("b.billstate=2"));
         }
-        condition += TextCondition(which, filter.texts[size_t(i)]);
+        condition = condition && TextCondition(which, filter.texts[size_t(i)]);
     }
     return condition;
 }

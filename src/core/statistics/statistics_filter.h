@@ -4,6 +4,8 @@
 // filter tabs, each with its check box. StatisticsCondition turns it into the
 // condition on the detail lines (alias a) joined with their receipts (alias b).
 
+#include "core/db/sql_condition.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -59,11 +61,12 @@ struct StatisticsFilter {
 // unchecked; every text criterion unchecked.
 StatisticsFilter DefaultStatisticsFilter(const QDate& today);
 
-// "1=1" followed by one " and ..." per checked criterion, in the order of the
+// One condition per checked criterion, joined with and, in the order of the
 // panel: bill dates, void dates, bill code, operator, customer, contact,
 // telephone, address, state, supervisor, accountant, payee, salesman,
 // department, payment method, receipt remark, goods code, goods name, line
-// remark. Texts match literally (quotes, "%" and "_" included). A date range
-// takes its last day whole, also for void dates, which carry the time of day;
-// a range ending before it starts matches nothing.
-QString StatisticsCondition(const StatisticsFilter& filter);
+// remark (empty when nothing is checked). Every date and text is a bound
+// value; texts match literally (quotes, "%", "_" and "\" included). A date
+// range takes its last day whole, also for void dates, which carry the time
+// of day; a range ending before it starts matches nothing.
+SqlCondition StatisticsCondition(const StatisticsFilter& filter);

@@ -12,6 +12,15 @@ const QString kMonthExpression = QStringLiteral("format(b.billdate,'yyyy-mm')");
 
 } // namespace
 
+SqlCondition StatisticsWhere(const StatisticsStatement& statement)
+{
+    if (statement.fromValues.isEmpty())
+        return statement.filter;
+    Q_ASSERT(statement.filter.isEmpty());
+    // No condition of its own, only the values it binds.
+    return SqlCondition::bound(QString(), statement.fromValues);
+}
+
 const QVector<StatisticsKind>& StatisticsKinds()
 {
     static const QVector<StatisticsKind> kinds{
@@ -51,22 +60,28 @@ QString StatisticsLinesJoin(const StatisticsFilter& filter)
 
 StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter, const QStringList& shownColumns)
 {
-    return {StatisticsLinesJoin(filter), QStringLiteral("a.*,b.*"), QStringLiteral("b.billcode,a.tablecode asc"),
-            StatisticsCondition(filter), shownColumns};
+    StatisticsStatement s;
+    s.from = StatisticsLinesJoin(filter);
+    s.columns = QStringLiteral("a.*,b.*");
+    s.order = QStringLiteral("b.billcode,a.tablecode asc");
+    s.filter = StatisticsCondition(filter);
+    s.onlyColumns = shownColumns;
+    return s;
 }
 
 StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const StatisticsFilter& filter)
 {
-    const QString condition = StatisticsCondition(filter);
+    const SqlCondition condition = StatisticsCondition(filter);
     const QString key = StatisticsKinds().value(kind, StatisticsKinds().first()).summaryKey;
     const QString monthSelect = byMonth ? "(" + kMonthExpression + ") as by_date," : QString();
     const QString monthGroup = byMonth ? kMonthExpression + "," : QString();
     const QString outer = byMonth ? QStringLiteral("x.by_date,x.by_name") : QStringLiteral("x.by_name");
     StatisticsStatement s;
     s.from = "(select " + monthSelect + key + " as by_name,sum(a.qty) as qty,sum(amt) as amt from "
-        + StatisticsLinesJoin(filter) + " where " + condition + " group by " + monthGroup + key + ") x";
+        + StatisticsLinesJoin(filter) + " where " + condition.textOrAll() + " group by " + monthGroup + key + ") x";
     s.columns = "IIF(x.qty is null,0,x.qty) as by_totalqty,IIF(x.amt is null,0,x.amt) as by_totalamt," + outer;
     s.order = byMonth ? QStringLiteral("by_date desc,by_name asc") : QStringLiteral("by_name asc");
+    s.fromValues = condition.values();
     return s;
 }
 
@@ -107,8 +122,8 @@ Outcome LoadStatistics(const Database& db, RowSet& target, const StatisticsState
             return Outcome::failed(QStringLiteral("统计失败，详细信息已记录到错误日志。"));
         }
     }
-    const LoadTotals totals = LoadRows(db, target, QueryMode::PlainUncounted, statement.from, columns,
-                                       statement.order, false, {}, 1, statement.filter);
+    const LoadTotals totals = LoadRowsWhere(db, target, QueryMode::PlainUncounted, statement.from, columns,
+                                            statement.order, false, {}, 1, StatisticsWhere(statement));
     if (!totals.ok)
         return Outcome::failed(QStringLiteral("统计失败，详细信息已记录到错误日志。"));
     QStringList missing;

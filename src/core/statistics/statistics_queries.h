@@ -30,12 +30,16 @@ inline constexpr int kDetailStatisticsKindCount = 9;
 QString SummaryStatisticsTitle(int kind, bool byMonth);
 
 // The pieces of a statistics statement as the load puts them together:
-// "select " + columns + " from " + from + " where 1=1 order by " + order.
+// "select " + columns + " from " + from + " where " + filter + " order by " + order,
+// with the values bound. A statement keeps its values in one place: the
+// detail statement in filter, the summary statement (whose condition sits in
+// the grouping inside from) in fromValues, for the "?1".. of from.
 struct StatisticsStatement {
     QString from;
     QString columns;
     QString order;
-    QString filter; // applied by the load's where part ("" for none)
+    SqlCondition filter; // applied by the load's where part (empty for none)
+    QVariantList fromValues;
     // Of the detail statement: the columns worth reading (the grid's), each
     // taken by the load from whichever of the two tables has it; empty: all.
     QStringList onlyColumns;
@@ -61,6 +65,10 @@ QString DetailColumnList(const Database& db, const QStringList& wanted, const QS
 // month): by_name, by_totalqty and by_totalamt (0 when the group has none),
 // months newest first, names ascending.
 StatisticsStatement SummaryStatisticsStatement(int kind, bool byMonth, const StatisticsFilter& filter);
+
+// The where part the load gives statement: its filter, or for a statement
+// whose values belong to from, a condition that only carries them.
+SqlCondition StatisticsWhere(const StatisticsStatement& statement);
 
 // Runs a statistics statement into target. A failing statement is logged and
 // fails; so does a result that lacks one of the columns the grid shows

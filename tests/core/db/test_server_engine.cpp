@@ -321,18 +321,22 @@ TEST_F(Engines, StatisticsStatementsFindTheSameRowsOnBothEngines)
     filter.text(StatisticsText::GoodsName) = {};
     filter.text(StatisticsText::Address) = {true, QStringLiteral("C:\\")};
     filters.push_back(filter);
+    filter.text(StatisticsText::Linkman) = {true, QStringLiteral("o'B")};
+    filters.push_back(filter);
     for (const StatisticsFilter& f : filters) {
         const StatisticsStatement detail = DetailStatisticsStatement(f);
         ExpectSameRows(QStringLiteral("select a.saledetailid, b.billcode, a.amt from ") + detail.from
-                       + QStringLiteral(" where 1=1 and ") + StatisticsCondition(f) + QStringLiteral(" order by ")
-                       + detail.order);
+                           + QStringLiteral(" where ") + detail.filter.textOrAll() + QStringLiteral(" order by ")
+                           + detail.order,
+                       detail.filter.values());
         for (int kind = 0; kind < StatisticsKinds().size(); ++kind)
             for (bool byMonth : {false, true}) {
                 const StatisticsStatement summary = SummaryStatisticsStatement(kind, byMonth, f);
+                const SqlCondition where = StatisticsWhere(summary);
                 ExpectSameRows(QStringLiteral("select ") + summary.columns + QStringLiteral(" from ") + summary.from
-                               + QStringLiteral(" where 1=1") + (summary.filter.isEmpty() ? QString() : QStringLiteral(" and ") + summary.filter)
-                               + QStringLiteral(" order by ") + summary.order,
-                               {}, Case::Folded);
+                                   + QStringLiteral(" where ") + where.textOrAll() + QStringLiteral(" order by ")
+                                   + summary.order,
+                               where.values(), Case::Folded);
             }
     }
 }

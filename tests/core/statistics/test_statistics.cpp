@@ -1,4 +1,7 @@
 #include "core/db/error_log.h"
+#include "core/db/load_rows.h"
+#include "core/db/record_writes.h"
+#include "core/master/master_list_logic.h"
 #include "ui/state/app.h"
 #include "core/grids/grid_layout.h"
 #include "core/statistics/statistics_filter.h"
@@ -63,6 +66,47 @@ protected:
 };
 
 using Totals = std::map<QString, QString>;
+
+// The condition as the statistics windows wrote it before their values were
+// bound (literals quoted into the text): kept only as the reference the bound
+// condition must find the same rows as.
+QString QuotedStatisticsCondition(const StatisticsFilter& filter)
+{
+    static const struct {
+        const char* column;
+        bool contains;
+    } rules[kStatisticsTextCount] = {
+        {"b.billcode", true},  {"b.op_name", false},         {"b.kh_name", false},   {"b.linkman", true},
+        {"b.phone", true},     {"b.adr", true},              {"b.zg_name", false},   {"b.kj_name", false},
+        {"b.skr_name", false}, {"b.ywy_name", false},        {"b.department_name", false},
+        {"b.skfs_name", false}, {"b.m_remark", true},        {"a.tablecode", true},  {"a.name", true},
+        {"a.d_remark", true},
+    };
+    const auto day = [](const QDate& d) { return '#' + d.toString(QStringLiteral("yyyy-MM-dd")) + '#'; };
+    const auto range = [&](const QString& column, const StatisticsDateRange& r) {
+        return " and " + column + ">=" + day(r.from) + " and " + column + "<" + day(r.to.addDays(1));
+    };
+    QString condition = QStringLiteral("1=1");
+    if (filter.billDate.checked)
+        condition += range(QStringLiteral("b.billdate"), filter.billDate);
+    if (filter.voidDate.checked)
+        condition += range(QStringLiteral("b.zfdate"), filter.voidDate);
+    for (int i = 0; i < kStatisticsTextCount; ++i) {
+        if (StatisticsText(i) == StatisticsText::Supervisor && filter.stateChecked) {
+            if (filter.state == StatisticsState::NotVoided)
+                condition += QStringLiteral(" and b.billstate=0");
+            else if (filter.state == StatisticsState::Voided)
+                condition += QStringLiteral(" and b.billstate=2");
+        }
+        const StatisticsTextCriterion& c = filter.texts[size_t(i)];
+        if (!c.checked || c.text.isEmpty())
+            continue;
+        const QString column = QString::fromLatin1(rules[i].column);
+        condition += rules[i].contains ? " and " + LikeContains(column, c.text)
+                                       : " and " + column + "='" + SqlQuote(c.text) + "'";
+    }
+    return condition;
+}
 
 } // namespace
 
@@ -181,12 +225,19 @@ TEST_F(Statistics, ConditionFollowsThePanelOrder)
     filter.voidDate.checked = true;
     for (int i = 0; i < kStatisticsTextCount; ++i)
         filter.texts[size_t(i)] = {true, "x"};
-    const QString condition = StatisticsCondition(filter);
-    const QStringList order{"b.billdate>=", "b.zfdate>=", "b.billcode", "b.op_name", "b.kh_name", "b.linkman",
+    const SqlCondition bound = StatisticsCondition(filter);
+    const QString condition = bound.text();
+    const QStringList order{"b.billdate >=", "b.zfdate >=", "b.billcode", "b.op_name", "b.kh_name", "b.linkman",
                             "b.phone",      "b.adr",      "b.billstate=0", "b.zg_name", "b.kj_name", "b.skr_name",
                             "b.ywy_name",   "b.department_name", "b.skfs_name", "b.m_remark", "a.tablecode",
                             "a.name",       "a.d_remark"};
-    ASSERT_TRUE(condition.startsWith("1=1 and "));
+    // The values in the same order: the two ranges' days, then the texts,
+    // as patterns where they are contained.
+    QVariantList values{"2026-12-01", "2026-12-14", "2026-12-01", "2026-12-14"};
+    for (const char* pattern : {"%x%", "x", "x", "%x%", "%x%", "%x%", "x", "x", "x", "x", "x", "x", "%x%", "%x%",
+                                "%x%", "%x%"})
+        values << QString::fromLatin1(pattern);
+    EXPECT_EQ(bound.values(), values);
     qsizetype at = 0;
     for (const QString& piece : order) {
         const qsizetype next = condition.indexOf(piece, at);
@@ -212,7 +263,7 @@ TEST_F(Statistics, ResultLackingAGridColumnIsLoggedAndLeftEmpty)
 
     // A statement the engine refuses fails the same way.
     StatisticsStatement broken = DetailStatisticsStatement(StatisticsFilter{});
-    broken.filter += " and no_such_column=1";
+    broken.filter = broken.filter && SqlCondition::fixed("no_such_column=1");
     EXPECT_EQ(LoadStatistics(App().database, rows, broken).kind(), Outcome::Kind::Failed);
 }
 
@@ -269,4 +320,81 @@ TEST_F(Statistics, DetailRowsReadOnlyTheShownColumnsWithTheSameValues)
     const Outcome outcome = LoadStatistics(App().database, rows, DetailStatisticsStatement(filter, unknown), unknown);
     EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
     EXPECT_TRUE(outcome.message().contains("by_nothing"));
+}
+
+TEST_F(Statistics, BoundConditionFindsTheRowsTheQuotedOneFound)
+{
+    // Texts with quotes, wildcards, backslashes, Chinese and letters in both cases.
+    dbs.execData(QStringLiteral(
+        "insert into ss_sale(saleid,billcode,billdate,kh_name,linkman,phone,adr,op_name,m_remark,billstate) values"
+        " (6,'r006','2026-12-02','abc','李_四','100%','C:\\dir','O''Neil','it''s 100%',0),"
+        " (7,'R007','2026-12-03','ABC','李x四','1000','c:\\DIR','管理员','a\\b',0);"
+        "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,amt,d_remark) values"
+        " (7,6,'g001','Screw',1,1,'A_B'),(8,7,'G00_','screw',2,2,'a%b'),(9,7,'g\\1','螺丝刀',3,3,'x''y');"));
+    const QStringList texts{"'", "%", "_", "\\", "O'Neil", "o'neil", "it's", "C:\\", "c:\\dir", "100%", "a_b",
+                            "A_B", "李_四", "螺丝", "北京五金", "abc", "ABC", "r00", "G00_", "screw", "x'y", "a\\b"};
+    std::vector<StatisticsFilter> filters;
+    for (const StatisticsFilter& base : {DefaultStatisticsFilter(kToday), StatisticsFilter{}})
+        for (int which = 0; which < kStatisticsTextCount; ++which)
+            for (const QString& text : texts) {
+                StatisticsFilter f = base;
+                f.text(StatisticsText(which)) = {true, text};
+                filters.push_back(f);
+            }
+    StatisticsFilter dated = DefaultStatisticsFilter(kToday);
+    dated.voidDate.checked = true;
+    dated.state = StatisticsState::Voided;
+    filters.push_back(dated);
+    StatisticsFilter every = DefaultStatisticsFilter(kToday);
+    for (auto& t : every.texts)
+        t = {true, "'%_\\"};
+    filters.push_back(every);
+
+    PooledConnection con = App().database.data();
+    const auto ids = [&](const QString& sql, const QVariantList& values) {
+        RowSet rows;
+        con->query(sql, values, rows);
+        QStringList found;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            found << rows.value(r, 0).toString();
+        return found;
+    };
+    int matching = 0;
+    int empty = 0;
+    for (const StatisticsFilter& f : filters) {
+        const QString quoted = QuotedStatisticsCondition(f);
+        const SqlCondition bound = StatisticsCondition(f);
+        const StatisticsStatement detail = DetailStatisticsStatement(f);
+        const QString head = "select a.saledetailid from " + detail.from + " where ";
+        const QStringList expected = ids(head + quoted + " order by a.saledetailid", {});
+        EXPECT_EQ(ids(head + detail.filter.textOrAll() + " order by a.saledetailid", detail.filter.values()), expected)
+            << quoted.toStdString();
+        (expected.isEmpty() ? empty : matching)++;
+
+        // The load of the detail statement finds those lines.
+        RowSet loaded;
+        ASSERT_TRUE(LoadStatistics(App().database, loaded, detail).isOk()) << quoted.toStdString();
+        QStringList loadedIds;
+        for (int r = 0; r < loaded.rowCount(); ++r)
+            loadedIds << loaded.text(r, "saledetailid");
+        loadedIds.sort();
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        EXPECT_EQ(loadedIds, sortedExpected) << quoted.toStdString();
+
+        // The summary statement is the quoted one's with the condition bound.
+        const StatisticsStatement summary = SummaryStatisticsStatement(2, false, f);
+        QString quotedFrom = summary.from;
+        const qsizetype at = quotedFrom.indexOf(bound.textOrAll());
+        ASSERT_TRUE(at >= 0 && at == quotedFrom.lastIndexOf(bound.textOrAll())) << summary.from.toStdString();
+        quotedFrom.replace(bound.textOrAll(), quoted);
+        RowSet reference;
+        ASSERT_TRUE(LoadRows(App().database, reference, QueryMode::PlainUncounted, quotedFrom, summary.columns,
+                             summary.order)
+                        .ok);
+        EXPECT_EQ(SummaryTotals(reference), this->summary(f, 2)) << quoted.toStdString();
+    }
+    // Both kinds of answer were compared.
+    EXPECT_GT(matching, 50);
+    EXPECT_GT(empty, 50);
 }
