@@ -26,8 +26,8 @@ QString LikeContains(const QString& column, const QString& text);
 // The contains-search of every list: one of columns holds needle literally
 // (quotes, "%", "_" and "\" included), the needle bound as a like pattern.
 // The searches of the master lists, goods picking, the register and the
-// operation log all come through here (the statistics filter and the lookup
-// frames still write LikeContains texts).
+// operation log all come through here (the statistics filter still writes
+// LikeContains texts; the lookup frames bind their own wildcard searches).
 SqlCondition ContainsCondition(const QStringList& columns, const QString& needle);
 
 // The same over columns of table (named with the statement's alias,
