@@ -54,12 +54,9 @@ SqlCondition LookupSearch(LookupFrameKind kind, const QString& table, const QStr
     return SqlCondition::narrowable({table, columns, text}, any);
 }
 
-SqlCondition LookupLoadFilter(const SqlCondition& search, const QString& extraFilter)
+SqlCondition LookupLoadFilter(const SqlCondition& search, const SqlCondition& extraFilter)
 {
-    SqlCondition filter = search && SqlCondition::fixed(QStringLiteral("a.useflag=0"));
-    if (!extraFilter.isEmpty())
-        filter = filter && SqlCondition::fixed(extraFilter);
-    return filter;
+    return search && SqlCondition::fixed(QStringLiteral("a.useflag=0")) && extraFilter;
 }
 
 QVector<LookupColumn> TwoListColumns(const QString& table)
@@ -103,9 +100,9 @@ std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QStrin
     return std::nullopt;
 }
 
-bool LookupShowsAdd(const QString& extraFilter)
+bool LookupShowsAdd(const SqlCondition& extraFilter)
 {
-    return extraFilter != QLatin1String("loginflag=1");
+    return !(extraFilter == StaffLookup(StaffRole::Operator).extraFilter);
 }
 
 QVector<QPair<QString, QVariant>> GoodsLineValues(const RowSet& goods, int row, LookupMode mode)
@@ -139,7 +136,8 @@ LookupSource CustomerLookup()
 LookupSource StaffLookup(StaffRole role)
 {
     static const char* const flags[] = {"zg_flag=1", "kj_flag=1", "sk_flag=1", "ywy_flag=1", "loginflag=1"};
-    return {StaffSource().table, StaffSource().keyColumn, kStaffLookupColumns, QString::fromLatin1(flags[int(role)])};
+    return {StaffSource().table, StaffSource().keyColumn, kStaffLookupColumns,
+            SqlCondition::fixed(QString::fromLatin1(flags[int(role)]))};
 }
 
 LookupSource GoodsLookup() { return {GoodsSource().table, GoodsSource().keyColumn}; }

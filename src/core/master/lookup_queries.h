@@ -29,7 +29,7 @@ struct LookupSource {
     QString table;
     QString keyColumn;
     QString columns = QStringLiteral("*");
-    QString extraFilter;
+    SqlCondition extraFilter;
 };
 // The staff a box offers: supervisors, accountants, payees, salesmen, operators.
 enum class StaffRole { Supervisor, Accountant, Payee, Salesman, Operator };
@@ -64,7 +64,7 @@ SqlCondition LookupSearch(LookupFrameKind kind, const QString& table, const QStr
 
 // The filter of every load: the search, rows in use only, and the lookup's
 // extra filter when there is one.
-SqlCondition LookupLoadFilter(const SqlCondition& search, const QString& extraFilter);
+SqlCondition LookupLoadFilter(const SqlCondition& search, const SqlCondition& extraFilter);
 
 struct LookupColumn {
     QString field;
@@ -87,8 +87,8 @@ struct LookupAddRule {
 };
 std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QString& table);
 
-// Whether "新增" is shown: never for the operator picker (extra filter "loginflag=1").
-bool LookupShowsAdd(const QString& extraFilter);
+// Whether "新增" is shown: never for the operator picker (the extra filter of StaffRole::Operator).
+bool LookupShowsAdd(const SqlCondition& extraFilter);
 
 // The (line column, value) pairs a goods row sets in a receipt line; a line
 // pick also copies the shelf life and the six user fields. qty is "1".

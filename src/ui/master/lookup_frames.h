@@ -46,7 +46,7 @@ struct LookupParams {
     QString table;
     QString keyColumn;
     QString columns;
-    QString extraFilter;
+    SqlCondition extraFilter;
 };
 
 class LookupFrame : public QWidget {

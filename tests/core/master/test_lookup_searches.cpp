@@ -126,7 +126,8 @@ TEST_F(LookupSearches, FindWhatTheirConditionTextsFound)
     for (const Lookup& l : kLookups)
         for (const QString& needle : kNeedles) {
             const QString old = OldLoadFilter(OldSearchCondition(l.kind, l.table, needle), l.extraFilter);
-            const SqlCondition typed = LookupLoadFilter(LookupSearch(l.kind, l.table, needle), l.extraFilter);
+            const SqlCondition typed = LookupLoadFilter(LookupSearch(l.kind, l.table, needle),
+                                                        SqlCondition::fixed(l.extraFilter));
             for (int pageSize : {2, 30}) {
                 const QStringList expected = Keys(
                     [&](const Database& db, RowSet& rows, int page) {
