@@ -61,10 +61,10 @@ void BM_GoodsLookupFirstPage(benchmark::State& state)
     const QString search = state.range(0) == 1 ? QStringLiteral("99") : QString();
     for (auto _ : state) {
         RowSet rows;
-        const QString filter =
-            LookupLoadFilter(LookupSearchCondition(LookupFrameKind::TwoList, QStringLiteral("aa_goods"), search), {});
-        const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, QStringLiteral("aa_goods a"), QStringLiteral("*"),
-                                           QStringLiteral("goodsid asc"), false, QStringLiteral("goodsid"), 1, filter);
+        const SqlCondition filter =
+            LookupLoadFilter(LookupSearch(LookupFrameKind::TwoList, QStringLiteral("aa_goods"), search), {});
+        const LoadTotals totals = LoadLookupRows(App().pagedDatabase(), rows, QStringLiteral("aa_goods"),
+                                                 QStringLiteral("*"), QStringLiteral("goodsid"), filter);
         benchmark::DoNotOptimize(totals);
         benchmark::DoNotOptimize(rows.rowCount());
     }

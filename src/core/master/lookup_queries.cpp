@@ -1,7 +1,6 @@
 #include "core/master/lookup_queries.h"
 
 #include "core/db/database.h"
-#include "core/db/record_writes.h"
 #include "core/master/master_list_logic.h"
 #include "core/master/master_sources.h"
 
@@ -10,44 +9,54 @@
 
 namespace {
 
-QString Like(const QString& column, const QString& s)
-{
-    return "a." + column + " like '%" + s + "%'";
-}
-
 bool Is(const QString& table, const char* name)
 {
     return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const QString& text)
+// The columns the search looks at, by frame and table.
+QStringList SearchedColumns(LookupFrameKind kind, const QString& table)
 {
-    const QString s = SqlQuote(text);
-    if (s.isEmpty())
-        return kLookupAllRows;
-    const QString nameOrInitials = Like("name", s) + " or " + Like("namecode", s);
     if (kind == LookupFrameKind::TwoList && Is(table, "aa_goods"))
-        return " (" + Like("tablecode", s) + " or  (" + nameOrInitials + ") or " + Like("goodsmodal", s) + "  or "
-            + Like("providerno", s) + " or " + Like("texture_name", s) + " or " + Like("parea_name", s) + " or "
-            + Like("unit_name", s) + " or " + Like("brand_name", s) + " or " + Like("color_name", s) + " or "
-            + Like("barcode", s) + " or " + Like("remark", s) + ")";
+        return {"a.tablecode", "a.name",       "a.namecode",  "a.goodsmodal", "a.providerno", "a.texture_name",
+                "a.parea_name", "a.unit_name", "a.brand_name", "a.color_name", "a.barcode",   "a.remark"};
     if (kind == LookupFrameKind::TwoList && Is(table, "aa_company"))
-        return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("linkman", s) + " or "
-            + Like("phone", s) + " or " + Like("adr", s) + ")";
+        return {"a.name", "a.namecode", "a.tablecode", "a.linkman", "a.phone", "a.adr"};
     if (kind == LookupFrameKind::TwoList && Is(table, "aa_staff"))
-        return " ((" + nameOrInitials + ") or " + Like("tablecode", s) + " or " + Like("phone", s) + " or "
-            + Like("adr", s) + " or " + Like("remark", s) + ")";
-    return " (" + Like("name", s) + " or " + Like("namecode", s) + ")";
+        return {"a.name", "a.namecode", "a.tablecode", "a.phone", "a.adr", "a.remark"};
+    return {"a.name", "a.namecode"};
 }
 
-QString LookupLoadFilter(const QString& searchCondition, const QString& extraFilter)
+// "%" + text + "%" with "\" escaped and nothing else: the text's own "%" and
+// "_" stay wildcards.
+QString WildcardPattern(const QString& text)
 {
-    QString filter = searchCondition + QStringLiteral(" and a.useflag=0");
-    if (!extraFilter.isEmpty())
-        filter += " and " + extraFilter;
-    return filter;
+    QString pattern = text;
+    pattern.replace(u'\\', QStringLiteral("\\\\"));
+    return u'%' + pattern + u'%';
+}
+
+} // namespace
+
+SqlCondition LookupSearch(LookupFrameKind kind, const QString& table, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const QStringList columns = SearchedColumns(kind, table);
+    const QString pattern = WildcardPattern(text);
+    QVector<SqlCondition> likes;
+    for (const QString& column : columns)
+        likes << SqlCondition::like(column, pattern);
+    const SqlCondition any = SqlCondition::anyOf(likes);
+    // The index matches the text literally: a wildcard search is the likes alone.
+    if (text.contains(u'%') || text.contains(u'_'))
+        return any;
+    return SqlCondition::narrowable({table, columns, text}, any);
+}
+
+SqlCondition LookupLoadFilter(const SqlCondition& search, const SqlCondition& extraFilter)
+{
+    return search && SqlCondition::fixed(QStringLiteral("a.useflag=0")) && extraFilter;
 }
 
 QVector<LookupColumn> TwoListColumns(const QString& table)
@@ -91,9 +100,9 @@ std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QStrin
     return std::nullopt;
 }
 
-bool LookupShowsAdd(const QString& extraFilter)
+bool LookupShowsAdd(const SqlCondition& extraFilter)
 {
-    return extraFilter != QLatin1String("loginflag=1");
+    return !(extraFilter == StaffLookup(StaffRole::Operator).extraFilter);
 }
 
 QVector<QPair<QString, QVariant>> GoodsLineValues(const RowSet& goods, int row, LookupMode mode)
@@ -127,7 +136,8 @@ LookupSource CustomerLookup()
 LookupSource StaffLookup(StaffRole role)
 {
     static const char* const flags[] = {"zg_flag=1", "kj_flag=1", "sk_flag=1", "ywy_flag=1", "loginflag=1"};
-    return {StaffSource().table, StaffSource().keyColumn, kStaffLookupColumns, QString::fromLatin1(flags[int(role)])};
+    return {StaffSource().table, StaffSource().keyColumn, kStaffLookupColumns,
+            SqlCondition::fixed(QString::fromLatin1(flags[int(role)]))};
 }
 
 LookupSource GoodsLookup() { return {GoodsSource().table, GoodsSource().keyColumn}; }
@@ -157,10 +167,10 @@ bool LooksUpCustomers(const QString& table)
 bool LooksUpStaff(const QString& table) { return table.compare(StaffSource().table, Qt::CaseInsensitive) == 0; }
 
 LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
-                          const QString& keyColumn, const QString& filter, int page)
+                          const QString& keyColumn, const SqlCondition& filter, int page)
 {
-    return LoadRows(db, target, QueryMode::Paged, table + " a", columns, keyColumn + " asc", false, keyColumn, page,
-                    filter);
+    return LoadRowsWhere(db, target, QueryMode::Paged, table + " a", columns, keyColumn + " asc", false, keyColumn,
+                         page, filter);
 }
 
 QVector<int> NewLookupRows(const RowSet& listed, const RowSet& page, const QString& keyColumn)

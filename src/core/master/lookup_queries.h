@@ -29,7 +29,7 @@ struct LookupSource {
     QString table;
     QString keyColumn;
     QString columns = QStringLiteral("*");
-    QString extraFilter;
+    SqlCondition extraFilter;
 };
 // The staff a box offers: supervisors, accountants, payees, salesmen, operators.
 enum class StaffRole { Supervisor, Accountant, Payee, Salesman, Operator };
@@ -46,24 +46,25 @@ bool LooksUpGoods(const QString& table);
 bool LooksUpCustomers(const QString& table);
 bool LooksUpStaff(const QString& table);
 
-// A page (1 first) of a lookup's rows matching filter (db's page size), by key.
+// A page (1 first) of a lookup's rows matching filter (db's page size), by key;
+// the text index narrows the filter's searches where it helps.
 LoadTotals LoadLookupRows(const Database& db, RowSet& target, const QString& table, const QString& columns,
-                          const QString& keyColumn, const QString& filter, int page = 1);
+                          const QString& keyColumn, const SqlCondition& filter, int page = 1);
 
 // The rows of a further page that the list does not hold yet (by key): a
 // record added through the lookup meanwhile is listed once.
 QVector<int> NewLookupRows(const RowSet& listed, const RowSet& page, const QString& keyColumn);
 
-// The condition of a fresh lookup (no search text).
-inline const QString kLookupAllRows = QStringLiteral(" 1=1");
+// The search for the text typed in the lookup, its text bound: one of the
+// frame's columns for the table contains it. "%" and "_" the user types are
+// the like's wildcards (a quote or "\" is the character itself); a text
+// without them is found through the text index where it helps. No condition
+// (every row) for an empty text.
+SqlCondition LookupSearch(LookupFrameKind kind, const QString& table, const QString& text);
 
-// The search condition for the text typed in the lookup (quotes doubled);
-// " 1=1" for an empty text.
-QString LookupSearchCondition(LookupFrameKind kind, const QString& table, const QString& text);
-
-// The filter of every load: the search condition, rows in use only, and the
-// lookup's extra filter when there is one.
-QString LookupLoadFilter(const QString& searchCondition, const QString& extraFilter);
+// The filter of every load: the search, rows in use only, and the lookup's
+// extra filter when there is one.
+SqlCondition LookupLoadFilter(const SqlCondition& search, const SqlCondition& extraFilter);
 
 struct LookupColumn {
     QString field;
@@ -86,8 +87,8 @@ struct LookupAddRule {
 };
 std::optional<LookupAddRule> LookupAddRuleFor(LookupFrameKind kind, const QString& table);
 
-// Whether "新增" is shown: never for the operator picker (extra filter "loginflag=1").
-bool LookupShowsAdd(const QString& extraFilter);
+// Whether "新增" is shown: never for the operator picker (the extra filter of StaffRole::Operator).
+bool LookupShowsAdd(const SqlCondition& extraFilter);
 
 // The (line column, value) pairs a goods row sets in a receipt line; a line
 // pick also copies the shelf life and the six user fields. qty is "1".

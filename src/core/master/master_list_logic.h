@@ -27,7 +27,7 @@ QString LikeContains(const QString& column, const QString& text);
 // (quotes, "%", "_" and "\" included), the needle bound as a like pattern.
 // The searches of the master lists, goods picking, the register and the
 // operation log and the statistics filter all come through here (the lookup
-// frames still write LikeContains texts).
+// frames bind their own wildcard searches).
 SqlCondition ContainsCondition(const QStringList& columns, const QString& needle);
 
 // The same over columns of table (named with the statement's alias,

@@ -198,7 +198,7 @@ void LookupFrame::open(const LookupParams& params)
         clear_->show();
         add_->setVisible(LookupShowsAdd(params_.extraFilter));
     }
-    searchCondition_ = kLookupAllRows;
+    searchCondition_ = {};
     if (twoList) {
         container()->resize(TwoListPanelWidth(params_.mode, params_.table), container()->height());
         // A fixed layout: its columns are known, nothing to tell.
@@ -231,7 +231,7 @@ void LookupFrame::load()
     const QString table = params_.table;
     const QString columns = params_.columns;
     const QString key = params_.keyColumn;
-    const QString filter = LookupLoadFilter(searchCondition_, params_.extraFilter);
+    const SqlCondition filter = LookupLoadFilter(searchCondition_, params_.extraFilter);
     const Database db = App().pagedDatabase(); // read here: settings change on this thread
     // Further pages continue this list with the same page size.
     listDb_ = db;
@@ -284,7 +284,7 @@ void LookupFrame::loadNextPage()
     const QString table = params_.table;
     const QString columns = params_.columns;
     const QString key = params_.keyColumn;
-    const QString filter = listFilter_;
+    const SqlCondition filter = listFilter_;
     const Database db = listDb_;
     QPointer<LookupFrame> self(this);
     RunInBackground([=] {
@@ -346,7 +346,7 @@ void LookupFrame::showCount()
 
 void LookupFrame::search()
 {
-    searchCondition_ = LookupSearchCondition(kind_, params_.table, search_->text());
+    searchCondition_ = LookupSearch(kind_, params_.table, search_->text());
     load();
 }
 

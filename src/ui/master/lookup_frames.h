@@ -46,7 +46,7 @@ struct LookupParams {
     QString table;
     QString keyColumn;
     QString columns;
-    QString extraFilter;
+    SqlCondition extraFilter;
 };
 
 class LookupFrame : public QWidget {
@@ -70,7 +70,8 @@ public:
     QLabel* countLine() const { return countLine_; }
     // Rows matching the search, of which the list holds rows().rowCount().
     int matchingRows() const { return matching_; }
-    QString searchCondition() const { return searchCondition_; }
+    // The search core made from the text typed (empty: every row).
+    const SqlCondition& searchCondition() const { return searchCondition_; }
     QString chosenName() const { return chosenName_; }
     int chosenKey() const { return chosenKey_; }
     // The caption and list caption "新增" passes to the dictionary dialog ("" for other tables).
@@ -128,7 +129,7 @@ private:
     QPushButton* add_;
     QLabel* pickHint_;
     QLabel* countLine_;
-    QString searchCondition_ = kLookupAllRows;
+    SqlCondition searchCondition_;
     QString chosenName_;
     int chosenKey_ = 0;
     QString addCaption_;
@@ -138,7 +139,7 @@ private:
     // Paging of the list: the database and filter of its first page, the last
     // page listed and the totals of the filter.
     Database listDb_;
-    QString listFilter_;
+    SqlCondition listFilter_;
     int pagesListed_ = 0;
     int pageCount_ = 0;
     int matching_ = 0;

@@ -7,13 +7,15 @@
 
 namespace {
 
+SqlCondition Supervisors() { return StaffLookup(StaffRole::Supervisor).extraFilter; }
+
 // The rows a lookup lists: page 1 in key order, rows in use, search and extra filter.
 QStringList Listed(LookupFrameKind kind, const QString& table, const QString& key, const QString& search,
-                   const QString& extra = {})
+                   const SqlCondition& extra = {})
 {
     RowSet rows;
-    const LoadTotals totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, table + " a", "*", key + " asc", false, key, 1,
-                                       LookupLoadFilter(LookupSearchCondition(kind, table, search), extra));
+    const LoadTotals totals = LoadLookupRows(App().pagedDatabase(), rows, table, "*", key,
+                                             LookupLoadFilter(LookupSearch(kind, table, search), extra));
     EXPECT_TRUE(totals.ok) << search.toStdString();
     QStringList names;
     for (int r = 0; r < rows.rowCount(); ++r)
@@ -50,16 +52,16 @@ protected:
 
 TEST_F(LookupQueries, SupervisorBoxListsOnePageOfSupervisorsInUseByKey)
 {
-    const QStringList names = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, "zg_flag=1");
+    const QStringList names = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, Supervisors());
     ASSERT_EQ(names.size(), 30);
     EXPECT_EQ(names.first(), "主管39"); // staffid 100
     EXPECT_EQ(names.last(), "主管10");  // staffid 129
     EXPECT_FALSE(names.contains("停用主管"));
     EXPECT_FALSE(names.contains("店员"));
     // A search reaches beyond the first page.
-    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", "主管3", "zg_flag=1").size(), 11); // 3, 30-39
+    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", "主管3", Supervisors()).size(), 11); // 3, 30-39
     // The operator picker sees only operators who may log in: the delivered administrator and every second supervisor.
-    const QStringList operators = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, "loginflag=1");
+    const QStringList operators = Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", {}, StaffLookup(StaffRole::Operator).extraFilter);
     EXPECT_EQ(operators.size(), 21);
     EXPECT_TRUE(operators.contains("管理员"));
     EXPECT_FALSE(operators.contains("主管39"));
@@ -71,7 +73,7 @@ TEST_F(LookupQueries, SupervisorBoxListsOnePageOfSupervisorsInUseByKey)
 TEST_F(LookupQueries, LaterPagesListTheRestOfTheRowsOnce)
 {
     App().settings.pageSize = 7;
-    const QString filter = LookupLoadFilter(kLookupAllRows, "zg_flag=1");
+    const SqlCondition filter = LookupLoadFilter({}, Supervisors());
     RowSet listed;
     LoadTotals totals = LoadLookupRows(App().pagedDatabase(), listed, "aa_staff", "*", "staffid", filter);
     ASSERT_TRUE(totals.ok);
@@ -125,18 +127,25 @@ TEST_F(LookupQueries, CustomerSearchLooksAtNameInitialsCodeContactPhoneAndAddres
         EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_company", "companyid", c.text), c.names) << c.text.toStdString();
 }
 
-TEST(LookupQueryText, ConditionsByFrameAndTable)
+// Which columns a search looks at depends on the frame and the table.
+TEST_F(LookupQueries, SearchesLookAtTheColumnsOfTheirFrameAndTable)
 {
-    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_unit", ""), " 1=1");
-    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_unit", "箱"),
-              " (a.name like '%箱%' or a.namecode like '%箱%')");
-    // The one-list lookup searches name and initials only, whatever the table.
-    EXPECT_EQ(LookupSearchCondition(LookupFrameKind::OneList, "aa_goods", "x"),
-              LookupSearchCondition(LookupFrameKind::TwoList, "aa_department", "x"));
-    EXPECT_TRUE(LookupSearchCondition(LookupFrameKind::TwoList, "aa_goods", "x").contains("a.barcode like '%x%'"));
-    EXPECT_TRUE(LookupSearchCondition(LookupFrameKind::TwoList, "aa_staff", "x").contains("a.remark like '%x%'"));
-    EXPECT_EQ(LookupLoadFilter(" 1=1", {}), " 1=1 and a.useflag=0");
-    EXPECT_EQ(LookupLoadFilter(" 1=1", "kj_flag=1"), " 1=1 and a.useflag=0 and kj_flag=1");
+    dbs.execData("insert into aa_unit(unitid,name,namecode,useflag) values (901,'纸箱','ZX',0),(902,'包','XB',0);"
+                 "insert into aa_goods(goodsid,name,namecode,tablecode,barcode,useflag) values"
+                 " (901,'螺丝','LS','G901','箱690',0);"
+                 "insert into aa_staff(staffid,name,namecode,remark,useflag) values (901,'钱七','QQ','箱管',0);");
+    // The one-list lookup: name and initials.
+    EXPECT_EQ(Listed(LookupFrameKind::OneList, "aa_unit", "unitid", "纸箱"), QStringList{"纸箱"});
+    EXPECT_EQ(Listed(LookupFrameKind::OneList, "aa_unit", "unitid", "xb"), QStringList{"包"});
+    // Name and initials only, whatever the table: the goods' barcode and the staff's remark are not searched.
+    EXPECT_EQ(Listed(LookupFrameKind::OneList, "aa_goods", "goodsid", "箱"), QStringList{});
+    EXPECT_EQ(Listed(LookupFrameKind::OneList, "aa_staff", "staffid", "箱"), QStringList{});
+    EXPECT_EQ(Listed(LookupFrameKind::OneList, "aa_goods", "goodsid", "ls"), QStringList{"螺丝"});
+    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_department", "departmentid", "x"),
+              Listed(LookupFrameKind::OneList, "aa_department", "departmentid", "x"));
+    // The two-list lookup of goods looks at the barcode too, that of staff at the remark.
+    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_goods", "goodsid", "箱"), QStringList{"螺丝"});
+    EXPECT_EQ(Listed(LookupFrameKind::TwoList, "aa_staff", "staffid", "箱"), QStringList{"钱七"});
 }
 
 TEST(LookupQueryText, ColumnsWidthsAndAddRules)
@@ -174,8 +183,9 @@ TEST(LookupQueryText, ColumnsWidthsAndAddRules)
     EXPECT_EQ(CheckAuthority(OperatorRights{kOtherRights, {}}, RefusalPath::MasterData, AuthModule::Departments,
                              AuthOp::Add).message(),
               QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工资料->部门目录中添加【新增】权限！"));
-    EXPECT_FALSE(LookupShowsAdd("loginflag=1"));
-    EXPECT_TRUE(LookupShowsAdd("zg_flag=1"));
+    EXPECT_FALSE(LookupShowsAdd(StaffLookup(StaffRole::Operator).extraFilter));
+    EXPECT_TRUE(LookupShowsAdd(Supervisors()));
+    EXPECT_TRUE(LookupShowsAdd(CustomerLookup().extraFilter));
     EXPECT_EQ(DictionaryKindOf("AA_UNIT")->listCaption, "计量单位");
     EXPECT_EQ(DictionaryKindOf("aa_department"), nullptr);
 }

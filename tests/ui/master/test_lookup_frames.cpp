@@ -141,7 +141,7 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
     RecordLookupFrame frame(&owner);
     box->setTag(77);
     DropDownLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "staffid,tablecode,name,namecode,department_name",
-                                       "zg_flag=1"}),
+                                       SqlCondition::fixed("zg_flag=1")}),
                    box);
     EXPECT_TRUE(frame.panel()->isVisible());
     Wait(frame);
@@ -168,7 +168,7 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
     EXPECT_FALSE(frame.panel()->isVisible());
 
     // An empty search lists the first page again.
-    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "zg_flag=1"}));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", SqlCondition::fixed("zg_flag=1")}));
     Wait(frame);
     frame.search();
     Wait(frame);
@@ -183,11 +183,11 @@ TEST_F(LookupFrames, SupervisorBoxListsOnePageSearchesAndPicks)
 TEST_F(LookupFrames, OperatorPickerHasNoAddButton)
 {
     RecordLookupFrame frame(&owner);
-    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "loginflag=1"}));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", SqlCondition::fixed("loginflag=1")}));
     Wait(frame);
     EXPECT_FALSE(frame.button("SpBtAdd")->isVisibleTo(&frame));
     EXPECT_EQ(Names(frame), QStringList({"管理员"}));
-    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", "kj_flag=1"}));
+    OpenLookup(frame, HeaderLookup(box, {"aa_staff", "staffid", "*", SqlCondition::fixed("kj_flag=1")}));
     Wait(frame);
     EXPECT_TRUE(frame.button("SpBtAdd")->isVisibleTo(&frame));
     EXPECT_TRUE(Names(frame).isEmpty());
@@ -444,7 +444,7 @@ TEST_F(LookupFrames, AddNeedsItsAuthorityAndAddsGoodsToTheList)
     EXPECT_EQ(one.rows().text(5, "name"), "打");
 
     // The staff lookup adds through the staff dialog.
-    OpenLookup(two, HeaderLookup(box, {"aa_staff", "staffid", "*", "zg_flag=1"}));
+    OpenLookup(two, HeaderLookup(box, {"aa_staff", "staffid", "*", SqlCondition::fixed("zg_flag=1")}));
     Wait(two);
     const int staffBefore = two.rows().rowCount();
     two.beforeAdd = [&](QDialog& dialog) {
@@ -481,7 +481,7 @@ TEST_F(LookupFrames, ListsHaveHeadingsAndColumnsAsWideAsTheirTexts)
         {&two, {"aa_goods", "goodsid"}, {"产品编号", "产品名称", "规格型号", "单位", "单价"}, "lookup_goods.png"},
         {&two, {"aa_company", "companyid", "companyid,tablecode,name,linkman,phone,adr"},
          {"客户编号", "客户名称", "联系人", "联系电话", "地址"}, "lookup_customer.png"},
-        {&two, {"aa_staff", "staffid", "*", "zg_flag=1"}, {"员工编号", "员工姓名", "助记码"}, "lookup_staff.png"},
+        {&two, {"aa_staff", "staffid", "*", SqlCondition::fixed("zg_flag=1")}, {"员工编号", "员工姓名", "助记码"}, "lookup_staff.png"},
         {&one, {"aa_unit", "unitid"}, {"名称", "助记码"}, "lookup_unit.png"},
     };
     for (const auto& c : cases) {
@@ -535,7 +535,7 @@ TEST_F(LookupFrames, GoodsPricesAreListedWithEveryDigitTheyHave)
                    .arg(QLatin1String(c.price));
     dbs.execData(sql);
     RecordLookupFrame two(&owner);
-    DropDownLookup(two, HeaderLookup(box, {"aa_goods", "goodsid", "*", "goodsid>100"}), box);
+    DropDownLookup(two, HeaderLookup(box, {"aa_goods", "goodsid", "*", SqlCondition::fixed("goodsid>100")}), box);
     Wait(two);
     const int priceColumn = 4;
     ASSERT_EQ(two.list()->view()->model()->headerData(priceColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -611,7 +611,7 @@ TEST_F(LookupFrames, TheDropDownSaysHowToPick)
     RecordLookupFrame two(&owner);
     NameLookupFrame one(&owner);
     const std::pair<LookupFrame*, LookupSource> cases[] = {{&two, {"aa_company", "companyid"}},
-                                                           {&two, {"aa_staff", "staffid", "*", "zg_flag=1"}},
+                                                           {&two, {"aa_staff", "staffid", "*", SqlCondition::fixed("zg_flag=1")}},
                                                            {&one, {"aa_unit", "unitid"}}};
     for (const auto& [frame, source] : cases) {
         SCOPED_TRACE(source.table.toStdString());
