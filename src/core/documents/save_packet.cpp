@@ -7,6 +7,8 @@
 #include "core/documents/numbering.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -93,6 +95,50 @@ QString InsertStatement(const QString& table, const SaveFields& fields, const QS
     columns.chop(1);
     marks.chop(1);
     return "insert into " + table + "(" + columns + ")values(" + marks + ")";
+}
+
+// SQLite 3.15 binds at most 999 values in one statement.
+constexpr qsizetype kMostBoundValues = 999;
+
+bool SameColumns(const SaveFields& a, const SaveFields& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].column != b[i].column)
+            return false;
+    return true;
+}
+
+// How many rows from first on one insert takes: those of the first row's
+// columns, as many as the engine binds values for (two more columns each).
+qsizetype RowsOfOneInsert(const QVector<SaveFields>& rows, qsizetype first)
+{
+    const qsizetype perRow = rows[first].size() + 2;
+    const qsizetype most = std::max<qsizetype>(1, kMostBoundValues / perRow);
+    qsizetype count = 1;
+    while (first + count < rows.size() && count < most && SameColumns(rows[first], rows[first + count]))
+        ++count;
+    return count;
+}
+
+// "insert into T(a,b,c,K1,K2)values(?,?,?,?,?),(...)" for rows of the same
+// fields; more(values) appends each row's values of the given columns.
+QString InsertStatement(const QString& table, const QVector<SaveFields>& rows, const QStringList& more,
+                        const std::function<void(QVariantList&)>& moreValues, QVariantList& values)
+{
+    QVariantList first;
+    QString sql = InsertStatement(table, rows.first(), more, first);
+    const QString marks = sql.mid(sql.lastIndexOf(QLatin1String("values(")) + 6);
+    values << first;
+    moreValues(values);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        sql += u',' + marks;
+        for (const SaveField& f : rows[r])
+            values << f.value;
+        moreValues(values);
+    }
+    return sql;
 }
 
 // "update T set a=?,b=? where K=?" with the values in order.
@@ -236,10 +282,16 @@ SaveResult ExecuteSavePacket(const Database& db, const SavePacket& p, const Acti
                     if (detailKey <= 0)
                         throw DbError(0, "no key could be allocated for " + detail.table);
                 }
-                for (const SaveFields& row : detail.inserts) {
+                // Rows of the same columns go in one statement: the text index's
+                // triggers then keep one statement journal for them, not one per row.
+                for (qsizetype first = 0; first < detail.inserts.size();) {
+                    const qsizetype count = RowsOfOneInsert(detail.inserts, first);
                     QVariantList values;
-                    const QString sql = InsertStatement(detail.table, row, {p.keyColumn, detail.keyColumn}, values);
-                    con->exec(sql, values << key << detailKey++);
+                    const QString sql =
+                        InsertStatement(detail.table, detail.inserts.mid(first, count), {p.keyColumn, detail.keyColumn},
+                                        [&](QVariantList& row) { row << key << detailKey++; }, values);
+                    con->exec(sql, values);
+                    first += count;
                     inserted = true;
                 }
                 for (const SaveRowEdit& row : detail.edits) {

@@ -438,3 +438,30 @@ TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
         for (const char* value : {"R-2", "O''Neil", "铅笔", "3.25"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(value))) << text.toStdString();
 }
+
+// Lines of the same columns are written in one statement, as many as the engine
+// binds values for; a line with other columns starts a statement of its own.
+// Every line arrives whole, with its key in row order.
+TEST_F(SavePacketTest, ManyLinesAndLinesOfOtherColumnsAllArriveInTheirOrder)
+{
+    RowSet lines = Lines(0);
+    for (int i = 0; i < 250; ++i) {
+        AddLine(lines, QStringLiteral("行%1").arg(i, 3, 10, QChar(u'0')), 1, i);
+        if (i % 97 == 5)
+            lines.setValue(lines.rowCount() - 1, "d_remark", QStringLiteral("备注%1").arg(i));
+    }
+    SavePacket p = ReceiptPacket(kInsert, 0, "MANY-1", "宏达");
+    AddLines(lines, p);
+    const SaveResult saved = ExecuteSavePacket(App().database, p, App().session.acting());
+    ASSERT_TRUE(saved.outcome.isOk()) << saved.outcome.message().toStdString();
+    const RowSet stored = Lines(saved.key);
+    ASSERT_EQ(stored.rowCount(), 250);
+    for (int r = 0; r < stored.rowCount(); ++r) {
+        EXPECT_EQ(stored.text(r, "name"), QStringLiteral("行%1").arg(r, 3, 10, QChar(u'0'))) << r;
+        EXPECT_DOUBLE_EQ(stored.number(r, "price"), r);
+        EXPECT_EQ(stored.text(r, "d_remark"), r % 97 == 5 ? QStringLiteral("备注%1").arg(r) : QString()) << r;
+        if (r > 0) {
+            EXPECT_EQ(stored.value(r, "saledetailid").toLongLong(), stored.value(r - 1, "saledetailid").toLongLong() + 1);
+        }
+    }
+}
