@@ -5,6 +5,7 @@
 // transaction per receipt or goods item, as durable as ours.
 
 #include "bench_folder.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/import/import_runner.h"
 #include "core/sheets/sheet_export.h"
@@ -181,7 +182,7 @@ void BM_Import_ReceiptsRawEngine(benchmark::State& state)
         con->scalar("select min(saledetailid) from ss_saledetail where saleid=" + QString::number(imported)).toLongLong());
     const int codeAt = master.indexOf("billcode"), customerAt = master.indexOf("kh_name");
     const int saleAt = line.indexOf("saleid"), goodsCodeAt = line.indexOf("tablecode"), goodsNameAt = line.indexOf("name");
-    sqlite3* db = con->handle();
+    sqlite3* db = EmbeddedHandle(*con);
     sqlite3_stmt* readKey = Prepare(db, "select maxkey from xt_tablekey where tablename=?");
     sqlite3_stmt* advanceKey = Prepare(db, "update xt_tablekey set maxkey=maxkey+? where tablename=?");
     sqlite3_stmt* insertMaster = PrepareInsert(db, "ss_sale", master.columns + QStringList{"saleid"});
@@ -261,7 +262,7 @@ void BM_Import_GoodsRawEngine(benchmark::State& state)
 {
     BenchFolder::get();
     PooledConnection con = App().database.data();
-    sqlite3* db = con->handle();
+    sqlite3* db = EmbeddedHandle(*con);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "insert into aa_goods(goodsid,tablecode,name,namecode,goodsmodal,unit_name,price,useflag)"

@@ -1,6 +1,7 @@
 // Saving a receipt through a save packet and changing receipt states.
 
 #include "bench_folder.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
@@ -72,7 +73,7 @@ QList<QByteArray> StatementsOfOneSave(qint64& sale)
     sqlite3* db = nullptr;
     {
         PooledConnection con = own.data();
-        db = con->handle();
+        db = EmbeddedHandle(*con);
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
     }
     // A number of its own: a kept benchmark folder holds the receipts of earlier
@@ -94,8 +95,8 @@ void BM_Receipts_SaveTwentyLinesRawEngine(benchmark::State& state)
     UndoSave(*con, sale);
     for (auto _ : state) {
         for (const QByteArray& sql : statements)
-            if (StepAll(con->handle(), sql) < 0) {
-                state.SkipWithError(("raw statement failed: " + sql.left(200) + ": " + sqlite3_errmsg(con->handle())).constData());
+            if (StepAll(EmbeddedHandle(*con), sql) < 0) {
+                state.SkipWithError(("raw statement failed: " + sql.left(200) + ": " + sqlite3_errmsg(EmbeddedHandle(*con))).constData());
                 return;
             }
         state.PauseTiming();

@@ -4,6 +4,7 @@
 // prepared and stepped by hand) and, on databases small enough, the old
 // datediff condition that no index could serve.
 
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/jet_sql.h"
 #include "core/db/load_rows.h"
@@ -87,7 +88,7 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
                                         "select * from ss_sale not indexed where " + range + limit}) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 3; ++i)
-            StepAll(con->handle(), candidate);
+            StepAll(EmbeddedHandle(*con), candidate);
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (page.isEmpty() || spent < fastest) {
             page = candidate;
@@ -96,7 +97,7 @@ void BM_Register_OpenNodeRawEngine(benchmark::State& state)
     }
     for (auto _ : state)
         for (const QByteArray& sql : {count, page})
-            if (StepAll(con->handle(), sql) < 0)
+            if (StepAll(EmbeddedHandle(*con), sql) < 0)
                 state.SkipWithError("raw statement failed");
     state.SetLabel(NodeOf(state).toStdString());
 }

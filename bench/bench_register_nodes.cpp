@@ -6,6 +6,7 @@
 // filter's own smallest or largest key, from the top or from the bottom) and
 // keeps the fastest, with the fastest count (a bare count(*) for no filter).
 
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
@@ -156,15 +157,15 @@ void BM_RegisterNodeRawEngine(benchmark::State& state)
         ? QList<QByteArray>{"select count(*) from ss_sale"}
         : QList<QByteArray>{"select count(*) from ss_sale where " + c.rawRange,
                             "select count(*) from ss_sale not indexed where " + c.rawRange};
-    const QByteArray count = Fastest(state, con->handle(), counts);
+    const QByteArray count = Fastest(state, EmbeddedHandle(*con), counts);
     const QByteArray pageStatement =
         run.totals.recordCount > 0
-        ? Fastest(state, con->handle(), RawPageCandidates(c, run.totals.recordCount, run.page))
+        ? Fastest(state, EmbeddedHandle(*con), RawPageCandidates(c, run.totals.recordCount, run.page))
                                : QByteArray();
     for (auto _ : state) {
-        if (StepAll(con->handle(), count) < 0)
+        if (StepAll(EmbeddedHandle(*con), count) < 0)
             state.SkipWithError("raw count failed");
-        if (!pageStatement.isEmpty() && StepAll(con->handle(), pageStatement) < 0)
+        if (!pageStatement.isEmpty() && StepAll(EmbeddedHandle(*con), pageStatement) < 0)
             state.SkipWithError("raw page failed");
     }
 }

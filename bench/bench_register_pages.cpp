@@ -3,6 +3,7 @@
 // page, one customer's receipts and a search by product name over the lines.
 // Each case beside the raw engine's best native statements for the same rows.
 
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/load_rows.h"
 #include "core/receipts/bill_query.h"
@@ -99,7 +100,7 @@ void BM_List_OpenRawEngine(benchmark::State& state)
     PooledConnection con = App().database.data();
     for (auto _ : state)
         for (const QByteArray& sql : {count, page})
-            if (StepAll(con->handle(), sql) < 0)
+            if (StepAll(EmbeddedHandle(*con), sql) < 0)
                 state.SkipWithError("raw statement failed");
 }
 
@@ -126,7 +127,7 @@ void BM_List_LastPageRawEngine(benchmark::State& state)
     const QByteArray page = RawPage(c, {}, " asc", rest);
     PooledConnection con = App().database.data();
     for (auto _ : state)
-        if (StepAll(con->handle(), page) < 0)
+        if (StepAll(EmbeddedHandle(*con), page) < 0)
             state.SkipWithError("raw statement failed");
 }
 
@@ -155,7 +156,7 @@ void BM_List_NextPageRawEngine(benchmark::State& state)
         RawPage(c, QByteArray(c.key) + "<" + QByteArray::number(boundary), " desc", App().settings.pageSize);
     PooledConnection con = App().database.data();
     for (auto _ : state)
-        if (StepAll(con->handle(), page) < 0)
+        if (StepAll(EmbeddedHandle(*con), page) < 0)
             state.SkipWithError("raw statement failed");
 }
 

@@ -4,6 +4,7 @@
 // a RowSet) and, beside it in the same run, the same translated statement
 // stepped by hand on a raw sqlite3 connection that reads every column.
 
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/jet_sql.h"
 #include "core/db/load_rows.h"
@@ -80,7 +81,7 @@ void BM_StatisticsRawEngine(benchmark::State& state)
     for (const QVariant& value : where.values())
         values << value.toString().toUtf8();
     PooledConnection con = App().database.data();
-    sqlite3* db = con->handle();
+    sqlite3* db = EmbeddedHandle(*con);
     qint64 rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;

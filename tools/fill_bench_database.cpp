@@ -3,7 +3,7 @@
 // Usage: fill_bench_database <folder> [receipts] [lines per receipt] [goods] [customers]
 
 #include "core/admin/text_index_upkeep.h"
-#include "core/db/connection.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/database_builder.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         BuildDatabase(UpdateDatabasePath(dir), DatabasePassword(),
                       {ReadScript(sql.filePath("updatecfg_schema.sql")), ReadScript(sql.filePath("updatecfg_rows.sql"))});
         auto con = DbConnection::open(DataDatabasePath(dir), DatabasePassword());
-        sqlite3* db = con->handle();
+        sqlite3* db = EmbeddedHandle(*con);
         con->execScript("PRAGMA synchronous=OFF; PRAGMA cache_size=-200000");
         // The rows go in first and the text index is built afterwards, as the
         // first start of an older file builds it; its cost is printed.

@@ -5,7 +5,7 @@
 
 #include "core/common/file_names.h"
 
-#include "core/db/connection.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/database_files.h"
 #include "core/db/known_schema.h"
@@ -85,7 +85,7 @@ void CloseIdleConnections(const Database& db)
 // Runs a native statement and returns the first column of every row.
 QStringList PragmaRows(DbConnection& con, const char* sql)
 {
-    sqlite3* db = con.handle();
+    sqlite3* db = EmbeddedHandle(con);
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK) {
@@ -120,9 +120,9 @@ void OnlineCopy(DbConnection& source, const QString& target, const QString& pass
     try {
         {
             auto dest = DbConnection::open(work, password, DbConnection::OpenMode::Create);
-            sqlite3_backup* backup = sqlite3_backup_init(dest->handle(), "main", source.handle(), "main");
+            sqlite3_backup* backup = sqlite3_backup_init(EmbeddedHandle(*dest), "main", EmbeddedHandle(source), "main");
             if (!backup)
-                throw DbError(sqlite3_errcode(dest->handle()), QString::fromUtf8(sqlite3_errmsg(dest->handle())));
+                throw DbError(sqlite3_errcode(EmbeddedHandle(*dest)), QString::fromUtf8(sqlite3_errmsg(EmbeddedHandle(*dest))));
             // All pages in one step: the source stays in one read transaction,
             // so concurrent commits can neither tear nor restart the copy.
             int rc = SQLITE_OK;
@@ -136,7 +136,7 @@ void OnlineCopy(DbConnection& source, const QString& target, const QString& pass
             if (rc != SQLITE_DONE)
                 throw DbError(rc, QStringLiteral("backup: ") + QString::fromUtf8(sqlite3_errstr(rc)));
             if (finished != SQLITE_OK)
-                throw DbError(finished, QString::fromUtf8(sqlite3_errmsg(dest->handle())));
+                throw DbError(finished, QString::fromUtf8(sqlite3_errmsg(EmbeddedHandle(*dest))));
         }
         RemoveSidecars(work);
         ReplaceFile(work, target);

@@ -1,6 +1,6 @@
 #include "core/admin/database_rekey.h"
 
-#include "core/db/connection.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/database_files.h"
 
 #include <QFileInfo>
@@ -13,9 +13,9 @@ namespace {
 // Moves the WAL into the database file and empties it; a reader elsewhere keeps it from finishing.
 void CheckpointOrThrow(DbConnection& con)
 {
-    const int rc = sqlite3_wal_checkpoint_v2(con.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(EmbeddedHandle(con), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw DbError(rc, QStringLiteral("checkpoint of ") + con.file() + ": " + QString::fromUtf8(sqlite3_errstr(rc)));
+        throw DbError(rc, QStringLiteral("checkpoint of ") + con.location() + ": " + QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 // Opens file with password and reads every page of it.
@@ -36,9 +36,9 @@ void RekeyDatabaseFile(const QString& file, const QString& oldPassword, const QS
     // the rekey rewrites every page and nothing keyed with the old password stays.
     CheckpointOrThrow(*con);
     const QByteArray key = newPassword.toUtf8();
-    const int rc = sqlite3_rekey(con->handle(), key.constData(), key.size());
+    const int rc = sqlite3_rekey(EmbeddedHandle(*con), key.constData(), key.size());
     if (rc != SQLITE_OK)
-        throw DbError(rc, "rekey of " + file + ": " + QString::fromUtf8(sqlite3_errmsg(con->handle())));
+        throw DbError(rc, "rekey of " + file + ": " + QString::fromUtf8(sqlite3_errmsg(EmbeddedHandle(*con))));
     CheckpointOrThrow(*con);
 }
 

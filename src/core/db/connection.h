@@ -1,7 +1,10 @@
 #pragma once
-// One open SQLCipher database: opened with the database password, a busy
-// timeout and the Jet functions; runs statements of the Access dialect, which
-// it translates just before preparing them.
+// The storage interface: one open database, of the embedded SQLCipher files
+// (SqliteConnection) or of a PostgreSQL server (ServerConnection). Statements
+// are written in the Access dialect; each engine translates them for itself
+// just before it prepares them, and binds values to their "?" parameters.
+// Failures throw DbError with the embedded engine's result codes, to which
+// the server's SQLSTATEs are mapped, so callers tell faults apart one way.
 
 #include "core/common/outcome.h"
 #include "core/db/row_set.h"
@@ -12,10 +15,6 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
@@ -28,14 +27,25 @@ private:
     int code_;
 };
 
+// The code of a failure because the server's connection is gone (outside
+// the embedded engine's codes).
+constexpr int kServerConnectionLost = 0x10000;
+
 // What a storage fault means for the user ("磁盘空间不足……" for a full
-// disk, a read-only folder, a file that cannot be read); empty for every
-// other kind of failure, whose cause goes to the error log only.
+// disk, a read-only folder, a file that cannot be read, a lost server); empty
+// for every other kind of failure, whose cause goes to the error log only.
 QString StorageFaultText(const std::exception& failure);
 
 // Whether a write failed because a unique index (or a table key) already
 // holds the value: another writer stored the same code meanwhile.
 bool IsUniqueViolation(const std::exception& failure);
+
+// Whether a transaction failed only because another one ran at the same time
+// (a lock wait given up, a serialization failure or deadlock on the server):
+// the same work may succeed when it is run again.
+bool IsConcurrencyConflict(const std::exception& failure);
+
+enum class StorageEngine { Embedded, Server };
 
 class DbConnection {
 public:
@@ -44,35 +54,39 @@ public:
     // shared-memory files a database in WAL mode otherwise needs beside it.
     enum class OpenMode { Existing, Create, Installed };
 
-    // Opens the file and checks that the password reads it; throws DbError
-    // (a wrong password or a file that is no database fails with SQLITE_NOTADB).
+    // Opens an embedded file and checks that the password reads it; throws
+    // DbError (a wrong password or a file that is no database fails with
+    // SQLITE_NOTADB).
     static std::unique_ptr<DbConnection> open(const QString& file, const QString& password,
                                               OpenMode mode = OpenMode::Existing);
-    ~DbConnection();
+
+    virtual ~DbConnection() = default;
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
-    // Runs one statement of the Access dialect; returns the rows it changed.
-    int exec(const QString& sql);
-    // The same with values bound to its "?" parameters in order; the statement
-    // stays prepared, so a write repeated with other values skips translation
-    // and preparing.
-    int exec(const QString& sql, const QVariantList& values);
-    // Runs one statement of the Access dialect and copies its whole result.
-    RowSet query(const QString& sql);
-    void query(const QString& sql, RowSet& target);
-    // The same with values bound to the statement's "?" parameters in order
-    // (a statement that differs only in them is prepared once).
-    void query(const QString& sql, const QVariantList& values, RowSet& target);
-    // First column of the first row, or a null value when there is no row.
-    QVariant scalar(const QString& sql);
-    // Runs native SQLite text (schema scripts, pragmas) without translation.
-    void execScript(const QString& sql);
+    virtual StorageEngine engine() const = 0;
+    // The file, or the server's address without secrets: where the data lies.
+    virtual QString location() const = 0;
 
-    void begin();
-    void commit();
-    void rollback();
-    bool inTransaction() const;
+    // Runs one statement of the Access dialect with values bound to its "?"
+    // parameters in order; returns the rows it changed. The statement stays
+    // prepared, so one repeated with other values skips translation and preparing.
+    int exec(const QString& sql, const QVariantList& values = {}) { return execStatement(sql, values); }
+    // Runs one statement of the Access dialect and copies its whole result.
+    void query(const QString& sql, const QVariantList& values, RowSet& target) { queryStatement(sql, values, target); }
+    void query(const QString& sql, RowSet& target) { queryStatement(sql, {}, target); }
+    RowSet query(const QString& sql, const QVariantList& values = {});
+    // First column of the first row, or a null value when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Runs the engine's own text (schema scripts, settings) without translation.
+    virtual void execScript(const QString& sql) = 0;
+
+    // A write transaction: on the embedded files it holds the write lock from
+    // its start, so numbers decided inside it are the only ones.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
     // Runs work between begin and commit; rolls back and rethrows when it throws.
     template <typename Work>
     void inTransactionDo(Work&& work)
@@ -100,38 +114,16 @@ public:
         }
     }
 
-    QString file() const { return file_; }
-    sqlite3* handle() const { return db_; }
-
     // Counts every write transaction committed on this connection into counter
     // (its pool's, which so learns that stored data changed).
-    void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter);
-    // True when another connection, of this process or another one, committed
-    // to the database since this one last asked (PRAGMA data_version), and on
-    // the first call, when nothing is known yet; throws DbError.
-    bool seenOtherWriters();
+    virtual void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter) = 0;
+    // True when another connection, of this process or another one, may have
+    // committed since this one last asked, and on the first call, when nothing
+    // is known yet; throws DbError. Never false after such a commit.
+    virtual bool seenOtherWriters() = 0;
 
-private:
-    struct Statement;
-    struct CachedStatement {
-        sqlite3_stmt* st = nullptr;
-        quint64 lastUse = 0;
-    };
-    // Statements recently run, by their text: a page turn, a count or a key
-    // look-up run again skips translation and preparing.
-    static constexpr size_t kCachedStatements = 48;
-
-    DbConnection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
-    [[noreturn]] void fail(int rc, const QString& context) const;
-    // The prepared statement of a text of the Access dialect, from the cache
-    // or translated and prepared now; it stays owned by the connection.
-    sqlite3_stmt* prepare(const QString& sql) const;
-
-    sqlite3* db_;
-    QString file_;
-    mutable std::unordered_map<QString, CachedStatement> statements_;
-    mutable quint64 uses_ = 0;
-    std::shared_ptr<std::atomic<quint64>> commits_;
-    sqlite3_stmt* dataVersion_ = nullptr;
-    qint64 lastDataVersion_ = -1;
+protected:
+    DbConnection() = default;
+    virtual int execStatement(const QString& sql, const QVariantList& values) = 0;
+    virtual void queryStatement(const QString& sql, const QVariantList& values, RowSet& target) = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/db/connection_pool.h"
 
+#include "core/db/server_connection.h"
+
 #include <sqlite3.h>
 
 void ConnectionPool::define(const QString& name, Definition definition)
@@ -27,10 +29,15 @@ QString ConnectionPool::fileOf(const QString& name) const
     return it == entries_.end() ? QString() : it->second.definition.file;
 }
 
+bool ConnectionPool::onServer(const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    return it != entries_.end() && !it->second.definition.server.uri.isEmpty();
+}
+
 std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
 {
-    QString file;
-    QString password;
     std::shared_ptr<std::atomic<quint64>> commits;
     {
         std::lock_guard lock(mutex_);
@@ -45,13 +52,28 @@ std::unique_ptr<DbConnection> ConnectionPool::acquire(const QString& name)
             if (now - item.since < it->second.definition.expireTimeout)
                 return std::move(item.connection);
         }
-        file = it->second.definition.file;
-        password = password_;
         commits = it->second.commits;
     }
-    auto connection = DbConnection::open(file, password);
+    auto connection = openNew(name);
     connection->countCommitsIn(std::move(commits));
     return connection;
+}
+
+std::unique_ptr<DbConnection> ConnectionPool::openNew(const QString& name) const
+{
+    Definition definition;
+    QString password;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(name);
+        if (it == entries_.end())
+            throw DbError(SQLITE_MISUSE, "no connection definition " + name);
+        definition = it->second.definition;
+        password = password_;
+    }
+    if (definition.server.uri.isEmpty())
+        return DbConnection::open(definition.file, password);
+    return ServerConnection::open(definition.server.uri);
 }
 
 quint64 ConnectionPool::changeCounter(const QString& name, DbConnection& connection)
@@ -137,7 +159,7 @@ void ConnectionPool::release(const QString& name, std::unique_ptr<DbConnection> 
     connection->rollback();
     std::lock_guard lock(mutex_);
     auto it = entries_.find(name);
-    if (it == entries_.end() || it->second.definition.file != connection->file())
+    if (it == entries_.end() || it->second.definition.file != connection->location())
         return; // redefined meanwhile: the connection closes here
     if (int(it->second.idle.size()) >= it->second.definition.maximumItems)
         return;

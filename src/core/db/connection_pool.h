@@ -6,6 +6,7 @@
 // key derivation of the encrypted files on every operation.
 
 #include "core/db/connection.h"
+#include "core/db/server_login.h"
 
 #include <unordered_map>
 #include <QString>
@@ -21,18 +22,24 @@ public:
     // Every connection of the pool opens with password (one for all its files).
     explicit ConnectionPool(QString password) : password_(std::move(password)) {}
 
+    // An embedded file, or a server when server.uri is given.
     struct Definition {
         QString file;
         int maximumItems = 1000;
         std::chrono::milliseconds expireTimeout{600000};
+        ServerLogin server;
     };
 
     void define(const QString& name, Definition definition);
     bool isDefined(const QString& name) const;
     QString fileOf(const QString& name) const;
+    // Whether the definition's connections go to a server.
+    bool onServer(const QString& name) const;
 
     // Takes an idle connection of the definition or opens a new one; throws DbError.
     std::unique_ptr<DbConnection> acquire(const QString& name);
+    // A new connection of the definition, outside the pool; throws DbError.
+    std::unique_ptr<DbConnection> openNew(const QString& name) const;
     // Gives a connection back; one still in a transaction is rolled back first.
     void release(const QString& name, std::unique_ptr<DbConnection> connection);
     // Closes every idle connection of a definition (before its file is replaced).

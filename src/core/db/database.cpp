@@ -3,6 +3,7 @@
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
 
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace {
@@ -25,6 +26,17 @@ Database::Database(const QString& programFolder, const QString& password, int pa
     pool_->define(kUpdate, {UpdateDatabasePath(programFolder)});
 }
 
+Database::Database(const QString& programFolder, const ServerLogin& server, int pageSize)
+    : pool_(std::make_shared<ConnectionPool>(QString())), folder_(programFolder), errorLog_(programFolder),
+      pageSize_(pageSize), onServer_(true)
+{
+    QUrl address(server.uri);
+    address.setPassword({});
+    const ConnectionPool::Definition definition{address.toString(), 1000, std::chrono::milliseconds(600000), server};
+    for (const QString& name : {kData, kGrid, kUpdate})
+        pool_->define(name, definition);
+}
+
 PooledConnection Database::take(const QString& definition) const
 {
     if (!pool_)
@@ -40,7 +52,7 @@ std::unique_ptr<DbConnection> Database::freshData() const
 {
     if (!pool_)
         throw DbError(SQLITE_MISUSE, QStringLiteral("no database files given"));
-    return DbConnection::open(pool_->fileOf(kData), pool_->password());
+    return pool_->openNew(kData);
 }
 
 QString Database::password() const { return pool_ ? pool_->password() : QString(); }

@@ -1,7 +1,9 @@
 #pragma once
-// The handle of a program folder's three database files: business data, grid
-// layouts and upgrade scripts. It owns their connection pool, knows the page
-// size of paged loads and the folder's error log. A value: copies share the
+// The handle of a program folder's three databases: business data, grid
+// layouts and upgrade scripts, in the folder's files or, for several
+// workstations, all three in one PostgreSQL server's database. It owns their
+// connection pool, knows the page size of paged loads and the folder's error
+// log (the program folder stays the workstation's own on a server too). A value: copies share the
 // pool, so a worker takes its own copy and never reads state another thread
 // may change.
 
@@ -20,6 +22,8 @@ public:
     // The three files share one password (DatabasePassword() when none is given).
     explicit Database(const QString& programFolder, int pageSize = 30);
     Database(const QString& programFolder, const QString& password, int pageSize = 30);
+    // The three databases on a server; the folder keeps the error log.
+    Database(const QString& programFolder, const ServerLogin& server, int pageSize = 30);
 
     // A connection of the business data (grid layouts, upgrade scripts) for one
     // operation, from the pool or newly opened; throws DbError.
@@ -37,6 +41,8 @@ public:
     void setPassword(const QString& password) const;
 
     const QString& programFolder() const { return folder_; }
+    StorageEngine engine() const { return onServer_ ? StorageEngine::Server : StorageEngine::Embedded; }
+    bool onServer() const { return onServer_; }
     const ErrorLog& errorLog() const { return errorLog_; }
     int pageSize() const { return pageSize_; }
     // The same files and pool with another page size.
@@ -54,4 +60,5 @@ private:
     QString folder_;
     ErrorLog errorLog_;
     int pageSize_ = 30;
+    bool onServer_ = false;
 };

@@ -1,6 +1,6 @@
 #include "core/db/known_schema.h"
 
-#include "core/db/connection.h"
+#include "core/db/sqlite_connection.h"
 
 #include <sqlite3.h>
 
@@ -22,7 +22,7 @@ using NativeRow = QStringList;
 // Runs native SQL; every column as text.
 std::vector<NativeRow> NativeRows(DbConnection& connection, const char* sql)
 {
-    sqlite3* db = connection.handle();
+    sqlite3* db = EmbeddedHandle(connection);
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK) {

@@ -3,6 +3,7 @@
 #include "core/db/jet_sql.h"
 
 #include <QDateTime>
+#include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
@@ -112,15 +113,25 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connecti
         throw DbError(SQLITE_NOMEM, QStringLiteral("out of memory"));
     if (PQstatus(connection) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        const int code = PQconnectionNeedsPassword(connection) || reason.contains(QLatin1String("authentication"))
+            ? SQLITE_AUTH
+            : kServerConnectionLost;
         PQfinish(connection);
-        throw DbError(SQLITE_CANTOPEN, reason);
+        throw DbError(code, reason);
     }
     // The server's notices ("... does not exist, skipping") are no output of ours.
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-    std::unique_ptr<ServerConnection> server(new ServerConnection(connection));
-    // Texts go both ways in UTF-8; dates in the form the statements write.
-    server->execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD;"));
+    QUrl address(connectionUri);
+    address.setPassword({});
+    std::unique_ptr<ServerConnection> server(new ServerConnection(connection, address.toString()));
+    server->startSession();
     return server;
+}
+
+void ServerConnection::startSession()
+{
+    // Texts go both ways in UTF-8; dates in the form the statements write.
+    execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD;"));
 }
 
 ServerConnection::~ServerConnection()
@@ -136,12 +147,11 @@ const std::string& ServerConnection::prepared(const QString& sql)
     const QByteArray text = TranslateJetSql(sql, SqlDialect::Postgres).toUtf8();
     Result result(PQprepare(connection_, name.c_str(), text.constData(), 0, nullptr));
     if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)
-        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed()
-                                                 + QStringLiteral(" [") + QString::fromUtf8(text) + u']');
+        fail(result, QString::fromUtf8(text));
     return statements_.emplace(sql, name).first->second;
 }
 
-ServerConnection::Result ServerConnection::run(const QString& sql, const QVariantList& values)
+ServerConnection::Result ServerConnection::runOnce(const QString& sql, const QVariantList& values)
 {
     const std::string& name = prepared(sql);
     std::vector<QByteArray> texts;
@@ -159,17 +169,50 @@ ServerConnection::Result ServerConnection::run(const QString& sql, const QVarian
                                  nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.handle);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed());
+        fail(result, {});
     return result;
 }
 
-int ServerConnection::exec(const QString& sql, const QVariantList& values)
+ServerConnection::Result ServerConnection::run(const QString& sql, const QVariantList& values)
+{
+    try {
+        return runOnce(sql, values);
+    } catch (const DbError& error) {
+        // A connection the server or the network dropped is made again once,
+        // and the statement repeated, unless it belonged to a transaction that
+        // went with the connection.
+        if (error.code() != kServerConnectionLost || inTransaction_)
+            throw;
+        reconnect();
+        return runOnce(sql, values);
+    }
+}
+
+void ServerConnection::reconnect()
+{
+    statements_.clear();
+    lastSnapshot_.clear();
+    PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK)
+        throw DbError(kServerConnectionLost, QString::fromUtf8(PQerrorMessage(connection_)).trimmed());
+    startSession();
+}
+
+void ServerConnection::fail(const Result& result, const QString& context) const
+{
+    const int code = PQstatus(connection_) == CONNECTION_BAD ? kServerConnectionLost : CodeOf(result.handle);
+    const QString message = result.handle ? QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed()
+                                          : QString::fromUtf8(PQerrorMessage(connection_)).trimmed();
+    throw DbError(code, context.isEmpty() ? message : message + QStringLiteral(" [") + context + u']');
+}
+
+int ServerConnection::execStatement(const QString& sql, const QVariantList& values)
 {
     const Result result = run(sql, values);
     return QByteArray(PQcmdTuples(result.handle)).toInt();
 }
 
-void ServerConnection::query(const QString& sql, const QVariantList& values, RowSet& target)
+void ServerConnection::queryStatement(const QString& sql, const QVariantList& values, RowSet& target)
 {
     const Result result = run(sql, values);
     const int columns = PQnfields(result.handle);
@@ -190,30 +233,19 @@ void ServerConnection::query(const QString& sql, const QVariantList& values, Row
     target.assign(std::move(structure), std::move(content));
 }
 
-RowSet ServerConnection::query(const QString& sql, const QVariantList& values)
-{
-    RowSet rows;
-    query(sql, values, rows);
-    return rows;
-}
-
-QVariant ServerConnection::scalar(const QString& sql, const QVariantList& values)
-{
-    const RowSet rows = query(sql, values);
-    return rows.isEmpty() || rows.columnCount() == 0 ? QVariant() : rows.value(0, 0);
-}
-
 void ServerConnection::execScript(const QString& sql)
 {
     Result result(PQexec(connection_, sql.toUtf8().constData()));
     const ExecStatusType status = PQresultStatus(result.handle);
     // A script of comments only is no statement, and no fault.
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-        throw DbError(CodeOf(result.handle), QString::fromUtf8(PQresultErrorMessage(result.handle)).trimmed());
+        fail(result, {});
 }
 
 void ServerConnection::begin()
 {
+    if (PQstatus(connection_) == CONNECTION_BAD)
+        reconnect();
     execScript(QStringLiteral("BEGIN"));
     inTransaction_ = true;
 }
@@ -222,10 +254,24 @@ void ServerConnection::commit()
 {
     inTransaction_ = false;
     execScript(QStringLiteral("COMMIT"));
+    if (commits_)
+        commits_->fetch_add(1);
 }
 
 void ServerConnection::rollback()
 {
+    if (!inTransaction_)
+        return;
     inTransaction_ = false;
-    execScript(QStringLiteral("ROLLBACK"));
+    // A connection that is gone took its transaction with it.
+    if (PQstatus(connection_) == CONNECTION_OK)
+        Result(PQexec(connection_, "ROLLBACK"));
+}
+
+bool ServerConnection::seenOtherWriters()
+{
+    const QString snapshot = scalar(QStringLiteral("select pg_current_snapshot()::text")).toString();
+    const bool changed = snapshot != lastSnapshot_;
+    lastSnapshot_ = snapshot;
+    return changed;
 }

@@ -6,8 +6,6 @@
 // breaks a unique index fails as IsUniqueViolation recognises.
 
 #include "core/db/connection.h"
-#include "core/db/row_set.h"
-#include "core/db/transaction.h"
 
 #include <QString>
 #include <QVariant>
@@ -16,42 +14,49 @@
 
 struct pg_conn;
 
-class ServerConnection {
+class ServerConnection final : public DbConnection {
 public:
     // Connects with a libpq connection string or URI
     // ("postgresql://user@host:port/dbname?sslmode=verify-full"); throws DbError.
     static std::unique_ptr<ServerConnection> open(const QString& connectionUri);
-    ~ServerConnection();
-    ServerConnection(const ServerConnection&) = delete;
-    ServerConnection& operator=(const ServerConnection&) = delete;
+    ~ServerConnection() override;
 
-    // Runs one statement of the Access dialect; returns the rows it changed.
-    int exec(const QString& sql, const QVariantList& values = {});
-    void query(const QString& sql, const QVariantList& values, RowSet& target);
-    RowSet query(const QString& sql, const QVariantList& values = {});
-    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    StorageEngine engine() const override { return StorageEngine::Server; }
+    QString location() const override { return location_; }
     // Runs native server text (schema scripts) without translation.
-    void execScript(const QString& sql);
+    void execScript(const QString& sql) override;
 
-    void begin();
-    void commit();
-    void rollback();
-    bool inTransaction() const { return inTransaction_; }
-    template <typename Work>
-    void inTransactionDo(Work&& work)
-    {
-        RunInTransaction(*this, std::forward<Work>(work));
-    }
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return inTransaction_; }
+    void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter) override { commits_ = std::move(counter); }
+    // The server's snapshot of finished transactions (pg_current_snapshot()):
+    // it stays the same exactly while no transaction, of any connection,
+    // started writing or ended. Writes in other databases of the server move
+    // it too, which only costs a cache.
+    bool seenOtherWriters() override;
+
+protected:
+    int execStatement(const QString& sql, const QVariantList& values) override;
+    void queryStatement(const QString& sql, const QVariantList& values, RowSet& target) override;
 
 private:
     struct Result;
-    explicit ServerConnection(pg_conn* connection) : connection_(connection) {}
+    ServerConnection(pg_conn* connection, QString location) : connection_(connection), location_(std::move(location)) {}
     // The name of the prepared statement of a text of the Access dialect,
     // prepared on first use.
     const std::string& prepared(const QString& sql);
     Result run(const QString& sql, const QVariantList& values);
+    Result runOnce(const QString& sql, const QVariantList& values);
+    void startSession();
+    void reconnect();
+    [[noreturn]] void fail(const Result& result, const QString& context) const;
 
     pg_conn* connection_;
+    QString location_;
     std::unordered_map<QString, std::string> statements_;
     bool inTransaction_ = false;
+    std::shared_ptr<std::atomic<quint64>> commits_;
+    QString lastSnapshot_;
 };

@@ -1,6 +1,6 @@
 #include "core/db/text_search.h"
 
-#include "core/db/connection.h"
+#include "core/db/sqlite_connection.h"
 #include "core/db/record_writes.h"
 
 #include <sqlite3.h>
@@ -134,7 +134,7 @@ std::optional<Window> RarestWindow(DbConnection& con, const QString& needle, int
         if (!high || seen.contains(w.low))
             continue;
         seen.insert(w.low);
-        const int count = CountUpTo(con.handle(), w, fewest);
+        const int count = CountUpTo(EmbeddedHandle(con), w, fewest);
         if (count < 0)
             return std::nullopt;
         if (count < fewest) {
@@ -164,11 +164,12 @@ QString ContainsPattern(const QString& needle)
 BoundCondition TextIndexNarrowing(DbConnection& con, const QString& table, const QStringList& columns,
                                   const QString& needle)
 {
-    if (needle.isEmpty() || !AllIndexed(table, columns))
+    // The server keeps no text index: its likes over citext columns answer.
+    if (needle.isEmpty() || con.engine() != StorageEngine::Embedded || !AllIndexed(table, columns))
         return {};
     const QString stored = table.toLower();
     const std::optional<Window> window =
-        RarestWindow(con, needle, CommonSequences(con.handle(), stored));
+        RarestWindow(con, needle, CommonSequences(EmbeddedHandle(con), stored));
     if (!window)
         return {};
     // The stored texts holding the needle: those with a sequence that begins

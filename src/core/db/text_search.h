@@ -27,7 +27,7 @@ inline constexpr int kTextIndexSequence = 6;
 // " (<narrowing> and (c1 like ? escape '\' or c2 like …))": one of columns of
 // table contains needle. columns are named as the statement names them, with
 // the table's alias ("a.kh_name"). The narrowing is left out when the index
-// cannot help: a column it does not hold, a needle whose every sequence is
+// cannot help: a server, a column it does not hold, a needle whose every sequence is
 // common (the like reads fewer rows then), a file without the index.
 // An empty needle is a condition every row meets (" 1=1").
 BoundCondition ContainsCondition(DbConnection& con, const QString& table, const QStringList& columns,

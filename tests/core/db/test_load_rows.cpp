@@ -1,3 +1,4 @@
+#include "core/db/sqlite_connection.h"
 #include "core/db/database.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
@@ -412,7 +413,7 @@ public:
     StepCounter()
     {
         PooledConnection con = App().database.data();
-        handle_ = con->handle();
+        handle_ = EmbeddedHandle(*con);
         sqlite3_progress_handler(handle_, 1, &StepCounter::count, &steps_);
     }
     ~StepCounter() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }

@@ -1,3 +1,4 @@
+#include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
 #include "core/db/error_log.h"
 #include "core/db/load_rows.h"
@@ -418,7 +419,7 @@ TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
     };
     const auto saveTraced = [&](const QString& code, const QString& customer, const QString& goods) {
         texts.clear();
-        sqlite3* db = App().database.data()->handle(); // the save takes the connection given back last
+        sqlite3* db = EmbeddedHandle(*App().database.data()); // the save takes the connection given back last
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &texts);
         RowSet lines = Lines(-1);
         AddLine(lines, goods, 2, 3.25);
