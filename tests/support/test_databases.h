@@ -1,6 +1,9 @@
 #pragma once
 // A program folder in a temporary directory with freshly built delivered
 // databases; the application state points at it for the test's lifetime.
+// With VELTRIM_TEST_ENGINE=server the state's database is instead a new
+// database of the test run's PostgreSQL cluster holding the delivered rows,
+// dropped at the end (the folder still holds the files and the error log).
 
 #include "core/db/row_set.h"
 #include "support/print_qstring.h"
@@ -14,12 +17,17 @@ public:
     TestDatabases();
     ~TestDatabases();
     QString appDir() const { return dir_.path(); }
-    // Runs native SQL on the data database (fixtures).
+    // Runs SQL on the data database (fixtures), translated for a server.
     void execData(const QString& sql) const;
+    bool onServer() const { return !serverUri_.isEmpty(); }
 
 private:
     QTemporaryDir dir_;
+    QString serverUri_;
 };
+
+// Whether the run's databases are on a PostgreSQL server (VELTRIM_TEST_ENGINE=server).
+bool TestsRunOnServer();
 
 // Makes every later App() call off the user-interface thread fail the running
 // test (the program's state belongs to that thread; work elsewhere gets copies).

@@ -1,5 +1,7 @@
 #include "core/db/jet_sql.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QVarLengthArray>
 #include <QVector>
@@ -358,10 +360,12 @@ QString TranslateJetSql(const QString& jetSql, SqlDialect dialect)
             } else if (t.text == u"&") {
                 out += QStringLiteral("||");
             } else if (server && t.text == u"?") {
-                // "?" takes the next place, "?N" (a value bound once, used twice) the Nth.
+                // "?N" (a value bound once, used twice) takes the Nth place, "?"
+                // the one after the largest so far, as SQLite numbers them.
                 if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Number) {
                     out += u'$';
                     out += tokens[++i].text;
+                    parameters = std::max(parameters, tokens[i].text.toInt());
                 } else {
                     out += u'$' + QString::number(++parameters);
                 }

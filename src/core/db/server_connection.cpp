@@ -169,7 +169,7 @@ ServerConnection::Result ServerConnection::runOnce(const QString& sql, const QVa
                                  nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.handle);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(result, {});
+        fail(result, sql.left(300)); // the statement without its values
     return result;
 }
 

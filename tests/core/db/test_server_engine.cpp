@@ -408,7 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "select x from t where name like '%!_%' escape '!'"},
         ServerTranslationCase{"select \"it\"\"s\" & 'x'", "select 'it\"s' || 'x'"},
         ServerTranslationCase{"select a from t where (x like ?1 or y like ?1) and z=?2",
-                              "select a from t where (x like $1 escape '' or y like $1 escape '') and z=$2"}));
+                              "select a from t where (x like $1 escape '' or y like $1 escape '') and z=$2"},
+        // A plain "?" after numbered ones takes the place after the largest, as in SQLite.
+        ServerTranslationCase{"select a from t where (u=?1 and d=?2) and k<? order by k",
+                              "select a from t where (u=$1 and d=$2) and k<$3 order by k"}));
 
 TEST(ServerConnection, VerifyFullTrustsTheServerOnlyWithItsAuthorityAndName)
 {
