@@ -12,6 +12,7 @@
 #include "core/admin/upgrade_database.h"
 #include "core/common/program_version.h"
 #include "core/state/app_state.h"
+#include "core/db/server_login.h"
 #include "core/state/data_folder.h"
 #include "core/state/database_password_source.h"
 #include "core/state/folder_access.h"
@@ -250,34 +251,48 @@ int main(int argc, char** argv)
     if (command == QLatin1String("server"))
         return ServerCommand(rest.at(0), server.uri, a.parser.value(a.fromFolder), a.parser.value(a.passwordFile), out,
                              err);
-    if (!server.uri.isEmpty())
+    // On a server the folder keeps only this workstation's error log; backup,
+    // restore and check are the server's own (pg_dump, pg_restore, its tables).
+    const bool onServer = !server.uri.isEmpty();
+    if (onServer && (command == QLatin1String("backup") || command == QLatin1String("restore")
+                     || command == QLatin1String("check")))
         return ServerFolderCommand(command, server.uri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
 
-    // The first command on a fresh account makes the folder as the program's first start does.
-    if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
-        prepared.kind() == Outcome::Kind::Failed) {
-        WriteCliError(err, prepared.message());
-        return kExitFailed;
-    }
-    // A restore may bring back a lost data file; everything else needs all three.
-    if (const Outcome present = CheckDatabaseFiles(dataFolder, SharedFolder(programDir)); !present.isOk() && command != QLatin1String("restore")) {
-        WriteCliError(err, present.message() + QStringLiteral(" 数据文件夹：") + QDir::toNativeSeparators(dataFolder));
-        return kExitFailed;
+    if (onServer) {
+        if (!QDir().mkpath(dataFolder)) {
+            WriteCliError(err, QStringLiteral("不能建立数据文件夹：") + QDir::toNativeSeparators(dataFolder));
+            return kExitFailed;
+        }
+    } else {
+        // The first command on a fresh account makes the folder as the program's first start does.
+        if (const Outcome prepared = PrepareDataFolder(dataFolder, DeliveredFolder(programDir));
+            prepared.kind() == Outcome::Kind::Failed) {
+            WriteCliError(err, prepared.message());
+            return kExitFailed;
+        }
+        // A restore may bring back a lost data file; everything else needs all three.
+        if (const Outcome present = CheckDatabaseFiles(dataFolder, SharedFolder(programDir));
+            !present.isOk() && command != QLatin1String("restore")) {
+            WriteCliError(err, present.message() + QStringLiteral(" 数据文件夹：") + QDir::toNativeSeparators(dataFolder));
+            return kExitFailed;
+        }
     }
     const QString tightened = MakeFolderPrivate(dataFolder);
-    // Every command holds the folder's access lock while it works: shared
-    // beside the program and other commands, exclusive for a restore, which
-    // replaces the database under everyone else.
+    // Every command on the folder's files holds its access lock while it
+    // works: shared beside the program and other commands, exclusive for a
+    // restore, which replaces the database under everyone else. A server
+    // guards its data itself.
     const bool replacing = command == QLatin1String("restore");
     FolderLock folderLock;
-    if (const Outcome locked =
-            FolderLock::acquire(dataFolder, replacing ? FolderAccess::Exclusive : FolderAccess::Shared,
-                                QStringLiteral("veltrim-cli ") + command, replacing ? kExclusiveWait : kSharedWait,
-                                folderLock);
-        !locked.isOk()) {
-        WriteCliError(err, locked.message());
-        return kExitFailed;
-    }
+    if (!onServer)
+        if (const Outcome locked =
+                FolderLock::acquire(dataFolder, replacing ? FolderAccess::Exclusive : FolderAccess::Shared,
+                                    QStringLiteral("veltrim-cli ") + command, replacing ? kExclusiveWait : kSharedWait,
+                                    folderLock);
+            !locked.isOk()) {
+            WriteCliError(err, locked.message());
+            return kExitFailed;
+        }
     int keep = kDefaultBackupsKept;
     if (a.parser.isSet(a.keep)) {
         bool whole = false;
@@ -286,8 +301,10 @@ int main(int argc, char** argv)
             return Usage(QStringLiteral("--keep 须是大于 0 的整数 / --keep takes a whole number above 0"));
     }
     ChosenPassword password;
-    const std::unique_ptr<PasswordKeyring> keyring = DesktopKeyring();
-    if (const Outcome chosen = ChooseDatabasePassword(dataFolder, a.parser.value(a.passwordFile), keyring.get(), password);
+    const std::unique_ptr<PasswordKeyring> keyring = onServer ? nullptr : DesktopKeyring();
+    if (const Outcome chosen = onServer ? Outcome::ok()
+                                        : ChooseDatabasePassword(dataFolder, a.parser.value(a.passwordFile),
+                                                                 keyring.get(), password);
         !chosen.isOk()) {
         err << QStringLiteral("veltrim-cli: ") << chosen.message() << Qt::endl;
         return kExitFailed;
@@ -301,7 +318,10 @@ int main(int argc, char** argv)
     }
     AppState state = StartingAppState(dataFolder, password.password);
     state.facts.sharedDir = SharedFolder(programDir);
-    RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
+    if (onServer)
+        state.database = Database(dataFolder, ServerLogin{server.uri, {}}, state.database.pageSize());
+    else
+        RemoveBackupLeftoversWhenAlone(folderLock, dataFolder);
     if (!tightened.isEmpty())
         state.database.errorLog().write(0, -1, 0, kFolderTightenedCode, tightened);
     state.session.operatorName = a.parser.value(a.operatorName);
@@ -316,20 +336,23 @@ int main(int argc, char** argv)
         return BackupCommand(context, a.parser.value(a.to), keep);
     if (command == QLatin1String("restore"))
         return RestoreCommand(context, rest.at(0), backupPassword);
-    // The rest reads and writes receipts: never on a database with objects of unknown origin.
-    if (const Outcome trusted = CheckDataDatabaseSchema(state.database); !trusted.isOk()) {
-        WriteCliError(err, trusted.message());
-        return kExitFailed;
+    if (!onServer) {
+        // The rest reads and writes receipts: never on a database with objects of unknown origin.
+        if (const Outcome trusted = CheckDataDatabaseSchema(state.database); !trusted.isOk()) {
+            WriteCliError(err, trusted.message());
+            return kExitFailed;
+        }
+        // The upgrade scripts of the installed package reach the database here as at the program's login.
+        UpgradeDatabase(state.database, state.facts);
     }
-    // The upgrade scripts of the installed package reach the database here as at the program's login.
-    UpgradeDatabase(state.database, state.facts);
     if (const Outcome loaded = ReadSettings(state.database, state.facts.versionText(), state.settings); !loaded.isOk()) {
         WriteCliError(err, kSettingsUnreadableText + loaded.message());
         return kExitFailed;
     }
     context.settings = state.settings;
-    if (command == QLatin1String("import") || command == QLatin1String("print")) {
-        // Commands that write need the database's guards of unique codes.
+    if (!onServer && (command == QLatin1String("import") || command == QLatin1String("print"))) {
+        // Commands that write need the database's guards of unique codes (an
+        // older file may lack them; a server's schema is made with them).
         const UniqueCodesReport unique = EnsureUniqueCodes(state.database, context.operatorName);
         if (unique.outcome.kind() == Outcome::Kind::Failed) {
             WriteCliError(err, unique.outcome.message());

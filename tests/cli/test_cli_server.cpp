@@ -2,6 +2,7 @@
 // run's own, as an administrator scripts them.
 
 #include "cli/cli_run.h"
+#include "core/db/database_files.h"
 #include "core/db/server_connection.h"
 #include "core/state/server_choice.h"
 #include "support/postgres_cluster.h"
@@ -96,12 +97,14 @@ TEST_F(CliServer, BackupAndRestoreOfAServerGoThroughItsClientTools)
     const CliRun restore = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("restore"), file}, unused.appDir());
     ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
     EXPECT_EQ(Count(QStringLiteral("aa_staff")), 1);
-    // A command the server cannot run yet is refused, not run on the data folder.
+    // Other commands work on the server too, never on the data folder's files.
+    const QByteArray folderData = ReadFileBytes(DataDatabasePath(unused.appDir()));
     const CliRun other = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("import"), QStringLiteral("goods"),
                                  QStringLiteral("x.xlsx")},
                                 unused.appDir());
-    EXPECT_EQ(other.status, 2);
-    EXPECT_NE(other.err.indexOf(QStringLiteral("暂不能在数据库服务器上运行")), -1) << other.err.toStdString();
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.indexOf(QStringLiteral("不能导入 x.xlsx")), -1) << other.err.toStdString();
+    EXPECT_EQ(ReadFileBytes(DataDatabasePath(unused.appDir())), folderData);
 }
 
 TEST_F(CliServer, TheDataFoldersDatabaseConfNamesTheServerEveryCommandWorksOn)

@@ -3,6 +3,7 @@
 // program's own save path in this process. Nothing reported saved is lost or
 // stored twice; numbers, codes and the records imports create stay unique.
 #include "cli/cli_run.h"
+#include "cli/concurrent_imports.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -30,36 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kGoodsNames = 7;
-constexpr int kCustomerNames = 5;
-
-// A receipts workbook of `receipts` receipts with two lines each, without
-// numbers or goods codes: every import creates the same goods and customers.
-QString WriteReceiptsWorkbook(const QString& path, int receipts)
-{
-    SheetTable table;
-    table.title = QStringLiteral("收据");
-    table.captions = {"明细行数", "收据模式(0-有明细模式 1-无明细模式)", "单据编号", "开单日期", "客户名称",
-                      "产品编号", "产品名称", "数量", "单价"};
-    table.kinds = QVector<SheetColumnKind>(table.captions.size(), SheetColumnKind::text());
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    for (int r = 0; r < receipts; ++r) {
-        const QString customer = QStringLiteral("并发客户%1").arg(r % kCustomerNames);
-        table.rows.push_back({"2", "0", "", today, customer, "", QStringLiteral("并发产品%1").arg(r % kGoodsNames),
-                              "2", "3.5"});
-        table.rows.push_back({"", "", "", "", "", "", QStringLiteral("并发产品%1").arg((r + 3) % kGoodsNames), "1",
-                              "10"});
-    }
-    const Outcome written = WriteXlsx(path, table);
-    return written.isOk() ? path : QString();
-}
-
-int Number(const QString& text, const QString& pattern)
-{
-    const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 class SeveralWriters : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,32 +45,6 @@ protected:
         return con->scalar(sql).toString();
     }
 
-    // One receipt through the entry screen's save: its proposed number, taken
-    // by another writer or not meanwhile.
-    Outcome saveAsTheProgramDoes(const Database& db, int n) const
-    {
-        ReceiptHeader h;
-        h.billdate = QDate::currentDate();
-        h.billcode = ProposeBillCode(db, 4, {});
-        h.billcodeProposed = true;
-        // The operator types the receipt while the imports go on.
-        std::this_thread::sleep_for(30ms);
-        h.opName = h.skrName = QStringLiteral("管理员");
-        h.khName = QStringLiteral("门店客户%1").arg(n);
-        RowSet lines = EmptyReceiptLines(db);
-        const int r = lines.appendRow();
-        lines.setValue(r, "name", QStringLiteral("门店产品"));
-        lines.setValue(r, "qty", 1.0);
-        lines.setValue(r, "price", 9.0);
-        AmountFormat format;
-        PostReceiptLine(lines, r, format);
-        ReceiptAmounts amounts;
-        amounts.totals = SumReceiptLines(lines, format);
-        amounts.format = format;
-        int key = 0;
-        return SaveReceiptDocument(db, key, h, amounts, RowSet(), lines, ActingOperator{1, "管理员", {}});
-    }
-
     TestDatabases dbs_;
     QTemporaryDir work_;
 };
@@ -109,7 +54,7 @@ protected:
 TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
 {
     constexpr int kImports = 4, kReceiptsPerImport = 30, kProgramSaves = 25;
-    const QString workbook = WriteReceiptsWorkbook(work_.filePath("receipts.xlsx"), kReceiptsPerImport);
+    const QString workbook = WriteConcurrentReceiptsWorkbook(work_.filePath("receipts.xlsx"), kReceiptsPerImport, QStringLiteral("并发"));
     ASSERT_FALSE(workbook.isEmpty());
     // A backup to restore later, and the program's own hold on the folder.
     ASSERT_EQ(RunCli({"backup", "--to", work_.filePath("before")}, data()).status, 0);
@@ -135,7 +80,7 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     std::thread program_saves([&] {
         for (int n = 0; n < kProgramSaves; ++n) {
             const auto started = std::chrono::steady_clock::now();
-            const Outcome saved = saveAsTheProgramDoes(db, n);
+            const Outcome saved = SaveReceiptAsTheProgramDoes(db, QStringLiteral("门店客户%1").arg(n), 30ms);
             longestSave = std::max(longestSave, std::chrono::steady_clock::now() - started - 30ms);
             if (saved.isOk()) {
                 ++programSaved;
@@ -153,7 +98,7 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     for (auto& process : imports) {
         const CliRun run = FinishCli(*process);
         EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
-        imported += std::max(0, Number(run.out, QStringLiteral("导入成功 (\\d+) 条")));
+        imported += std::max(0, NumberIn(run.out, QStringLiteral("导入成功 (\\d+) 条")));
     }
     const CliRun print = FinishCli(*others[0]);
     EXPECT_EQ(print.status, 0) << print.err.toStdString();
@@ -171,8 +116,8 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     EXPECT_EQ(scalar("select count(*) from (select billcode from ss_sale group by billcode having count(*)>1)"), "0");
     EXPECT_EQ(scalar("select count(*) from ss_sale where billcode=''"), "0");
     // The records the imports made: one per name, whoever came first.
-    EXPECT_EQ(scalar("select count(*) from aa_goods where name like '并发产品%'").toInt(), kGoodsNames);
-    EXPECT_EQ(scalar("select count(*) from aa_company where name like '并发客户%'").toInt(), kCustomerNames);
+    EXPECT_EQ(scalar("select count(*) from aa_goods where name like '并发产品%'").toInt(), kConcurrentGoodsNames);
+    EXPECT_EQ(scalar("select count(*) from aa_company where name like '并发客户%'").toInt(), kConcurrentCustomerNames);
     EXPECT_EQ(scalar("select count(*) from (select tablecode from aa_goods group by tablecode having count(*)>1)"),
               "0");
     // One log line per change: each new receipt once, each print once.
@@ -182,7 +127,7 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
     // The print may come before any import has committed a receipt of today: then it prints none.
     const int printed = print.out.contains(QStringLiteral("没有可打印的收据"))
                             ? 0
-                            : Number(print.out, QStringLiteral("打印 (\\d+) 张收据"));
+                            : NumberIn(print.out, QStringLiteral("打印 (\\d+) 张收据"));
     EXPECT_EQ(scalar("select count(*) from xt_log where opcontent like '【打印】%'").toInt(), printed);
     EXPECT_EQ(scalar("select sum(printqty) from ss_sale").toInt(), printed);
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
@@ -197,7 +142,7 @@ TEST_F(SeveralWriters, ImportsPrintsBackupsAndTheProgramLoseAndDuplicateNothing)
 // kernel lets go of it with the process, and a restore goes ahead.
 TEST_F(SeveralWriters, AKilledCommandsHoldIsTakenOver)
 {
-    const QString workbook = WriteReceiptsWorkbook(work_.filePath("many.xlsx"), 400);
+    const QString workbook = WriteConcurrentReceiptsWorkbook(work_.filePath("many.xlsx"), 400, QStringLiteral("并发"));
     ASSERT_FALSE(workbook.isEmpty());
     ASSERT_EQ(RunCli({"backup", "--to", work_.filePath("before")}, data()).status, 0);
     const QString backup = QDir(work_.filePath("before")).entryInfoList({"*_data.bak"}).value(0).filePath();

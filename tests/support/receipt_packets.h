@@ -3,8 +3,13 @@
 // and the lines, in one save packet. Header only, so the benchmarks use the
 // same receipt as the tests.
 #include "core/db/load_rows.h"
+#include "core/documents/numbering.h"
 #include "core/documents/save_packet.h"
+#include "core/receipts/receipt_entry.h"
 #include "ui/state/app.h"
+
+#include <chrono>
+#include <thread>
 
 // The structure of the receipt lines, without rows.
 inline RowSet EmptyReceiptLines(const Database& db)
@@ -62,4 +67,31 @@ inline SavePacket TwentyLineReceipt(const RowSet& emptyLines, const QString& bil
     }
     return NewReceiptPacket(lines, billCode,
                             ReceiptMasterFields("2026-12-13", "管理员", "宏达文具", 40, 500, "伍佰元整"));
+}
+
+// One receipt of one line through the entry screen's save, as the operator
+// saves it: the number proposed when the screen opened (taken by another
+// writer meanwhile or not), then `typing` spent on the receipt.
+inline Outcome SaveReceiptAsTheProgramDoes(const Database& db, const QString& customer,
+                                           std::chrono::milliseconds typing = {})
+{
+    ReceiptHeader h;
+    h.billdate = QDate::currentDate();
+    h.billcode = ProposeBillCode(db, 4, {});
+    h.billcodeProposed = true;
+    std::this_thread::sleep_for(typing);
+    h.opName = h.skrName = QStringLiteral("管理员");
+    h.khName = customer;
+    RowSet lines = EmptyReceiptLines(db);
+    const int r = lines.appendRow();
+    lines.setValue(r, "name", QStringLiteral("门店产品"));
+    lines.setValue(r, "qty", 1.0);
+    lines.setValue(r, "price", 9.0);
+    AmountFormat format;
+    PostReceiptLine(lines, r, format);
+    ReceiptAmounts amounts;
+    amounts.totals = SumReceiptLines(lines, format);
+    amounts.format = format;
+    int key = 0;
+    return SaveReceiptDocument(db, key, h, amounts, RowSet(), lines, ActingOperator{1, "管理员", {}});
 }

@@ -95,6 +95,9 @@ QByteArray ParameterText(const QVariant& value)
     }
 }
 
+// The advisory lock every write transaction of the program holds ("VELT").
+constexpr qint64 kWriteLock = 0x56454c54;
+
 } // namespace
 
 struct ServerConnection::Result {
@@ -131,7 +134,9 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connecti
 void ServerConnection::startSession()
 {
     // Texts go both ways in UTF-8; dates in the form the statements write.
-    execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD;"));
+    // A write waits for another workstation's as long as one on the embedded
+    // files waits for the file's lock, then fails as busy.
+    execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD; SET lock_timeout TO '10s';"));
 }
 
 ServerConnection::~ServerConnection()
@@ -246,8 +251,17 @@ void ServerConnection::begin()
 {
     if (PQstatus(connection_) == CONNECTION_BAD)
         reconnect();
+    // Write transactions follow one another, as on the embedded files, where
+    // a transaction takes the file's write lock at its start: a number, code
+    // or key decided inside one is the only one, whichever workstation asks.
     execScript(QStringLiteral("BEGIN"));
     inTransaction_ = true;
+    try {
+        execScript(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriteLock));
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 void ServerConnection::commit()
