@@ -7,6 +7,7 @@
 
 #include "core/db/connection.h"
 #include "core/db/row_set.h"
+#include "core/db/server_login.h"
 #include "core/db/transaction.h"
 
 #include <QString>
@@ -19,8 +20,12 @@ struct pg_conn;
 class ServerConnection {
 public:
     // Connects with a libpq connection string or URI
-    // ("postgresql://user@host:port/dbname?sslmode=verify-full"); throws DbError.
+    // ("postgresql://user@host:port/dbname?sslmode=verify-full"); throws
+    // ServerLoginError (a DbError) saying why it failed.
     static std::unique_ptr<ServerConnection> open(const QString& connectionUri);
+    // The same with login's password handed to libpq as a keyword of its own
+    // (none: libpq looks in ~/.pgpass or PGPASSFILE).
+    static std::unique_ptr<ServerConnection> open(const ServerLogin& login);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -37,6 +42,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // The server's release as a number (150004 for 15.4).
+    int serverVersion() const;
     template <typename Work>
     void inTransactionDo(Work&& work)
     {
