@@ -7,33 +7,25 @@
 
 #include <memory>
 
-namespace {
-
-// One attempt: the connection, or the error saying why there is none.
-struct Attempt {
+ServerProbe ProbeServer(const ServerLogin& login, int expectedRevision)
+{
     std::unique_ptr<ServerConnection> connection;
-    std::optional<ServerLoginError> failure;
-};
-
-Attempt TryLogin(const ServerLogin& login)
-{
-    Attempt attempt;
     try {
-        attempt.connection = ServerConnection::open(login);
+        connection = ServerConnection::open(login);
     } catch (const ServerLoginError& error) {
-        attempt.failure = error;
+        return {Outcome::refused(error.message()), error.needsPassword()};
     } catch (const DbError& error) {
-        attempt.failure = ServerLoginError(ServerLoginCause::Other, error.message());
+        return {Outcome::failed(QStringLiteral("连接数据库服务器失败：") + error.message()), false};
     }
-    return attempt;
+    Outcome schema = CheckServerSchema(*connection, expectedRevision);
+    if (!schema.isOk())
+        return {std::move(schema), false};
+    const int version = connection->serverVersion();
+    return {Outcome::ok(QStringLiteral("已连接到数据库服务器（PostgreSQL %1.%2），数据库可以使用。")
+                            .arg(version / 10000)
+                            .arg(version % 10000)),
+            false};
 }
-
-Outcome Refusal(const ServerLoginError& error)
-{
-    return Outcome::refused(error.message());
-}
-
-} // namespace
 
 QString ServerPasswordQuestion(const QString& uri)
 {
@@ -44,33 +36,27 @@ Outcome SignInToServer(const QString& uri, int expectedRevision, PasswordKeyring
                        const ServerPasswordAsker& ask, ServerLogin& login)
 {
     login = {uri, {}};
-    Attempt attempt = TryLogin(login);
-    if (attempt.failure && attempt.failure->needsPassword() && keyring) {
+    ServerProbe probe = ProbeServer(login, expectedRevision);
+    if (probe.needsPassword && keyring) {
         if (const std::optional<QString> kept = keyring->lookup(uri); kept && !kept->isEmpty()) {
             login.password = *kept;
-            attempt = TryLogin(login);
+            probe = ProbeServer(login, expectedRevision);
         }
     }
-    if (attempt.failure && attempt.failure->needsPassword() && ask) {
+    if (probe.needsPassword && ask) {
         const std::optional<AskedServerPassword> asked = ask(ServerPasswordQuestion(uri));
         if (!asked || asked->password.isEmpty()) {
             login = {};
             return Outcome::nothingToDo();
         }
         login.password = asked->password;
-        attempt = TryLogin(login);
-        if (!attempt.failure && asked->remember && keyring)
+        probe = ProbeServer(login, expectedRevision);
+        if (probe.outcome.isOk() && asked->remember && keyring)
             (void)keyring->store(uri, asked->password);
     }
-    if (attempt.failure) {
+    if (!probe.outcome.isOk())
         login = {};
-        return Refusal(*attempt.failure);
-    }
-    if (Outcome schema = CheckServerSchema(*attempt.connection, expectedRevision); !schema.isOk()) {
-        login = {};
-        return schema;
-    }
-    return Outcome::ok();
+    return probe.outcome;
 }
 
 Outcome SignInToChosenServer(const QString& dataFolder, const QString& option, int expectedRevision,

@@ -23,6 +23,15 @@ struct AskedServerPassword {
 // Asks the user for the server's password with question; nothing when cancelled.
 using ServerPasswordAsker = std::function<std::optional<AskedServerPassword>(const QString& question)>;
 
+// One attempt to log in with login and check the schema against
+// expectedRevision, asking nobody: the outcome (ok with the server's release
+// named), and whether a password (another one) may let it in.
+struct ServerProbe {
+    Outcome outcome = Outcome::ok();
+    bool needsPassword = false;
+};
+[[nodiscard]] ServerProbe ProbeServer(const ServerLogin& login, int expectedRevision);
+
 // The question asked when no password came from ~/.pgpass or the keyring,
 // and when the keyring's one was refused.
 QString ServerPasswordQuestion(const QString& uri);
