@@ -1,7 +1,9 @@
 #include "ui/app/server_start.h"
 
 #include "core/state/password_keyring.h"
+#include "core/state/server_choice.h"
 #include "ui/app/server_password_prompt.h"
+#include "ui/app/server_settings_dialog.h"
 #include "ui/common/message_boxes.h"
 #include "ui/state/app.h"
 
@@ -13,13 +15,24 @@ std::optional<int> StartOnChosenServer(const QString& dataFolder, const QString&
         hooks.ask = [](const QString& question) { return AskServerPassword(question); };
     if (!hooks.inform)
         hooks.inform = [](const QString& text) { ShowInfo(text); };
+    if (!hooks.askToChange)
+        hooks.askToChange = [](const QString& text) { return AskQuestion(text); };
+    if (!hooks.changeServer)
+        hooks.changeServer = [](const QString& folder) {
+            ServerSettingsDialog dialog(folder, App().facts.dbRevision);
+            dialog.exec();
+        };
     ServerLogin login;
     const Outcome signedIn =
         SignInToChosenServer(dataFolder, option, App().facts.dbRevision, hooks.keyring.get(), hooks.ask, login);
     if (signedIn.kind() == Outcome::Kind::NothingToDo)
         return 0;
     if (!signedIn.isOk()) {
-        hooks.inform(signedIn.message());
+        const bool fromFolderFile = option.isEmpty() && qEnvironmentVariableIsEmpty("VELTRIM_DATABASE");
+        if (!fromFolderFile)
+            hooks.inform(signedIn.message());
+        else if (hooks.askToChange(signedIn.message() + QStringLiteral("\n\n") + kChangeServerQuestion))
+            hooks.changeServer(dataFolder);
         return 1;
     }
     App().server = login;

@@ -37,10 +37,18 @@ public:
 
 struct StartRecord {
     std::shared_ptr<RecordingKeyring> keyring = std::make_shared<RecordingKeyring>();
-    QStringList told;
+    QStringList told;      // information boxes
+    QStringList questions; // whether to change the server
+    bool changeAnswer = false;
+    QStringList changedFor; // the folders the dialog "数据库服务器" opened for
     ServerStartHooks hooks(ServerPasswordAsker ask = {})
     {
-        return {keyring, std::move(ask), [this](const QString& text) { told << text; }};
+        return {keyring, std::move(ask), [this](const QString& text) { told << text; },
+                [this](const QString& text) {
+                    questions << text;
+                    return changeAnswer;
+                },
+                [this](const QString& folder) { changedFor << folder; }};
     }
 };
 
@@ -57,14 +65,16 @@ TEST(ServerStart, ABadChoiceEndsTheStartWithItsReasonBeforeAnyConnection)
         QByteArray folderFile;
         QFile::Permissions permissions;
         const char* words;
+        bool change; // the answer to whether to change database.conf's server
     };
     const std::vector<Case> cases{
-        {"password in the option", QStringLiteral("postgresql://shop:pw@10.0.0.5/shop"), {}, {}, "密码不能写在地址中"},
-        {"no address at all", QStringLiteral("shop"), {}, {}, "不正确"},
+        {"password in the option", QStringLiteral("postgresql://shop:pw@10.0.0.5/shop"), {}, {}, "密码不能写在地址中",
+         true},
+        {"no address at all", QStringLiteral("shop"), {}, {}, "不正确", true},
         {"database.conf readable by others", {}, "postgresql://shop@10.0.0.5/shop\n",
-         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, "已拒绝使用"},
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, "已拒绝使用", false},
         {"a bad address in database.conf", {}, "postgresql://shop:pw@10.0.0.5/shop\n",
-         QFile::ReadOwner | QFile::WriteOwner, "密码不能写在地址中"},
+         QFile::ReadOwner | QFile::WriteOwner, "密码不能写在地址中", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,15 +88,23 @@ TEST(ServerStart, ABadChoiceEndsTheStartWithItsReasonBeforeAnyConnection)
             ASSERT_TRUE(out.setPermissions(c.permissions));
         }
         StartRecord record;
+        record.changeAnswer = c.change;
         int asked = 0;
         const std::optional<int> ended = StartOnChosenServer(folder.path(), c.option, record.hooks([&](const QString&) {
             ++asked;
             return std::nullopt;
         }));
         EXPECT_EQ(ended, std::optional<int>(1));
-        ASSERT_EQ(record.told.size(), 1);
-        EXPECT_NE(record.told.value(0).indexOf(QString::fromUtf8(c.words)), -1) << record.told.value(0).toStdString();
         EXPECT_EQ(asked, 0);
+        // A server of database.conf's: the reason, and whether to change it
+        // (else the program could never be reached to change it).
+        const bool fromFile = c.option.isEmpty();
+        const QStringList& shown = fromFile ? record.questions : record.told;
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ((fromFile ? record.told : record.questions).size(), 0);
+        EXPECT_NE(shown.value(0).indexOf(QString::fromUtf8(c.words)), -1) << shown.value(0).toStdString();
+        EXPECT_EQ(shown.value(0).endsWith(kChangeServerQuestion), fromFile);
+        EXPECT_EQ(record.changedFor, fromFile && c.change ? QStringList{folder.path()} : QStringList{});
         EXPECT_TRUE(App().server.uri.isEmpty());
     }
     // No server chosen: the start goes on with the data folder's files.
