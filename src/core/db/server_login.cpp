@@ -19,7 +19,6 @@ const CausePhrases kPhrases[] = {
     {ServerLoginCause::CertificateNotTrusted,
      {"certificate verify failed", "root certificate file", "does not match host name", "certificate",
       "证书"}},
-    {ServerLoginCause::DatabaseMissing, {"database \"", "数据库 \""}},
     {ServerLoginCause::LoginRefused,
      {"password authentication failed", "authentication failed", "no pg_hba.conf entry", "role \"",
       "not permitted to log in", "认证失败", "角色 \""}},
@@ -29,6 +28,7 @@ const CausePhrases kPhrases[] = {
       "拒绝连接", "超时", "没有到主机的路由", "网络不可达"}},
 };
 
+// The server's 'database "x" does not exist', in English or Chinese.
 bool DatabaseMissingText(const QString& text)
 {
     return (text.contains(QLatin1String("database \"")) && text.contains(QLatin1String("does not exist")))
@@ -41,12 +41,9 @@ ServerLoginCause ClassifyServerLoginFailure(const QString& libpqText, bool neede
 {
     if (neededPassword)
         return ServerLoginCause::PasswordNeeded;
+    if (DatabaseMissingText(libpqText))
+        return ServerLoginCause::DatabaseMissing;
     for (const CausePhrases& entry : kPhrases) {
-        if (entry.cause == ServerLoginCause::DatabaseMissing) {
-            if (DatabaseMissingText(libpqText))
-                return entry.cause;
-            continue;
-        }
         for (const char* phrase : entry.phrases)
             if (libpqText.contains(QString::fromUtf8(phrase), Qt::CaseInsensitive))
                 return entry.cause;
