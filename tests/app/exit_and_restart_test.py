@@ -11,6 +11,10 @@ window manager's close request) and checks two things:
   restart  "恢复数据" on the 工具 ribbon tab replaces the data database with a
            chosen backup, the old process ends with status 0 and exactly one
            new process starts from the same folder, on the restored data.
+  server-refused
+           a start on a PostgreSQL server that does not answer (--database)
+           shows the reason in a box titled "提示" before any login window,
+           and the program ends with status 1 once it is closed.
   second-start
            a second start on the same folder brings the running program's
            minimised window back with the focus, says so and ends with
@@ -397,8 +401,8 @@ class Session:
             raise CaseFailure("%s failed (%d): %s" % (" ".join(args), r.returncode, r.stderr.strip()))
         return r
 
-    def start_program(self):
-        self.program = subprocess.Popen([self.exe], cwd=self.dir, env=self.env(), stdin=subprocess.DEVNULL,
+    def start_program(self, args=()):
+        self.program = subprocess.Popen([self.exe] + list(args), cwd=self.dir, env=self.env(), stdin=subprocess.DEVNULL,
                                         stdout=self._log_file("program"), stderr=subprocess.STDOUT)
         log("program pid %d" % self.program.pid)
         return self.program
@@ -927,6 +931,26 @@ def case_restart(s):
     return with_note(s, "old process status 0, one new process %d, restored marker read back" % new_pid)
 
 
+def case_server_refused(s):
+    s.start_x()
+    program = s.start_program(["--database", "postgresql://veltrim@127.0.0.1:1/none?connect_timeout=2"])
+    box = s.wait_caption(program.pid, INFO_CAPTION, 30)
+    if s.find_caption(program.pid, LOGIN_CAPTION):
+        raise CaseFailure("the login window opened beside the refusal")
+    s.expect_text(program.pid, INFO_CAPTION, "无法连接到数据库服务器：服务器未运行、地址或端口不对，或网络不通。")
+    s.activate(box[0])
+    s.key("Return")
+    try:
+        status = program.wait(20)
+    except subprocess.TimeoutExpired:
+        s.screenshot("still-running")
+        raise CaseFailure("the program still runs 20 s after the refusal was closed; windows: "
+                          + s.describe_windows())
+    if status != 1:
+        raise CaseFailure("the program ended with status %d, not 1" % status)
+    return with_note(s, "the reason shown before any login window, exit status 1")
+
+
 def desktop_entry_key(key):
     """A key of the desktop entry in data/desktop."""
     here = os.path.dirname(os.path.abspath(__file__))
@@ -982,7 +1006,8 @@ def with_note(s, detail):
     return detail + ("; " + s.a11y_note if s.a11y_note else "; message texts checked")
 
 
-CASES = [("exit", case_exit), ("restart-after-restore", case_restart), ("second-start", case_second_start)]
+CASES = [("exit", case_exit), ("restart-after-restore", case_restart), ("server-refused", case_server_refused),
+         ("second-start", case_second_start)]
 
 
 def main():

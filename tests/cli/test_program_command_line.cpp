@@ -49,7 +49,7 @@ TEST(ProgramCommandLine, VersionAndHelpAnswerWithoutADisplayAndBesideOne)
     const std::vector<Case> cases{
         {{"--version"}, {"Veltrim通用收据打印软件 8.1.0\n"}},
         {{"-v"}, {"8.1.0\n"}},
-        {{"--help"}, {"--data-dir", "VELTRIM_DATA_DIR", "--version"}},
+        {{"--help"}, {"--data-dir", "VELTRIM_DATA_DIR", "--database", "VELTRIM_DATABASE", "--version"}},
         {{"--data-dir", "/nonexistent/folder", "--help"}, {"--data-dir"}},
     };
     for (const bool offscreen : {false, true}) {

@@ -89,6 +89,20 @@ bool PostgresCluster::start()
                                         QStringLiteral("-U"), QStringLiteral("veltrim"), QStringLiteral("-E"),
                                         QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")}))
         return false;
+    // The password role logs in with its password, the others as before.
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        g_reason = QStringLiteral("no pg_hba.conf after initdb");
+        return false;
+    }
+    const QByteArray trusted = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || hba.write("host all " + kPasswordRole.toUtf8() + " 127.0.0.1/32 scram-sha-256\n" + trusted) < 0) {
+        g_reason = QStringLiteral("could not write pg_hba.conf");
+        return false;
+    }
+    hba.close();
     QProcess openssl;
     openssl.setWorkingDirectory(folder_);
     openssl.start(QStringLiteral("openssl"),
@@ -147,10 +161,50 @@ QString PostgresCluster::uriOf(const QString& database) const
     return QStringLiteral("postgresql://veltrim@127.0.0.1:%1/%2").arg(port_).arg(database);
 }
 
+void PostgresCluster::setPasswordRole(const QString& password)
+{
+    auto maintenance = ServerConnection::open(uriOf(QStringLiteral("postgres")));
+    const QString quoted = QString(password).replace(u'\'', QStringLiteral("''"));
+    if (maintenance->scalar(QStringLiteral("select count(*) from pg_roles where rolname=?"), {kPasswordRole}).toInt() == 0)
+        maintenance->execScript(QStringLiteral("CREATE ROLE ") + kPasswordRole + QStringLiteral(" LOGIN SUPERUSER"));
+    maintenance->execScript(QStringLiteral("ALTER ROLE ") + kPasswordRole + QStringLiteral(" PASSWORD '") + quoted
+                            + QStringLiteral("'"));
+}
+
+QString PostgresCluster::passwordRoleUriOf(const QString& database) const
+{
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(kPasswordRole).arg(port_).arg(database);
+}
+
 QString PostgresCluster::createDatabase(const QString& name)
 {
     auto maintenance = ServerConnection::open(uriOf(QStringLiteral("postgres")));
     maintenance->execScript(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
     maintenance->execScript(QStringLiteral("CREATE DATABASE ") + name);
     return uriOf(name);
+}
+
+LibpqPasswordFile::LibpqPasswordFile(const QByteArray& lines) : was_(qgetenv("PGPASSFILE"))
+{
+    qputenv("PGPASSFILE", (dir_.path() + QStringLiteral("/pgpass")).toLocal8Bit());
+    if (!lines.isEmpty())
+        write(lines);
+}
+
+LibpqPasswordFile::~LibpqPasswordFile()
+{
+    if (was_.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", was_);
+}
+
+void LibpqPasswordFile::write(const QByteArray& lines)
+{
+    QFile out(dir_.path() + QStringLiteral("/pgpass"));
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(lines);
+        out.close();
+        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
 }

@@ -4,7 +4,9 @@
 // stopped and removed when the test program ends. Run as root (CI), the
 // server runs as the postgres account, which initdb requires.
 
+#include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 class PostgresCluster {
 public:
@@ -17,6 +19,12 @@ public:
     // its connection URI. The name is the test's own, a plain word.
     QString createDatabase(const QString& name);
     QString uriOf(const QString& database) const;
+    // The role that must give a password (scram-sha-256; every other role
+    // of the cluster is trusted), made or given password anew; and the
+    // address of database for it.
+    static inline const QString kPasswordRole = QStringLiteral("veltrim_login");
+    void setPasswordRole(const QString& password);
+    QString passwordRoleUriOf(const QString& database) const;
     // The server speaks TLS with a self-signed certificate for 127.0.0.1
     // (made by openssl at start): the file a client trusts it with.
     QString certificateFile() const { return folder_ + QStringLiteral("/server.crt"); }
@@ -32,4 +40,20 @@ private:
     QString binaries_;
     int port_ = 0;
     bool asPostgres_ = false;
+};
+
+// Points libpq (PGPASSFILE) at a password file of the test's own holding
+// lines, 0600; without lines at one that is not there. Put back when it goes.
+class LibpqPasswordFile {
+public:
+    explicit LibpqPasswordFile(const QByteArray& lines = {});
+    ~LibpqPasswordFile();
+    LibpqPasswordFile(const LibpqPasswordFile&) = delete;
+    LibpqPasswordFile& operator=(const LibpqPasswordFile&) = delete;
+    // Writes lines into the file (0600).
+    void write(const QByteArray& lines);
+
+private:
+    QTemporaryDir dir_;
+    QByteArray was_;
 };

@@ -73,7 +73,7 @@ std::unique_ptr<DbConnection> ConnectionPool::openNew(const QString& name) const
     }
     if (definition.server.uri.isEmpty())
         return DbConnection::open(definition.file, password);
-    return ServerConnection::open(definition.server.uri);
+    return ServerConnection::open(definition.server);
 }
 
 quint64 ConnectionPool::changeCounter(const QString& name, DbConnection& connection)

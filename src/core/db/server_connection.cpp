@@ -111,22 +111,45 @@ struct ServerConnection::Result {
 
 std::unique_ptr<ServerConnection> ServerConnection::open(const QString& connectionUri)
 {
-    pg_conn* connection = PQconnectdb(connectionUri.toUtf8().constData());
+    return open(ServerLogin{connectionUri, {}});
+}
+
+std::unique_ptr<ServerConnection> ServerConnection::open(const ServerLogin& login)
+{
+    const QByteArray address = login.uri.toUtf8();
+    const QByteArray password = login.password.toUtf8();
+    char* parseError = nullptr;
+    if (PQconninfoOption* parsed = PQconninfoParse(address.constData(), &parseError)) {
+        PQconninfoFree(parsed);
+    } else {
+        const QString reason = QString::fromUtf8(parseError ? parseError : "");
+        PQfreemem(parseError);
+        throw ServerLoginError(ServerLoginCause::MalformedAddress, reason);
+    }
+    // The address's own settings win over the wait before "no answer" (it
+    // stands first); the password is never part of the address.
+    std::vector<const char*> keywords{"connect_timeout", "dbname"};
+    std::vector<const char*> values{"10", address.constData()};
+    if (!password.isEmpty()) {
+        keywords.push_back("password");
+        values.push_back(password.constData());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    pg_conn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!connection)
         throw DbError(SQLITE_NOMEM, QStringLiteral("out of memory"));
     if (PQstatus(connection) != CONNECTION_OK) {
         const QString reason = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-        const int code = PQconnectionNeedsPassword(connection) || reason.contains(QLatin1String("authentication"))
-            ? SQLITE_AUTH
-            : kServerConnectionLost;
+        const bool neededPassword = PQconnectionNeedsPassword(connection) != 0;
         PQfinish(connection);
-        throw DbError(code, reason);
+        throw ServerLoginError(ClassifyServerLoginFailure(reason, neededPassword), reason);
     }
     // The server's notices ("... does not exist, skipping") are no output of ours.
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-    QUrl address(connectionUri);
-    address.setPassword({});
-    std::unique_ptr<ServerConnection> server(new ServerConnection(connection, address.toString()));
+    QUrl shown(login.uri);
+    shown.setPassword({});
+    std::unique_ptr<ServerConnection> server(new ServerConnection(connection, shown.toString()));
     server->startSession();
     return server;
 }
@@ -137,6 +160,11 @@ void ServerConnection::startSession()
     // A write waits for another workstation's as long as one on the embedded
     // files waits for the file's lock, then fails as busy.
     execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD; SET lock_timeout TO '10s';"));
+}
+
+int ServerConnection::serverVersion() const
+{
+    return PQserverVersion(connection_);
 }
 
 ServerConnection::~ServerConnection()

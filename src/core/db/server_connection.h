@@ -6,6 +6,7 @@
 // breaks a unique index fails as IsUniqueViolation recognises.
 
 #include "core/db/connection.h"
+#include "core/db/server_login.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,8 +18,12 @@ struct pg_conn;
 class ServerConnection final : public DbConnection {
 public:
     // Connects with a libpq connection string or URI
-    // ("postgresql://user@host:port/dbname?sslmode=verify-full"); throws DbError.
+    // ("postgresql://user@host:port/dbname?sslmode=verify-full"); throws
+    // ServerLoginError (a DbError) saying why it failed.
     static std::unique_ptr<ServerConnection> open(const QString& connectionUri);
+    // The same with login's password handed to libpq as a keyword of its own
+    // (none: libpq looks in ~/.pgpass or PGPASSFILE).
+    static std::unique_ptr<ServerConnection> open(const ServerLogin& login);
     ~ServerConnection() override;
 
     StorageEngine engine() const override { return StorageEngine::Server; }
@@ -36,6 +41,8 @@ public:
     // started writing or ended. Writes in other databases of the server move
     // it too, which only costs a cache.
     bool seenOtherWriters() override;
+    // The server's release as a number (150004 for 15.4).
+    int serverVersion() const;
 
 protected:
     int execStatement(const QString& sql, const QVariantList& values) override;

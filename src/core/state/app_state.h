@@ -10,6 +10,7 @@
 #include "core/common/amounts.h"
 #include "core/common/program_version.h"
 #include "core/db/database.h"
+#include "core/db/server_login.h"
 
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,12 @@ struct AppState {
     // pool. Set by StartingAppState before any work starts and not changed
     // while the program runs, so a worker may copy it.
     Database database;
+
+    // The PostgreSQL server the start logged in to and found the program's
+    // schema on (with the password it took, when libpq did not find its own);
+    // empty uri: no server, the data folder's files. Set before the login
+    // window and not changed while the program runs.
+    ServerLogin server;
 
     // The database handle with the page size of the settings, for a worker.
     Database pagedDatabase() const { return database.withPageSize(settings.pageSize); }

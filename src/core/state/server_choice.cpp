@@ -32,6 +32,23 @@ Outcome CheckServerUri(const QString& uri)
     return Outcome::ok();
 }
 
+Outcome ReadServerChoiceFile(const QString& dataFolder, QString& uri)
+{
+    uri.clear();
+    const QString file = ServerChoiceFile(dataFolder);
+    const QFileInfo info(file);
+    if (!info.exists())
+        return Outcome::ok();
+    if (info.permissions() & kOthers)
+        return Outcome::refused(
+            QStringLiteral("%1 可被其他用户读取或修改，已拒绝使用（请设为 0600）。").arg(QDir::toNativeSeparators(file)));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return Outcome::refused(QStringLiteral("无法读取 %1。").arg(QDir::toNativeSeparators(file)));
+    uri = QString::fromUtf8(f.readLine(4096)).trimmed();
+    return Outcome::ok();
+}
+
 Outcome ChooseServer(const QString& dataFolder, const QString& option, ServerChoice& chosen)
 {
     chosen = {};
@@ -40,21 +57,12 @@ Outcome ChooseServer(const QString& dataFolder, const QString& option, ServerCho
     } else if (const QString variable = qEnvironmentVariable("VELTRIM_DATABASE"); !variable.isEmpty()) {
         chosen = {variable, ServerSource::Environment};
     } else {
-        const QString file = ServerChoiceFile(dataFolder);
-        const QFileInfo info(file);
-        if (!info.exists())
+        QString uri;
+        if (Outcome read = ReadServerChoiceFile(dataFolder, uri); !read.isOk())
+            return read;
+        if (uri.isEmpty())
             return Outcome::ok();
-        if (info.permissions() & kOthers)
-            return Outcome::refused(
-                QStringLiteral("%1 可被其他用户读取或修改，已拒绝使用（请设为 0600）。").arg(QDir::toNativeSeparators(file)));
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return Outcome::refused(QStringLiteral("无法读取 %1。").arg(QDir::toNativeSeparators(file)));
-        chosen = {QString::fromUtf8(f.readLine(4096)).trimmed(), ServerSource::FolderFile};
-        if (chosen.uri.isEmpty()) {
-            chosen = {};
-            return Outcome::ok();
-        }
+        chosen = {uri, ServerSource::FolderFile};
     }
     if (Outcome valid = CheckServerUri(chosen.uri); !valid.isOk()) {
         chosen = {};

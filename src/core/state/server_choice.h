@@ -22,6 +22,10 @@ struct ServerChoice {
 // dataFolder + "/database.conf".
 QString ServerChoiceFile(const QString& dataFolder);
 
+// The address database.conf holds (empty without the file or with an empty
+// one). Refused when others may read or write it or it cannot be read.
+[[nodiscard]] Outcome ReadServerChoiceFile(const QString& dataFolder, QString& uri);
+
 // Refused, saying why, for an address that is no postgresql:// or
 // postgres:// URI, or that carries a password.
 [[nodiscard]] Outcome CheckServerUri(const QString& uri);

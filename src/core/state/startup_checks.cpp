@@ -56,7 +56,8 @@ Outcome CheckDataDatabaseOpens(const Database& db, bool* wrongPassword)
             *wrongPassword = LooksLikeWrongPassword(e, DataDatabasePath(db.programFolder()));
         return Outcome::failed(QStringLiteral("当前操作系统未安装数据库引擎！\n") + QString::fromUtf8(e.what()));
     }
-    return CheckDataDatabaseSchema(db);
+    // A server's tables were checked when the start logged in to it.
+    return db.onServer() ? Outcome::ok() : CheckDataDatabaseSchema(db);
 }
 
 Outcome CheckDataDatabaseSchema(const Database& db)

@@ -5,6 +5,7 @@
 #include "core/admin/unique_codes.h"
 #include "core/admin/upgrade_database.h"
 #include "core/auth/workstation_token.h"
+#include "ui/app/server_settings_dialog.h"
 #include "ui/state/app.h"
 #include "ui/common/background.h"
 #include "ui/common/desktop_compositing.h"
@@ -159,6 +160,15 @@ void LoginDialog::buildControls()
                            .arg(App().settings.webSite.toHtmlEscaped()));
     urlLabel_->setOpenExternalLinks(true);
     urlLabel_->setToolTip(App().settings.webSite);
+    // Which server this workstation works on is set before anyone logs in.
+    QLabel* serverLabel = nullptr;
+    if (mode_ == StartUp) {
+        serverLabel = new QLabel(
+            QStringLiteral("<a href=\"server\" style=\"color:#1E5AA8; text-decoration:none;\">数据库服务器</a>"), this);
+        serverLabel->setObjectName(QStringLiteral("LB_Server"));
+        serverLabel->setToolTip(QStringLiteral("设置几台电脑共用的 PostgreSQL 数据库服务器"));
+        connect(serverLabel, &QLabel::linkActivated, this, [this] { ShowServerSettings(this); });
+    }
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(28, 20, 28, 0);
@@ -189,6 +199,10 @@ void LoginDialog::buildControls()
     footer->setContentsMargins(16, 0, 16, 10);
     footer->addWidget(versionLabel_);
     footer->addStretch(1);
+    if (serverLabel) {
+        footer->addWidget(serverLabel);
+        footer->addSpacing(12);
+    }
     footer->addWidget(urlLabel_);
 
     auto* outer = new QVBoxLayout(this);
@@ -280,7 +294,10 @@ void LoginDialog::prepare()
                 *untrusted = true; // the start ends with the reason; nothing is written
                 return;
             }
-            if (upgrade) {
+            // The upkeep of the folder's own files: their upgrade scripts, what
+            // older files lack (normal dates, unique codes, the text index). A
+            // server's schema is made whole by veltrim-cli server init or migrate.
+            if (upgrade && !database.onServer()) {
                 UpgradeDatabase(database, facts);
                 NormaliseStoredDates(database);
                 *renamedNotice = EnsureUniqueCodes(database, QStringLiteral("系统")).outcome.message();

@@ -21,6 +21,18 @@ const QCommandLineOption& DataDirOption()
     return option;
 }
 
+const QCommandLineOption& DatabaseOption()
+{
+    static const QCommandLineOption option(
+        QStringLiteral("database"),
+        QStringLiteral("数据库服务器地址 postgresql://用户@主机:端口/数据库（也可用环境变量 VELTRIM_DATABASE 或数据文件夹中的 "
+                       "database.conf；都没有时使用数据文件夹中的数据文件） / "
+                       "PostgreSQL server address (or VELTRIM_DATABASE, or database.conf in the data folder; "
+                       "without one the data folder's files)"),
+        QStringLiteral("URL"));
+    return option;
+}
+
 bool IsOneOf(const char* argument, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -35,10 +47,20 @@ QString ExplicitDataFolder(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addOption(DataDirOption());
+    parser.addOption(DatabaseOption());
     parser.parse(arguments);
     if (parser.isSet(DataDirOption()))
         return parser.value(DataDirOption());
     return qEnvironmentVariable(kDataFolderVariable);
+}
+
+QString ExplicitServerOption(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(DataDirOption());
+    parser.addOption(DatabaseOption());
+    parser.parse(arguments);
+    return parser.value(DatabaseOption());
 }
 
 std::optional<int> AnswerInformationOptions(int argc, char** argv)
@@ -59,6 +81,7 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv)
         QCommandLineParser parser;
         parser.setApplicationDescription(facts.productTitle + QLatin1Char(' ') + facts.releaseVersion);
         parser.addOption(DataDirOption());
+        parser.addOption(DatabaseOption());
         parser.addHelpOption();
         parser.addVersionOption();
         out << parser.helpText();

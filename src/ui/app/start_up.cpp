@@ -21,6 +21,7 @@
 #include "ui/app/program_command_line.h"
 #include "ui/app/program_identity.h"
 #include "ui/app/running_program.h"
+#include "ui/app/server_start.h"
 #include "ui/common/first_paint_probe.h"
 #include "ui/app/main_window.h"
 #include "ui/app/shell_dialogs.h"
@@ -143,7 +144,16 @@ int StartUp(int argc, char** argv)
     // An updater left from an earlier run never runs twice.
     QFile::remove(App().facts.updaterPath);
 
-    if (const Outcome checked = CheckDatabaseFiles(App().facts.appDir, App().facts.sharedDir); !checked.isOk()) {
+    // A PostgreSQL server chosen for this workstation: logged in to and its
+    // schema checked now, or the start ends with the reason.
+    if (const std::optional<int> ended =
+            StartOnChosenServer(dataFolder, ExplicitServerOption(QCoreApplication::arguments())))
+        return *ended;
+
+    if (const Outcome checked = App().database.onServer()
+                                    ? Outcome::ok()
+                                    : CheckDatabaseFiles(App().facts.appDir, App().facts.sharedDir);
+        !checked.isOk()) {
         ShowInfo(checked.message());
         return 0;
     }
