@@ -83,4 +83,10 @@ ConnectionPool& Database::pool() const
     return *pool_;
 }
 
+quint64 Database::dataChangeCounter() const
+{
+    PooledConnection con = data();
+    return pool().changeCounter(kData, *con);
+}
+
 const QString& Database::dataDefinition() { return kData; }

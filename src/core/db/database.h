@@ -48,6 +48,12 @@ public:
     // The same files and pool with another page size.
     Database withPageSize(int pageSize) const;
 
+    // A number that moves whenever the business data may have changed, by a
+    // write of this process or of any other (veltrim-cli, another
+    // workstation): windows compare it to learn that what they show is old.
+    // Cheap (a pragma on the files, one round trip to a server); throws DbError.
+    quint64 dataChangeCounter() const;
+
     // The pool and the name of the business data's definition in it (for the
     // facts paged loads keep between pages).
     ConnectionPool& pool() const;

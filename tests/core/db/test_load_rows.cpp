@@ -509,3 +509,21 @@ TEST_F(LoadRowsTest, AnUnfilteredListIsCountedWithoutReadingItsRows)
         EXPECT_LE(opening, 3 * nextPage);
     }
 }
+
+TEST(DataChangeCounter, MovesWithWritesOfThisHandleAndOfAnotherConnectionOnly)
+{
+    TestDatabases dbs;
+    const Database db = App().database;
+    const quint64 first = db.dataChangeCounter();
+    EXPECT_EQ(db.dataChangeCounter(), first); // reads change nothing
+    {
+        PooledConnection con = db.data();
+        con->inTransactionDo([&] { con->exec(QStringLiteral("update xt_accountset set name=name")); });
+    }
+    const quint64 afterOwn = db.dataChangeCounter();
+    EXPECT_GT(afterOwn, first);
+    EXPECT_EQ(db.dataChangeCounter(), afterOwn);
+    // Another process's connection (here: one outside the handle's pool).
+    dbs.execData(QStringLiteral("update xt_accountset set name=name"));
+    EXPECT_GT(db.dataChangeCounter(), afterOwn);
+}
