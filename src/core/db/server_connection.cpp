@@ -95,6 +95,30 @@ QByteArray ParameterText(const QVariant& value)
     }
 }
 
+// A value in COPY's text format: \N for null; backslash, tab, newline and
+// carriage return escaped; bytes as bytea's hex form.
+void AppendCopyValue(QByteArray& line, const QVariant& value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        line += "\\\\x" + value.toByteArray().toHex();
+        return;
+    }
+    const QByteArray text = ParameterText(value);
+    for (const char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+
 // The advisory lock every write transaction of the program holds ("VELT").
 constexpr qint64 kWriteLock = 0x56454c54;
 
@@ -160,6 +184,42 @@ void ServerConnection::startSession()
     // A write waits for another workstation's as long as one on the embedded
     // files waits for the file's lock, then fails as busy.
     execScript(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD; SET lock_timeout TO '10s';"));
+}
+
+void ServerConnection::copyInto(const QString& table, const QStringList& columns, const RowSet& rows,
+                                int firstColumn)
+{
+    {
+        Result started(PQexec(connection_, QStringLiteral("COPY %1(%2) FROM STDIN").arg(table, columns.join(u','))
+                                               .toUtf8()
+                                               .constData()));
+        if (PQresultStatus(started.handle) != PGRES_COPY_IN)
+            fail(started, QStringLiteral("COPY ") + table);
+    }
+    QByteArray block;
+    const auto send = [&] {
+        if (!block.isEmpty() && PQputCopyData(connection_, block.constData(), int(block.size())) != 1)
+            throw DbError(kServerConnectionLost, QString::fromUtf8(PQerrorMessage(connection_)).trimmed());
+        block.clear();
+    };
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        for (int c = firstColumn; c < rows.columnCount(); ++c) {
+            if (c > firstColumn)
+                block += '\t';
+            AppendCopyValue(block, rows.value(r, c));
+        }
+        block += '\n';
+        if (block.size() > (1 << 20))
+            send();
+    }
+    send();
+    if (PQputCopyEnd(connection_, nullptr) != 1)
+        throw DbError(kServerConnectionLost, QString::fromUtf8(PQerrorMessage(connection_)).trimmed());
+    for (PGresult* raw = PQgetResult(connection_); raw; raw = PQgetResult(connection_)) {
+        const Result result(raw);
+        if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)
+            fail(result, QStringLiteral("COPY ") + table);
+    }
 }
 
 int ServerConnection::serverVersion() const

@@ -41,6 +41,10 @@ public:
     // started writing or ended. Writes in other databases of the server move
     // it too, which only costs a cache.
     bool seenOtherWriters() override;
+    // Sends the rows' columns from firstColumn on into table's columns (named
+    // in that order) with COPY … FROM STDIN, the server's fastest way in;
+    // throws DbError and leaves nothing of them when one is refused.
+    void copyInto(const QString& table, const QStringList& columns, const RowSet& rows, int firstColumn = 0);
     // The server's release as a number (150004 for 15.4).
     int serverVersion() const;
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -77,26 +78,33 @@ QStringList TablesOf(DbConnection& file)
     return names;
 }
 
-// Copies one table row by row through one prepared insert; the column names
-// come from the file's own table, which the known-schema check vouched for.
+// Copies one table in slices of its rows (in the order of the file's row
+// numbers), each sent with COPY: a table of millions of lines never stands
+// in memory whole. The column names come from the file's own table, which the
+// known-schema check vouched for.
 qint64 CopyTable(DbConnection& file, const QString& table, ServerConnection& server)
 {
-    const RowSet rows = file.query(QStringLiteral("select * from ") + Name(table));
-    QStringList columns, marks;
-    for (const RowSetColumn& column : rows.columns()) {
-        columns << Name(column.name);
-        marks << QStringLiteral("?");
+    constexpr int kSlice = 20000;
+    const QString slice = QStringLiteral("select rowid as veltrim_copy_position, * from %1 where rowid>? "
+                                         "order by rowid limit %2")
+                              .arg(Name(table))
+                              .arg(kSlice);
+    qint64 copied = 0;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        RowSet rows;
+        file.query(slice, {after}, rows);
+        if (rows.rowCount() == 0)
+            return copied;
+        QStringList columns;
+        for (int c = 1; c < rows.columnCount(); ++c)
+            columns << Name(rows.columns().at(c).name);
+        server.copyInto(Name(table), columns, rows, 1);
+        copied += rows.rowCount();
+        after = rows.value(rows.rowCount() - 1, 0).toLongLong();
+        if (rows.rowCount() < kSlice)
+            return copied;
     }
-    const QString insert = QStringLiteral("insert into %1(%2) values(%3)")
-                               .arg(Name(table), columns.join(u','), marks.join(u','));
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QVariantList values;
-        values.reserve(rows.columnCount());
-        for (int c = 0; c < rows.columnCount(); ++c)
-            values << rows.value(r, c);
-        server.exec(insert, values);
-    }
-    return rows.rowCount();
 }
 
 bool SameTotal(double a, double b)

@@ -81,6 +81,37 @@ TEST_F(ServerSetup, MigrateCopiesEveryTableAndItsTotals)
     EXPECT_EQ(ServerCount(QStringLiteral("aa_stafflvcfg")), 2);
 }
 
+TEST_F(ServerSetup, MigrateCarriesEveryTextAndNumberExactlyAcrossSlices)
+{
+    TestDatabases folder;
+    // More lines than one slice of the copy holds, and texts with every
+    // character the copy's format escapes.
+    folder.execData(QStringLiteral(
+        "INSERT INTO ss_sale(saleid,billcode,kh_name,totalamt) VALUES (1,'SK-1','甲',0);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20005) "
+        "INSERT INTO ss_saledetail(saledetailid,saleid,name,qty,price,amt) SELECT i,1,'行'||i,i,0.1,0.1*i FROM n;"
+        "INSERT INTO aa_company(companyid,name,adr,linkman,phone) VALUES "
+        "(1,'tab\tand\\back','line1\nline2\rend',NULL,'\\.'),(2,'\\N','',' x ','%_');"));
+    const auto folderText = [&](const QString& sql) {
+        return Database(folder.appDir()).data()->scalar(sql).toString();
+    };
+    MigrationReport report;
+    const Outcome migrated = MigrateFolderToServer(Database(folder.appDir()), *server_, report);
+    ASSERT_TRUE(migrated.isOk()) << migrated.message().toStdString();
+    EXPECT_EQ(ServerCount(QStringLiteral("ss_saledetail")), 20005);
+    EXPECT_EQ(server_->scalar(QStringLiteral("select name from ss_saledetail where saledetailid=20005")).toString(),
+              QStringLiteral("行20005"));
+    EXPECT_EQ(server_->scalar(QStringLiteral("select sum(amt) from ss_saledetail")).toDouble(),
+              folderText(QStringLiteral("select sum(amt) from ss_saledetail")).toDouble());
+    for (const char* column : {"name", "adr", "linkman", "phone"})
+        for (int key : {1, 2}) {
+            const QString sql = QStringLiteral("select %1 from aa_company where companyid=%2").arg(QLatin1String(column)).arg(key);
+            const QVariant there = server_->scalar(sql);
+            EXPECT_EQ(there.toString(), folderText(sql)) << sql.toStdString();
+            EXPECT_EQ(there.isNull(), Database(folder.appDir()).data()->scalar(sql).isNull()) << sql.toStdString();
+        }
+}
+
 TEST_F(ServerSetup, AValueTheServerCannotTakeUndoesTheWholeMigration)
 {
     TestDatabases folder;
