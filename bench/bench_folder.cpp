@@ -1,6 +1,7 @@
 #include "bench_folder.h"
 
 #include "core/db/connection_pool.h"
+#include "core/db/database.h"
 #include "ui/state/app.h"
 
 #include <QProcess>
@@ -25,6 +26,10 @@ BenchFolder::BenchFolder()
                           {path, "40000", "5", "5000", "2000"});
     }
     InitAppState(path);
+    // VELTRIM_BENCH_SERVER=<uri>: the same cases on a PostgreSQL server that
+    // holds the folder's data (veltrim-cli server migrate --from-folder).
+    if (const QString server = qEnvironmentVariable("VELTRIM_BENCH_SERVER"); !server.isEmpty())
+        App().database = Database(path, ServerLogin{server, {}}, App().database.pageSize());
     App().session.operatorName = QStringLiteral("管理员");
     PooledConnection con = App().database.data();
     receipts_ = con->scalar("select count(*) from ss_sale").toInt();

@@ -236,7 +236,13 @@ const std::string& ServerConnection::prepared(const QString& sql)
 {
     if (auto found = statements_.find(sql); found != statements_.end())
         return found->second;
-    const std::string name = "s" + std::to_string(statements_.size() + 1);
+    // Statements recently run stay prepared; past a few dozen texts (a day of
+    // searches) they all go, so neither side keeps an endless list.
+    if (statements_.size() >= kPreparedStatements) {
+        execScript(QStringLiteral("DEALLOCATE ALL"));
+        statements_.clear();
+    }
+    const std::string name = "s" + std::to_string(++statementsMade_);
     const QByteArray text = TranslateJetSql(sql, SqlDialect::Postgres).toUtf8();
     Result result(PQprepare(connection_, name.c_str(), text.constData(), 0, nullptr));
     if (PQresultStatus(result.handle) != PGRES_COMMAND_OK)

@@ -66,7 +66,9 @@ private:
 
     pg_conn* connection_;
     QString location_;
+    static constexpr size_t kPreparedStatements = 64;
     std::unordered_map<QString, std::string> statements_;
+    quint64 statementsMade_ = 0;
     bool inTransaction_ = false;
     std::shared_ptr<std::atomic<quint64>> commits_;
     QString lastSnapshot_;

@@ -446,3 +446,14 @@ TEST(ServerConnection, VerifyFullTrustsTheServerOnlyWithItsAuthorityAndName)
         }
     }
 }
+
+TEST_F(Engines, AConnectionKeepsABoundedNumberOfStatementsPrepared)
+{
+    // A day of searches: every text a statement of its own.
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(server_->scalar(QStringLiteral("select count(*) from ss_sale where saleid<-%1").arg(i)).toInt(), 0);
+    EXPECT_LE(server_->scalar(QStringLiteral("select count(*) from pg_prepared_statements")).toInt(), 65);
+    // The ones dropped are prepared again when they come back.
+    EXPECT_EQ(server_->scalar(QStringLiteral("select count(*) from ss_sale where saleid<-%1").arg(3)).toInt(), 0);
+    EXPECT_EQ(server_->scalar(QStringLiteral("select count(*) from ss_sale where saleid<?"), {-5}).toInt(), 0);
+}
