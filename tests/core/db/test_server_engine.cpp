@@ -146,6 +146,8 @@ std::string EmbeddedKind(QString declared)
         return "number";
     if (declared == QStringLiteral("BLOB"))
         return "bytes";
+    if (declared == QStringLiteral("DATETIME"))
+        return "date";
     return "text";
 }
 
@@ -157,6 +159,8 @@ std::string ServerKind(const QString& type)
         return "number";
     if (type == QStringLiteral("bytea"))
         return "bytes";
+    if (type == QStringLiteral("character varying"))
+        return "date";
     return "text";
 }
 
