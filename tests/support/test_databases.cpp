@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <QUrl>
 #include <QFile>
 #include <stdexcept>
@@ -51,6 +52,24 @@ bool TestsRunOnServer()
 }
 
 namespace {
+
+// A server run without a server is skipped as a whole (ctest's SKIP_RETURN_CODE),
+// not failed test by test.
+class ServerRunNeedsCluster : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!TestsRunOnServer() || PostgresCluster::shared())
+            return;
+        std::fprintf(stderr, "VELTRIM_TEST_ENGINE=server skipped: %s\n", qPrintable(PostgresCluster::reason()));
+        std::fflush(stderr);
+        std::_Exit(kSkippedExitCode);
+    }
+    static constexpr int kSkippedExitCode = 77;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_serverRunNeedsCluster =
+    ::testing::AddGlobalTestEnvironment(new ServerRunNeedsCluster);
 
 // A database of the test run's cluster made from the delivered rows once;
 // each test gets a copy of it, which the server makes file by file.
@@ -134,8 +153,46 @@ void TestDatabases::execData(const QString& sql) const
         con->execScript(TranslateJetSql(sql, SqlDialect::Postgres));
         return;
     }
+    execDataFile(sql);
+}
+
+void TestDatabases::execDataFile(const QString& sql) const
+{
     auto con = DbConnection::open(DataDatabasePath(appDir()), DatabasePassword());
     con->execScript(sql);
+}
+
+Database TestDatabases::otherHandle(int pageSize) const
+{
+    return onServer() ? Database(appDir(), ServerLogin{serverUri_, {}}, pageSize) : Database(appDir(), pageSize);
+}
+
+void TestDatabases::failWrites(const QString& name, const QString& event, const QString& table,
+                               const QString& message, const QString& condition) const
+{
+    QString quoted = message;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    if (onServer()) {
+        auto con = ServerConnection::open(serverUri_);
+        con->execScript(QStringLiteral("CREATE FUNCTION %1_fails() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION '%2'; END $$;"
+                                       "CREATE TRIGGER %1 BEFORE %3 ON %4 FOR EACH ROW %5 EXECUTE FUNCTION %1_fails();")
+                            .arg(name, quoted, event, table,
+                                 condition.isEmpty() ? QString() : "WHEN (" + condition + ")"));
+        return;
+    }
+    execDataFile(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort,'%5'); end;")
+                     .arg(name, event, table, condition.isEmpty() ? QString() : "when " + condition, quoted));
+}
+
+void TestDatabases::stopWritesFailing(const QString& name, const QString& table) const
+{
+    if (onServer()) {
+        auto con = ServerConnection::open(serverUri_);
+        con->execScript(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1_fails();").arg(name, table));
+        return;
+    }
+    execDataFile(QStringLiteral("drop trigger %1").arg(name));
 }
 
 QByteArray ReadFileBytes(const QString& path)
@@ -152,6 +209,20 @@ QStringList DataColumn(const QString& sql)
     for (int r = 0; r < rows.rowCount(); ++r)
         values << rows.value(r, 0).toString();
     return values;
+}
+
+QStringList DataRows(const QString& separator, const QString& sql)
+{
+    PooledConnection con = App().database.data();
+    const RowSet rows = con->query(sql);
+    QStringList joined;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QStringList values;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            values << rows.value(r, c).toString();
+        joined << values.join(separator);
+    }
+    return joined;
 }
 
 QStringList ColumnTexts(const RowSet& rows, const QString& column)

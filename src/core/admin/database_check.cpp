@@ -1,5 +1,6 @@
 #include "core/admin/database_check.h"
 
+#include "core/db/catalogue.h"
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
@@ -20,17 +21,9 @@ using TableColumns = QMap<QString, QSet<QString>>;
 TableColumns ReadTableColumns(DbConnection& connection)
 {
     TableColumns tables;
-    const RowSet names = connection.query(
-        QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%'"));
-    for (int row = 0; row < names.rowCount(); ++row) {
-        const QString table = names.text(row, QStringLiteral("name"));
-        QString quoted = table;
-        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        RowSet columns;
-        connection.query(QStringLiteral("pragma table_info('%1')").arg(quoted), columns);
-        QSet<QString>& set = tables[table.toLower()];
-        for (int c = 0; c < columns.rowCount(); ++c)
-            set.insert(columns.text(c, QStringLiteral("name")).toLower());
+    for (const QString& table : UserTableNames(connection)) {
+        const QStringList columns = ColumnNames(connection, table);
+        tables[table.toLower()] = QSet<QString>(columns.cbegin(), columns.cend());
     }
     return tables;
 }

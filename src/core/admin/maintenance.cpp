@@ -1,5 +1,6 @@
 #include "core/admin/maintenance.h"
 
+#include "core/db/catalogue.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
 #include "core/db/sql_names.h"
@@ -20,11 +21,8 @@ const QStringList kKeyedFamilies = {QStringLiteral("aa_"), QStringLiteral("pr_")
 // written into statements unquoted, so only plain identifiers are taken.
 QStringList UserTables(DbConnection& con)
 {
-    const RowSet rs = con.query(QStringLiteral(
-        "select name from sqlite_master where type='table' and substr(name,1,7)<>'sqlite_' order by rowid"));
     QStringList tables;
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        QString name = rs.text(r, QStringLiteral("name"));
+    for (QString name : UserTableNames(con)) {
         name.remove(u'`');
         if (IsSqlIdentifier(name) && !kUntouchedTables.contains(name, Qt::CaseInsensitive))
             tables << name;

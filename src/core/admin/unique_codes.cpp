@@ -1,5 +1,6 @@
 #include "core/admin/unique_codes.h"
 
+#include "core/db/catalogue.h"
 #include "core/db/database.h"
 #include "core/documents/document_log.h"
 
@@ -43,9 +44,7 @@ bool SameUnderNocase(const QString& a, const QString& b)
 
 bool HasIndex(DbConnection& con, const UniqueCode& code)
 {
-    RowSet rows;
-    con.query(QStringLiteral("select name from sqlite_master where type='index' and name=?"), {Name(code.index)}, rows);
-    return rows.rowCount() > 0;
+    return IndexExists(con, Name(code.index));
 }
 
 bool CodeStored(DbConnection& con, const UniqueCode& code, const QString& value)

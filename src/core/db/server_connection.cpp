@@ -12,7 +12,7 @@ namespace {
 
 // Type numbers of the server's built-in types (pg_type.oid, fixed since 8.x).
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
-              kNumeric = 1700, kTimestamp = 1114, kDate = 1082;
+              kNumeric = 1700, kTimestamp = 1114, kDate = 1082, kVarchar = 1043;
 
 ColumnType TypeOf(Oid type)
 {
@@ -28,6 +28,7 @@ ColumnType TypeOf(Oid type)
         return ColumnType::Float;
     case kTimestamp:
     case kDate:
+    case kVarchar: // the schema's date columns (texts in the embedded engine's form)
         return ColumnType::DateTime;
     case kBytea:
         return ColumnType::Blob;

@@ -15,7 +15,7 @@ constexpr TypeRule kTypes[] = {
     {"TEXT COLLATE NOCASE", "citext"},
     {"INTEGER", "bigint"},
     {"REAL", "double precision"},
-    {"DATETIME", "text"},
+    {"DATETIME", "varchar"},
     {"BOOLEAN", "bigint"},
     {"BLOB", "bytea"},
     {"TEXT", "text"},

@@ -4,9 +4,10 @@
 //
 // Column types: INTEGER → bigint (SQLite's integers have 64 bits), REAL →
 // double precision, TEXT → text, TEXT COLLATE NOCASE → citext (compares
-// and matches LIKE without case, as the NOCASE columns do), DATETIME → text
+// and matches LIKE without case, as the NOCASE columns do), DATETIME → varchar
 // (dates stay "yyyy-mm-dd hh:mm:ss" texts, so statements compare and sort
-// them as on the embedded files), BOOLEAN → bigint, BLOB → bytea; INTEGER
+// them as on the embedded files; varchar, which no other column has, tells
+// results their date columns), BOOLEAN → bigint, BLOB → bytea; INTEGER
 // PRIMARY KEY AUTOINCREMENT → a bigint identity. Indexes, partial indexes and
 // defaults carry over as written; COLLATE NOCASE on an index column goes.
 // The embedded files' text index (tx_ tables and their triggers) stays out:

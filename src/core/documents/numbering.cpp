@@ -1,5 +1,6 @@
 #include "core/documents/numbering.h"
 
+#include "core/db/catalogue.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
 #include "core/db/sql_names.h"
@@ -59,9 +60,9 @@ qint64 GreatestBeyondWidth(DbConnection& con, const RuleState& rule)
     const QString tail = "Right(" + rule.column + ",Len(" + rule.column + ")-" + p + ")";
     RowSet rows;
     con.query("select top 1 " + tail + " as tail from " + rule.table + " where" + rule.typeCondition + " and Len("
-                  + rule.column + ")>? and " + tail + " not glob ? order by Len(" + rule.column + ") desc," + tail
-                  + " desc",
-              {rule.prefix.size() + rule.width, QStringLiteral("*[^0-9]*")}, rows);
+                  + rule.column + ")>? and " + AllDigitsCondition(con, tail) + " order by Len(" + rule.column
+                  + ") desc," + tail + " desc",
+              {rule.prefix.size() + rule.width}, rows);
     return rows.rowCount() > 0 ? TrailingNumber(rows.value(0, 0).toString()).value_or(0) : 0;
 }
 

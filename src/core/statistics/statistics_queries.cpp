@@ -1,5 +1,6 @@
 #include "core/statistics/statistics_queries.h"
 
+#include "core/db/catalogue.h"
 #include "core/db/database.h"
 #include "core/db/load_rows.h"
 #include "core/db/sql_names.h"
@@ -63,7 +64,9 @@ StatisticsStatement DetailStatisticsStatement(const StatisticsFilter& filter, co
     StatisticsStatement s;
     s.from = StatisticsLinesJoin(filter);
     s.columns = QStringLiteral("a.*,b.*");
-    s.order = QStringLiteral("b.billcode,a.tablecode asc");
+    // Lines without a receipt first, as the embedded engine sorts a null; the
+    // server would put them last.
+    s.order = QStringLiteral("b.billcode is not null,b.billcode,a.tablecode asc");
     s.filter = StatisticsCondition(filter);
     s.onlyColumns = shownColumns;
     return s;
@@ -89,11 +92,8 @@ QString DetailColumnList(const Database& db, const QStringList& wanted, const QS
 {
     PooledConnection con = db.data();
     const auto columnsOf = [&](const char* table) {
-        QSet<QString> names;
-        const RowSet info = con->query(QStringLiteral("pragma table_info(%1)").arg(QLatin1String(table)));
-        for (int r = 0; r < info.rowCount(); ++r)
-            names.insert(info.text(r, QStringLiteral("name")).toLower());
-        return names;
+        const QStringList names = ColumnNames(*con, QLatin1String(table));
+        return QSet<QString>(names.cbegin(), names.cend());
     };
     const QSet<QString> lines = columnsOf("ss_saledetail");
     const QSet<QString> receipts = columnsOf("ss_sale");

@@ -73,7 +73,11 @@ QStringList FolderEntries(const QString& folder)
 
 class BackupTest : public ::testing::Test {
 protected:
-    void SetUp() override { App().session.operatorName = QStringLiteral("张三"); }
+    void SetUp() override
+    {
+        SKIP_ON_SERVER("backup, restore and compaction of the data files (the server's are tested in ServerBackup)");
+        App().session.operatorName = QStringLiteral("张三");
+    }
     QString path(const QString& name) const { return QDir(dbs.appDir()).filePath(name); }
     QString backupFolder() const { return BackupFolder(dbs.appDir()); }
 

@@ -27,6 +27,7 @@ bool Opens(const QString& file, const QString& password)
 
 class RekeyTest : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_ON_SERVER("the password the data files are encrypted with"); }
     QStringList files() const
     {
         return {DataDatabasePath(dbs.appDir()), GridDatabasePath(dbs.appDir()), UpdateDatabasePath(dbs.appDir())};

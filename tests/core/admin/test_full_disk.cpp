@@ -130,6 +130,7 @@ TEST_F(SmallDataFolder, AReadOnlyDataFolderRefusesSavesWithAMessage)
 
 TEST(FullDisk, BackupAndExportLeaveNoFileUnderTheFinalName)
 {
+    SKIP_ON_SERVER("a backup copy of the data file on a full disk");
     SmallFilesystem small(512 * 1024);
     if (!small.available())
         GTEST_SKIP() << small.problem().toStdString();

@@ -1,4 +1,5 @@
 #include "core/admin/maintenance.h"
+#include "core/db/catalogue.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
 #include "ui/state/app.h"
@@ -51,14 +52,15 @@ TEST_F(MaintenanceTest, KeyRefreshSetsEveryCounterToTheLargestKeyOfItsTable)
         EXPECT_EQ(MaxKey(table), key) << table;
 
     // Every table that follows the key rule now has its counter at its largest key.
-    const RowSet tables = [] {
+    const QStringList tables = [] {
         PooledConnection con = App().database.data();
-        return con->query("select name from sqlite_master where type='table' and substr(name,1,7)<>'sqlite_'");
+        return UserTableNames(*con);
     }();
-    for (int r = 0; r < tables.rowCount(); ++r) {
-        const QString table = tables.text(r, "name");
-        // The text index's tables (tx_) have no keys handed out either.
-        if (table == "xt_tablekey" || table == "aa_stafflvcfg" || table == "xt_notes" || table.startsWith("tx_")) {
+    for (const QString& table : tables) {
+        // The text index's tables (tx_) have no keys handed out either, nor the
+        // grid layouts and upgrade scripts, which share the data's database on a server.
+        if (table == "xt_tablekey" || table == "aa_stafflvcfg" || table == "xt_notes" || table.startsWith("tx_")
+            || table == "xt_gridcfg" || table == "detaildb") {
             EXPECT_EQ(MaxKey(table), -1) << table.toStdString();
             continue;
         }
@@ -117,20 +119,19 @@ TEST_F(MaintenanceTest, OneFailingStatementRollsBackTheWholeRefresh)
     struct Case {
         const char* what;
         RefreshMode mode;
-        const char* trigger; // makes a table late in the walk fail
+        // The write of a table late in the walk fails.
+        const char* table;
+        const char* condition;
     };
     const Case cases[] = {
-        {"keys", RefreshMode::Keys,
-         "create trigger stop before update on xt_tablekey when new.tablename='ss_sale' "
-         "begin select raise(abort,'stopped'); end;"},
-        {"initials", RefreshMode::Initials,
-         "create trigger stop before update on aa_staff begin select raise(abort,'stopped'); end;"},
+        {"keys", RefreshMode::Keys, "xt_tablekey", "new.tablename='ss_sale'"},
+        {"initials", RefreshMode::Initials, "aa_staff", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbs.execData(c.trigger);
+        dbs.failWrites("stop", "update", c.table, "stopped", c.condition);
         EXPECT_EQ(RefreshTables(App().database, c.mode).message(), kRefreshFailed);
-        dbs.execData("drop trigger stop");
+        dbs.stopWritesFailing("stop", c.table);
 
         EXPECT_EQ(MaxKey("aa_goods"), 3);
         EXPECT_EQ(MaxKey("aa_company"), -1);

@@ -31,6 +31,7 @@ protected:
 
     void SetUp() override
     {
+        SKIP_ON_SERVER("the upgrade scripts of the update file, run on the data files");
         // Every script leaves its mark here, so the order of the runs can be read back.
         dbs.execData("create table upgrade_trace (seq integer primary key autoincrement, step text)");
     }

@@ -1,5 +1,6 @@
 #include "core/auth/login.h"
 #include "core/auth/passwords.h"
+#include "core/db/catalogue.h"
 #include "core/db/connection_pool.h"
 #include "core/db/record_writes.h"
 #include "ui/state/app.h"
@@ -63,9 +64,8 @@ protected:
     {
         PooledConnection con = App().database.data();
         QStringList texts;
-        const RowSet tables = con->query(QStringLiteral("select name from sqlite_master where type='table'"));
-        for (int t = 0; t < tables.rowCount(); ++t) {
-            const RowSet rows = con->query("select * from \"" + tables.text(t, QStringLiteral("name")) + "\"");
+        for (const QString& table : UserTableNames(*con)) {
+            const RowSet rows = con->query("select * from " + table);
             for (int r = 0; r < rows.rowCount(); ++r)
                 for (int c = 0; c < rows.columnCount(); ++c)
                     texts << rows.value(r, c).toString();
@@ -252,7 +252,7 @@ TEST_F(LoginTest, ChangePasswordMessages)
 
 TEST_F(LoginTest, ChangePasswordReportsADatabaseFailure)
 {
-    dbs.execData("create trigger stop before update on aa_staff begin select raise(abort,'stopped'); end;");
+    dbs.failWrites("stop", "update", "aa_staff", "stopped");
     EXPECT_EQ(ChangePassword(App().database, kSetPassword, QString(), QStringLiteral("new"), kClerk).message(), QStringLiteral("保存失败！"));
     EXPECT_EQ(ChangePassword(App().database, kClearPassword, QString(), QString(), kClerk).message(), QStringLiteral("保存失败！"));
     EXPECT_TRUE(storedPassword(kClerk).isNull());
@@ -366,6 +366,7 @@ TEST_F(LoginTest, TheRememberedTokenIsAPrivateFileOfTheWorkstation)
 
 TEST_F(LoginTest, ACopyOfTheDataFolderOnThisWorkstationIsNotRemembered)
 {
+    SKIP_ON_SERVER("a copy of the folder's data files");
     ASSERT_TRUE(RememberLogin(App().database, kClerk, ws()).isOk());
     App().database.closeIdle();
     QTemporaryDir copy;

@@ -84,6 +84,7 @@ TEST(KnownSchema, TheGridAndUpdateDatabasesAreComparedWithTheirOwnScripts)
 
 TEST(KnownSchema, AnOlderFileLackingObjectsIsNoConcernAndTheProgramsRepairIsKnown)
 {
+    SKIP_ON_SERVER("the start's repair of an older data file, read back from that file");
     TestDatabases dbs;
     const QString data = DataDatabasePath(dbs.appDir());
     // An older file: without the unique indexes and without a table.

@@ -339,7 +339,7 @@ TEST_F(LoadRowsTest, PagesFollowAWriterOfAnotherProcess)
     EXPECT_EQ(keys(1).first(), 61);
     EXPECT_EQ(keys(2).first(), 51);
     // Another program (its own pool, as veltrim-cli has) adds ten newer lines.
-    Database other(dbs.appDir());
+    const Database other = dbs.otherHandle();
     {
         PooledConnection con = other.data();
         for (int id = 62; id <= 71; ++id)
@@ -362,7 +362,7 @@ TEST_F(LoadRowsTest, EachHandleBringsItsOwnFilesAndPageSize)
     FillLog(dbs, 20);
     TestDatabases other; // a second program folder; InitAppState now points at it
     RowSet rs;
-    LoadTotals t = LoadRows(Database(dbs.appDir(), 7), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false,
+    LoadTotals t = LoadRows(dbs.otherHandle(7), rs, QueryMode::Paged, "xt_log a", "*", "logid asc", false,
                             "logid", 2);
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.pageCount, 3);
@@ -440,7 +440,7 @@ void FillLogByMonth(const TestDatabases& dbs)
 {
     dbs.execData("with recursive n(i) as (select 1 union all select i+1 from n where i<20000) "
                  "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) "
-                 "select i,'op',printf('2024-%02d-01 00:00:00',1+(i-1)*12/20000),'x','c'||i,i,0 from n");
+                 "select i,'op','2024-'||substr(cast(101+(i-1)*12/20000 as text),2)||'-01 00:00:00','x','c'||i,i,0 from n");
 }
 
 } // namespace
@@ -449,6 +449,7 @@ void FillLogByMonth(const TestDatabases& dbs)
 // table the filter lies at: no walk of the key starts at the table's far end.
 TEST_F(LoadRowsTest, EveryPageOfAFilterCostsAboutWhatItsOpeningDid)
 {
+    SKIP_ON_SERVER("the cost counted in the embedded engine's virtual machine steps");
     FillLogByMonth(dbs);
     StepCounter counter;
     struct Case {
@@ -491,6 +492,7 @@ TEST_F(LoadRowsTest, EveryPageOfAFilterCostsAboutWhatItsOpeningDid)
 // pages, not row by row: opening it reads about what turning a page does.
 TEST_F(LoadRowsTest, AnUnfilteredListIsCountedWithoutReadingItsRows)
 {
+    SKIP_ON_SERVER("the cost counted in the embedded engine's virtual machine steps");
     FillLogByMonth(dbs);
     StepCounter counter;
     for (const char* filter : {"", "1=1", " 1=1 and 1=1"}) {

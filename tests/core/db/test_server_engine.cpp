@@ -124,6 +124,25 @@ protected:
     std::unique_ptr<DbConnection> embedded_;
 };
 
+// Callers tell dates, numbers and texts apart by the result's column types
+// (sheets export dates as dates, saves write them as date texts): both engines
+// type the schema's columns alike.
+TEST_F(Engines, ResultsTypeTheSchemasColumnsAlike)
+{
+    const QString jet = QStringLiteral("select a.billdate,a.zfdate,a.billcode,a.kh_name,a.totalamt,a.saleid,b.qty "
+                                       "from ss_sale a inner join ss_saledetail b on a.saleid=b.saleid");
+    RowSet mine, theirs;
+    embedded_->query(jet, mine);
+    server_->query(jet, theirs);
+    ASSERT_EQ(mine.columnCount(), theirs.columnCount());
+    for (int c = 0; c < mine.columnCount(); ++c)
+        EXPECT_EQ(theirs.columns().at(c).type, mine.columns().at(c).type) << mine.columns().at(c).name.toStdString();
+    EXPECT_EQ(theirs.columns().at(0).type, ColumnType::DateTime);
+    EXPECT_EQ(theirs.columns().at(2).type, ColumnType::Text);
+    // The dates read back as the texts stored.
+    EXPECT_EQ(Cells(mine, Case::Kept), Cells(theirs, Case::Kept));
+}
+
 struct ColumnFacts {
     std::string type; // the kind both engines agree on: integer, number, text, nocase
     bool notNull = false;
@@ -146,6 +165,8 @@ std::string EmbeddedKind(QString declared)
         return "number";
     if (declared == QStringLiteral("BLOB"))
         return "bytes";
+    if (declared == QStringLiteral("DATETIME"))
+        return "date";
     return "text";
 }
 
@@ -157,6 +178,8 @@ std::string ServerKind(const QString& type)
         return "number";
     if (type == QStringLiteral("bytea"))
         return "bytes";
+    if (type == QStringLiteral("character varying"))
+        return "date";
     return "text";
 }
 

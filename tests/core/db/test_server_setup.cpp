@@ -60,7 +60,7 @@ TEST_F(ServerSetup, InitMakesTheDeliveredRowsAndRefusesASecondTime)
 TEST_F(ServerSetup, MigrateCopiesEveryTableAndItsTotals)
 {
     TestDatabases folder;
-    folder.execData(QStringLiteral(
+    folder.execDataFile(QStringLiteral(
         "INSERT INTO ss_sale(saleid,billcode,billdate,kh_name,totalamt) VALUES (1,'SK-1','2026-12-01','甲',10.5),"
         "(2,'SK-2','2026-12-02','乙',20.25);"
         "INSERT INTO ss_saledetail(saledetailid,saleid,name,qty,price,amt) VALUES (1,1,'笔',1,10.5,10.5),"
@@ -86,7 +86,7 @@ TEST_F(ServerSetup, MigrateCarriesEveryTextAndNumberExactlyAcrossSlices)
     TestDatabases folder;
     // More lines than one slice of the copy holds, and texts with every
     // character the copy's format escapes.
-    folder.execData(QStringLiteral(
+    folder.execDataFile(QStringLiteral(
         "INSERT INTO ss_sale(saleid,billcode,kh_name,totalamt) VALUES (1,'SK-1','甲',0);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20005) "
         "INSERT INTO ss_saledetail(saledetailid,saleid,name,qty,price,amt) SELECT i,1,'行'||i,i,0.1,0.1*i FROM n;"
@@ -116,7 +116,7 @@ TEST_F(ServerSetup, AValueTheServerCannotTakeUndoesTheWholeMigration)
 {
     TestDatabases folder;
     // SQLite keeps a text in an integer column; the server will not.
-    folder.execData(QStringLiteral(
+    folder.execDataFile(QStringLiteral(
         "INSERT INTO ss_sale(saleid,billcode,kh_name,printqty) VALUES (1,'SK-1','甲',0),(2,'SK-2','乙','twice');"));
     MigrationReport report;
     const Outcome migrated = MigrateFolderToServer(Database(folder.appDir()), *server_, report);
@@ -128,7 +128,7 @@ TEST_F(ServerSetup, AValueTheServerCannotTakeUndoesTheWholeMigration)
 TEST_F(ServerSetup, AFolderWithObjectsTheProgramDidNotMakeIsNotMigrated)
 {
     TestDatabases folder;
-    folder.execData(QStringLiteral("CREATE TRIGGER tr_cut AFTER INSERT ON ss_saledetail BEGIN "
+    folder.execDataFile(QStringLiteral("CREATE TRIGGER tr_cut AFTER INSERT ON ss_saledetail BEGIN "
                                    "UPDATE ss_saledetail SET amt=0; END;"));
     MigrationReport report;
     const Outcome migrated = MigrateFolderToServer(Database(folder.appDir()), *server_, report);

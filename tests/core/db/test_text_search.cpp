@@ -132,6 +132,7 @@ int ExpectSameRowsAsTheLike(DbConnection& con)
 
 class TextIndexSearch : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_ON_SERVER("the text index (the server's likes over citext answer alone)"); }
     TestDatabases dbs;
 };
 

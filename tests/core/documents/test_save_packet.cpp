@@ -411,6 +411,7 @@ TEST_F(SavePacketTest, ChangingANumberToATakenOneIsRefused)
 // one prepared.
 TEST_F(SavePacketTest, ValuesAreBoundAndTheStatementsReused)
 {
+    SKIP_ON_SERVER("the statements traced on the embedded engine's handle");
     ASSERT_TRUE(saveNewReceipt().outcome.isOk()); // the key counters exist from here on
     QStringList texts;
     const auto trace = [](unsigned, void* list, void* stmt, void*) -> int {

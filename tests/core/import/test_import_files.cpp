@@ -75,7 +75,7 @@ TEST_F(ImportFiles, GoodsFromLibreOfficeInBothFormats)
         const ImportResult r = run(ImportKind::Goods, sheet);
         EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)", "导入成功！行(4)"}));
         EXPECT_EQ(r.failures, QStringList());
-        EXPECT_EQ(DataColumn("select tablecode||'|'||name||'|'||goodsmodal||'|'||price||'|'||remark from aa_goods"
+        EXPECT_EQ(DataRows("|", "select tablecode,name,goodsmodal,price,remark from aa_goods"
                          " where tablecode like 'LO-%' order by tablecode"),
                   QStringList({"LO-001|六角螺栓|M8×30|0.35|带\"引号\"的备注", "LO-002|O'Brien扳手|12寸|45.5|"}));
         EXPECT_EQ(DataColumn("select price from aa_goods where name='无编号产品' and tablecode<>''"),
@@ -91,10 +91,10 @@ TEST_F(ImportFiles, ReceiptsFromLibreOfficeWithDateCellsAndFormulas)
         const ImportResult r = run(ImportKind::ReceiptLines, ReadFirstSheet(kFixtures + file));
         EXPECT_EQ(r.failures, QStringList());
         EXPECT_EQ(r.successes, QStringList({"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
-        EXPECT_EQ(DataColumn("select kh_name||'|'||billdate||'|'||totalamt from ss_sale order by saleid"),
-                  QStringList({"杭州示例商行|2026-12-13|115.5", "O'Neil贸易|2026-11-02|91.0"}));
-        EXPECT_EQ(DataColumn("select name||'|'||qty||'|'||amt from ss_saledetail order by saledetailid"),
-                  QStringList({"六角螺栓|100.0|35.0", "安装服务|1.0|80.5", "O'Brien扳手|2.0|91.0"}));
+        EXPECT_EQ(DataRows("|", "select kh_name,billdate,totalamt from ss_sale order by saleid"),
+                  QStringList({"杭州示例商行|2026-12-13|115.5", "O'Neil贸易|2026-11-02|91"}));
+        EXPECT_EQ(DataRows("|", "select name,qty,amt from ss_saledetail order by saledetailid"),
+                  QStringList({"六角螺栓|100|35", "安装服务|1|80.5", "O'Brien扳手|2|91"}));
     }
 }
 
@@ -112,6 +112,6 @@ TEST_F(ImportFiles, SheetsFromTheXlsxAndXlsWriters)
         ASSERT_EQ(name.endsWith("xlsx") ? WriteXlsx(path, table).message() : WriteXls(path, table).message(), QString());
         const ImportResult r = run(ImportKind::Customers, ReadFirstSheet(path));
         EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)"}));
-        EXPECT_EQ(DataColumn("select name||'|'||linkman from aa_company"), QStringList({"WRITER CO|李'四"}));
+        EXPECT_EQ(DataRows("|", "select name,linkman from aa_company"), QStringList({"WRITER CO|李'四"}));
     }
 }

@@ -33,7 +33,8 @@ protected:
         dbs.execData("insert into aa_goodstype(goodstypeid,name,levelcode,parentid) values (5,'五金','01',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,price,unit_name,useflag) values"
                      " (1,'螺丝','LS','G001',0.5,'个',0);"
-                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goods',1),('aa_goodstype',5);");
+                     "delete from xt_tablekey where tablename in ('aa_goods','aa_goodstype');"
+                     "insert into xt_tablekey(tablename,maxkey) values ('aa_goods',1),('aa_goodstype',5);");
     }
     ImportResult run(ImportKind kind, const SheetData& sheet)
     {
@@ -104,9 +105,9 @@ TEST_F(Import, GoodsOneRecordPerRowWithGeneratedCodesAndDuplicates)
     EXPECT_EQ(r.successes, QStringList({"导入成功！行(2)", "导入成功！行(3)（单价“abc”不是数字，已按0导入）"}));
     EXPECT_EQ(r.withDefaults, QStringList{r.successes.value(1)});
     EXPECT_EQ(r.failures, QStringList({"导入失败！行(4)产品编号重复！"}));
-    EXPECT_EQ(DataColumn("select name||'/'||goodstypeid||'/'||price||'/'||updateop||'/'||startdate from aa_goods"
+    EXPECT_EQ(DataRows("/", "select name,goodstypeid,price,updateop,startdate from aa_goods"
                      " where goodsid>1 order by goodsid"),
-              QStringList({"扳手/5/12.5/管理员/2026-12-13", "O'Brien 螺母/0/0.0/管理员/2026-12-13"}));
+              QStringList({"扳手/5/12.5/管理员/2026-12-13", "O'Brien 螺母/0/0/管理员/2026-12-13"}));
     const QStringList codes = DataColumn("select tablecode from aa_goods where name='扳手'");
     ASSERT_EQ(codes.size(), 1);
     EXPECT_FALSE(codes[0].isEmpty());
@@ -146,17 +147,17 @@ TEST_F(Import, ReceiptsSpanTheirRowsAndFailOneByOne)
     EXPECT_EQ(r.failures[1], "导入失败！第(3)笔收据！明细行数错误！");
     EXPECT_EQ(r.failures[2], "导入失败！第(4)笔收据！明细行数超出表格的行数！");
 
-    EXPECT_EQ(DataColumn("select kh_name||'/'||billdate||'/'||totalqty||'/'||totalamt||'/'||cnamt||'/'||billtype||'/'||op_name"
+    EXPECT_EQ(DataRows("/", "select kh_name,billdate,totalqty,totalamt,cnamt,billtype,op_name"
                      " from ss_sale"),
-              QStringList({"new shop/2026-11-05/13.0/49.0/" + CapitalAmount(49) + "/0/管理员"}));
-    const QStringList lines = DataColumn("select tablecode||'/'||name||'/'||qty||'/'||price||'/'||amt from ss_saledetail"
+              QStringList({"new shop/2026-11-05/13/49/" + CapitalAmount(49) + "/0/管理员"}));
+    const QStringList lines = DataRows("/", "select tablecode,name,qty,price,amt from ss_saledetail"
                                      " order by saledetailid");
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "G001/螺丝/10.0/0.5/5.0");
+    EXPECT_EQ(lines[0], "G001/螺丝/10/0.5/5");
     // A fee typed as an amount becomes the price; unknown goods are created with a code.
-    EXPECT_TRUE(lines[1].endsWith("/安装费/1.0/30.0/30.0")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("/安装费/1/30/30")) << lines[1].toStdString();
     EXPECT_FALSE(lines[1].startsWith("/"));
-    EXPECT_TRUE(lines[2].endsWith("/新零件/2.0/7.0/14.0")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("/新零件/2/7/14")) << lines[2].toStdString();
     EXPECT_EQ(DataColumn("select count(*) from aa_goods where name in ('安装费','新零件','退货')"), QStringList({"3"}));
     // The new customer keeps the receipt's name as typed (no upper-case setting) and its contact.
     EXPECT_EQ(DataColumn("select linkman from aa_company where name='new shop'"), QStringList({"Ann"}));
@@ -179,10 +180,10 @@ TEST_F(Import, ReceiptItemsMakeOneLinePerNonZeroItem)
                                       "项目3", "说明"},
                                      {{1, 1, "shop o'neil", 100, QVariant(), 0, "年费"}}));
     EXPECT_EQ(r.failures, QStringList());
-    EXPECT_EQ(DataColumn("select kh_name||'/'||billtype||'/'||totalamt from ss_sale"),
-              QStringList({"SHOP O'NEIL/1/100.0"}));
-    EXPECT_EQ(DataColumn("select name||'/'||qty||'/'||price||'/'||d_remark from ss_saledetail"),
-              QStringList({"项目1/1.0/100.0/年费"}));
+    EXPECT_EQ(DataRows("/", "select kh_name,billtype,totalamt from ss_sale"),
+              QStringList({"SHOP O'NEIL/1/100"}));
+    EXPECT_EQ(DataRows("/", "select name,qty,price,d_remark from ss_saledetail"),
+              QStringList({"项目1/1/100/年费"}));
 }
 
 // Empty lines between records or receipts are skipped and counted, never
@@ -212,8 +213,8 @@ TEST_F(Import, BlankRowsAreSkippedAndUnreadableCellsNamed)
                            "导入成功！第(2)笔收据！"}));
     EXPECT_TRUE(receipts.failures.isEmpty()) << receipts.failures.join('\n').toStdString();
     EXPECT_EQ(receipts.skippedRows, QList<int>{3});
-    EXPECT_EQ(DataColumn("select billdate||'/'||totalqty from ss_sale order by saleid"),
-              QStringList({"2026-12-13/1.0", "2026-12-01/3.0"}));
+    EXPECT_EQ(DataRows("/", "select billdate,totalqty from ss_sale order by saleid"),
+              QStringList({"2026-12-13/1", "2026-12-01/3"}));
 }
 
 // An amount beyond what a receipt holds fails its row or receipt with the

@@ -99,7 +99,8 @@ TEST(CategoryCodes, AllocationContinuesFromTheLargestSiblingOnly)
     // Siblings of another parent and deeper codes must not count.
     dbs.execData("insert into aa_goodstype(goodstypeid,name,parentid,levelcode,tablecode) values"
                  " (1,'a',-1,'0y','0y'),(2,'b',1,'0y09','0y09'),(3,'c',2,'0y09zz','x'),(4,'d',-1,'yz','yz');"
-                 "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_goodstype',4);");
+                 "delete from xt_tablekey where tablename='aa_goodstype';"
+                 "insert into xt_tablekey(tablename,maxkey) values ('aa_goodstype',4);");
     EXPECT_TRUE(SaveCategoryRecord(App().database, Add(-1, "top")).isOk());
     EXPECT_TRUE(SaveCategoryRecord(App().database, Add(1, "child", {}, 1)).isOk());
     EXPECT_EQ(SaveCategoryRecord(App().database, Add(2, "full", {}, 1)).message(), kCategoryOverflow);

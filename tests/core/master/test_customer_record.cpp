@@ -45,7 +45,8 @@ protected:
                      " (1,'北京五金','BJWJ','K001','张三','010-1234','朝阳路','老客户',2,0),"
                      " (2,'上海电器','SHDQ','K002','李四','021-5555','南京路','',3,0),"
                      " (3,'50%折扣店','ZKD','K003','王五','','','',NULL,1);"
-                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',3);");
+                     "delete from xt_tablekey where tablename='aa_company';"
+                     "insert into xt_tablekey(tablename,maxkey) values ('aa_company',3);");
     }
     TestDatabases dbs;
 };

@@ -155,7 +155,10 @@ TEST_F(LookupSearches, TextIndexNarrowsOnlySearchesWithoutWildcards)
     ASSERT_EQ(customers.textSearches().size(), 1);
     EXPECT_EQ(customers.textSearches().first().needle, "Neil");
     const SqlCondition likesAlone = customers.resolved([](const TextSearch&) { return SqlCondition(); });
-    EXPECT_NE(WithTextIndex(db, customers).text(), likesAlone.text()); // the index narrowed it
+    if (TestsRunOnServer())
+        EXPECT_EQ(WithTextIndex(db, customers).text(), likesAlone.text()); // no text index: the likes answer alone
+    else
+        EXPECT_NE(WithTextIndex(db, customers).text(), likesAlone.text()); // the index narrowed it
 
     for (const char* wildcard : {"50%", "a_b", "%", "_"})
         for (const Lookup& l : kLookups)

@@ -51,7 +51,8 @@ protected:
                          .arg(curno)
                          .arg(kind));
         // Rows written behind the program keep the key counter in step, as the delivered rows do.
-        dbs.execData(QString("insert or replace into xt_tablekey(tablename,maxkey) values ('pr_printcfg',"
+        dbs.execData(QString("delete from xt_tablekey where tablename='pr_printcfg';"
+                             "insert into xt_tablekey(tablename,maxkey) values ('pr_printcfg',"
                              "(select max(printcfgid) from pr_printcfg));"));
     }
 };

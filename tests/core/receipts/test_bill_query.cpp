@@ -145,11 +145,18 @@ TEST(DateRangeNodes, FindTheSameRowsAsJetsDateDiffAndUseTheIndex)
     }
     EXPECT_EQ(compared, int(std::size(todays) * std::size(nodes)));
 
-    // The plan searches the billdate index instead of scanning every receipt.
-    const RowSet plan = con->query("explain query plan select saleid from ss_sale a where "
+    // The plan searches the billdate index instead of scanning every receipt
+    // (the server's planner, told to avoid a scan, finds the index usable too).
+    const bool onServer = con->engine() == StorageEngine::Server;
+    if (onServer)
+        con->execScript("set enable_seqscan to off");
+    const RowSet plan = con->query((onServer ? "explain select saleid from ss_sale a where "
+                                             : "explain query plan select saleid from ss_sale a where ")
                                    + DateRangeCondition("本月", "billdate", QDate(2024, 3, 2)));
+    if (onServer)
+        con->execScript("reset enable_seqscan");
     QStringList details;
     for (int r = 0; r < plan.rowCount(); ++r)
-        details << plan.text(r, "detail");
+        details << plan.value(r, plan.columnCount() - 1).toString();
     EXPECT_TRUE(details.join('|').contains("ix_sale_billdate")) << details.join('|').toStdString();
 }

@@ -84,8 +84,8 @@ TEST_F(ReceiptState, DeleteRemovesLinesAndLogsTwiceRefused)
 TEST_F(ReceiptState, DatabaseErrorGivesTheFailureTextAndLogs)
 {
     // A trigger makes the update fail as a damaged table would.
-    dbs.execData("create trigger fail_update before update on ss_sale begin select raise(abort,'disk trouble'); end;"
-                 "create trigger fail_delete before delete on ss_sale begin select raise(abort,'disk trouble'); end;");
+    dbs.failWrites("fail_update", "update", "ss_sale", "disk trouble");
+    dbs.failWrites("fail_delete", "delete", "ss_sale", "disk trouble");
     const Outcome voided = ChangeReceiptState(App().database, ReceiptStateChange::Void, 1, App().session.operatorName);
     EXPECT_EQ(voided.kind(), Outcome::Kind::Failed);
     EXPECT_EQ(voided.message(), QStringLiteral("作废失败！"));

@@ -119,11 +119,13 @@ TEST_F(StoredSettings, TablesThatCannotBeReadFailWithTheirCause)
 {
     struct Case {
         const char* breakSql;
-        const char* cause;
+        const char* cause;       // in the embedded engine's words
+        const char* serverCause; // in the server's
     };
     const Case cases[] = {
-        {"drop table xt_accountset; create table xt_accountset(accountsetid integer primary key);", "no such column"},
-        {"drop table xt_userinfo;", "no such table"},
+        {"drop table xt_accountset; create table xt_accountset(accountsetid integer primary key);", "no such column",
+         "column \"cfgkey\" does not exist"},
+        {"drop table xt_userinfo;", "no such table", "relation \"xt_userinfo\" does not exist"},
     };
     for (const Case& c : cases) {
         TestDatabases fresh;
@@ -131,6 +133,7 @@ TEST_F(StoredSettings, TablesThatCannotBeReadFailWithTheirCause)
         Settings read;
         const Outcome outcome = ReadSettings(App().database, App().facts.versionText(), read);
         EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed) << c.breakSql;
-        EXPECT_TRUE(outcome.message().contains(QString::fromUtf8(c.cause))) << outcome.message().toStdString();
+        EXPECT_TRUE(outcome.message().contains(QString::fromUtf8(fresh.onServer() ? c.serverCause : c.cause)))
+            << outcome.message().toStdString();
     }
 }

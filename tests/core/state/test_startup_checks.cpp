@@ -9,6 +9,7 @@
 
 class StartupChecks : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_ON_SERVER("the start's checks of the data files"); }
     TestDatabases dbs;
 };
 
