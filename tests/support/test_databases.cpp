@@ -127,6 +127,13 @@ TestDatabases::~TestDatabases()
     }
 }
 
+Database TestDatabases::otherHandle() const
+{
+    if (!serverUri_.isEmpty())
+        return Database(appDir(), ServerLogin{serverUri_, {}}, App().database.pageSize());
+    return Database(appDir(), App().database.password(), App().database.pageSize());
+}
+
 void TestDatabases::execData(const QString& sql) const
 {
     if (!serverUri_.isEmpty()) {

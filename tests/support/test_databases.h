@@ -5,6 +5,7 @@
 // database of the test run's PostgreSQL cluster holding the delivered rows,
 // dropped at the end (the folder still holds the files and the error log).
 
+#include "core/db/database.h"
 #include "core/db/row_set.h"
 #include "support/print_qstring.h"
 
@@ -20,6 +21,9 @@ public:
     // Runs SQL on the data database (fixtures), translated for a server.
     void execData(const QString& sql) const;
     bool onServer() const { return !serverUri_.isEmpty(); }
+    // Another handle on the same databases with a pool of its own: what a
+    // second workstation or process sees and writes (no connection shared).
+    Database otherHandle() const;
 
 private:
     QTemporaryDir dir_;
