@@ -58,7 +58,8 @@ protected:
                      " (1,'北京五金','BJWJ','K001','李四','010-1234','朝阳路',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,unit_name,price,useflag) values"
                      " (1,'螺丝','LS','G001','个',10.5,0);"
-                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
+                     "delete from xt_tablekey where tablename in ('aa_company','aa_goods');"
+                     "insert into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
         prompts.ask = [this](const QString& t) {
