@@ -22,6 +22,18 @@ inline RowSet EmptyReceiptLines(const Database& db)
 
 inline RowSet EmptyReceiptLines() { return EmptyReceiptLines(App().pagedDatabase()); }
 
+// Appends a line of name, qty and price, stored as the entry screen stores
+// it (amount and digit boxes computed by format); returns its row.
+inline int AppendReceiptLine(RowSet& lines, const QString& name, double qty, double price, const AmountFormat& format)
+{
+    const int row = lines.appendRow();
+    lines.setValue(row, "name", name);
+    lines.setValue(row, "qty", qty);
+    lines.setValue(row, "price", price);
+    PostReceiptLine(lines, row, format);
+    return row;
+}
+
 // The packet that saves a new receipt with its lines as the entry screen
 // sends it: masterFields are the master row's columns with their values; an
 // empty billCode is numbered by rule 4 inside the save.

@@ -232,6 +232,18 @@ SaveResult ExecuteSavePacket(const Database& db, const SavePacket& p, const Acti
                 con->query("select top 1 1 from " + p.table + " where " + p.keyColumn + "=?", {key}, found);
                 return found.rowCount() > 0;
             };
+            // Another writer may have changed the document since the screen
+            // loaded it: the check and the writes hold the write lock together.
+            if (p.basis && p.write != SavePacket::MasterWrite::Insert && key > 0) {
+                switch (CheckSaveBasis(*con, p.table, p.keyColumn, key, *p.basis)) {
+                case BasisCheck::Missing:
+                    return masterMissing;
+                case BasisCheck::Changed:
+                    return Outcome::refused(kChangedMeanwhileText);
+                case BasisCheck::Same:
+                    break;
+                }
+            }
             if (p.write == SavePacket::MasterWrite::None && !p.details.isEmpty() && key > 0 && !masterStored())
                 return masterMissing;
 

@@ -11,6 +11,7 @@
 #include "core/common/outcome.h"
 #include "core/db/database.h"
 #include "core/db/row_set.h"
+#include "core/documents/save_basis.h"
 
 #include <QString>
 #include <QVariant>
@@ -66,10 +67,14 @@ struct SavePacket {
     // Master data only: another row holding code refuses the save.
     bool checkDuplicateCode = false;
     QVector<SaveDetailChanges> details;
+    // A stored document changed on a screen: the rows it was loaded with.
+    // When they are no longer what is stored the save is refused
+    // (kChangedMeanwhileText) and writes nothing.
+    std::optional<SaveBasis> basis;
 };
 
-// What a save did: ok, refused (a duplicate code, a document deleted
-// meanwhile) or failed, with the message for the user; the master row's key
+// What a save did: ok, refused (a duplicate code, a document deleted or
+// changed meanwhile) or failed, with the message for the user; the master row's key
 // (0 unless it was saved) and the code used for it.
 struct [[nodiscard]] SaveResult {
     Outcome outcome;

@@ -207,6 +207,11 @@ Outcome SaveReceiptDocument(const Database& db, int& key, const ReceiptHeader& h
         p.codeProposed = header.billcodeProposed;
         p.numberingRule = amounts.kind == ReceiptKind::WithLines ? 4 : 5;
         AddDetailChanges(lines, p, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"));
+        // A receipt changed elsewhere since it was loaded is not overwritten;
+        // a raised print count is no change of it (the save keeps the count).
+        if (!isNew && stored.rowCount() > 0)
+            p.basis = LoadedBasis(stored, lines, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"),
+                                  {QStringLiteral("printqty")});
         const SaveResult saved = ExecuteSavePacket(db, p, actor);
         if (saved.outcome.isOk() && isNew)
             key = int(saved.key);

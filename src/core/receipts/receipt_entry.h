@@ -82,7 +82,10 @@ SaveFields ChangedReceiptFields(const ReceiptHeader& header, const ReceiptAmount
 
 // Saves the receipt (key 0: new) with the pending changes of its lines: ok
 // (key then holds the receipt's key), nothing to do when a stored receipt had
-// no change, else refused or failed with the message to show.
+// no change, else refused or failed with the message to show. A stored
+// receipt is saved only while its row and lines are still as stored and lines
+// were loaded (only its print count may have been raised meanwhile, and stays
+// raised); else it is refused with kChangedMeanwhileText.
 Outcome SaveReceiptDocument(const Database& db, int& key, const ReceiptHeader& header, const ReceiptAmounts& amounts,
                             const RowSet& stored, const RowSet& lines, const ActingOperator& actor);
 

@@ -10,7 +10,6 @@
 
 Outcome ChangeReceiptState(const Database& db, ReceiptStateChange operation, qint64 saleId, const QString& operatorName)
 {
-    const QString id = QString::number(saleId);
     QString message;
     switch (operation) {
     case ReceiptStateChange::Void: message = QStringLiteral("作废失败！"); break;
@@ -20,10 +19,11 @@ Outcome ChangeReceiptState(const Database& db, ReceiptStateChange operation, qin
     try {
         PooledConnection con = db.data();
         return con->inTransactionUnlessRefused([&] {
-            const QString billCode = con->scalar("select billcode from ss_sale where saleid=" + id).toString();
+            const QString billCode = con->scalar(QStringLiteral("select billcode from ss_sale where saleid=?"), {saleId}).toString();
             const int requiredState = operation == ReceiptStateChange::Restore ? 2 : 0;
-            const int count = con->scalar("select count(*) as iCnt from ss_sale where billstate="
-                                          + QString::number(requiredState) + " and saleid=" + id).toInt();
+            const int count = con->scalar(QStringLiteral("select count(*) as iCnt from ss_sale where billstate=? and saleid=?"),
+                                          {requiredState, saleId})
+                                  .toInt();
             if (count <= 0)
                 return Outcome::refused(operation == ReceiptStateChange::Delete
                                             ? QStringLiteral("单据已作废或已删除！")
@@ -32,17 +32,17 @@ Outcome ChangeReceiptState(const Database& db, ReceiptStateChange operation, qin
             const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             switch (operation) {
             case ReceiptStateChange::Void:
-                con->exec("update ss_sale set billstate=2,zf_name='" + SqlQuote(operatorName) + "',zfdate='"
-                          + now + "' where saleid=" + id);
+                con->exec(QStringLiteral("update ss_sale set billstate=2,zf_name=?,zfdate=? where saleid=?"),
+                          {operatorName, now, saleId});
                 logText = QStringLiteral("【作废】单据");
                 break;
             case ReceiptStateChange::Restore:
-                con->exec("update ss_sale set billstate=0,zf_name='',zfdate=null where saleid=" + id);
+                con->exec(QStringLiteral("update ss_sale set billstate=0,zf_name='',zfdate=null where saleid=?"), {saleId});
                 logText = QStringLiteral("【反作废】单据");
                 break;
             case ReceiptStateChange::Delete:
-                con->exec("delete from ss_saledetail where saleid=" + id);
-                con->exec("delete from ss_sale where saleid=" + id);
+                con->exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {saleId});
+                con->exec(QStringLiteral("delete from ss_sale where saleid=?"), {saleId});
                 logText = QStringLiteral("【删除】单据");
                 break;
             }

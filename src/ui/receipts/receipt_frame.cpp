@@ -494,6 +494,10 @@ void ReceiptFrame::saveReceipt()
             ReceiptFrame& f = *self;
             f.endTask();
             if (answer->isFailure()) {
+                // What was typed stays on the screen (to copy, or to type
+                // again after reopening); a refusal stays in sight above it.
+                if (f.editMode_ && answer->kind() == Outcome::Kind::Refused)
+                    f.showNotice(answer->message(), true);
                 MasterInfo(answer->message(), &f);
                 return;
             }

@@ -2,6 +2,7 @@
 #include "core/common/amounts.h"
 #include "core/receipts/receipt_entry.h"
 #include "ui/state/app.h"
+#include "support/receipt_packets.h"
 #include "support/test_databases.h"
 
 #include <cmath>
@@ -19,11 +20,7 @@ RowSet EmptyLines()
 
 void AddLine(RowSet& lines, const QString& name, double qty, double price)
 {
-    const int row = lines.appendRow();
-    lines.setValue(row, "name", name);
-    lines.setValue(row, "qty", qty);
-    lines.setValue(row, "price", price);
-    PostReceiptLine(lines, row, App().settings.amountFormat());
+    AppendReceiptLine(lines, name, qty, price, App().settings.amountFormat());
 }
 
 ReceiptAmounts Amounts(const RowSet& lines)

@@ -58,7 +58,8 @@ protected:
                      " (1,'北京五金','BJWJ','K001','李四','010-1234','朝阳路',0);"
                      "insert into aa_goods(goodsid,name,namecode,tablecode,unit_name,price,useflag) values"
                      " (1,'螺丝','LS','G001','个',10.5,0);"
-                     "insert or replace into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
+                     "delete from xt_tablekey where tablename in ('aa_company','aa_goods');"
+                     "insert into xt_tablekey(tablename,maxkey) values ('aa_company',1),('aa_goods',1);");
         MasterPrompts& prompts = MasterPromptHandlers();
         prompts.info = [this](const QString& t) { messages << t; };
         prompts.ask = [this](const QString& t) {
@@ -81,6 +82,19 @@ protected:
         const int row = frame.lines().rowCount() - 1;
         EXPECT_TRUE(model->setData(model->index(row, model->columnOf("qty")), qty, Qt::EditRole));
         EXPECT_TRUE(model->setData(model->index(row, model->columnOf("price")), price, Qt::EditRole));
+    }
+    // A receipt of one line (2 × 10.50 for 北京五金) saved through a first screen; its key.
+    static int SaveReceiptThroughAScreen()
+    {
+        NewReceiptWindow window;
+        window.show();
+        ReceiptWithLinesFrame& f = LinesFrame(window);
+        Wait(f);
+        f.field("Box_Company")->setText("北京五金");
+        TypeLine(f, 2, 10.5);
+        f.saveReceipt();
+        Wait(f);
+        return Receipts().integer(0, "saleid");
     }
     static RowSet Receipts()
     {
@@ -188,18 +202,7 @@ TEST_F(ReceiptScreen, GoodsAndCustomerLookupsFillTheReceipt)
 
 TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
 {
-    // A receipt saved through a first screen.
-    {
-        NewReceiptWindow window;
-        window.show();
-        ReceiptWithLinesFrame& f = LinesFrame(window);
-        Wait(f);
-        f.field("Box_Company")->setText("北京五金");
-        TypeLine(f, 2, 10.5);
-        f.saveReceipt();
-        Wait(f);
-    }
-    const int key = Receipts().integer(0, "saleid");
+    const int key = SaveReceiptThroughAScreen();
 
     StoredReceiptDialog unchanged(key, 0, false);
     Wait(*unchanged.frame());
@@ -229,6 +232,42 @@ TEST_F(ReceiptScreen, StoredReceiptsAreChangedOrOnlyShown)
     StoredReceiptDialog shown(key, 0, true);
     EXPECT_EQ(shown.windowTitle(), "单据明细");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+// Another workstation changed the receipt while it was open here: 保存 is
+// refused with the reason, on the screen too, and what was typed stays (to
+// copy, or to type again after reopening); closing still asks first.
+TEST_F(ReceiptScreen, AReceiptChangedElsewhereIsNotOverwrittenAndTheTypedLinesStay)
+{
+    const int key = SaveReceiptThroughAScreen();
+    StoredReceiptDialog edit(key, 0, false);
+    edit.show();
+    auto& f = dynamic_cast<ReceiptWithLinesFrame&>(*edit.frame());
+    Wait(f);
+    ASSERT_TRUE(f.button("BitBtn1")->isEnabled());
+    f.remarkBox()->setEditText("乙的备注");
+    TypeLine(f, 3, 4);
+    dbs.execData("update ss_sale set m_remark='甲的备注' where saleid=" + QString::number(key));
+
+    f.saveReceipt();
+    Wait(f);
+    const QString changed = QStringLiteral("该单据已被其他操作员修改，请重新打开后再保存。");
+    EXPECT_EQ(messages, QStringList{changed});
+    EXPECT_FALSE(edit.saved());
+    EXPECT_TRUE(edit.isVisible());
+    EXPECT_EQ(f.stateLabel()->text(), changed);
+    EXPECT_FALSE(f.stateLabel()->isHidden());
+    EXPECT_EQ(Receipts().text(0, "m_remark"), "甲的备注");
+    // The typed header and lines are all still there.
+    EXPECT_EQ(f.remarkBox()->currentText(), "乙的备注");
+    ASSERT_EQ(f.lines().rowCount(), 2);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "qty"), 3);
+    EXPECT_DOUBLE_EQ(f.lines().number(1, "price"), 4);
+    EXPECT_TRUE(f.hasUnsavedChanges());
+    edit.resize(1000, 640);
+    edit.grab().save(QDir::tempPath() + "/receipt_changed_elsewhere.png");
+    edit.reject();
+    EXPECT_EQ(questions, QStringList{kDiscardReceiptQuestion});
 }
 
 TEST_F(ReceiptScreen, PrintsAfterSavingOnlyWithThePrintAuthority)
