@@ -46,6 +46,10 @@ PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& n
                                             const QString& operatorName, const QDateTime& moment, int keep)
 {
     PasswordChangeResult result;
+    if (db.onServer()) {
+        result.outcome = Outcome::refused(kDatabasePasswordOnServer);
+        return result;
+    }
     if (newPassword.isEmpty()) {
         result.outcome = Outcome::refused(kDatabasePasswordEmpty);
         return result;
