@@ -36,6 +36,10 @@ struct [[nodiscard]] PasswordChangeResult {
     QString detail;
 };
 
+// Whether the handle's databases have a password to change: ok for the
+// files, refused with kDatabasePasswordOnServer on a server.
+[[nodiscard]] Outcome DatabasePasswordChangeAllowed(const Database& db);
+
 PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& newPassword,
                                             const QString& operatorName,
                                             const QDateTime& moment = QDateTime::currentDateTime(),
