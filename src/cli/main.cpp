@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     // a server with its client tools.
     const bool onServer = !server.uri.isEmpty();
     if (onServer && command == QLatin1String("check"))
-        return ServerFolderCommand(command, server.uri, {}, out, err);
+        return ServerFolderCommand(command, server.uri, out, err);
 
     if (onServer) {
         if (!QDir().mkpath(dataFolder)) {

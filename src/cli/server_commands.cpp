@@ -63,10 +63,8 @@ int ServerCommand(const QString& action, const QString& serverUri, const QString
     return kExitOk;
 }
 
-int ServerFolderCommand(const QString& command, const QString& serverUri, const QString& argument, QTextStream& out,
-                        QTextStream& err)
+int ServerFolderCommand(const QString& command, const QString& serverUri, QTextStream& out, QTextStream& err)
 {
-    Q_UNUSED(argument);
     Outcome done = Outcome::ok();
     if (command == QLatin1String("check")) {
         try {

@@ -14,5 +14,4 @@ int ServerCommand(const QString& action, const QString& serverUri, const QString
 // check with a server named: the server's table list. The other commands
 // are refused here, rather than run on a data folder the caller did not mean
 // (backup and restore of a server are the folder's commands, on its handle).
-int ServerFolderCommand(const QString& command, const QString& serverUri, const QString& argument, QTextStream& out,
-                        QTextStream& err);
+int ServerFolderCommand(const QString& command, const QString& serverUri, QTextStream& out, QTextStream& err);
