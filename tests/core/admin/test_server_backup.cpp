@@ -363,3 +363,23 @@ TEST_F(ProgramOnServer, TheFilesPasswordChangeIsRefusedOnAServer)
     EXPECT_EQ(changed.outcome.message(), kDatabasePasswordOnServer);
     EXPECT_TRUE(Backups(QStringLiteral("*")).isEmpty());
 }
+
+TEST_F(ProgramOnServer, ARestoreThatCannotKeepWhatItWouldReplaceRestoresNothing)
+{
+    const QString good = FreePath(QStringLiteral("good_server.dump"));
+    ASSERT_TRUE(ManualBackup(App().database, good, kDefaultBackupsKept, login_).isOk());
+    server_->exec(QStringLiteral("update ss_sale set kh_name='乙'"));
+    // pg_restore is there, pg_dump is not.
+    QTemporaryDir tools;
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("pg_restore")),
+                            tools.filePath(QStringLiteral("pg_restore"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toLocal8Bit());
+    const RestoreResult result = RestoreDataDatabase(App().database, good, QStringLiteral("张三"),
+                                                     QDateTime::currentDateTime(), kDefaultBackupsKept, {}, login_);
+    qputenv("PATH", path);
+    EXPECT_FALSE(result.restored);
+    EXPECT_TRUE(result.message.startsWith(kServerRestoreNotStarted)) << result.message.toStdString();
+    EXPECT_NE(result.message.indexOf(QStringLiteral("pg_dump")), -1) << result.message.toStdString();
+    EXPECT_EQ(Customer(), QStringLiteral("乙"));
+}
