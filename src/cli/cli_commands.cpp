@@ -93,11 +93,12 @@ int BackupCommand(const CliContext& context, const QString& targetFolder, int ke
         return Fail(context, QStringLiteral("备份位置不是文件夹：") + QDir::toNativeSeparators(folder));
     if (!QDir().mkpath(folder))
         return Fail(context, QStringLiteral("不能创建备份文件夹：") + QDir::toNativeSeparators(folder));
+    const StorageEngine engine = context.database.engine();
     const QString target = FreeBackupPath(
-        folder, BackupFileName(BackupKind::Scheduled, context.operatorName, QDateTime::currentDateTime()));
+        folder, BackupFileName(BackupKind::Scheduled, context.operatorName, QDateTime::currentDateTime(), engine));
     try {
         BackupDataDatabase(context.database, target);
-        PruneBackups(folder, BackupKind::Scheduled, keep);
+        PruneBackups(folder, BackupKind::Scheduled, keep, engine);
     } catch (const std::exception& e) {
         return Fail(context, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
     }

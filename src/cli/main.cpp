@@ -251,12 +251,13 @@ int main(int argc, char** argv)
     if (command == QLatin1String("server"))
         return ServerCommand(rest.at(0), server.uri, a.parser.value(a.fromFolder), a.parser.value(a.passwordFile), out,
                              err);
-    // On a server the folder keeps only this workstation's error log; backup,
-    // restore and check are the server's own (pg_dump, pg_restore, its tables).
+    // On a server the folder keeps only this workstation's error log and the
+    // backups; the check is the server's own (its tables). Backup and restore
+    // go through the same operations as on the files, which dump and restore
+    // a server with its client tools.
     const bool onServer = !server.uri.isEmpty();
-    if (onServer && (command == QLatin1String("backup") || command == QLatin1String("restore")
-                     || command == QLatin1String("check")))
-        return ServerFolderCommand(command, server.uri, rest.isEmpty() ? a.parser.value(a.to) : rest.first(), out, err);
+    if (onServer && command == QLatin1String("check"))
+        return ServerFolderCommand(command, server.uri, out, err);
 
     if (onServer) {
         if (!QDir().mkpath(dataFolder)) {

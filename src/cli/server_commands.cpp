@@ -10,7 +10,6 @@
 #include "core/state/password_keyring.h"
 #include "core/state/startup_checks.h"
 
-#include <QDateTime>
 #include <QDir>
 
 int ServerCommand(const QString& action, const QString& serverUri, const QString& fromFolder,
@@ -64,23 +63,10 @@ int ServerCommand(const QString& action, const QString& serverUri, const QString
     return kExitOk;
 }
 
-int ServerFolderCommand(const QString& command, const QString& serverUri, const QString& argument, QTextStream& out,
-                        QTextStream& err)
+int ServerFolderCommand(const QString& command, const QString& serverUri, QTextStream& out, QTextStream& err)
 {
     Outcome done = Outcome::ok();
-    if (command == QLatin1String("backup")) {
-        const QString folder = QDir(argument.isEmpty() ? QDir::currentPath() : argument).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            WriteCliError(err, QStringLiteral("不能建立备份文件夹：") + QDir::toNativeSeparators(folder));
-            return kExitFailed;
-        }
-        const QString file = folder + u'/' + ServerBackupFileName(QDateTime::currentDateTime());
-        done = BackupServer(serverUri, file);
-        if (done.isOk())
-            out << QDir::toNativeSeparators(file) << '\n';
-    } else if (command == QLatin1String("restore")) {
-        done = RestoreServer(serverUri, argument);
-    } else if (command == QLatin1String("check")) {
+    if (command == QLatin1String("check")) {
         try {
             const auto server = ServerConnection::open(serverUri);
             for (const QString& table : ServerTableNames(*server))

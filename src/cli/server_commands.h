@@ -11,9 +11,7 @@
 int ServerCommand(const QString& action, const QString& serverUri, const QString& fromFolder,
                   const QString& passwordFile, QTextStream& out, QTextStream& err);
 
-// backup, restore and check with a server named: a pg_dump of the server's
-// database into targetFolder (the current folder when empty), a pg_restore of
-// backupFile, the server's table list. The other commands are refused on a
-// server for now, rather than run on a data folder the caller did not mean.
-int ServerFolderCommand(const QString& command, const QString& serverUri, const QString& argument, QTextStream& out,
-                        QTextStream& err);
+// check with a server named: the server's table list. The other commands
+// are refused here, rather than run on a data folder the caller did not mean
+// (backup and restore of a server are the folder's commands, on its handle).
+int ServerFolderCommand(const QString& command, const QString& serverUri, QTextStream& out, QTextStream& err);

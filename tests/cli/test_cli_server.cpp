@@ -2,12 +2,15 @@
 // run's own, as an administrator scripts them.
 
 #include "cli/cli_run.h"
+#include "core/admin/backup.h"
 #include "core/db/database_files.h"
 #include "core/db/server_connection.h"
 #include "core/state/server_choice.h"
 #include "support/postgres_cluster.h"
 #include "support/test_databases.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,13 @@ protected:
         if (!cluster_)
             GTEST_SKIP() << PostgresCluster::reason().toStdString();
         uri_ = cluster_->createDatabase(QStringLiteral("cli"));
+    }
+
+    // The exit status of "server init" on the test's database.
+    int InitServer(const QString& appDir)
+    {
+        return RunCli({QStringLiteral("--database"), uri_, QStringLiteral("server"), QStringLiteral("init")}, appDir)
+            .status;
     }
 
     qint64 Count(const QString& table)
@@ -83,16 +93,14 @@ TEST_F(CliServer, BackupAndRestoreOfAServerGoThroughItsClientTools)
 {
     TestDatabases unused;
     QTemporaryDir backups;
-    ASSERT_EQ(RunCli({QStringLiteral("--database"), uri_, QStringLiteral("server"), QStringLiteral("init")},
-                     unused.appDir())
-                  .status,
-              0);
+    ASSERT_EQ(InitServer(unused.appDir()), 0);
     const CliRun backup = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("backup"), QStringLiteral("--to"),
                                   backups.path()},
                                  unused.appDir());
     ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
-    const QString file = backup.out.section(u'\n', 0, 0);
-    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    // "备份成功！ <file>", as for the folder's files.
+    const QString file = backup.out.section(u'\n', 0, 0).section(u' ', 1);
+    EXPECT_TRUE(QFile::exists(file)) << backup.out.toStdString();
     ServerConnection::open(uri_)->exec(QStringLiteral("delete from aa_staff"));
     const CliRun restore = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("restore"), file}, unused.appDir());
     ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
@@ -118,4 +126,42 @@ TEST_F(CliServer, TheDataFoldersDatabaseConfNamesTheServerEveryCommandWorksOn)
     const CliRun check = RunCli({QStringLiteral("check")}, folder.appDir());
     ASSERT_EQ(check.status, 0) << check.err.toStdString();
     EXPECT_TRUE(check.out.split(u'\n').contains(QStringLiteral("ss_sale"))) << check.out.toStdString();
+}
+
+TEST_F(CliServer, ScheduledBackupsOfAServerAreNamedAndKeptAsTheFoldersAndARestoreKeepsWhatItReplaced)
+{
+    TestDatabases unused;
+    QTemporaryDir backups;
+    ASSERT_EQ(InitServer(unused.appDir()), 0);
+    // A folder backup of the kind from before the move stays where it is.
+    const QString fileBackup = QDir(backups.path()).filePath(QStringLiteral("8.1_张三_自动备份_20270101_080000_data.bak"));
+    QFile made(fileBackup);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    QStringList written;
+    for (int run = 0; run < 3; ++run) {
+        const CliRun backup = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("--operator"),
+                                      QStringLiteral("张三"), QStringLiteral("backup"), QStringLiteral("--to"),
+                                      backups.path(), QStringLiteral("--keep"), QStringLiteral("2")},
+                                     unused.appDir());
+        ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
+        written << QFileInfo(backup.out.section(u'\n', 0, 0).section(u' ', 1)).fileName();
+        EXPECT_TRUE(written.last().startsWith(QStringLiteral("8.1_张三_自动备份_"))) << written.last().toStdString();
+        EXPECT_TRUE(written.last().endsWith(QStringLiteral("_server.dump"))) << written.last().toStdString();
+    }
+    // The two newest stay.
+    QStringList newest = written.mid(1);
+    newest.sort();
+    EXPECT_EQ(QDir(backups.path()).entryList({QStringLiteral("*_server.dump")}, QDir::Files, QDir::Name), newest);
+    EXPECT_TRUE(QFile::exists(fileBackup));
+
+    ServerConnection::open(uri_)->exec(QStringLiteral("delete from aa_staff"));
+    const CliRun restore = RunCli({QStringLiteral("--database"), uri_, QStringLiteral("restore"),
+                                   QDir(backups.path()).filePath(written.last())},
+                                  unused.appDir());
+    ASSERT_EQ(restore.status, 0) << restore.err.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("aa_staff")), 1);
+    const QStringList kept = QDir(BackupFolder(unused.appDir())).entryList({QStringLiteral("*恢复前备份*_server.dump")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_NE(restore.out.indexOf(kept.value(0)), -1) << restore.out.toStdString();
 }

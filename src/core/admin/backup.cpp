@@ -1,6 +1,7 @@
 #include "core/admin/backup.h"
 
 #include "core/admin/database_rekey.h"
+#include "core/admin/server_backup.h"
 #include "core/admin/text_index_upkeep.h"
 
 #include "core/common/file_names.h"
@@ -212,6 +213,21 @@ QString KeepReplacedDatabase(const Database& db, const QString& data, const QStr
 }
 
 constexpr char kBackupEnding[] = "_data.bak";
+constexpr char kServerBackupEnding[] = "_server.dump";
+
+QString BackupEnding(StorageEngine engine)
+{
+    return QLatin1String(engine == StorageEngine::Server ? kServerBackupEnding : kBackupEnding);
+}
+
+// The login the client tools reach the handle's server with: the one given,
+// else the handle's own address (libpq then finds the password itself).
+ServerLogin LoginFor(const Database& db, const ServerLogin& given)
+{
+    if (!given.uri.isEmpty())
+        return given;
+    return ServerLogin{db.pool().fileOf(Database::dataDefinition()), given.password};
+}
 
 // Newest first: by the moment in the name (date-only names count as the
 // start of their day), then the "_N" of names taken twice, then the file time.
@@ -250,10 +266,20 @@ QString BackupKindText(BackupKind kind)
     return {};
 }
 
-QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment)
+QString BackupFileFilter(StorageEngine engine)
+{
+    return engine == StorageEngine::Server ? QStringLiteral("*.dump (*.dump *.DUMP)") : kBackupFileFilter;
+}
+
+ServerBackupRefused::ServerBackupRefused(const Outcome& why)
+    : std::runtime_error(why.message().toStdString()), outcome(why)
+{
+}
+
+QString BackupFileName(BackupKind kind, const QString& operatorName, const QDateTime& moment, StorageEngine engine)
 {
     return ProgramVersionText(kProgramVersion) + "_" + FileNamePart(operatorName) + "_" + BackupKindText(kind) + "_"
-        + moment.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1String(kBackupEnding);
+        + moment.toString(QStringLiteral("yyyyMMdd_HHmmss")) + BackupEnding(engine);
 }
 
 QString AutoBackupFileName(const QString& operatorName, const QDateTime& moment)
@@ -261,9 +287,9 @@ QString AutoBackupFileName(const QString& operatorName, const QDateTime& moment)
     return BackupFileName(BackupKind::Exit, operatorName, moment);
 }
 
-QString ManualBackupFileName(const QString& operatorName, const QDateTime& moment)
+QString ManualBackupFileName(const QString& operatorName, const QDateTime& moment, StorageEngine engine)
 {
-    return BackupFileName(BackupKind::Manual, operatorName, moment);
+    return BackupFileName(BackupKind::Manual, operatorName, moment, engine);
 }
 
 QString CompactBackupFileName(const QString& operatorName, const QDateTime& moment)
@@ -279,7 +305,8 @@ QString ReplacedDatabaseFileName(const QString& operatorName, const QDateTime& m
 QString FreeBackupPath(const QString& folder, const QString& name)
 {
     const QDir dir(folder);
-    const QString ending = QLatin1String(kBackupEnding);
+    const QString ending = name.endsWith(BackupEnding(StorageEngine::Server)) ? BackupEnding(StorageEngine::Server)
+                                                                                : BackupEnding(StorageEngine::Embedded);
     QString candidate = dir.filePath(name);
     const QString stem = name.endsWith(ending) ? name.left(name.size() - ending.size()) : name;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
@@ -287,13 +314,14 @@ QString FreeBackupPath(const QString& folder, const QString& name)
     return candidate;
 }
 
-int PruneBackups(const QString& folder, BackupKind kind, int keep)
+int PruneBackups(const QString& folder, BackupKind kind, int keep, StorageEngine engine)
 {
     if (keep < 1)
         return 0;
-    // <version>_<operator>_<kind>_<yyyyMMdd[_HHmmss] or yyyyMMddHHmmss>[_N]_data.bak
-    const QRegularExpression name(QStringLiteral("^[0-9.]+_.*_%1_(\\d{8})_?(\\d{6})?(?:_(\\d+))?_data\\.bak$")
-                                      .arg(QRegularExpression::escape(BackupKindText(kind))),
+    // <version>_<operator>_<kind>_<yyyyMMdd[_HHmmss] or yyyyMMddHHmmss>[_N]_data.bak (or _server.dump)
+    const QRegularExpression name(QStringLiteral("^[0-9.]+_.*_%1_(\\d{8})_?(\\d{6})?(?:_(\\d+))?%2$")
+                                      .arg(QRegularExpression::escape(BackupKindText(kind)),
+                                           QRegularExpression::escape(BackupEnding(engine))),
                                   QRegularExpression::CaseInsensitiveOption);
     QVector<BackupOrder> found;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
@@ -325,7 +353,7 @@ void RemoveBackupLeftovers(const QString& appDir)
         for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden))
             QFile::remove(file.filePath());
     };
-    for (const char* pattern : {"*.writing", "*.writing-wal", "*.writing-shm", "*.writing-journal"})
+    for (const char* pattern : {"*.writing", "*.writing-wal", "*.writing-shm", "*.writing-journal", "*.dump.part"})
         removeIn(BackupFolder(appDir), QString::fromLatin1(pattern));
     RemoveDatabaseFiles(DataDatabasePath(appDir) + QStringLiteral(".restoring"));
 }
@@ -343,8 +371,13 @@ void RemoveBackupLeftoversWhenAlone(FolderLock& lock, const QString& appDir)
         static_cast<void>(lock.change(was, std::chrono::seconds(10)));
 }
 
-void BackupDataDatabase(const Database& db, const QString& target)
+void BackupDataDatabase(const Database& db, const QString& target, const ServerLogin& server)
 {
+    if (db.onServer()) {
+        if (const Outcome dumped = BackupServer(LoginFor(db, server), target); !dumped.isOk())
+            throw ServerBackupRefused(dumped);
+        return;
+    }
     // The program's own database files are never a backup target: replacing one
     // under its open connections would lose it.
     const QString chosen = QFileInfo(target).absoluteFilePath();
@@ -356,19 +389,21 @@ void BackupDataDatabase(const Database& db, const QString& target)
     OnlineCopy(*source, target, db.password());
 }
 
-QString BackupIntoFolder(const Database& db, BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep)
+QString BackupIntoFolder(const Database& db, BackupKind kind, const QString& operatorName, const QDateTime& moment, int keep,
+                         const ServerLogin& server)
 {
     const QDir folder = EnsureBackupFolder(db.programFolder());
-    const QString target = FreeBackupPath(folder.path(), BackupFileName(kind, operatorName, moment));
-    BackupDataDatabase(db, target);
-    PruneBackups(folder.path(), kind, keep);
+    const QString target = FreeBackupPath(folder.path(), BackupFileName(kind, operatorName, moment, db.engine()));
+    BackupDataDatabase(db, target, server);
+    PruneBackups(folder.path(), kind, keep, db.engine());
     return target;
 }
 
-Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateTime& moment, QString* written, int keep)
+Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateTime& moment, QString* written, int keep,
+                   const ServerLogin& server)
 {
     try {
-        const QString target = BackupIntoFolder(db, BackupKind::Exit, operatorName, moment, keep);
+        const QString target = BackupIntoFolder(db, BackupKind::Exit, operatorName, moment, keep, server);
         if (written)
             *written = target;
         return Outcome::ok();
@@ -379,25 +414,85 @@ Outcome AutoBackup(const Database& db, const QString& operatorName, const QDateT
     }
 }
 
-Outcome ManualBackup(const Database& db, const QString& target, int keep)
+Outcome ManualBackup(const Database& db, const QString& target, int keep, const ServerLogin& server)
 {
     try {
         if (target.isEmpty())
             return Outcome::nothingToDo();
-        BackupDataDatabase(db, target);
-        PruneBackups(QFileInfo(target).path(), BackupKind::Manual, keep);
+        BackupDataDatabase(db, target, server);
+        PruneBackups(QFileInfo(target).path(), BackupKind::Manual, keep, db.engine());
         return Outcome::ok(kBackupSucceeded);
+    } catch (const ServerBackupRefused& e) {
+        return e.outcome;
     } catch (...) {
         return Outcome::failed(kManualBackupFailed);
     }
 }
 
+namespace {
+
+// The restore of a server's database from one of its dumps.
+RestoreResult RestoreServerDatabase(const Database& db, const QString& backupFile, const QString& operatorName,
+                                    const QDateTime& now, int keep, const ServerLogin& server)
+{
+    RestoreResult result;
+    if (const Outcome checked = CheckServerBackup(backupFile); !checked.isOk()) {
+        result.message = checked.message();
+        result.detail = checked.message();
+        return result;
+    }
+    const ServerLogin login = LoginFor(db, server);
+    try {
+        result.replacedCopy = BackupIntoFolder(db, BackupKind::PreRestore, operatorName, now, keep, login);
+    } catch (const std::exception& e) {
+        result.message = kServerRestoreNotStarted + QLatin1Char('\n') + DetailOf(e);
+        result.detail = DetailOf(e);
+        return result;
+    }
+    // The pool's connections hold statements prepared on the tables the restore replaces.
+    CloseIdleConnections(db);
+    const Outcome restored = RestoreServer(login, backupFile);
+    CloseIdleConnections(db);
+    if (!restored.isOk()) {
+        result.message = restored.message();
+        result.detail = restored.message();
+        return result;
+    }
+    result.restored = true;
+    result.message = kRestoreSucceeded;
+    return result;
+}
+
+// Compaction of a server's database: a dump first, then VACUUM (ANALYZE).
+Outcome CompactServerDatabase(const Database& db, const QString& operatorName, const QDateTime& moment, int keep,
+                              const ServerLogin& server)
+{
+    try {
+        BackupIntoFolder(db, BackupKind::PreCompact, operatorName, moment, keep, server);
+    } catch (const ServerBackupRefused& e) {
+        const QString text = kCompactFailed + e.outcome.message();
+        return e.outcome.kind() == Outcome::Kind::Refused ? Outcome::refused(text) : Outcome::failed(text);
+    } catch (const std::exception& e) {
+        return Outcome::failed(kCompactFailed + DetailOf(e));
+    }
+    try {
+        const Outcome vacuumed = CompactServer(*db.data());
+        return vacuumed.isOk() ? Outcome::ok(kCompactSucceeded) : vacuumed;
+    } catch (const std::exception& e) {
+        return Outcome::failed(kCompactFailed + DetailOf(e));
+    }
+}
+
+} // namespace
+
 RestoreResult RestoreDataDatabase(const Database& db, const QString& backupFile, const QString& operatorName, const QDateTime& now,
-                                  int keep, const QString& backupPassword)
+                                  int keep, const QString& backupPassword, const ServerLogin& server)
 {
     RestoreResult result;
     if (backupFile.isEmpty() || !QFileInfo(backupFile).isFile())
         return result;
+    if (db.onServer())
+        return RestoreServerDatabase(db, backupFile, operatorName, now, keep, server);
     const QString data = DataFile(db);
     const QString work = data + QStringLiteral(".restoring");
 
@@ -453,8 +548,11 @@ RestoreResult RestoreDataDatabase(const Database& db, const QString& backupFile,
     return result;
 }
 
-Outcome CompactDataDatabase(const Database& db, const QString& operatorName, const QDateTime& moment, int keep)
+Outcome CompactDataDatabase(const Database& db, const QString& operatorName, const QDateTime& moment, int keep,
+                            const ServerLogin& server)
 {
+    if (db.onServer())
+        return CompactServerDatabase(db, operatorName, moment, keep, server);
     try {
         // Idle pooled connections would keep the checkpoint from shrinking the file.
         CloseIdleConnections(db);

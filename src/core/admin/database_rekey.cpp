@@ -42,10 +42,19 @@ void RekeyDatabaseFile(const QString& file, const QString& oldPassword, const QS
     CheckpointOrThrow(*con);
 }
 
+Outcome DatabasePasswordChangeAllowed(const Database& db)
+{
+    return db.onServer() ? Outcome::refused(kDatabasePasswordOnServer) : Outcome::ok();
+}
+
 PasswordChangeResult ChangeDatabasePassword(const Database& db, const QString& newPassword,
                                             const QString& operatorName, const QDateTime& moment, int keep)
 {
     PasswordChangeResult result;
+    if (const Outcome allowed = DatabasePasswordChangeAllowed(db); !allowed.isOk()) {
+        result.outcome = allowed;
+        return result;
+    }
     if (newPassword.isEmpty()) {
         result.outcome = Outcome::refused(kDatabasePasswordEmpty);
         return result;

@@ -1,14 +1,16 @@
 #include "core/admin/server_backup.h"
 
-#include "core/db/server_connection.h"
+#include "core/db/connection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -26,9 +28,38 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun RunTool(const QString& program, const QStringList& arguments)
+// What a client tool is given to reach the server: the address for its
+// command line, without a password, and the password for its environment.
+struct ToolLogin {
+    QString address;
+    QString password;
+};
+
+ToolLogin ToolLoginOf(const ServerLogin& login)
+{
+    ToolLogin tool{login.uri, login.password};
+    if (!login.uri.startsWith(QLatin1String("postgres://")) && !login.uri.startsWith(QLatin1String("postgresql://")))
+        return tool;
+    QUrl address(login.uri);
+    if (!address.isValid() || address.password().isEmpty())
+        return tool;
+    if (tool.password.isEmpty())
+        tool.password = address.password();
+    address.setPassword({});
+    tool.address = address.toString(QUrl::FullyEncoded);
+    return tool;
+}
+
+// Runs a client tool; a password reaches it as PGPASSWORD in the child's
+// environment only, and it never waits for one typed at a terminal.
+ToolRun RunTool(const QString& program, const QStringList& arguments, const QString& password = {})
 {
     QProcess process;
+    if (!password.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PGPASSWORD"), password);
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     ToolRun run;
     run.finished = process.waitForFinished(kToolTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
@@ -107,15 +138,19 @@ QString ServerBackupFileName(const QDateTime& moment)
     return QStringLiteral("服务器备份_") + moment.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".dump");
 }
 
-Outcome BackupServer(const QString& serverUri, const QString& targetFile)
+Outcome BackupServer(const ServerLogin& login, const QString& targetFile)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (tool.isEmpty())
         return Outcome::refused(MissingToolText(QStringLiteral("pg_dump")));
+    const ToolLogin server = ToolLoginOf(login);
     const QString work = targetFile + QStringLiteral(".part");
     QFile::remove(work);
-    const ToolRun run = RunTool(tool, {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                                       QStringLiteral("--file=") + work, QStringLiteral("--dbname=") + serverUri});
+    const ToolRun run = RunTool(tool,
+                                {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                                 QStringLiteral("--no-password"), QStringLiteral("--file=") + work,
+                                 QStringLiteral("--dbname=") + server.address},
+                                server.password);
     if (!run.finished || run.exitCode != 0) {
         QFile::remove(work);
         return Outcome::failed(QStringLiteral("备份服务器数据库失败：") + run.errors);
@@ -125,10 +160,16 @@ Outcome BackupServer(const QString& serverUri, const QString& targetFile)
         QFile::remove(work);
         return Outcome::failed(QStringLiteral("备份服务器数据库失败：不能写入 ") + QDir::toNativeSeparators(targetFile));
     }
+    QFile::setPermissions(targetFile, QFile::ReadOwner | QFile::WriteOwner);
     return Outcome::ok(QStringLiteral("备份成功！"));
 }
 
-Outcome RestoreServer(const QString& serverUri, const QString& backupFile)
+Outcome BackupServer(const QString& serverUri, const QString& targetFile)
+{
+    return BackupServer(ServerLogin{serverUri, {}}, targetFile);
+}
+
+Outcome CheckServerBackup(const QString& backupFile)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
     if (tool.isEmpty())
@@ -141,16 +182,32 @@ Outcome RestoreServer(const QString& serverUri, const QString& backupFile)
     if (const QStringList foreign = ForeignEntries(listing.output); !foreign.isEmpty())
         return Outcome::refused(QStringLiteral("备份中有本软件没有建立的对象（%1），不能恢复！现有数据未做任何改动。")
                                     .arg(foreign.join(QStringLiteral("、"))));
-    const ToolRun run = RunTool(tool, {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                                       QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
-                                       QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + serverUri,
-                                       backupFile});
+    return Outcome::ok();
+}
+
+Outcome RestoreServer(const ServerLogin& login, const QString& backupFile)
+{
+    if (const Outcome checked = CheckServerBackup(backupFile); !checked.isOk())
+        return checked;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    const ToolLogin server = ToolLoginOf(login);
+    const ToolRun run = RunTool(tool,
+                                {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                 QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                                 QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
+                                 QStringLiteral("--dbname=") + server.address, backupFile},
+                                server.password);
     if (!run.finished || run.exitCode != 0)
         return Outcome::failed(QStringLiteral("恢复服务器数据库失败，现有数据未做任何改动：") + run.errors);
     return Outcome::ok(QStringLiteral("恢复成功！"));
 }
 
-Outcome CompactServer(ServerConnection& server)
+Outcome RestoreServer(const QString& serverUri, const QString& backupFile)
+{
+    return RestoreServer(ServerLogin{serverUri, {}}, backupFile);
+}
+
+Outcome CompactServer(DbConnection& server)
 {
     try {
         server.execScript(QStringLiteral("VACUUM (ANALYZE)"));
@@ -160,7 +217,7 @@ Outcome CompactServer(ServerConnection& server)
     }
 }
 
-QStringList ServerTableNames(ServerConnection& server)
+QStringList ServerTableNames(DbConnection& server)
 {
     const RowSet rows = server.query(QStringLiteral(
         "select table_name from information_schema.tables where table_schema=current_schema() order by table_name"));

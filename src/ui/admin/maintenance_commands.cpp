@@ -27,11 +27,12 @@ void ManualBackupCommand(MainWindow& window)
     QDir().mkpath(folder);
     const QString target = ChooseSaveFile(
         &window, QStringLiteral("备份数据"),
-        FreeBackupPath(folder, ManualBackupFileName(s.session.operatorName, QDateTime::currentDateTime())),
-        kBackupFileFilter);
+        FreeBackupPath(folder,
+                       ManualBackupFileName(s.session.operatorName, QDateTime::currentDateTime(), s.database.engine())),
+        BackupFileFilter(s.database.engine()));
     if (target.isEmpty())
         return;
-    ShowInfo(ManualBackup(s.database, target, s.settings.backupsKept).message(), &window);
+    ShowInfo(ManualBackup(s.database, target, s.settings.backupsKept, s.server).message(), &window);
 }
 
 void RestoreCommand(MainWindow& window, FolderLock* folderLock)
@@ -40,8 +41,8 @@ void RestoreCommand(MainWindow& window, FolderLock* folderLock)
                                  QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    const QString file =
-        ChooseOpenFile(&window, QStringLiteral("恢复数据"), BackupFolder(App().facts.appDir), kBackupFileFilter);
+    const QString file = ChooseOpenFile(&window, QStringLiteral("恢复数据"), BackupFolder(App().facts.appDir),
+                                        BackupFileFilter(App().database.engine()));
     if (file.isEmpty())
         return;
     // A veltrim-cli command working on the folder (an import, a backup) would
@@ -52,7 +53,7 @@ void RestoreCommand(MainWindow& window, FolderLock* folderLock)
         return;
     }
     RestoreResult result = RestoreDataDatabase(App().database, file, App().session.operatorName, QDateTime::currentDateTime(),
-                                               App().settings.backupsKept);
+                                               App().settings.backupsKept, {}, App().server);
     if (result.passwordMayDiffer) {
         // A backup from before a change of the database password: the others
         // may work on while the operator types its password.
@@ -65,7 +66,7 @@ void RestoreCommand(MainWindow& window, FolderLock* folderLock)
             return;
         }
         result = RestoreDataDatabase(App().database, file, App().session.operatorName, QDateTime::currentDateTime(),
-                                     App().settings.backupsKept, *backupPassword);
+                                     App().settings.backupsKept, *backupPassword, App().server);
     }
     if (!result.message.isEmpty())
         ShowInfo(result.message, &window);
@@ -109,8 +110,9 @@ void RegisterMaintenanceCommands(MainWindow& window, FolderLock* folderLock)
         }
         RunMaintenance(
             window, kCompactWaitText,
-            [db = App().database, operatorName = App().session.operatorName, keep = App().settings.backupsKept] {
-                return CompactDataDatabase(db, operatorName, QDateTime::currentDateTime(), keep);
+            [db = App().database, operatorName = App().session.operatorName, keep = App().settings.backupsKept,
+             server = App().server] {
+                return CompactDataDatabase(db, operatorName, QDateTime::currentDateTime(), keep, server);
             },
             [exclusive] { exclusive->giveBack(); });
     });

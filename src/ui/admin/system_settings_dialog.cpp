@@ -1,5 +1,6 @@
 #include "ui/admin/system_settings_dialog.h"
 
+#include "core/admin/database_rekey.h"
 #include "core/admin/system_settings.h"
 #include "core/auth/authority.h"
 #include "core/db/load_rows.h"
@@ -72,7 +73,8 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
     close->setObjectName(QStringLiteral("BitBtn1"));
     databasePasswordButton_ = new QPushButton(QStringLiteral("修改数据库密码"), this);
     databasePasswordButton_->setObjectName(QStringLiteral("DbPasswordButton"));
-    databasePasswordButton_->setVisible(IsAdministrator());
+    // A server's database has no file password: the button is the files' alone.
+    databasePasswordButton_->setVisible(IsAdministrator() && DatabasePasswordChangeAllowed(App().database).isOk());
     for (QPushButton* b : {saveButton, close, databasePasswordButton_})
         b->setAutoDefault(false);
     connect(saveButton, &QPushButton::clicked, this, &SystemSettingsDialog::save);
@@ -153,6 +155,10 @@ void SystemSettingsDialog::changeDatabasePassword()
     if (busy())
         return;
     if (const Outcome allowed = CheckAdministrator(); !allowed.isOk()) {
+        inform_(allowed.message());
+        return;
+    }
+    if (const Outcome allowed = DatabasePasswordChangeAllowed(App().database); !allowed.isOk()) {
         inform_(allowed.message());
         return;
     }

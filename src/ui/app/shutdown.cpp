@@ -48,12 +48,14 @@ void ShutDown(QWidget* mainWindow)
     const QString operatorName = App().session.operatorName;
     const int keep = App().settings.backupsKept;
     const Database db = App().database;
+    const ServerLogin server = App().server;
     RunTask(
         mainWindow, kBackupText,
-        [appDir, operatorName, keep, db] {
+        [appDir, operatorName, keep, db, server] {
             try {
                 // The program ends either way; a backup that failed says why in the error log.
-                if (const Outcome backedUp = AutoBackup(db, operatorName, QDateTime::currentDateTime(), nullptr, keep);
+                if (const Outcome backedUp =
+                        AutoBackup(db, operatorName, QDateTime::currentDateTime(), nullptr, keep, server);
                     !backedUp.isOk())
                     db.errorLog().write(0, -1, 0, QStringLiteral("S_10002"), backedUp.message());
             } catch (...) {

@@ -5,15 +5,19 @@
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
+#include "core/db/server_connection.h"
+#include "core/db/server_setup.h"
 #include "ui/state/app.h"
 #include "core/state/folder_access.h"
 #include "core/state/password_keyring.h"
 #include "support/modal_answer.h"
+#include "support/postgres_cluster.h"
 #include "support/test_databases.h"
 #include "support/wait_until.h"
 #include "ui/admin/database_password_change.h"
 #include "ui/admin/system_settings_dialog.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -95,6 +99,24 @@ ModalAnswer<NewDatabasePasswordDialog> TypeNewPassword(const QString& first, con
     });
 }
 
+// 系统设置 without the button "修改数据库密码": the change reached all the
+// same is refused before a password is asked; what it told.
+QString RefusalWithoutTheButton()
+{
+    SystemSettingsDialog dialog;
+    QStringList told;
+    dialog.setInfoHook([&](const QString& text) { told << text; });
+    dialog.show();
+    EXPECT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
+    EXPECT_FALSE(dialog.databasePasswordButton()->isVisible());
+    auto answer = TypeNewPassword(kNewPassword, kNewPassword);
+    dialog.changeDatabasePassword();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.answered(), 0);
+    EXPECT_EQ(told.size(), 1);
+    return told.value(0);
+}
+
 } // namespace
 
 TEST(DatabasePasswordChange, TheButtonRekeysAllThreeFilesAndKeepsThePasswordWhereAKeyringTakesIt)
@@ -156,18 +178,8 @@ TEST(DatabasePasswordChange, AnOperatorWithoutAdministratorRightsNeitherSeesNorU
 {
     TestDatabases dbs;
     LogInAs(QStringLiteral("普通权限"));
-    SystemSettingsDialog dialog;
-    QStringList told;
-    dialog.setInfoHook([&](const QString& text) { told << text; });
-    dialog.show();
-    ASSERT_TRUE(WaitUntil([&] { return !dialog.busy(); }));
-    EXPECT_FALSE(dialog.databasePasswordButton()->isVisible());
     // Reached all the same (a shortcut, a script): refused before anything is asked.
-    auto answer = TypeNewPassword(kNewPassword, kNewPassword);
-    dialog.changeDatabasePassword();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(told, QStringList{AdministratorRefusalText()});
-    EXPECT_EQ(answer.answered(), 0);
+    EXPECT_EQ(RefusalWithoutTheButton(), AdministratorRefusalText());
     EXPECT_EQ(App().database.password(), DeliveredDatabasePassword());
     App().database.closeIdle();
     EXPECT_TRUE(OpensWith(DataDatabasePath(dbs.appDir()), DeliveredDatabasePassword()));
@@ -200,4 +212,22 @@ TEST(DatabasePasswordChange, TheDialogRefusesTwoDifferentOrEmptyPasswords)
             EXPECT_NE(dialog.result(), QDialog::Accepted);
         }
     }
+}
+
+TEST(DatabasePasswordChange, OnAServerTheButtonIsLeftOutAndAChangeIsRefusedBeforeAnythingIsAsked)
+{
+    PostgresCluster* cluster = PostgresCluster::shared();
+    if (!cluster)
+        GTEST_SKIP() << PostgresCluster::reason().toStdString();
+    TestDatabases dbs;
+    const QString uri = cluster->createDatabase(QStringLiteral("password_change"));
+    ASSERT_TRUE(InitializeServer(*ServerConnection::open(uri)).isOk());
+    const Database files = App().database;
+    App().database = Database(dbs.appDir(), ServerLogin{uri, {}});
+    LogInAs(kAdministratorRights);
+    EXPECT_EQ(RefusalWithoutTheButton(), kDatabasePasswordOnServer);
+    App().database = files;
+    EXPECT_FALSE(QDir(BackupFolder(dbs.appDir())).exists());
+    for (const QString& file : DatabaseFiles(dbs.appDir()))
+        EXPECT_TRUE(OpensWith(file, DeliveredDatabasePassword())) << file.toStdString();
 }

@@ -8,9 +8,12 @@
 #include "core/db/connection.h"
 #include "core/db/database_files.h"
 #include "core/db/database_password.h"
+#include "core/db/server_connection.h"
+#include "core/db/server_setup.h"
 #include "core/state/folder_access.h"
 #include "report/file_dialogs.h"
 #include "support/modal_answer.h"
+#include "support/postgres_cluster.h"
 #include "support/test_databases.h"
 #include "ui/admin/maintenance_commands.h"
 #include "ui/app/database_password_prompt.h"
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -192,4 +196,77 @@ TEST(MaintenanceCommands, RestoringABackupWithAnotherPasswordAsksForItAndSucceed
     App().database.closeIdle();
     EXPECT_THROW(DbConnection::open(DataDatabasePath(dbs.appDir()), DeliveredDatabasePassword()), DbError);
     fileDialogShownHook = nullptr;
+}
+
+TEST(MaintenanceCommands, OnAServerTheBackupRestoreAndCompactionWindowsWorkOnItsDumps)
+{
+    PostgresCluster* cluster = PostgresCluster::shared();
+    if (!cluster)
+        GTEST_SKIP() << PostgresCluster::reason().toStdString();
+    TestDatabases dbs;
+    const QString uri = cluster->createDatabase(QStringLiteral("window_backups"));
+    const auto customer = [uri] {
+        return ServerConnection::open(uri)->scalar(QStringLiteral("select kh_name from ss_sale where saleid=1")).toString();
+    };
+    {
+        auto server = ServerConnection::open(uri);
+        ASSERT_TRUE(InitializeServer(*server).isOk());
+        server->exec(QStringLiteral("insert into ss_sale(saleid,billcode,kh_name,totalamt) values(1,'SK-1','甲',10)"));
+    }
+    const Database files = App().database;
+    const ServerLogin noServer = App().server;
+    App().server = ServerLogin{uri, {}};
+    App().database = Database(dbs.appDir(), App().server);
+    App().session.operatorName = QStringLiteral("管理员");
+    App().session.rightsClass = kAdministratorRights;
+    MainWindow window;
+    RegisterMaintenanceCommands(window, nullptr);
+    MessageBoxAnswerer boxes;
+
+    // 数据备份: the proposed name and the filter are the server's dumps'.
+    static QStringList filters;
+    fileDialogShownHook = [](QFileDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            filters = dialog.nameFilters();
+            static_cast<QDialog&>(dialog).accept();
+        });
+    };
+    window.runCommand("B_T_Bfsj");
+    EXPECT_EQ(boxes.texts, QStringList{kBackupSucceeded});
+    EXPECT_EQ(filters, QStringList{QStringLiteral("*.dump (*.dump *.DUMP)")});
+    const QStringList dumps = QDir(BackupFolder(dbs.appDir())).entryList({"*_管理员_手动备份_*_server.dump"}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << QDir(BackupFolder(dbs.appDir())).entryList().join(' ').toStdString();
+    QProcess list;
+    list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QDir(BackupFolder(dbs.appDir())).filePath(dumps[0])});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    EXPECT_EQ(list.exitCode(), 0);
+    EXPECT_NE(QString::fromUtf8(list.readAllStandardOutput()).indexOf(QStringLiteral("ss_sale")), -1);
+
+    // 恢复数据: the dump brings the row back and the program restarts.
+    ServerConnection::open(uri)->exec(QStringLiteral("update ss_sale set kh_name='乙'"));
+    boxes.texts.clear();
+    PickBackup(QStringLiteral("*手动备份*_server.dump"));
+    window.runCommand("B_T_Hfsj");
+    EXPECT_EQ(boxes.texts, (QStringList{kRestoreQuestion, kRestoreSucceeded}));
+    FinishTheRestartRequest();
+    EXPECT_EQ(customer(), QStringLiteral("甲"));
+    EXPECT_EQ(QDir(BackupFolder(dbs.appDir())).entryList({"*恢复前备份*_server.dump"}, QDir::Files).size(), 1);
+
+    // 压缩数据库: VACUUM (ANALYZE) after a dump.
+    boxes.texts.clear();
+    window.runCommand("B_T_Yssj");
+    WaitForTasks();
+    QElapsedTimer clock;
+    clock.start();
+    while (boxes.texts.isEmpty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(boxes.texts, QStringList{kCompactSucceeded});
+    EXPECT_EQ(ServerConnection::open(uri)
+                  ->scalar(QStringLiteral("select count(*) from pg_stat_user_tables where relname='ss_sale' "
+                                          "and last_vacuum is not null"))
+                  .toInt(),
+              1);
+    fileDialogShownHook = nullptr;
+    App().database = files;
+    App().server = noServer;
 }
