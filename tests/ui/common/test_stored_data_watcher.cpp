@@ -27,8 +27,7 @@ protected:
     }
     void write()
     {
-        dbs.execData(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey) values ('ss_sale',%1)")
-                         .arg(++written));
+        dbs.execData(QStringLiteral("update xt_userinfo set remark='%1'").arg(++written));
     }
     // Gives the watcher time for several reads.
     static void letItRead() { WaitUntil([] { return false; }, 400); }
