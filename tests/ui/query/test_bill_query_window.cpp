@@ -513,6 +513,7 @@ TEST_F(BillQueryWindowTest, AReceiptVeltrimCliImportsShowsWithItsTotal)
     auto w = Open();
     ASSERT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
     Focus(*w, 2); // SK3
+    w->masterGrid()->model()->setRowChecked(2, true);
 
     const CliRun run = RunCli({"import", "receipts", workbook}, dbs.appDir());
     ASSERT_EQ(run.status, 0) << run.err.toStdString() << run.out.toStdString();
@@ -524,6 +525,8 @@ TEST_F(BillQueryWindowTest, AReceiptVeltrimCliImportsShowsWithItsTotal)
     EXPECT_EQ(w->receipts().text(0, "kh_name"), QStringLiteral("别处客户0"));
     EXPECT_EQ(w->paging()->statusTexts().at(0), "总记录：6");
     EXPECT_EQ(FocusedCode(*w), "SK3");
+    // The tick stays on SK3, one row further down now.
+    EXPECT_EQ(w->masterGrid()->model()->checkedRows(), QVector<int>({3}));
     EXPECT_FALSE(waitWindowShown);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     w->grab().save(QDir::tempPath() + "/register_followed_import.png");
