@@ -19,6 +19,17 @@ window manager's close request) and checks two things:
            a second start on the same folder brings the running program's
            minimised window back with the focus, says so and ends with
            status 0; the window's WM_CLASS is the desktop entry's name.
+  server-workstations
+           on a throwaway PostgreSQL cluster of the test's own (initdb and
+           pg_ctl in a temporary folder, 127.0.0.1 at a free port; the
+           server runs as postgres when the test runs as root) set up with
+           veltrim-cli server init: the program started with --database logs
+           in, saves a receipt from its 无明细收据开单 window, opens 单据查询;
+           veltrim-cli on another data folder (another workstation) imports a
+           receipt into the same server, and the open register shows it by
+           itself ("总记录：2", its customer and total); then the program
+           exits with status 0. Skipped, saying why, without the PostgreSQL
+           server programs.
 
 Every case runs on a private copy of the program folder (which is also its
 data folder and holds the single-instance lock), a private X server with
@@ -29,6 +40,9 @@ The texts of the message boxes are read the way a screen reader reads them,
 over AT-SPI on a private D-Bus, when dbus-daemon, gdbus and at-spi-bus-launcher
 are installed; without them only the window titles are checked, and each case
 says so.
+
+The texts of the program's own windows are read the same way, and the
+server case presses buttons and fills fields through AT-SPI too.
 
 Run:  python3 tests/app/exit_and_restart_test.py --bin-dir build/bin
 Needs Xvfb, openbox, xdotool, wmctrl, xwininfo and the sqlcipher shell; without
@@ -41,6 +55,7 @@ import ctypes
 import ctypes.util
 import datetime
 import os
+import pwd
 import re
 import select
 import shutil
@@ -51,6 +66,7 @@ import sys
 import tempfile
 import time
 import uuid
+import zipfile
 import zlib
 
 DB_KEY = "mivepra"
@@ -92,6 +108,10 @@ VERBOSE = False
 
 class CaseFailure(Exception):
     pass
+
+
+class CaseSkipped(Exception):
+    """The case cannot run on this machine; the message says why."""
 
 
 def log(msg):
@@ -304,6 +324,7 @@ class Session:
 
     def __init__(self, work_dir, bin_dir, name):
         self.name = name
+        self.bin_dir = bin_dir
         self.dir = os.path.join(work_dir, name)
         self.app_dir = os.path.join(self.dir, "app")
         self.exe = os.path.join(self.app_dir, "veltrim")
@@ -660,6 +681,47 @@ class A11y:
         return None
 
 
+    def _role(self, app, path):
+        r = self._call(app, path, "org.a11y.atspi.Accessible.GetRoleName")
+        m = re.match(r"^\('(.*)',\)$", r or "")
+        return m.group(1) if m else ""
+
+    def tree(self, pid, caption, into_tables=False, limit=1500):
+        """(path, name, role) of everything inside the program's window whose
+        name starts with caption, in reading order (a label before the field
+        beside it); the cells of tables only with into_tables. None when the
+        window is not there."""
+        app = self._app(pid)
+        if not app:
+            return None
+        for window in self._children(app, "/org/a11y/atspi/accessible/root"):
+            if not (self._name(app, window) or "").startswith(caption):
+                continue
+            found, todo = [], self._children(app, window)
+            while todo and len(found) < limit:
+                path = todo.pop(0)
+                role = self._role(app, path)
+                found.append((path, self._name(app, path) or "", role))
+                if role != "table" or into_tables:
+                    todo[:0] = self._children(app, path)
+            return found
+        return None
+
+    def press(self, pid, path):
+        """Runs the first action (press, click) of an accessible."""
+        if self._call(self._app(pid), path, "org.a11y.atspi.Action.DoAction", "0") is None:
+            raise CaseFailure("the accessible %s takes no action" % path)
+
+    def set_text(self, pid, path, text):
+        """Puts text into an editable field, as an on-screen keyboard does."""
+        quoted = "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+        if self._call(self._app(pid), path, "org.a11y.atspi.EditableText.SetTextContents", quoted) is None:
+            raise CaseFailure("the field %s takes no text" % path)
+
+    def name_of(self, pid, path):
+        return self._name(self._app(pid), path)
+
+
 def _read_line(stream, timeout):
     end = time.monotonic() + timeout
     data = b""
@@ -753,6 +815,26 @@ def request_close(s, pid, main):
                       % (QUESTION_CAPTION, s.describe_windows()))
 
 
+def exit_with_yes(s, program, main, timeout):
+    """Closes the main window, answers "是否确定退出系统？" with Yes and waits
+    for the program to end with status 0."""
+    box = request_close(s, program.pid, main)
+    if program.poll() is not None:
+        raise CaseFailure("the program ended before the exit question was answered")
+    s.expect_text(program.pid, QUESTION_CAPTION, "是否确定退出系统？")
+    time.sleep(0.5)
+    s.activate(box[0])
+    s.key("y")
+    try:
+        status = program.wait(timeout)
+    except subprocess.TimeoutExpired:
+        s.screenshot("still-running")
+        raise CaseFailure("the program is still running %d s after answering Yes; windows: %s"
+                          % (timeout, s.describe_windows()))
+    if status != 0:
+        raise CaseFailure("the program ended with status %d" % status)
+
+
 def open_restore_command(s, pid, main):
     """Clicks 恢复数据 on the 工具 ribbon tab."""
     cx, cy, cw, _ = s.client_geometry(main[0])
@@ -798,22 +880,8 @@ def case_exit(s):
     program = s.start_program()
     main = log_in(s, program.pid)
 
-    box = request_close(s, program.pid, main)
-    if program.poll() is not None:
-        raise CaseFailure("the program ended before the exit question was answered")
-    s.expect_text(program.pid, QUESTION_CAPTION, "是否确定退出系统？")
-    time.sleep(0.5)
-    s.activate(box[0])
-    s.key("y")
-    try:
-        status = program.wait(20)
-    except subprocess.TimeoutExpired:
-        s.screenshot("still-running")
-        raise CaseFailure("the program is still running 20 s after answering Yes; windows: "
-                          + s.describe_windows())
+    exit_with_yes(s, program, main, 20)
     days.add(datetime.date.today())
-    if status != 0:
-        raise CaseFailure("the program ended with status %d" % status)
     left = s.program_pids()
     if left:
         raise CaseFailure("program processes still run after the exit: %s" % left)
@@ -1002,12 +1070,262 @@ def case_second_start(s):
                         "WM_CLASS matches the desktop entry")
 
 
+# ----------------------------------------------------------------------------
+# A PostgreSQL server of the test's own
+
+PG_BIN_DIRS = ["/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin"]
+PG_USER = "veltrim"
+
+
+def free_port():
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class PgCluster:
+    """initdb into a temporary folder and a server on 127.0.0.1 at a free port
+    with its socket in that folder; every role is trusted. Run as root, the
+    server runs as the postgres account (initdb refuses root). stop() ends it
+    and removes the folder."""
+
+    def __init__(self):
+        self.bin = next((d for d in PG_BIN_DIRS if os.access(os.path.join(d, "initdb"), os.X_OK)), None)
+        if not self.bin:
+            raise CaseSkipped("no PostgreSQL server programs (postgresql-15) installed")
+        if not shutil.which("psql"):
+            raise CaseSkipped("no psql (postgresql-client) installed")
+        self.account = None
+        if os.geteuid() == 0:
+            try:
+                self.account = pwd.getpwnam("postgres")
+            except KeyError:
+                raise CaseSkipped("running as root without a postgres account for the server")
+        self.folder = tempfile.mkdtemp(prefix="veltrim-e2e-pg-")
+        self.data = os.path.join(self.folder, "data")
+        self.port = free_port()
+        self.running = False
+        if self.account:
+            os.chown(self.folder, self.account.pw_uid, self.account.pw_gid)
+        try:
+            self._run("initdb", ["-D", self.data, "-A", "trust", "-U", PG_USER, "-E", "UTF8", "--locale=C.UTF-8"])
+            options = "-p %d -k %s -c listen_addresses=127.0.0.1 -c fsync=off" % (self.port, self.folder)
+            self._run("pg_ctl", ["-D", self.data, "-o", options, "-l", os.path.join(self.folder, "server.log"), "-w",
+                                 "start"])
+            self.running = True
+        except Exception:
+            self.stop()
+            raise
+        log("PostgreSQL on 127.0.0.1:%d in %s" % (self.port, self.folder))
+
+    def _run(self, program, args):
+        command = [os.path.join(self.bin, program)] + args
+        if self.account:
+            command = ["runuser", "-u", "postgres", "--"] + command
+        r = subprocess.run(command, cwd=self.folder, capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise CaseFailure("%s failed (%d): %s" % (program, r.returncode, (r.stderr or r.stdout).strip()))
+
+    def uri(self, database):
+        return "postgresql://%s@127.0.0.1:%d/%s" % (PG_USER, self.port, database)
+
+    def psql(self, database, sql):
+        """Runs sql on a database of the cluster; the output lines."""
+        r = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
+                            str(self.port), "-U", PG_USER, "-d", database, "-c", sql],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            raise CaseFailure("psql failed on %s: %s" % (database, r.stderr.strip()))
+        return [line for line in r.stdout.splitlines() if line]
+
+    def stop(self):
+        if self.running:
+            try:
+                self._run("pg_ctl", ["-D", self.data, "-m", "immediate", "-w", "stop"])
+            except CaseFailure as e:
+                log("stopping the cluster: %s" % e)
+            self.running = False
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def write_receipts_workbook(path, rows):
+    """A receipts workbook for veltrim-cli import: the import's headings, one
+    row per receipt line (texts, as a person types them), the first sheet."""
+    headings = ["明细行数", "收据模式(0-有明细模式 1-无明细模式)", "单据编号", "开单日期", "客户名称",
+                "产品编号", "产品名称", "数量", "单价"]
+
+    def cell(column, row, text):
+        ref = "%s%d" % (chr(ord("A") + column), row)
+        escaped = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, escaped)
+
+    sheet_rows = "".join('<row r="%d">%s</row>' % (r + 1, "".join(cell(c, r + 1, t) for c, t in enumerate(values)))
+                         for r, values in enumerate([headings] + rows))
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+            'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/'
+            'workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
+            'officedocument.spreadsheetml.worksheet+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+            '2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+            '</Relationships>' % rel,
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="收据" '
+            'sheetId="1" r:id="rId1"/></sheets></workbook>' % (main, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+            '2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '</Relationships>' % rel,
+        "xl/worksheets/sheet1.xml":
+            '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>'
+            % (main, sheet_rows),
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+    return path
+
+
+def veltrim_cli(s, data_folder, args, timeout=120):
+    """veltrim-cli of the build on a data folder, as a script runs it (no display)."""
+    env = s.base_env()
+    env.pop("DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    r = subprocess.run([os.path.join(s.bin_dir, "veltrim-cli"), "--data-dir", data_folder] + list(args), env=env,
+                       capture_output=True, text=True, timeout=timeout)
+    if r.returncode != 0:
+        raise CaseFailure("veltrim-cli %s ended with %d: %s%s" % (" ".join(args), r.returncode, r.stdout, r.stderr))
+    return r.stdout
+
+
+def find_node(s, pid, caption, test, timeout, into_tables=False, what="it"):
+    """The first (path, name, role) inside the window that passes test, waited for."""
+    nodes = []
+
+    def found():
+        nodes[:] = s.a11y.tree(pid, caption, into_tables) or []
+        return next((n for n in nodes if test(n)), None)
+
+    node = wait_until(found, timeout, 0.5)
+    if not node:
+        s.screenshot("no-" + re.sub(r"\W+", "-", what))
+        raise CaseFailure("no %s in the window '%s' within %g s; it holds %s"
+                          % (what, caption, timeout, [n[1] for n in nodes if n[1]][:80]))
+    return node
+
+
+def field_after(nodes, label):
+    """The editable field that follows a label in reading order."""
+    for i, node in enumerate(nodes):
+        if node[1] == label:
+            for later in nodes[i + 1:]:
+                if later[2] == "text":
+                    return later
+    raise CaseFailure("no field after the label '%s'" % label)
+
+
+def case_server_workstations(s):
+    cluster = PgCluster()
+    try:
+        return _server_workstations(s, cluster)
+    finally:
+        cluster.stop()
+
+
+def _server_workstations(s, cluster):
+    s.start_x()
+    if not s.a11y:
+        raise CaseSkipped("the program's windows cannot be driven: " + s.a11y_note)
+    database = "veltrim_e2e"
+    cluster.psql("postgres", "CREATE DATABASE %s" % database)
+    uri = cluster.uri(database)
+    other = os.path.join(s.dir, "workstation2")
+    out = veltrim_cli(s, other, ["--database", uri, "server", "init"])
+    log("server init: " + out.strip())
+    # As on the files: the remembered operator is the administrator without a
+    # password, and the company is named (no company dialog at the login).
+    cluster.psql(database, "update xt_userloginpwd set name=%s, pwd='';"
+                           "insert into xt_userloginpwd(userloginpwdid, name, pwd) select 1, %s, ''"
+                           " where not exists (select 1 from xt_userloginpwd);"
+                           "update xt_userinfo set username=%s;" % (sql_text(OPERATOR), sql_text(OPERATOR),
+                                                                    sql_text(COMPANY)))
+
+    program = s.start_program(["--database", uri])
+    pid = program.pid
+    main = log_in(s, pid)
+    caption = main[6]
+
+    # 业务 > 无明细收据开单: a customer, an item and the total typed, 保存.
+    entry_button = find_node(s, pid, caption, lambda n: n[1] == "无明细收据开单" and n[2] == "push button", 10,
+                             what="button 无明细收据开单")
+    s.a11y.press(pid, entry_button[0])
+    find_node(s, pid, caption, lambda n: n[1] == "产品项目：", 20, what="receipt entry window")
+    time.sleep(1)
+    nodes = s.a11y.tree(pid, caption)
+    s.a11y.set_text(pid, field_after(nodes, "客户名称：")[0], "本机客户")
+    s.a11y.set_text(pid, field_after(nodes, "产品项目：")[0], "安装服务")
+    s.a11y.set_text(pid, field_after(nodes, "总金额：")[0], "88")
+    save = next((n for n in nodes if n[2] == "push button" and n[1].startswith("保存")), None)
+    if not save:
+        raise CaseFailure("the entry window has no 保存 button")
+    s.screenshot("entry-filled")
+    s.a11y.press(pid, save[0])
+    stored = wait_until(lambda: cluster.psql(database, "select kh_name || '|' || totalamt from ss_sale") or None, 20)
+    if not stored or len(stored) != 1 or not re.fullmatch(r"本机客户\|88(\.0+)?", stored[0]):
+        s.screenshot("entry-not-saved")
+        raise CaseFailure("the receipt saved in the program is not on the server as typed: %r; windows: %s"
+                          % (stored, s.describe_windows()))
+    if s.dialogs(pid):
+        s.screenshot("after-save")
+        raise CaseFailure("a box came up after the save: " + s.describe_windows())
+
+    # 单据查询 opens on today's receipts: the one just saved.
+    register_button = find_node(s, pid, caption, lambda n: n[1] == "单据查询" and n[2] == "push button", 10,
+                                what="button 单据查询")
+    s.a11y.press(pid, register_button[0])
+    find_node(s, pid, caption, lambda n: n[1] == "总记录：1", 30, what="register with 总记录：1")
+    s.screenshot("register-before")
+
+    # Another workstation (its own data folder and process) imports a receipt.
+    workbook = write_receipts_workbook(os.path.join(s.dir, "receipt.xlsx"),
+                                       [["1", "0", "", datetime.date.today().isoformat(), "别处客户", "",
+                                         "别处产品", "2", "3.5"]])
+    out = veltrim_cli(s, other, ["--database", uri, "import", "receipts", workbook])
+    log("import: " + out.strip())
+    imported = cluster.psql(database, "select count(*) from ss_sale where kh_name='别处客户'")
+    if imported != ["1"]:
+        raise CaseFailure("veltrim-cli did not store its receipt on the server: %r (%s)" % (imported, out))
+
+    # The open register shows it by itself, with its customer and its total.
+    find_node(s, pid, caption, lambda n: n[1] == "总记录：2", 15, what="register with 总记录：2")
+    cells = [n[1] for n in s.a11y.tree(pid, caption, into_tables=True) or []]
+    def amount(value):
+        return any(re.fullmatch(r"%d(\.0+)?" % value, c) for c in cells)
+
+    if "别处客户" not in cells or "本机客户" not in cells or not amount(7) or not amount(88):
+        s.screenshot("register-after")
+        raise CaseFailure("the register does not show both receipts, the imported one with its total 7: %s"
+                          % [c for c in cells if c][:120])
+    s.screenshot("register-after")
+
+    exit_with_yes(s, program, main, 30)
+    return with_note(s, "saved in the program, imported by veltrim-cli elsewhere, the open register showed "
+                        "总记录：2 by itself, exit status 0")
+
+
 def with_note(s, detail):
     return detail + ("; " + s.a11y_note if s.a11y_note else "; message texts checked")
 
 
 CASES = [("exit", case_exit), ("restart-after-restore", case_restart), ("server-refused", case_server_refused),
-         ("second-start", case_second_start)]
+         ("second-start", case_second_start), ("server-workstations", case_server_workstations)]
 
 
 def main():
@@ -1045,7 +1363,7 @@ def main():
         return 1
 
     work_dir = tempfile.mkdtemp(prefix="veltrim-e2e-")
-    passed = failed = 0
+    passed = failed = skipped = 0
     for name, case in CASES:
         if args.case and name not in args.case:
             continue
@@ -1056,6 +1374,9 @@ def main():
             detail = case(s)
             passed += 1
             print("PASS %s (%.1f s): %s" % (name, time.monotonic() - started, detail), flush=True)
+        except CaseSkipped as e:
+            skipped += 1
+            print("SKIP %s: %s" % (name, e), flush=True)
         except Exception as e:
             failed += 1
             shot = s.screenshot("failure") if s and s.display else None
@@ -1069,7 +1390,7 @@ def main():
         print("work folder kept: " + work_dir)
     else:
         shutil.rmtree(work_dir, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed%s" % (passed, failed, ", %d skipped" % skipped if skipped else ""))
     return 1 if failed else 0
 
 

@@ -4,6 +4,7 @@
 #include "core/grids/grid_layout.h"
 #include "ui/state/app.h"
 #include "ui/app/main_window.h"
+#include "ui/grids/kept_grid_position.h"
 #include "ui/common/background.h"
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_view.h"
@@ -115,13 +116,24 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
                 return ListLoad::of(LoadOperationLog(db, rows, mode, page, filter));
             };
         },
-        [this](RowSet&& rows, const ListLoad&, PageAction) {
-            rows_ = std::move(rows);
-            grid_->reload();
-            if (rows_.rowCount() > 0)
-                grid_->view()->selectRow(0);
+        [this](RowSet&& rows, const ListLoad& result, PageAction) {
+            if (result.refresh) {
+                // Lines other workstations logged meanwhile: the focused line stays.
+                if (result.ok) {
+                    const KeptGridPosition kept(*grid_, OperationLogSource().keyColumn);
+                    rows_ = std::move(rows);
+                    grid_->reload();
+                    kept.restore(*grid_);
+                }
+            } else {
+                rows_ = std::move(rows);
+                grid_->reload();
+                if (rows_.rowCount() > 0)
+                    grid_->view()->selectRow(0);
+            }
             emit taskFinished();
         });
+    list_->followStoredChanges();
 }
 
 void SystemLogWindow::showEvent(QShowEvent* event)

@@ -79,3 +79,15 @@ void RunTask(QWidget* owner, const QString& text, std::function<void()> work, st
         });
     });
 }
+
+void RunUnseen(std::function<void()> work, std::function<void()> done)
+{
+    RunInBackground([work = std::move(work), done = std::move(done)] {
+        try {
+            work();
+        } catch (...) {
+        }
+        if (done)
+            RunOnUiThread(done);
+    });
+}

@@ -30,6 +30,11 @@ void RunOnUiThread(const std::function<void()>& step);
 void RunTask(QWidget* owner, const QString& text, std::function<void()> work, std::function<void()> done = {},
              std::function<void()> orphaned = {});
 
+// Work the user did not ask for (a list brought up to date): work runs on a
+// new thread without the wait window, nothing is disabled, and then done runs
+// on the user-interface thread; done checks itself whether its window is still there.
+void RunUnseen(std::function<void()> work, std::function<void()> done);
+
 // Tests hold tasks in the middle with a gate: it runs on the task's thread
 // before its work. An empty gate lets tasks run straight through.
 void SetTaskGate(std::function<void()> gate);

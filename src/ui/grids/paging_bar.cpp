@@ -29,6 +29,11 @@ PagingBar::PagingBar(QWidget* parent) : QWidget(parent)
         label->setMinimumWidth(110);
         row->addWidget(label);
     }
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("LbNotice"));
+    notice_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    notice_->hide();
+    row->addWidget(notice_);
     row->addStretch();
     connect(first_, &QPushButton::clicked, this, &PagingBar::firstPage);
     connect(previous_, &QPushButton::clicked, this, &PagingBar::previousPage);
@@ -45,6 +50,17 @@ PagingButtons PagingBar::buttons() const
 QStringList PagingBar::statusTexts() const
 {
     return {records_->text(), pages_->text(), current_->text()};
+}
+
+void PagingBar::setNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString PagingBar::notice() const
+{
+    return notice_->text();
 }
 
 void PagingBar::reset()

@@ -22,6 +22,10 @@ public:
     bool isPaged() const { return paged_; }
     PagingButtons buttons() const;
     QStringList statusTexts() const;
+    // Why the list on show may be old (its reload failed), beside the totals;
+    // empty hides it.
+    void setNotice(const QString& text);
+    QString notice() const;
 
     // Back to page 1, paged (a new filter or search).
     void reset();
@@ -55,6 +59,7 @@ private:
     QLabel* records_;
     QLabel* pages_;
     QLabel* current_;
+    QLabel* notice_;
     bool paged_ = true;
     int page_ = 1;
     int totalPages_ = 0;

@@ -8,6 +8,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/kept_grid_position.h"
 #include "ui/grids/popup_menu.h"
 #include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
@@ -122,7 +123,11 @@ MasterListWindow::MasterListWindow(MasterListConfig config, QWidget* parent)
     outer->addWidget(paging_);
     list_ = new PagedList(
         this, paging_, [this] { return request(); },
-        [this](RowSet&& rows, const ListLoad& result, PageAction) { showLoaded(std::move(rows), result.ok); });
+        [this](RowSet&& rows, const ListLoad& result, PageAction) {
+            showLoaded(std::move(rows), result.ok, result.refresh);
+        });
+    // Records other workstations and veltrim-cli store show up by themselves.
+    list_->followStoredChanges([this] { return started_ && !busy_; });
 
     connect(searchButton_, &QPushButton::clicked, this, &MasterListWindow::search);
     connect(searchText_, &QLineEdit::returnPressed, this, &MasterListWindow::search);
@@ -398,10 +403,16 @@ PagedList::Load MasterListWindow::request()
     };
 }
 
-void MasterListWindow::showLoaded(RowSet&& rows, bool ok)
+void MasterListWindow::showLoaded(RowSet&& rows, bool ok, bool refresh)
 {
     busy_ = false;
-    if (ok) {
+    if (ok && refresh) {
+        // The page on show read again: the focused record stays, and the focus where the user has it.
+        const KeptGridPosition kept(*grid_, config_.source.keyColumn);
+        rows_ = std::move(rows);
+        grid_->reload();
+        kept.restore(*grid_);
+    } else if (ok) {
         rows_ = std::move(rows);
         grid_->reload();
         QTableView* view = grid_->view();

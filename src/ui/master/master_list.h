@@ -129,7 +129,7 @@ private:
     void load(PageAction action);
     // The load of the filter in effect (none while busy), and its rows shown.
     PagedList::Load request();
-    void showLoaded(RowSet&& rows, bool ok);
+    void showLoaded(RowSet&& rows, bool ok, bool refresh);
     void buildTree(const RowSet& categories);
     void treeItemChosen(QTreeWidgetItem* item);
     Outcome checkAuthority(AuthOp op) const;

@@ -17,6 +17,7 @@
 
 class Database;
 class PagingBar;
+class StoredDataWatcher;
 class QWidget;
 
 // What a load answers: whether it read its rows, the totals of a paged list,
@@ -26,6 +27,10 @@ struct ListLoad {
     int pageCount = 0;
     int recordCount = 0;
     QString failure;
+    // A reload of the page on show because the stored data changed: the
+    // window keeps its focused row and scroll position, and when it failed
+    // the rows on show stay (the bar tells why).
+    bool refresh = false;
 
     static ListLoad of(const LoadTotals& totals);
     static ListLoad of(const Outcome& outcome);
@@ -52,6 +57,16 @@ public:
     void load(PageAction action);
     // The page on show again, with its buttons.
     void reload() { load(lastAction_); }
+    // The same without the wait window, for the window's own good rather
+    // than the user's asking (see followStoredChanges).
+    void refresh();
+
+    // Brings the page on show up to date whenever the stored data changed
+    // (another workstation, veltrim-cli, another window of the program):
+    // refresh() on each change, not while a load runs, a cell of the window
+    // is edited or ready (when given) says no. A failed refresh keeps the
+    // rows, the bar tells why and the next change check tries again.
+    void followStoredChanges(std::function<bool()> ready = {});
 
     // Only the last load's rows are shown; earlier ones that end later only
     // finish (a list whose request changes while it loads).
@@ -68,13 +83,17 @@ signals:
     void loadFinished();
 
 private:
-    void finish(RowSet&& rows, const ListLoad& result, PageAction action, int ticket);
+    void start(PageAction action, bool refresh);
+    void finish(RowSet&& rows, ListLoad result, PageAction action, int ticket);
+    void refreshFailed(const QString& failure, bool overtaken);
+    void showNotice(const QString& text);
 
     QWidget* owner_;
     PagingBar* bar_;
     Request request_;
     Shown shown_;
     std::function<void(const QString&)> failureReport_;
+    StoredDataWatcher* watcher_ = nullptr;
     PageAction lastAction_ = PageAction::First;
     bool latestOnly_ = false;
     int pending_ = 0;

@@ -10,6 +10,7 @@
 #include "ui/grids/date_range_tree.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/kept_grid_position.h"
 #include "ui/master/paged_list.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/grid_delete_walk.h"
@@ -125,7 +126,14 @@ BillQueryWindow::BillQueryWindow(QWidget* parent) : QWidget(parent)
                 return ListLoad::of(LoadReceiptRegister(db, rows, mode, columns, page, filter));
             };
         },
-        [this](RowSet&& rows, const ListLoad&, PageAction) { showReceipts(std::move(rows)); });
+        [this](RowSet&& rows, const ListLoad& result, PageAction) {
+            if (result.refresh)
+                showRefreshed(std::move(rows), result.ok);
+            else
+                showReceipts(std::move(rows));
+        });
+    // Receipts other workstations and veltrim-cli store show up here by themselves.
+    list_->followStoredChanges([this] { return !busy(); });
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("AutoResfreshPop1"));
@@ -298,6 +306,26 @@ void BillQueryWindow::showReceipts(RowSet&& rows)
         master_->view()->selectRow(0);
         loadDetails();
     }
+    endTask();
+}
+
+void BillQueryWindow::showRefreshed(RowSet&& rows, bool ok)
+{
+    // The page on show read again: the focused and ticked receipts stay
+    // where they still are, the focus stays where the user has it; a failed
+    // read keeps the receipts on show.
+    if (ok) {
+        const KeptGridPosition kept(*master_, QStringLiteral("saleid"));
+        receipts_ = std::move(rows);
+        master_->reload();
+        kept.restore(*master_);
+    }
+    follow_ = true;
+    if (ok && receipts_.rowCount() == 0) {
+        lines_.close();
+        detail_->reload();
+    } else if (ok)
+        loadDetails(); // the lines of the focused receipt may have changed too
     endTask();
 }
 

@@ -76,6 +76,7 @@ private:
     void buildGrids(int mode);
     void load(PageAction action);
     void showReceipts(RowSet&& rows);
+    void showRefreshed(RowSet&& rows, bool ok);
     void loadDetails();
     void runStateWalk(ReceiptStateChange change, const QVector<DeleteWalkRow>& rows);
     // Reads these receipts' rows again in the background and puts them into

@@ -6,6 +6,7 @@
 #include "ui/state/app.h"
 #include "core/master/master_sources.h"
 #include "ui/common/background.h"
+#include "ui/grids/kept_grid_position.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
 #include "ui/grids/popup_menu.h"
@@ -84,11 +85,20 @@ GoodsSelectionDialog::GoodsSelectionDialog(DataGrid* lineGrid, QWidget* parent) 
                 return ListLoad::of(LoadMasterRows(db, rows, GoodsSource(), mode, {}, page, condition));
             };
         },
-        [this](RowSet&& rows, const ListLoad&, PageAction) {
-            goods_ = std::move(rows);
-            grid_->reload();
+        [this](RowSet&& rows, const ListLoad& result, PageAction) {
+            // Goods another workstation stores meanwhile: what is focused and ticked stays.
+            if (result.refresh && result.ok) {
+                const KeptGridPosition kept(*grid_, GoodsSource().keyColumn);
+                goods_ = std::move(rows);
+                grid_->reload();
+                kept.restore(*grid_);
+            } else if (!result.refresh) {
+                goods_ = std::move(rows);
+                grid_->reload();
+            }
             emit taskFinished();
         });
+    list_->followStoredChanges();
     AttachPopupMenu(tree_, QStringLiteral("TreePop1"),
                     {{QStringLiteral("刷新"), [this] { start(); }},
                      {QStringLiteral("展开"), [this] { tree_->expandAll(); }},

@@ -7,6 +7,7 @@
 #include "ui/common/background.h"
 #include "ui/grids/grid_layout_editor.h"
 #include "ui/grids/grid_view.h"
+#include "ui/grids/kept_grid_position.h"
 #include "ui/master/paged_list.h"
 #include "ui/master/grid_export.h"
 #include "ui/master/master_prompts.h"
@@ -228,9 +229,16 @@ PagedList* StatisticsWindow::makeList()
                 return ListLoad::of(LoadStatistics(db, rows, statement, required));
             };
         },
-        [this](RowSet&& rows, const ListLoad&, PageAction) {
+        [this](RowSet&& rows, const ListLoad& result, PageAction) {
+            // A run again because receipts were stored elsewhere keeps the
+            // result on show when it fails, and where the grid was scrolled to.
+            if (result.refresh && !result.ok)
+                return;
+            const KeptGridPosition kept(*grid_, QString());
             rows_ = std::move(rows);
             grid_->reload();
+            if (result.refresh)
+                kept.restore(*grid_);
             if (GroupedGridModel* grouped = GroupingOf(grid_))
                 grouped->setAllCollapsed(false);
             grid_->view()->clearSelection();
@@ -240,6 +248,7 @@ PagedList* StatisticsWindow::makeList()
     list->setLatestOnly(true); // a later run is on its way
     list->setFailureReport([this](const QString& reason) { message_->setText(title_ + QStringLiteral("　——　") + reason); });
     connect(list, &PagedList::loadFinished, this, &StatisticsWindow::taskFinished);
+    list->followStoredChanges([this] { return !busy(); });
     return list;
 }
 

@@ -188,3 +188,33 @@ TEST_F(CustomerList, DialogLabelsFollowTheOperatorsLayoutAndHiddenFieldsLoseThei
     EXPECT_FALSE(captions.contains("联系人："));
     EXPECT_TRUE(captions.contains("客户名称：") || captions.contains("客户名称*："));
 }
+
+// A customer another workstation stores shows in the open list by itself: the
+// page on show, the focused customer and the search stay.
+TEST_F(CustomerList, ACustomerStoredElsewhereShowsInTheOpenList)
+{
+    auto list = Open();
+    list->show();
+    list->grid()->view()->setCurrentIndex(list->grid()->model()->index(0, 0));
+    list->setStatusFilter(StatusFilter::InUse); // 35 of 40
+    Wait(*list);
+    ASSERT_EQ(list->totalRecords(), 35);
+    list->nextPage();
+    Wait(*list);
+    ASSERT_EQ(list->currentPage(), 2);
+    ASSERT_EQ(list->rows().rowCount(), 5);
+    list->grid()->view()->setCurrentIndex(list->grid()->model()->index(2, 0));
+    const QString focused = list->rows().text(2, "name");
+
+    dbs.execData("insert into aa_company(companyid,name,namecode,tablecode,companytypeid,useflag,updatetime,updateop)"
+                 " values (41,'客户41','KH41','KH00041',1,0,'2026-01-02 03:04:05','管理员'),"
+                 " (42,'客户42','KH42','KH00042',1,1,'2026-01-02 03:04:05','管理员');");
+    ASSERT_TRUE(WaitUntil([&] { return list->totalRecords() == 36; }, 10000)) << list->totalRecords();
+    Wait(*list);
+    EXPECT_EQ(list->currentPage(), 2);
+    EXPECT_EQ(list->rows().rowCount(), 6);
+    const int row = list->grid()->view()->currentIndex().row();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->rows().text(row, "name"), focused);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}

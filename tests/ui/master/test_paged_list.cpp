@@ -4,6 +4,7 @@
 #include "ui/admin/operation_log.h"
 #include "ui/common/background.h"
 #include "ui/common/ui_texts.h"
+#include "ui/common/wait_window.h"
 #include "ui/grids/paging_bar.h"
 #include "ui/master/master_prompts.h"
 #include "ui/master/load_failures.h"
@@ -164,4 +165,47 @@ TEST_F(PagedLists, TheLogAndTheRegisterSayWhenTheirRowsCannotBeRead)
     query.show();
     ASSERT_TRUE(WaitUntil([&] { return !query.busy() && !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{kLoadFailurePrefix + "no such table: ss_sale"});
+}
+
+// A refresh (no wait window) that the user's own load overtakes shows none of
+// its older rows: the user's rows stay, the refresh only ends, unreported.
+TEST_F(PagedLists, ARefreshOvertakenByTheUsersLoadLeavesTheUsersRows)
+{
+    QWidget owner;
+    auto* bar = new PagingBar(&owner);
+    QSemaphore hold;
+    bool holdNext = false;
+    int next = 1;
+    QVector<int> shownFirstKeys;
+    QVector<std::pair<bool, bool>> shown; // (refresh, ok) of each load shown
+    PagedList list(
+        &owner, bar,
+        [&]() -> PagedList::Load {
+            const int first = next;
+            next += 10;
+            return Rows(first, 3, 1, 3, holdNext ? &hold : nullptr);
+        },
+        [&](RowSet&& rows, const ListLoad& result, PageAction) {
+            shown.append({result.refresh, result.ok});
+            if (result.ok)
+                shownFirstKeys.append(rows.value(0, QStringLiteral("k")).toInt());
+        });
+    list.load(PageAction::First);
+    ASSERT_TRUE(WaitUntil([&] { return !list.busy(); }));
+
+    holdNext = true;
+    list.refresh(); // rows 11.., held in the middle
+    EXPECT_FALSE(SharedWaitWindow()->isVisible());
+    EXPECT_TRUE(list.busy());
+    holdNext = false;
+    list.load(PageAction::First); // the user's: rows 21..
+    ASSERT_TRUE(WaitUntil([&] { return shownFirstKeys.size() == 2; }));
+    hold.release();
+    ASSERT_TRUE(WaitUntil([&] { return !list.busy(); }));
+
+    EXPECT_EQ(shownFirstKeys, QVector<int>({1, 21}));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.last(), std::make_pair(true, false));
+    EXPECT_TRUE(bar->notice().isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

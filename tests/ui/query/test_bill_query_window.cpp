@@ -1,4 +1,7 @@
+#include "cli/cli_run.h"
+#include "cli/concurrent_imports.h"
 #include "core/auth/authority.h"
+#include "core/db/database.h"
 #include "core/db/load_rows.h"
 #include "ui/state/app.h"
 #include "support/test_databases.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -60,7 +64,11 @@ protected:
         };
         prompts.report = [this](const QString& t) { reports << t; };
     }
-    void TearDown() override { MasterPromptHandlers() = MasterPrompts{}; }
+    void TearDown() override
+    {
+        MasterPromptHandlers() = MasterPrompts{};
+        App().settings.pageSize = 30;
+    }
 
     // count more receipts today, SK8 onwards.
     void AddReceiptsToday(int count)
@@ -100,6 +108,27 @@ protected:
             view->selectionModel()->select(w.masterGrid()->model()->index(r, 1),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    static QString FocusedCode(BillQueryWindow& w)
+    {
+        const int row = w.masterGrid()->view()->currentIndex().row();
+        return row >= 0 && row < w.receipts().rowCount() ? w.receipts().text(row, "billcode") : QString();
+    }
+    static void Focus(BillQueryWindow& w, int row)
+    {
+        w.masterGrid()->view()->setCurrentIndex(w.masterGrid()->model()->index(row, 1));
+        ASSERT_TRUE(WaitUntil([&] { return !w.busy(); }));
+    }
+    // Waits up to ms for done (what another writer stored reaching the
+    // window), noting whether a wait window showed meanwhile.
+    bool WaitUnseen(const std::function<bool()>& done, int ms = 10000)
+    {
+        return WaitUntil(
+            [&] {
+                waitWindowShown = waitWindowShown || SharedWaitWindow()->isVisible();
+                return done();
+            },
+            ms);
+    }
     static int Stored(const QString& column, int key)
     {
         RowSet rows;
@@ -110,6 +139,7 @@ protected:
 
     TestDatabases dbs;
     QStringList messages, questions, reports;
+    bool waitWindowShown = false;
 };
 
 } // namespace
@@ -469,4 +499,109 @@ TEST_F(BillQueryWindowTest, ARegisterLoadThatFailsShowsItsCause)
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.first().startsWith(QStringLiteral("数据加载失败："))) << messages.first().toStdString();
     EXPECT_TRUE(messages.first().contains("no such column")) << messages.first().toStdString();
+}
+
+// The open register learns by itself what other processes store: a receipt
+// veltrim-cli imports shows with its total, the page on show and the focused
+// receipt stay, no wait window comes up, and a read that fails keeps the
+// receipts on show with the reason on the paging bar.
+TEST_F(BillQueryWindowTest, AReceiptVeltrimCliImportsShowsWithItsTotal)
+{
+    QTemporaryDir work;
+    const QString workbook = WriteConcurrentReceiptsWorkbook(work.filePath("one.xlsx"), 1, QStringLiteral("别处"));
+    ASSERT_FALSE(workbook.isEmpty());
+    auto w = Open();
+    ASSERT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
+    Focus(*w, 2); // SK3
+    w->masterGrid()->model()->setRowChecked(2, true);
+
+    const CliRun run = RunCli({"import", "receipts", workbook}, dbs.appDir());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString() << run.out.toStdString();
+
+    // Newest first: the imported receipt heads the list, 2 x 3.5 + 1 x 10.
+    ASSERT_TRUE(WaitUnseen([&] { return w->receipts().rowCount() == 6; })) << Codes(*w).join(' ').toStdString();
+    EXPECT_EQ(Codes(*w).mid(1), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
+    EXPECT_DOUBLE_EQ(w->receipts().value(0, "totalamt").toDouble(), 17.0);
+    EXPECT_EQ(w->receipts().text(0, "kh_name"), QStringLiteral("别处客户0"));
+    EXPECT_EQ(w->paging()->statusTexts().at(0), "总记录：6");
+    EXPECT_EQ(FocusedCode(*w), "SK3");
+    // The tick stays on SK3, one row further down now.
+    EXPECT_EQ(w->masterGrid()->model()->checkedRows(), QVector<int>({3}));
+    EXPECT_FALSE(waitWindowShown);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    w->grab().save(QDir::tempPath() + "/register_followed_import.png");
+}
+
+TEST_F(BillQueryWindowTest, ReceiptsStoredElsewhereKeepThePageOnShowAndTheFocusedReceipt)
+{
+    App().settings.pageSize = 2;
+    auto w = Open();
+    PagingBar* bar = w->paging();
+    ASSERT_EQ(bar->totalPages(), 3);
+    bar->nextPage();
+    Wait(*w);
+    ASSERT_EQ(Codes(*w), QStringList({"SK3", "SK2"}));
+    Focus(*w, 0); // SK3
+
+    AddReceiptsToday(2); // SK8 and SK9 push page 2 along by two
+    ASSERT_TRUE(WaitUnseen([&] { return bar->totalRecords() == 7; }));
+    Wait(*w);
+    EXPECT_EQ(bar->page(), 2);
+    EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK4"}));
+    EXPECT_EQ(bar->statusTexts(), QStringList({"总记录：7", "总页数：4", "当前页：2"}));
+    EXPECT_TRUE(bar->buttons().previous);
+    EXPECT_TRUE(bar->buttons().next);
+    // SK3 left the page: the focus stays at its place.
+    EXPECT_EQ(FocusedCode(*w), "SK5");
+
+    Focus(*w, 1); // SK4
+    dbs.execData("update ss_sale set totalamt=44 where saleid=4");
+    ASSERT_TRUE(WaitUnseen([&] { return w->receipts().value(1, "totalamt").toDouble() == 44.0; }));
+    EXPECT_EQ(FocusedCode(*w), "SK4");
+    EXPECT_EQ(bar->page(), 2);
+    EXPECT_FALSE(waitWindowShown);
+}
+
+// The read of the receipts fails (their table is gone for a while): the rows
+// on show stay, the bar says why without a message box, and the next change
+// is read again.
+TEST_F(BillQueryWindowTest, AFailedReadOfReceiptsStoredElsewhereKeepsTheRowsAndTriesAgain)
+{
+    auto w = Open();
+    dbs.execData("alter table ss_sale rename to ss_sale_away");
+    ASSERT_TRUE(WaitUnseen([&] { return !w->paging()->notice().isEmpty(); }));
+    EXPECT_TRUE(w->paging()->notice().startsWith(QStringLiteral("数据加载失败："))) << w->paging()->notice().toStdString();
+    EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
+    EXPECT_EQ(w->masterGrid()->model()->rowCount(), 5);
+    EXPECT_EQ(w->paging()->statusTexts().at(0), "总记录：5");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    dbs.execData("alter table ss_sale_away rename to ss_sale");
+    AddReceiptsToday(1);
+    ASSERT_TRUE(WaitUnseen([&] { return w->receipts().rowCount() == 6; }));
+    EXPECT_TRUE(w->paging()->notice().isEmpty());
+    EXPECT_FALSE(waitWindowShown);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The server is gone: the change count cannot be read, the register says so
+// in the words for a lost server and keeps its receipts; back on its
+// database it reads what was stored meanwhile.
+TEST_F(BillQueryWindowTest, ALostServerKeepsTheReceiptsOnShowAndSaysSo)
+{
+    auto w = Open();
+    const Database folder = App().database;
+    App().database = Database(dbs.appDir(), ServerLogin{.uri = "postgresql://veltrim@127.0.0.1:1/gone"});
+    ASSERT_TRUE(WaitUnseen([&] { return !w->paging()->notice().isEmpty(); }));
+    EXPECT_EQ(w->paging()->notice(), QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试。"));
+    EXPECT_EQ(Codes(*w), QStringList({"SK5", "SK4", "SK3", "SK2", "SK1"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    w->grab().save(QDir::tempPath() + "/register_server_lost.png");
+
+    AddReceiptsToday(1);
+    App().database = folder;
+    ASSERT_TRUE(WaitUnseen([&] { return w->receipts().rowCount() == 6; }));
+    EXPECT_EQ(Codes(*w).first(), "SK8");
+    EXPECT_TRUE(w->paging()->notice().isEmpty());
+    EXPECT_FALSE(waitWindowShown);
 }

@@ -1096,3 +1096,25 @@ TEST_F(ReceiptScreen, ATypedGoodsCodeOrBarcodeFillsTheLine)
     Wait(f);
     EXPECT_DOUBLE_EQ(f.lines().number(0, "qty"), 5);
 }
+
+// Goods another workstation stores while "批量选择产品" is open show in its
+// list by themselves; the focused goods item stays focused.
+TEST_F(ReceiptScreen, GoodsStoredElsewhereShowInTheOpenBatchSelection)
+{
+    DataGrid lines;
+    GoodsSelectionDialog dialog(&lines);
+    dialog.start();
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.busy() && dialog.goods().isOpen(); }));
+    ASSERT_EQ(dialog.goods().rowCount(), 1);
+    dialog.grid()->view()->setCurrentIndex(dialog.grid()->model()->index(0, 0));
+    const QString focused = dialog.goods().text(0, "name");
+
+    dbs.execData("insert into aa_goods(goodsid,name,tablecode,price,useflag) values (2,'电钻','G000',199,0);"
+                 "update xt_tablekey set maxkey=2 where tablename='aa_goods';");
+    ASSERT_TRUE(WaitUntil([&] { return dialog.goods().rowCount() == 2; }, 10000));
+    const int row = dialog.grid()->view()->currentIndex().row();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dialog.goods().text(row, "name"), focused);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}

@@ -319,3 +319,27 @@ TEST_F(StatisticsWindows, EmptyDatabaseAndMissingLayoutColumnGiveAnEmptyGridAndA
     EXPECT_EQ(w->grid()->view()->model()->rowCount(), 0);
     EXPECT_TRUE(w->messageLabel()->text().contains("by_cost")) << w->messageLabel()->text().toStdString();
 }
+
+// Receipts another workstation stores reach the totals on show by themselves,
+// and a run again that fails keeps them, saying why after the title.
+TEST_F(StatisticsWindows, TheTotalsOnShowFollowReceiptsStoredElsewhere)
+{
+    auto w = Open<SummaryStatisticsWindow>();
+    ASSERT_EQ(SummaryTotals(w->rows()), (Totals{{"G001", "5/25"}, {"G002", "1/200"}}));
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    dbs.execData(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,kh_name,billstate,billtype) values"
+                                " (5,'S5','%1','甲公司',0,0);"
+                                "insert into ss_saledetail(saledetailid,saleid,tablecode,name,qty,price,amt) values"
+                                " (6,5,'G001','螺丝',4,5,20);")
+                     .arg(today));
+    ASSERT_TRUE(WaitUntil([&] { return SummaryTotals(w->rows()).at("G001") == "9/45"; }, 10000));
+    EXPECT_EQ(w->grid()->footer()->textAt(w->grid()->model()->columnOf("by_totalamt")), "245.00");
+    EXPECT_EQ(w->chart()->data().sets.at(0).values, QVector<double>({200, 45}));
+
+    dbs.execData("alter table ss_saledetail rename to ss_saledetail_away");
+    ASSERT_TRUE(WaitUntil([&] { return w->messageLabel()->text() != "产品编号统计"; }, 10000));
+    EXPECT_TRUE(w->messageLabel()->text().startsWith("产品编号统计　——　")) << w->messageLabel()->text().toStdString();
+    EXPECT_EQ(SummaryTotals(w->rows()), (Totals{{"G001", "9/45"}, {"G002", "1/200"}}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    dbs.execData("alter table ss_saledetail_away rename to ss_saledetail");
+}
