@@ -112,13 +112,23 @@ void Bind(sqlite3_stmt* st, int index, const QVariant& value)
 
 // A statement lent from the connection's cache for one run: reset and
 // unbound again when it leaves scope, so it holds no lock and no values.
+// The steps of the virtual machine it took are added to the connection's tally.
 struct DbConnection::Statement {
-    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3_stmt* statement, qint64& tally)
+        : st(statement), steps(tally), before(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0))
+    {
+    }
     ~Statement()
     {
+        steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) - before;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* st;
+    qint64& steps;
+    int before;
 };
 
 std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
@@ -242,7 +252,7 @@ int DbConnection::exec(const QString& sql)
 
 int DbConnection::exec(const QString& sql, const QVariantList& values)
 {
-    Statement s{prepare(sql)};
+    Statement s(prepare(sql), steps_);
     for (int i = 0; i < values.size(); ++i)
         Bind(s.st, i + 1, values[i]);
     int rc;
@@ -261,7 +271,7 @@ void DbConnection::query(const QString& sql, RowSet& target)
 void DbConnection::query(const QString& sql, const QVariantList& values, RowSet& target)
 {
     target.close();
-    Statement s{prepare(sql)};
+    Statement s(prepare(sql), steps_);
     for (int i = 0; i < values.size(); ++i)
         Bind(s.st, i + 1, values[i]);
     // The columns are read after the first step: a statement kept from before a
@@ -307,6 +317,38 @@ void DbConnection::query(const QString& sql, const QVariantList& values, RowSet&
         for (int c = 0; c < n; ++c)
             columns[c].type = TypeFromDecl(sqlite3_column_decltype(s.st, c), SQLITE_NULL);
     target.assign(std::move(columns), std::move(rows));
+}
+
+namespace {
+
+constexpr int kStepsPerCheck = 64;
+
+int SpendSteps(void* left)
+{
+    qint64& steps = *static_cast<qint64*>(left);
+    steps -= kStepsPerCheck;
+    return steps < 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool DbConnection::queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64 maxSteps)
+{
+    qint64 left = maxSteps;
+    sqlite3_progress_handler(db_, kStepsPerCheck, &SpendSteps, &left);
+    struct Uninstall {
+        sqlite3* db;
+        ~Uninstall() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } uninstall{db_};
+    try {
+        query(sql, values, target);
+        return true;
+    } catch (const DbError& e) {
+        if (e.code() != SQLITE_INTERRUPT)
+            throw;
+        target.close();
+        return false;
+    }
 }
 
 RowSet DbConnection::query(const QString& sql)

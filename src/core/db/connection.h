@@ -64,6 +64,13 @@ public:
     // The same with values bound to the statement's "?" parameters in order
     // (a statement that differs only in them is prepared once).
     void query(const QString& sql, const QVariantList& values, RowSet& target);
+    // The same, given up when the virtual machine would take more than about
+    // maxSteps steps for it (a walk of the key that reads too far without
+    // finding its rows): false then, with target closed.
+    bool queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64 maxSteps);
+    // The steps of the virtual machine every statement run on this connection
+    // took so far: what they read, counted the same way on every machine.
+    qint64 stepsTaken() const { return steps_; }
     // First column of the first row, or a null value when there is no row.
     QVariant scalar(const QString& sql);
     // Runs native SQLite text (schema scripts, pragmas) without translation.
@@ -131,6 +138,7 @@ private:
     QString file_;
     mutable std::unordered_map<QString, CachedStatement> statements_;
     mutable quint64 uses_ = 0;
+    qint64 steps_ = 0;
     std::shared_ptr<std::atomic<quint64>> commits_;
     sqlite3_stmt* dataVersion_ = nullptr;
     qint64 lastDataVersion_ = -1;
