@@ -306,6 +306,9 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                 // receipts leave long runs of keys without rows, and receipts of
                 // earlier days entered later lie among the newest keys.
                 const bool probes = keyOrder && (seeksFromKey || page == 1) && count - skipped >= pageSize;
+                // Of the filter's own keys a walk from the start of the order begins
+                // at one end (near) and stops at the other (far).
+                const std::optional<qint64> nearEnd = downwards ? facts->lastKey : facts->firstKey;
                 const bool spanKnown = downwards ? facts->firstKey.has_value() : facts->lastKey.has_value();
                 const qint64 stop = downwards ? facts->firstKey.value_or(facts->tableFirstKey) - 1
                                               : facts->lastKey.value_or(facts->tableLastKey) + 1;
@@ -322,48 +325,64 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                     target.close();
                     return false;
                 };
+                // The filter's near end, measured through its index when a walk from
+                // the table's end found too little ("+" keeps SQLite from answering
+                // the max() or min() by walking the key itself); kept with the count.
+                const auto measureNearEnd = [&] {
+                    statement = "select " + QString(downwards ? "max" : "min") + "(+" + keyColumn + ") as edge from "
+                        + table + " " + WherePart(filter);
+                    RowSet own;
+                    con->query(statement, filterValues, own);
+                    const qint64 edge = own.value(0, 0).toLongLong();
+                    (downwards ? facts->lastKey : facts->firstKey) = edge;
+                    pool.storeFacts(definition, countKey, commits, *facts);
+                    return edge;
+                };
+                const auto after = [&](qint64 edge) {
+                    return PageSeek{PageSeek::After, downwards ? edge + 1 : edge - 1};
+                };
                 if (probes) {
-                    // From the table's end the walk may spend half what counting did:
-                    // a walk that finds nothing there leaves the work of measuring
-                    // the filter's own last key and walking from it, which costs
+                    // From the table's end the walk may spend a quarter of what
+                    // counting did: a walk that finds nothing there leaves the work of
+                    // measuring the filter's near end and walking from it, which costs
                     // about what counting did.
-                    const bool fromTableEnd = !seeksFromKey && !spanKnown;
-                    if (found(seek, fromTableEnd ? count / 2 : kWalkedRowsPerMatch * count)) {
+                    const bool fromTableEnd = !seeksFromKey && !nearEnd;
+                    const PageSeek start = seeksFromKey || !nearEnd ? seek : after(*nearEnd);
+                    if (found(start, fromTableEnd ? count / 4 : kWalkedRowsPerMatch * count)
+                        || (fromTableEnd && found(after(measureNearEnd()), count))) {
                         keep();
                         return totals;
                     }
-                    if (fromTableEnd) {
-                        // "+" keeps SQLite from answering the max() or min() by walking the key.
-                        statement = "select " + QString(downwards ? "max" : "min") + "(+" + keyColumn + ") as edge from "
-                            + table + " " + WherePart(filter);
-                        RowSet own;
-                        con->query(statement, filterValues, own);
-                        const qint64 edge = own.value(0, 0).toLongLong();
-                        if (found({PageSeek::After, downwards ? edge + 1 : edge - 1}, count)) {
-                            keep();
-                            return totals;
-                        }
-                    }
                 }
                 // A later page from the start whose filter's span is not known yet is
-                // looked for the same way, by a walk from the table's end given up
-                // after the work of what the page's own distance needs, but at least
-                // a quarter of the filter's count: recent receipts (this year's pages
-                // beyond the first) are found without a pass over the filter's index,
-                // and a walk that finds no page costs about what counting the filter
-                // did.
+                // looked for the same way, by a walk from the filter's near end (the
+                // table's until it is measured) given up after the work of what the
+                // page's own distance needs, but at least a quarter of the filter's
+                // count: recent receipts (this year's pages beyond the first) are
+                // found without a pass over the filter's index, and a walk that finds
+                // no page costs about what counting the filter did. Then both ends are
+                // measured in one pass below: a filter read through a subquery (the
+                // text index's) pays for each statement that reads it.
                 const bool jumpProbes = !probes && keyOrder && seek.kind == PageSeek::FromStart && page > 1
                     && !filter.isEmpty() && count - skipped >= pageSize && !spanKnown;
                 if (jumpProbes) {
                     const qint64 rows = std::max(kWalkedRowsPerMatch * (skipped + pageSize), qint64(count) / 4);
-                    statement =
-                        LoadRowsStatement(mode, walked, columns, order, descending, keyColumn, page, filter, pageSize);
-                    if (con->queryWithin(statement, filterValues, target, WalkSteps(*facts, rows, pageSize))
-                        && target.rowCount() == pageSize) {
+                    const auto jumped = [&](std::optional<qint64> edge) {
+                        const QString from = edge ? "(" + filter + ") and " + keyColumn + (downwards ? "<=" : ">=")
+                                + QString::number(*edge)
+                                                  : filter;
+                        statement = LoadRowsStatement(mode, walked, columns, order, descending, keyColumn, page, filter,
+                                                      pageSize, from);
+                        if (con->queryWithin(statement, filterValues, target, WalkSteps(*facts, rows, pageSize))
+                            && target.rowCount() == pageSize)
+                            return true;
+                        target.close();
+                        return false;
+                    };
+                    if (jumped(nearEnd)) {
                         keep();
                         return totals;
                     }
-                    target.close();
                 }
                 // Otherwise the plan follows from what is known: the filter's count and
                 // the span of keys that holds its rows. Dense there, walking the key
@@ -379,7 +398,7 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                     // span decides the plan. Both ends are measured in one pass through
                     // the filter's index when a page first walks from one ("+" keeps
                     // SQLite from answering a min() or max() by walking the key itself).
-                    if (!seeksFromKey && !(downwards ? facts->lastKey : facts->firstKey)) {
+                    if (!seeksFromKey && !(facts->firstKey && facts->lastKey)) {
                         statement = "select min(+" + keyColumn + ") as firstkey,max(+" + keyColumn
                             + ") as lastkey from " + table + " " + WherePart(filter);
                         RowSet own;

@@ -552,9 +552,14 @@ TEST_F(LoadRowsTest, TheFirstPagesOfAPeriodReadLittleWhenKeysAndDatesDriftApart)
     struct Case {
         const char* what;
         const char* rows; // added to a year of 20,000 rows whose keys follow their months
+        QList<int> pages;
     } cases[] = {
         {"a run of 180,000 keys without rows, three of January at its top",
-         "select 200000+500*i,'op','2024-01-15 00:00:00','x','c',i,0 from n where i<=3"},
+         "select 200000+500*i,'op','2024-01-15 00:00:00','x','c',i,0 from n where i<=3", {1, 2}},
+        {"5,000 receipts of earlier months entered later, then the run of keys",
+         "select case when i<=5000 then 20000+i else 200000+i end,'op',printf('2024-%02d-10 00:00:00',1+i%11),"
+         "'x','c',i,0 from n where i<=5003",
+         {1}},
     };
     const struct {
         const char* what;
@@ -576,7 +581,7 @@ TEST_F(LoadRowsTest, TheFirstPagesOfAPeriodReadLittleWhenKeysAndDatesDriftApart)
             handle = con->handle();
         }
         for (const auto& period : periods)
-            for (const int page : {1, 2}) {
+            for (const int page : c.pages) {
                 SCOPED_TRACE(std::string(c.what) + ", " + period.what + ", page " + std::to_string(page));
                 dbs.execData("update xt_log set op_name='op' where logid=1"); // nothing kept
                 RowSet rows;
