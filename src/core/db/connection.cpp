@@ -115,12 +115,13 @@ void Bind(sqlite3_stmt* st, int index, const QVariant& value)
 // The steps of the virtual machine it took are added to the connection's tally.
 struct DbConnection::Statement {
     Statement(sqlite3_stmt* statement, qint64& tally)
-        : st(statement), steps(tally), before(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0))
+        : st(statement), steps(tally), before(quint32(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0)))
     {
     }
     ~Statement()
     {
-        steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) - before;
+        // The counter runs on over the statement's runs and wraps at 32 bits.
+        steps += quint32(quint32(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0)) - before);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }
@@ -128,7 +129,7 @@ struct DbConnection::Statement {
     Statement& operator=(const Statement&) = delete;
     sqlite3_stmt* st;
     qint64& steps;
-    int before;
+    quint32 before;
 };
 
 std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
