@@ -4,7 +4,8 @@
 // from nothing. Beside it the raw engine, which for the same rows tries every
 // plausible plan (the filter's index, a walk of the key, a walk bounded by the
 // filter's own smallest or largest key, from the top or from the bottom) and
-// keeps the fastest, with the fastest count (a bare count(*) for no filter).
+// keeps the fastest, with the fastest count (a bare count(*) for no filter),
+// each prepared once as the program keeps its page statements.
 
 #include "core/db/sqlite_connection.h"
 #include "core/db/connection_pool.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -125,15 +127,18 @@ QList<QByteArray> RawPageCandidates(const NodeCase& c, qint64 count, int page)
     return candidates;
 }
 
+// The candidate that runs fastest, prepared once as a program that keeps its
+// statements would run it; empty when one fails.
 QByteArray Fastest(benchmark::State& state, sqlite3* handle, const QList<QByteArray>& candidates)
 {
     QByteArray best;
     double fastest = 0;
     for (const QByteArray& candidate : candidates) {
+        RawStatement statement(handle, candidate);
         double spent = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            if (StepAll(handle, candidate) < 0) {
+            if (statement.stepAll() < 0) {
                 state.SkipWithError(("raw statement failed: " + candidate).constData());
                 return {};
             }
@@ -157,15 +162,17 @@ void BM_RegisterNodeRawEngine(benchmark::State& state)
         ? QList<QByteArray>{"select count(*) from ss_sale"}
         : QList<QByteArray>{"select count(*) from ss_sale where " + c.rawRange,
                             "select count(*) from ss_sale not indexed where " + c.rawRange};
-    const QByteArray count = Fastest(state, EmbeddedHandle(*con), counts);
-    const QByteArray pageStatement =
-        run.totals.recordCount > 0
+    RawStatement count(EmbeddedHandle(*con), Fastest(state, EmbeddedHandle(*con), counts));
+    const QByteArray pageText = run.totals.recordCount > 0
         ? Fastest(state, EmbeddedHandle(*con), RawPageCandidates(c, run.totals.recordCount, run.page))
-                               : QByteArray();
+        : QByteArray();
+    std::optional<RawStatement> page;
+    if (!pageText.isEmpty())
+        page.emplace(EmbeddedHandle(*con), pageText);
     for (auto _ : state) {
-        if (StepAll(EmbeddedHandle(*con), count) < 0)
+        if (count.stepAll() < 0)
             state.SkipWithError("raw count failed");
-        if (!pageStatement.isEmpty() && StepAll(EmbeddedHandle(*con), pageStatement) < 0)
+        if (page && page->stepAll() < 0)
             state.SkipWithError("raw page failed");
     }
 }

@@ -10,6 +10,12 @@ RowSet DbConnection::query(const QString& sql, const QVariantList& values)
     return rows;
 }
 
+bool DbConnection::queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64)
+{
+    queryStatement(sql, values, target);
+    return true;
+}
+
 QVariant DbConnection::scalar(const QString& sql, const QVariantList& values)
 {
     const RowSet rows = query(sql, values);

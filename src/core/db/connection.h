@@ -76,6 +76,15 @@ public:
     void query(const QString& sql, const QVariantList& values, RowSet& target) { queryStatement(sql, values, target); }
     void query(const QString& sql, RowSet& target) { queryStatement(sql, {}, target); }
     RowSet query(const QString& sql, const QVariantList& values = {});
+    // The same, given up when the engine would take more than about maxSteps
+    // steps for it (a walk of the key that reads too far without finding its
+    // rows): false then, with target closed. An engine that does not count its
+    // steps runs the statement whole.
+    virtual bool queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64 maxSteps);
+    // The steps every statement run on this connection took so far: what they
+    // read, counted the same way on every machine; 0 where the engine does
+    // not count them.
+    virtual qint64 stepsTaken() const { return 0; }
     // First column of the first row, or a null value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Runs the engine's own text (schema scripts, settings) without translation.

@@ -66,6 +66,9 @@ public:
         // first needed it; until then the table's end stands for it.
         std::optional<qint64> firstKey;
         std::optional<qint64> lastKey;
+        // The steps of the virtual machine counting the filter took: about
+        // what reading as many rows on a walk of the key costs.
+        qint64 countSteps = 0;
     };
     // The change counter of a definition, brought up to date with what
     // connection (one of its own, about to read) sees of other writers.

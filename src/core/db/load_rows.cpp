@@ -25,6 +25,20 @@ QString WherePart(const QString& filter)
 // filter's index (a look-up and a sort) costs far more.
 constexpr qint64 kWalkedRowsPerMatch = 4;
 
+// What a walk of the key may spend, in steps of the virtual machine, when it
+// may read rows rows and returns a page: each row read costs about what
+// counting one did (a bare count of a table, answered from its pages, tells
+// nothing: then a few steps a row), and each row of the page its columns.
+constexpr qint64 kLeastStepsPerRow = 4;
+constexpr qint64 kStepsPerPageRow = 64;
+
+qint64 WalkSteps(const ConnectionPool::FilterFacts& facts, qint64 rows, int pageSize)
+{
+    const double perRow = std::max(double(kLeastStepsPerRow),
+                                   facts.count > 0 ? double(facts.countSteps) / double(facts.count) : 0.0);
+    return qint64(perRow * double(rows)) + kStepsPerPageRow * pageSize;
+}
+
 // The words of text between blanks.
 QVarLengthArray<QStringView, 4> Words(QStringView text)
 {
@@ -85,8 +99,8 @@ struct PageSeek {
 // alone; After and Before take the neighbour's key as their first parameter.
 // Each reads the filter once: the keys found by a walk backwards are a set the
 // page's rows are taken from by key. A bounded walk (the first page too) takes
-// one more parameter, the key where it stops, so it reads a known number of
-// keys at most.
+// one more parameter, the key where it stops: past the filter's last key in
+// the walk's direction it would find nothing.
 QString SeekStatement(const PageSeek& seek, bool bounded, const QString& table, const QString& columns,
                       const QString& order, bool descending, const QString& keyColumn, const QString& filter,
                       int pageSize)
@@ -217,11 +231,13 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
             std::optional<ConnectionPool::FilterFacts> facts = pool.cachedFacts(definition, countKey, commits);
             if (!facts) {
                 facts.emplace();
-                // SQLite answers a bare count of a table from its pages, without reading its rows.
-                statement = filter.isEmpty() ? "select count(*) as iCnt from " + table
-                                             : "select count(1) as iCnt from " + table + " " + WherePart(filter);
+                // SQLite answers a bare count of a table from its pages, without reading
+                // its rows; count(*) also skips evaluating an argument for each row.
+                statement = "select count(*) as iCnt from " + table + (filter.isEmpty() ? QString() : " " + WherePart(filter));
                 RowSet counted;
+                const qint64 stepsBefore = con->stepsTaken();
                 con->query(statement, filterValues, counted);
+                facts->countSteps = con->stepsTaken() - stepsBefore;
                 facts->count = counted.rowCount() > 0 ? counted.value(0, 0).toInt() : 0;
                 if (plain && facts->count > 0) {
                     // The keys of the filter's rows lie within the table's ends, kept per
@@ -281,52 +297,92 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                                                target.value(target.rowCount() - 1, key).toLongLong()});
                     totals.ok = true;
                 };
-                // A page one step from a known key (the first page from the table's
-                // end) is first looked for by walking the key, as far as the walk
-                // is still cheaper than the filter's index. A full page found is
-                // the page: the walk passed every key before the page's last.
+                // A page one step from a known key (the first page from the end of
+                // the filter's keys, or of the table's while those are not known) is
+                // first looked for by walking the key, as far as the walk is still
+                // cheaper than the filter's index: it stops at the end of the
+                // filter's keys and is given up when it has done the work of reading
+                // a few rows for each of the filter's. Rows, not keys: deleted
+                // receipts leave long runs of keys without rows, and receipts of
+                // earlier days entered later lie among the newest keys.
                 const bool probes = keyOrder && (seeksFromKey || page == 1) && count - skipped >= pageSize;
-                if (probes) {
-                    const qint64 walk = kWalkedRowsPerMatch * count;
-                    const qint64 from = seeksFromKey ? seek.value
-                        : descending                 ? facts->lastKey.value_or(facts->tableLastKey) + 1
-                                                     : facts->firstKey.value_or(facts->tableFirstKey) - 1;
+                // Of the filter's own keys a walk from the start of the order begins
+                // at one end (near) and stops at the other (far).
+                const std::optional<qint64> nearEnd = downwards ? facts->lastKey : facts->firstKey;
+                const bool spanKnown = downwards ? facts->firstKey.has_value() : facts->lastKey.has_value();
+                const qint64 stop = downwards ? facts->firstKey.value_or(facts->tableFirstKey) - 1
+                                              : facts->lastKey.value_or(facts->tableLastKey) + 1;
+                const QString walked = table.trimmed() + " NOT INDEXED";
+                const auto found = [&](const PageSeek& from, qint64 rows) {
                     QVariantList values = filterValues;
-                    if (seeksFromKey)
-                        values << seek.value;
-                    values << (downwards ? from - walk : from + walk);
-                    statement = SeekStatement(seek, true, table.trimmed() + " NOT INDEXED", columns, order, descending,
-                                              keyColumn, filter, pageSize);
-                    con->query(statement, values, target);
-                    if (target.rowCount() == pageSize) {
+                    if (from.kind != PageSeek::FromStart)
+                        values << from.value;
+                    values << stop;
+                    statement = SeekStatement(from, true, walked, columns, order, descending, keyColumn, filter, pageSize);
+                    if (con->queryWithin(statement, values, target, WalkSteps(*facts, rows, pageSize))
+                        && target.rowCount() == pageSize)
+                        return true;
+                    target.close();
+                    return false;
+                };
+                // The filter's near end, measured through its index when a walk from
+                // the table's end found too little ("+" keeps SQLite from answering
+                // the max() or min() by walking the key itself); kept with the count.
+                const auto measureNearEnd = [&] {
+                    statement = "select " + QString(downwards ? "max" : "min") + "(+" + keyColumn + ") as edge from "
+                        + table + " " + WherePart(filter);
+                    RowSet own;
+                    con->query(statement, filterValues, own);
+                    const qint64 edge = own.value(0, 0).toLongLong();
+                    (downwards ? facts->lastKey : facts->firstKey) = edge;
+                    pool.storeFacts(definition, countKey, commits, *facts);
+                    return edge;
+                };
+                const auto after = [&](qint64 edge) {
+                    return PageSeek{PageSeek::After, downwards ? edge + 1 : edge - 1};
+                };
+                if (probes) {
+                    // From the table's end the walk may spend a quarter of what
+                    // counting did: a walk that finds nothing there leaves the work of
+                    // measuring the filter's near end and walking from it, which costs
+                    // about what counting did.
+                    const bool fromTableEnd = !seeksFromKey && !nearEnd;
+                    const PageSeek start = seeksFromKey || !nearEnd ? seek : after(*nearEnd);
+                    if (found(start, fromTableEnd ? count / 4 : kWalkedRowsPerMatch * count)
+                        || (fromTableEnd && found(after(measureNearEnd()), count))) {
                         keep();
                         return totals;
                     }
-                    target.close();
                 }
                 // A later page from the start whose filter's span is not known yet is
-                // looked for the same way, by a walk from the table's end bounded to
-                // what the page's own distance needs, but at least a quarter of the
-                // filter's count: recent receipts (this year's pages beyond the first)
-                // are found without a pass over the filter's index, and a walk that
-                // finds no full page costs about what counting the filter did.
+                // looked for the same way, by a walk from the filter's near end (the
+                // table's until it is measured) given up after the work of what the
+                // page's own distance needs, but at least a quarter of the filter's
+                // count: recent receipts (this year's pages beyond the first) are
+                // found without a pass over the filter's index, and a walk that finds
+                // no page costs about what counting the filter did. Then both ends are
+                // measured in one pass below: a filter read through a subquery (the
+                // text index's) pays for each statement that reads it.
                 const bool jumpProbes = !probes && keyOrder && seek.kind == PageSeek::FromStart && page > 1
-                    && !filter.isEmpty() && count - skipped >= pageSize && !(downwards ? facts->lastKey : facts->firstKey);
+                    && !filter.isEmpty() && count - skipped >= pageSize && !spanKnown;
                 if (jumpProbes) {
-                    const qint64 walk = std::max(kWalkedRowsPerMatch * (skipped + pageSize), qint64(count) / 4);
-                    const qint64 stop = downwards ? facts->tableLastKey + 1 - walk : facts->tableFirstKey - 1 + walk;
-                    // The page and the walk before it both stop there: a walk cut short
-                    // leaves at most one row, so a full page is the page.
-                    const QString stopped =
-                        "(" + filter + ") and " + keyColumn + (downwards ? ">" : "<") + QString::number(stop);
-                    statement = LoadRowsStatement(mode, table.trimmed() + " NOT INDEXED", columns, order, descending,
-                                                  keyColumn, page, stopped, pageSize);
-                    con->query(statement, filterValues, target);
-                    if (target.rowCount() == pageSize) {
+                    const qint64 rows = std::max(kWalkedRowsPerMatch * (skipped + pageSize), qint64(count) / 4);
+                    const auto jumped = [&](std::optional<qint64> edge) {
+                        const QString from = edge ? "(" + filter + ") and " + keyColumn + (downwards ? "<=" : ">=")
+                                + QString::number(*edge)
+                                                  : filter;
+                        statement = LoadRowsStatement(mode, walked, columns, order, descending, keyColumn, page, filter,
+                                                      pageSize, from);
+                        if (con->queryWithin(statement, filterValues, target, WalkSteps(*facts, rows, pageSize))
+                            && target.rowCount() == pageSize)
+                            return true;
+                        target.close();
+                        return false;
+                    };
+                    if (jumped(nearEnd)) {
                         keep();
                         return totals;
                     }
-                    target.close();
                 }
                 // Otherwise the plan follows from what is known: the filter's count and
                 // the span of keys that holds its rows. Dense there, walking the key
@@ -342,7 +398,7 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                     // span decides the plan. Both ends are measured in one pass through
                     // the filter's index when a page first walks from one ("+" keeps
                     // SQLite from answering a min() or max() by walking the key itself).
-                    if (!seeksFromKey && !(downwards ? facts->lastKey : facts->firstKey)) {
+                    if (!seeksFromKey && !(facts->firstKey && facts->lastKey)) {
                         statement = "select min(+" + keyColumn + ") as firstkey,max(+" + keyColumn
                             + ") as lastkey from " + table + " " + WherePart(filter);
                         RowSet own;

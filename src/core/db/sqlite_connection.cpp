@@ -112,13 +112,24 @@ void Bind(sqlite3_stmt* st, int index, const QVariant& value)
 
 // A statement lent from the connection's cache for one run: reset and
 // unbound again when it leaves scope, so it holds no lock and no values.
+// The steps of the virtual machine it took are added to the connection's tally.
 struct SqliteConnection::Statement {
-    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3_stmt* statement, qint64& tally)
+        : st(statement), steps(tally), before(quint32(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0)))
+    {
+    }
     ~Statement()
     {
+        // The counter runs on over the statement's runs and wraps at 32 bits.
+        steps += quint32(quint32(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0)) - before);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* st;
+    qint64& steps;
+    quint32 before;
 };
 
 std::unique_ptr<DbConnection> DbConnection::open(const QString& file, const QString& password, OpenMode mode)
@@ -214,7 +225,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql) const
 
 int SqliteConnection::execStatement(const QString& sql, const QVariantList& values)
 {
-    Statement s{prepare(sql)};
+    Statement s(prepare(sql), steps_);
     for (int i = 0; i < values.size(); ++i)
         Bind(s.st, i + 1, values[i]);
     int rc;
@@ -228,7 +239,7 @@ int SqliteConnection::execStatement(const QString& sql, const QVariantList& valu
 void SqliteConnection::queryStatement(const QString& sql, const QVariantList& values, RowSet& target)
 {
     target.close();
-    Statement s{prepare(sql)};
+    Statement s(prepare(sql), steps_);
     for (int i = 0; i < values.size(); ++i)
         Bind(s.st, i + 1, values[i]);
     // The columns are read after the first step: a statement kept from before a
@@ -274,6 +285,38 @@ void SqliteConnection::queryStatement(const QString& sql, const QVariantList& va
         for (int c = 0; c < n; ++c)
             columns[c].type = TypeFromDecl(sqlite3_column_decltype(s.st, c), SQLITE_NULL);
     target.assign(std::move(columns), std::move(rows));
+}
+
+namespace {
+
+constexpr int kStepsPerCheck = 64;
+
+int SpendSteps(void* left)
+{
+    qint64& steps = *static_cast<qint64*>(left);
+    steps -= kStepsPerCheck;
+    return steps < 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool SqliteConnection::queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64 maxSteps)
+{
+    qint64 left = maxSteps;
+    sqlite3_progress_handler(db_, kStepsPerCheck, &SpendSteps, &left);
+    struct Uninstall {
+        sqlite3* db;
+        ~Uninstall() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } uninstall{db_};
+    try {
+        queryStatement(sql, values, target);
+        return true;
+    } catch (const DbError& e) {
+        if (e.code() != SQLITE_INTERRUPT)
+            throw;
+        target.close();
+        return false;
+    }
 }
 
 sqlite3* EmbeddedHandle(DbConnection& connection)

@@ -25,6 +25,9 @@ public:
     void countCommitsIn(std::shared_ptr<std::atomic<quint64>> counter) override;
     bool seenOtherWriters() override;
 
+    bool queryWithin(const QString& sql, const QVariantList& values, RowSet& target, qint64 maxSteps) override;
+    qint64 stepsTaken() const override { return steps_; }
+
     sqlite3* handle() const { return db_; }
 
 protected:
@@ -51,6 +54,7 @@ private:
     QString file_;
     mutable std::unordered_map<QString, CachedStatement> statements_;
     mutable quint64 uses_ = 0;
+    qint64 steps_ = 0;
     std::shared_ptr<std::atomic<quint64>> commits_;
     sqlite3_stmt* dataVersion_ = nullptr;
     qint64 lastDataVersion_ = -1;

@@ -413,26 +413,18 @@ public:
     StepCounter()
     {
         PooledConnection con = App().database.data();
-        handle_ = EmbeddedHandle(*con);
-        sqlite3_progress_handler(handle_, 1, &StepCounter::count, &steps_);
+        connection_ = &*con;
     }
-    ~StepCounter() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
     template <typename Work>
     qint64 stepsOf(Work&& work)
     {
-        steps_ = 0;
+        const qint64 before = connection_->stepsTaken();
         work();
-        return steps_;
+        return connection_->stepsTaken() - before;
     }
 
 private:
-    static int count(void* steps)
-    {
-        ++*static_cast<qint64*>(steps);
-        return 0;
-    }
-    sqlite3* handle_ = nullptr;
-    qint64 steps_ = 0;
+    const DbConnection* connection_ = nullptr;
 };
 
 // 20,000 log rows, a month of 2024 each twelfth of them, newest keys newest.
@@ -480,10 +472,13 @@ TEST_F(LoadRowsTest, EveryPageOfAFilterCostsAboutWhatItsOpeningDid)
             // Each page once from nothing kept of it: the neighbours' keys are forgotten with a write.
             dbs.execData("update xt_log set op_name='op' where logid=1");
             load(1);
-            // A page in the middle passes the rows before it, as any plan must; a
-            // walk from the table's far end would read the whole table.
+            // A page in the middle passes the rows before it, as any plan must, and
+            // a page from the start first measures the filter's span (a min() and
+            // a max() for each row, about three times the instructions a count(*)
+            // takes); a walk from the table's far end would read the whole table,
+            // some twenty-five times the opening.
             const qint64 steps = counter.stepsOf([&] { load(page); });
-            EXPECT_LE(steps, 3 * opening) << "page " << page << " of " << totals.pageCount;
+            EXPECT_LE(steps, 4 * opening) << "page " << page << " of " << totals.pageCount;
         }
     }
 }
@@ -528,4 +523,105 @@ TEST(DataChangeCounter, MovesWithWritesOfThisHandleAndOfAnotherConnectionOnly)
     // Another process's connection (here: one outside the handle's pool).
     dbs.execData(QStringLiteral("update xt_accountset set name=name"));
     EXPECT_GT(db.dataChangeCounter(), afterOwn);
+}
+
+namespace {
+
+// The steps of the virtual machine one native statement takes on handle.
+qint64 NativeSteps(sqlite3* handle, const QByteArray& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        return -1;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    const qint64 steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? steps : -1;
+}
+
+// What the engine's best plan for a page of a filter of xt_log, newest first,
+// takes: its count, and the fewest steps of the filter's index, a walk of the
+// key, and a walk bounded by the filter's own newest key.
+qint64 BestNativeSteps(sqlite3* handle, const QByteArray& filter, int page, int pageSize)
+{
+    const QByteArray tail = " order by logid desc limit " + QByteArray::number(pageSize) + " offset "
+        + QByteArray::number(qint64(page - 1) * pageSize);
+    const QByteArray bounded = " and logid<=(select max(+logid) from xt_log where " + filter + ")";
+    qint64 best = -1;
+    for (const QByteArray& plan : {"select * from xt_log where " + filter + tail,
+                                   "select * from xt_log not indexed where " + filter + tail,
+                                   "select * from xt_log not indexed where " + filter + bounded + tail}) {
+        const qint64 steps = NativeSteps(handle, plan);
+        if (steps >= 0 && (best < 0 || steps < best))
+            best = steps;
+    }
+    return NativeSteps(handle, "select count(*) from xt_log where " + filter) + best;
+}
+
+} // namespace
+
+// Keys and dates drift apart as a register is used: receipts deleted leave runs
+// of keys without rows above the newest ones, and receipts of earlier days
+// entered later take the newest keys. The first pages of a period still read
+// about what the engine's best plan for the same rows does: the walk of the key
+// is bounded by the rows it reads and by the filter's own keys, not by a
+// distance in keys from the table's end.
+TEST_F(LoadRowsTest, TheFirstPagesOfAPeriodReadLittleWhenKeysAndDatesDriftApart)
+{
+    SKIP_ON_SERVER("the cost counted in the embedded engine's virtual machine steps");
+    struct Case {
+        const char* what;
+        const char* rows; // added to a year of 20,000 rows whose keys follow their months
+        QList<int> pages;
+    } cases[] = {
+        {"a run of 180,000 keys without rows, three of January at its top",
+         "select 200000+500*i,'op','2024-01-15 00:00:00','x','c',i,0 from n where i<=3", {1, 2}},
+        {"5,000 receipts of earlier months entered later, then the run of keys",
+         "select case when i<=5000 then 20000+i else 200000+i end,'op',printf('2024-%02d-10 00:00:00',1+i%11),"
+         "'x','c',i,0 from n where i<=5003",
+         {1}},
+    };
+    const struct {
+        const char* what;
+        const char* filter;
+    } periods[] = {
+        {"the newest month", "opdate>='2024-12-01'"},
+        {"its first half", "opdate>='2024-12-01' and opdate<'2024-12-16'"},
+    };
+    for (const Case& c : cases) {
+        dbs.execData("delete from xt_log");
+        FillLogByMonth(dbs);
+        dbs.execData(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<6000) "
+                                      "insert into xt_log(logid,op_name,opdate,opcontent,billcode,billid,logflag) ")
+                       + c.rows);
+        StepCounter counter;
+        sqlite3* handle = nullptr;
+        {
+            PooledConnection con = App().database.data();
+            handle = EmbeddedHandle(*con);
+        }
+        for (const auto& period : periods)
+            for (const int page : c.pages) {
+                SCOPED_TRACE(std::string(c.what) + ", " + period.what + ", page " + std::to_string(page));
+                dbs.execData("update xt_log set op_name='op' where logid=1"); // nothing kept
+                RowSet rows;
+                LoadTotals totals;
+                const qint64 ours = counter.stepsOf([&] {
+                    totals = LoadRows(App().pagedDatabase(), rows, QueryMode::Paged, "xt_log a", "*", "logid desc",
+                                      true, "logid", page, QString::fromLatin1(period.filter));
+                });
+                ASSERT_TRUE(totals.ok);
+                ASSERT_GT(totals.pageCount, 2);
+                RowSet all;
+                ASSERT_TRUE(LoadRows(App().pagedDatabase(), all, QueryMode::Plain, "xt_log a", "logid", "logid desc",
+                                     false, {}, 1, QString::fromLatin1(period.filter))
+                                .ok);
+                EXPECT_EQ(Keys(rows), Keys(all).mid((page - 1) * 30, 30));
+                const qint64 native = BestNativeSteps(handle, period.filter, page, 30);
+                ASSERT_GT(native, 0);
+                EXPECT_LE(double(ours), 1.5 * double(native)) << ours << " steps against " << native;
+            }
+    }
 }
