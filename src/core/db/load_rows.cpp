@@ -441,8 +441,12 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
         totals.ok = true;
     } catch (const std::exception& e) {
         target.close();
-        totals.error = QString::fromUtf8(e.what());
-        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), totals.error + "(" + statement + ")");
+        // The user reads what a storage fault means (a full disk, a lost
+        // server); the log keeps the engine's own words.
+        const QString cause = QString::fromUtf8(e.what());
+        const QString fault = StorageFaultText(e);
+        totals.error = fault.isEmpty() ? cause : fault;
+        db.errorLog().write(0, -1, 0, QStringLiteral("A_10000"), cause + "(" + statement + ")");
     }
     return totals;
 }

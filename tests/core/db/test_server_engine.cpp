@@ -4,6 +4,8 @@
 
 #include "core/db/connection.h"
 #include "core/db/jet_sql.h"
+#include "core/db/load_rows.h"
+#include "core/db/database.h"
 #include "core/db/server_connection.h"
 #include "core/db/server_schema.h"
 #include "core/db/sql_condition.h"
@@ -479,4 +481,42 @@ TEST_F(Engines, AConnectionKeepsABoundedNumberOfStatementsPrepared)
     // The ones dropped are prepared again when they come back.
     EXPECT_EQ(server_->scalar(QStringLiteral("select count(*) from ss_sale where saleid<-%1").arg(3)).toInt(), 0);
     EXPECT_EQ(server_->scalar(QStringLiteral("select count(*) from ss_sale where saleid<?"), {-5}).toInt(), 0);
+}
+
+// A workstation whose server connection went (the server restarted, the
+// network dropped it) gets its rows on the next load: the pool's connection is
+// made again once. A server that does not answer at all is told as such.
+TEST(ServerConnectionLoss, ALoadAfterTheServerDroppedTheConnectionStillGetsItsRows)
+{
+    PostgresCluster* cluster = PostgresCluster::shared();
+    if (!cluster)
+        GTEST_SKIP() << PostgresCluster::reason().toStdString();
+    const QString uri = cluster->createDatabase(QStringLiteral("connection_loss"));
+    {
+        auto server = ServerConnection::open(uri);
+        server->execScript(QStringLiteral("CREATE TABLE t (k bigint PRIMARY KEY, name text);"
+                                          "INSERT INTO t VALUES (1,'甲'),(2,'乙');"));
+    }
+    QTemporaryDir folder;
+    const Database db(folder.path(), ServerLogin{uri, {}});
+    const auto load = [&] {
+        RowSet rows;
+        const LoadTotals totals = LoadRows(db, rows, QueryMode::Plain, "t", "*", "k asc", false, {}, 1, {});
+        return std::pair{totals, rows.rowCount()};
+    };
+    ASSERT_EQ(load().second, 2);
+    // The server ends every other session of the database, the pooled one too.
+    ServerConnection::open(uri)->execScript(QStringLiteral(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=current_database() "
+        "AND pid<>pg_backend_pid()"));
+    const auto [totals, rows] = load();
+    EXPECT_TRUE(totals.ok) << totals.error.toStdString();
+    EXPECT_EQ(rows, 2);
+
+    // Nothing listens: the load fails and says the server is gone, not the driver's words.
+    const Database gone(folder.path(), ServerLogin{QStringLiteral("postgresql://veltrim@127.0.0.1:1/none"), {}});
+    RowSet none;
+    const LoadTotals failed = LoadRows(gone, none, QueryMode::Plain, "t", "*", "k asc", false, {}, 1, {});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试。"));
 }
