@@ -363,7 +363,11 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                 // no page costs about what counting the filter did. Then both ends are
                 // measured in one pass below: a filter read through a subquery (the
                 // text index's) pays for each statement that reads it.
-                const bool jumpProbes = !probes && keyOrder && seek.kind == PageSeek::FromStart && page > 1
+                // A server plans a page from the start itself (below): its planner
+                // skips the rows before the page once, where the embedded engine
+                // needs the walk of the key spelt out.
+                const bool onServer = con->engine() == StorageEngine::Server;
+                const bool jumpProbes = !onServer && !probes && keyOrder && seek.kind == PageSeek::FromStart && page > 1
                     && !filter.isEmpty() && count - skipped >= pageSize && !spanKnown;
                 if (jumpProbes) {
                     const qint64 rows = std::max(kWalkedRowsPerMatch * (skipped + pageSize), qint64(count) / 4);
@@ -391,7 +395,7 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                 // leaves the index.
                 bool walkKey = false;
                 QString pageFilter = filter;
-                if (!probes && count > pageSize) {
+                if (!probes && !onServer && count > pageSize) {
                     // A walk starts from the end of the filter's own keys, not from the
                     // table's: the oldest receipts of this month lie a million keys up
                     // from the table's first one, and how densely the filter fills its
@@ -418,10 +422,12 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                 // A page from the start bounds only its inner walk by the span: the
                 // page itself is bounded by the key that walk ends at, and a second
                 // bound on the same side could take that one's place.
-                statement = seek.kind == PageSeek::FromStart
-                    ? LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter, pageSize,
-                                        pageFilter)
-                    : SeekStatement(seek, false, planned, columns, order, descending, keyColumn, pageFilter, pageSize);
+                statement = seek.kind != PageSeek::FromStart
+                    ? SeekStatement(seek, false, planned, columns, order, descending, keyColumn, pageFilter, pageSize)
+                    : onServer ? "select top " + QString::number(pageSize) + " " + columns + " from " + table + " "
+                            + WherePart(pageFilter) + " order by " + order + " offset " + QString::number(skipped)
+                               : LoadRowsStatement(mode, planned, columns, order, descending, keyColumn, page, filter,
+                                                   pageSize, pageFilter);
                 QVariantList values = filterValues;
                 if (seeksFromKey)
                     values << seek.value;
