@@ -155,6 +155,10 @@ QString FilterWithoutTautologies(const QString& filter)
     return filter.mid(from).trimmed();
 }
 
+// Up to this many rows a server's own plan (the filter's index and a sort)
+// finds any page of a filter faster than measuring the filter's span first.
+constexpr qint64 kServerPlansAloneRows = 20000;
+
 bool PreferKeyOrder(int page, int pageSize, qint64 matching, qint64 keySpan, qint64 keysBefore)
 {
     if (matching <= 0 || keySpan <= 0)
@@ -395,7 +399,12 @@ LoadTotals LoadFilteredRows(const Database& db, RowSet& target, QueryMode mode, 
                 // leaves the index.
                 bool walkKey = false;
                 QString pageFilter = filter;
-                if (!probes && !onServer && count > pageSize) {
+                // A server finds a page of a small filter, or one counted from the
+                // start, through its own plan; a page from the end of a large one
+                // still gains from the walk bounded by the filter's span.
+                const bool serverPlansAlone =
+                    onServer && (seek.kind == PageSeek::FromStart || count <= kServerPlansAloneRows);
+                if (!probes && !serverPlansAlone && count > pageSize) {
                     // A walk starts from the end of the filter's own keys, not from the
                     // table's: the oldest receipts of this month lie a million keys up
                     // from the table's first one, and how densely the filter fills its
