@@ -18,6 +18,7 @@
 #include <QDate>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <benchmark/benchmark.h>
 
@@ -131,25 +132,16 @@ QList<QByteArray> RawPageCandidates(const NodeCase& c, qint64 count, int page)
 // statements would run it; empty when one fails.
 QByteArray Fastest(benchmark::State& state, sqlite3* handle, const QList<QByteArray>& candidates)
 {
-    QByteArray best;
-    double fastest = 0;
-    for (const QByteArray& candidate : candidates) {
-        RawStatement statement(handle, candidate);
-        double spent = 0;
-        for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            if (statement.stepAll() < 0) {
-                state.SkipWithError(("raw statement failed: " + candidate).constData());
-                return {};
-            }
-            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            spent = i == 0 ? t : std::min(spent, t);
-        }
-        if (best.isEmpty() || spent < fastest) {
-            best = candidate;
-            fastest = spent;
-        }
-    }
+    QByteArray failed;
+    const QByteArray best = FastestCandidate(
+        candidates, 5,
+        [handle](const QByteArray& candidate) {
+            auto statement = std::make_shared<RawStatement>(handle, candidate);
+            return [statement] { return statement->stepAll() >= 0; };
+        },
+        failed);
+    if (!failed.isEmpty())
+        state.SkipWithError(("raw statement failed: " + failed).constData());
     return best;
 }
 

@@ -12,6 +12,7 @@
 #include "core/receipts/bill_query.h"
 #include "ui/state/app.h"
 #include "bench_folder.h"
+#include "raw_engine.h"
 
 #include <QDate>
 #include <algorithm>
@@ -104,22 +105,16 @@ QList<QByteArray> PageCandidates(const ServerCase& c, int pageSize)
 
 QByteArray Fastest(DbConnection& server, const QList<QByteArray>& candidates)
 {
-    QByteArray best;
-    double fastest = 0;
-    for (const QByteArray& candidate : candidates) {
-        double spent = 0;
-        for (int i = 0; i < 3; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            server.execScript(QString::fromUtf8(candidate));
-            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            spent = i == 0 ? t : std::min(spent, t);
-        }
-        if (best.isEmpty() || spent < fastest) {
-            best = candidate;
-            fastest = spent;
-        }
-    }
-    return best;
+    QByteArray failed; // a failing statement throws
+    return FastestCandidate(
+        candidates, 3,
+        [&server](const QByteArray& candidate) {
+            return [&server, text = QString::fromUtf8(candidate)] {
+                server.execScript(text);
+                return true;
+            };
+        },
+        failed);
 }
 
 void BM_ServerRegisterNodeRaw(benchmark::State& state)

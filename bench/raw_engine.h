@@ -3,6 +3,9 @@
 // stepped on a connection's handle, every column of every row read.
 
 #include <QByteArray>
+#include <QList>
+#include <algorithm>
+#include <chrono>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,3 +29,31 @@ public:
 private:
     sqlite3_stmt* st_ = nullptr;
 };
+
+// Of the statements that give the same rows, the one that runs fastest (the
+// best of `runs` runs each). prepare(candidate) gives what runs it once and
+// answers false when it failed; then the answer is empty and failed names it.
+template <typename Prepare>
+QByteArray FastestCandidate(const QList<QByteArray>& candidates, int runs, Prepare&& prepare, QByteArray& failed)
+{
+    QByteArray best;
+    double fastest = 0;
+    for (const QByteArray& candidate : candidates) {
+        auto runOnce = prepare(candidate);
+        double spent = 0;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!runOnce()) {
+                failed = candidate;
+                return {};
+            }
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            spent = i == 0 ? t : std::min(spent, t);
+        }
+        if (best.isEmpty() || spent < fastest) {
+            best = candidate;
+            fastest = spent;
+        }
+    }
+    return best;
+}
