@@ -14,6 +14,7 @@
 #include "ui/state/app.h"
 #include "bench_folder.h"
 #include "raw_engine.h"
+#include "register_node_cases.h"
 
 #include <QDate>
 #include <algorithm>
@@ -24,45 +25,9 @@
 
 namespace {
 
-// 今日, 本周, 本月, 今年, 去年 and the root 全部 (no filter).
-const char* const kNodes[] = {"今日", "本周", "本月", "今年", "去年", "全部"};
-// Page positions.
-const char* const kPositions[] = {"opening", "next", "middle", "last"};
-
-struct NodeCase {
-    QString node;
-    QString position;
-    QString filter;      // as the window builds it
-    QByteArray rawRange; // native SQLite, empty for no filter
-};
-
-NodeCase CaseOf(const benchmark::State& state)
-{
-    NodeCase c;
-    c.node = QString::fromUtf8(kNodes[state.range(0)]);
-    c.position = QString::fromLatin1(kPositions[state.range(1)]);
-    c.filter = DateRangeCondition(c.node, QStringLiteral("billdate"));
-    if (const std::optional<DatePeriod> p = DateNodePeriod(c.node, QDate::currentDate()))
-        c.rawRange = ("billdate>='" + p->first.toString("yyyy-MM-dd") + "' and billdate<'"
-                      + p->end.toString("yyyy-MM-dd") + "'")
-                         .toUtf8();
-    return c;
-}
-
 int PageSize()
 {
     return App().settings.pageSize;
-}
-
-int PageOf(const NodeCase& c, int pageCount)
-{
-    if (c.position == QLatin1String("opening"))
-        return 1;
-    if (c.position == QLatin1String("next"))
-        return std::min(2, std::max(1, pageCount));
-    if (c.position == QLatin1String("middle"))
-        return std::max(1, (pageCount + 1) / 2);
-    return std::max(1, pageCount);
 }
 
 LoadTotals Load(benchmark::State& state, const QString& filter, int page)
@@ -167,13 +132,6 @@ void BM_RegisterNodeRawEngine(benchmark::State& state)
         if (page && page->stepAll() < 0)
             state.SkipWithError("raw page failed");
     }
-}
-
-void NodesAndPositions(benchmark::internal::Benchmark* b)
-{
-    for (int node = 0; node < int(std::size(kNodes)); ++node)
-        for (int position = 0; position < int(std::size(kPositions)); ++position)
-            b->Args({node, position});
 }
 
 } // namespace

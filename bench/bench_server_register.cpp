@@ -13,6 +13,7 @@
 #include "ui/state/app.h"
 #include "bench_folder.h"
 #include "raw_engine.h"
+#include "register_node_cases.h"
 
 #include <QDate>
 #include <algorithm>
@@ -20,9 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-const char* const kNodes[] = {"今日", "本周", "本月", "今年", "去年", "全部"};
-const char* const kPositions[] = {"opening", "next", "middle", "last"};
 
 bool OnServer(benchmark::State& state)
 {
@@ -53,22 +51,12 @@ LoadTotals Load(benchmark::State& state, const QString& filter, int page)
 
 ServerCase Prepare(benchmark::State& state)
 {
-    ServerCase c;
-    const QString node = QString::fromUtf8(kNodes[state.range(0)]);
-    const QString position = QString::fromLatin1(kPositions[state.range(1)]);
-    c.filter = DateRangeCondition(node, QStringLiteral("billdate"));
-    if (const std::optional<DatePeriod> p = DateNodePeriod(node, QDate::currentDate()))
-        c.range = ("billdate>='" + p->first.toString("yyyy-MM-dd") + "' and billdate<'"
-                   + p->end.toString("yyyy-MM-dd") + "'")
-                      .toUtf8();
+    const NodeCase node = CaseOf(state);
+    ServerCase c{node.filter, node.rawRange};
     const LoadTotals first = Load(state, c.filter, 1);
     c.count = first.recordCount;
-    const int pages = std::max(1, first.pageCount);
-    c.page = position == QLatin1String("opening") ? 1
-        : position == QLatin1String("next")       ? std::min(2, pages)
-        : position == QLatin1String("middle")     ? std::max(1, (pages + 1) / 2)
-                                                  : pages;
-    state.SetLabel((node + " " + position + " page " + QString::number(c.page)).toStdString());
+    c.page = PageOf(node, first.pageCount);
+    state.SetLabel((node.node + " " + node.position + " page " + QString::number(c.page)).toStdString());
     return c;
 }
 
@@ -132,13 +120,6 @@ void BM_ServerRegisterNodeRaw(benchmark::State& state)
         if (!page.isEmpty())
             con->execScript(QString::fromUtf8(page));
     }
-}
-
-void NodesAndPositions(benchmark::internal::Benchmark* b)
-{
-    for (int node = 0; node < int(std::size(kNodes)); ++node)
-        for (int position = 0; position < int(std::size(kPositions)); ++position)
-            b->Args({node, position});
 }
 
 } // namespace
